@@ -1,0 +1,105 @@
+#include "host_program.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "host/config.h"
+#include "host/jobs.h"
+#include "host/module.h"
+#include "host/output.h"
+
+namespace halyx_host {
+
+namespace {
+
+using EntryFunction = int (*)(int, void*, void*, void*);
+
+void Complain(const std::string& text) { std::fprintf(stderr, "halyx-host: %s\n", text.c_str()); }
+
+}  // namespace
+
+HostOptions ParseHostArguments(const std::vector<std::string>& argv, const std::string& default_root) {
+    HostOptions options;
+    options.plugin_root = default_root;
+    options.args = argv;
+    for (std::size_t i = 1; i < argv.size(); ++i) {
+        const std::string& a = argv[i];
+        if (a == "-plugin_root") {
+            if (i + 1 >= argv.size()) {
+                options.error = "-plugin_root needs a folder";
+                return options;
+            }
+            options.plugin_root = argv[++i];
+        } else if (a == "-diagnostic") {
+            options.diagnostic = true;
+        } else if (a.rfind("g_", 0) == 0 && a.find('=') != std::string::npos) {
+            if (!maxon::ParseConfigArgument(a)) options.error = "not a configuration value: " + a;
+        }
+    }
+    return options;
+}
+
+int RunHost(const HostOptions& options) {
+    if (!options.error.empty()) {
+        Complain(options.error);
+        return 2;
+    }
+    maxon::SetMainThread();
+    maxon::SetOutputEcho(true);
+    maxon::SetDiagnosticOutputEnabled(options.diagnostic);
+
+    const std::filesystem::path root = std::filesystem::absolute(options.plugin_root);
+    const std::filesystem::path module_path = root / kModuleFileName;
+    void* module = dlopen(module_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        const char* why = dlerror();
+        Complain("cannot load the plugin module " + module_path.string() + ": " + (why ? why : "unknown error"));
+        return 2;
+    }
+    auto entry = reinterpret_cast<EntryFunction>(dlsym(module, "c4d_main"));
+    if (!entry) {
+        Complain("the plugin module " + module_path.string() + " has no entry function c4d_main");
+        return 2;
+    }
+    cinema::SetPluginPath(cinema::Filename::FromPath(root));
+
+    cinema::Int32 version = cinema::kHostApiVersion;
+    const cinema::HostFunctionTable* table = cinema::GetHostFunctionTable();
+    if (entry(cinema::kActionInitialise, &version, nullptr, const_cast<cinema::HostFunctionTable*>(table)) == -3) {
+        Complain("the plugin module refused this host (API version " + std::to_string(version) + ")");
+        return 3;
+    }
+    auto message = [&](cinema::Int32 id, void* data) {
+        return entry(cinema::kActionMessage, reinterpret_cast<void*>(static_cast<std::intptr_t>(id)), data, nullptr);
+    };
+    if (message(cinema::kMessageInitResources, nullptr) != 1) {
+        Complain("the plugin's resources could not be initialised from " + root.string());
+        entry(cinema::kActionEnd, nullptr, nullptr, nullptr);
+        return 2;
+    }
+    if (entry(cinema::kActionStart, nullptr, nullptr, nullptr) != 1) {
+        Complain("the plugin module did not start");
+        entry(cinema::kActionEnd, nullptr, nullptr, nullptr);
+        return 4;
+    }
+
+    std::vector<const char*> argv;
+    for (const auto& a : options.args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    cinema::CommandLineData command_line{static_cast<cinema::Int32>(options.args.size()), argv.data()};
+    message(cinema::kMessageCommandLine, &command_line);
+    message(cinema::kMessageProgramStarted, nullptr);
+
+    maxon::RunUntilIdle();
+
+    message(cinema::kMessageEndActivity, nullptr);
+    maxon::RunMainThreadJobs();
+    entry(cinema::kActionEnd, nullptr, nullptr, nullptr);
+    // The module stays loaded until the process ends, as the host application keeps its modules:
+    // a detached thread of the plugin may still be running.
+    return cinema::ProgramExitCode();
+}
+
+}  // namespace halyx_host

@@ -1,0 +1,30 @@
+// The host program: loads the plugin module from a plugin root folder and drives it through the entry
+// function like the host application does, headless.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace halyx_host {
+
+// File name of the plugin module inside the plugin root folder.
+inline constexpr const char* kModuleFileName = "halyx.so";
+
+struct HostOptions {
+    std::string plugin_root;       // folder holding the module and its resources
+    bool diagnostic = false;       // show the diagnostic output channel
+    std::vector<std::string> args; // the whole command line, handed to the module as its arguments
+    std::string error;             // set when the command line cannot be used
+};
+
+// Reads the host's own switches: "-plugin_root DIR", "-diagnostic" and "g_name=value" configuration values.
+// Every argument, the host's own included, is kept for the module's command-line message.
+HostOptions ParseHostArguments(const std::vector<std::string>& argv, const std::string& default_root);
+
+// Loads the module and runs it: initialise, resource message, start, command line, program started, the
+// main-thread jobs and timers until none is left, end of activity, end. Answers the process exit code:
+// 0 on success, 2 when the module cannot be loaded, 3 when it refuses the host, 4 when it does not start,
+// or the exit code a plugin job set.
+int RunHost(const HostOptions& options);
+
+}  // namespace halyx_host

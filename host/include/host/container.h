@@ -1,0 +1,128 @@
+// The host's typed data container: numbered entries of typed values, with sub-containers.
+#pragma once
+
+#include <memory>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "host/string.h"
+#include "host/types.h"
+
+namespace cinema {
+
+class BaseContainer;
+
+// Value types a container entry can hold.
+enum class DataType : Int32 { None = 0, Int32 = 1, Int64 = 2, Float = 3, Vector = 4, Matrix = 5, String = 6,
+                              Filename = 7, Container = 8, Custom = 9 };
+
+// Data of a type the host does not know itself (custom data types of plugins): held by shared pointer,
+// copied on write by the owner. `type_id` is the data type's identifier.
+struct CustomData {
+    Int32 type_id = 0;
+    std::shared_ptr<void> data;
+    bool operator==(const CustomData& o) const { return type_id == o.type_id && data == o.data; }
+};
+
+// One typed value.
+class GeData {
+public:
+    GeData() = default;
+    GeData(Int32 v) : value_(v) {}
+    GeData(Int64 v) : value_(v) {}
+    GeData(bool v) : value_(Int32(v ? 1 : 0)) {}
+    GeData(Float v) : value_(v) {}
+    GeData(const Vector& v) : value_(v) {}
+    GeData(const Matrix& v) : value_(v) {}
+    GeData(const String& v) : value_(v) {}
+    GeData(const char* v) : value_(String(v)) {}
+    GeData(const Filename& v) : value_(v) {}
+    GeData(const BaseContainer& v);
+    GeData(const CustomData& v) : value_(v) {}
+    GeData(const GeData& o);
+    GeData(GeData&& o) noexcept = default;
+    GeData& operator=(const GeData& o);
+    GeData& operator=(GeData&& o) noexcept = default;
+    ~GeData();
+
+    DataType GetType() const { return static_cast<DataType>(value_.index()); }
+    bool IsNone() const { return value_.index() == 0; }
+
+    // Numbers convert among themselves; other kinds answer their defaults on a type mismatch.
+    Int32 GetInt32(Int32 def = 0) const;
+    Int64 GetInt64(Int64 def = 0) const;
+    Float GetFloat(Float def = 0.0) const;
+    bool GetBool(bool def = false) const;
+    Vector GetVector(const Vector& def = Vector()) const;
+    Matrix GetMatrix(const Matrix& def = Matrix()) const;
+    String GetString(const String& def = String()) const;
+    Filename GetFilename(const Filename& def = Filename()) const;
+    const BaseContainer* GetContainer() const;
+    BaseContainer* GetContainer();
+    const CustomData* GetCustomData() const;
+
+    bool operator==(const GeData& o) const;
+
+private:
+    struct ContainerBox {
+        std::unique_ptr<BaseContainer> ptr;
+    };
+    std::variant<std::monostate, Int32, Int64, Float, Vector, Matrix, String, Filename, ContainerBox, CustomData>
+        value_;
+};
+
+class BaseContainer {
+public:
+    explicit BaseContainer(Int32 id = 0) : id_(id) {}
+
+    Int32 GetId() const { return id_; }
+    void SetId(Int32 id) { id_ = id; }
+
+    // Entries keep the order in which they were first set.
+    std::size_t Size() const { return entries_.size(); }
+    Int32 GetIndexId(std::size_t index) const { return index < entries_.size() ? entries_[index].first : -1; }
+    const GeData* GetIndexData(std::size_t index) const {
+        return index < entries_.size() ? &entries_[index].second : nullptr;
+    }
+    const GeData* GetDataPointer(Int32 id) const;
+    GeData* GetDataPointer(Int32 id);
+    GeData GetData(Int32 id) const;
+    bool Contains(Int32 id) const { return GetDataPointer(id) != nullptr; }
+
+    void SetData(Int32 id, GeData value);
+    bool RemoveData(Int32 id);
+    void FlushAll() { entries_.clear(); }
+
+    Int32 GetInt32(Int32 id, Int32 def = 0) const;
+    Int64 GetInt64(Int32 id, Int64 def = 0) const;
+    Float GetFloat(Int32 id, Float def = 0.0) const;
+    bool GetBool(Int32 id, bool def = false) const;
+    Vector GetVector(Int32 id, const Vector& def = Vector()) const;
+    Matrix GetMatrix(Int32 id, const Matrix& def = Matrix()) const;
+    String GetString(Int32 id, const String& def = String()) const;
+    Filename GetFilename(Int32 id, const Filename& def = Filename()) const;
+    // A copy of the sub-container, or an empty container when there is none.
+    BaseContainer GetContainer(Int32 id) const;
+    // The sub-container held in place, or null.
+    BaseContainer* GetContainerInstance(Int32 id);
+    const BaseContainer* GetContainerInstance(Int32 id) const;
+
+    void SetInt32(Int32 id, Int32 v) { SetData(id, GeData(v)); }
+    void SetInt64(Int32 id, Int64 v) { SetData(id, GeData(v)); }
+    void SetFloat(Int32 id, Float v) { SetData(id, GeData(v)); }
+    void SetBool(Int32 id, bool v) { SetData(id, GeData(v)); }
+    void SetVector(Int32 id, const Vector& v) { SetData(id, GeData(v)); }
+    void SetMatrix(Int32 id, const Matrix& v) { SetData(id, GeData(v)); }
+    void SetString(Int32 id, const String& v) { SetData(id, GeData(v)); }
+    void SetFilename(Int32 id, const Filename& v) { SetData(id, GeData(v)); }
+    void SetContainer(Int32 id, const BaseContainer& v) { SetData(id, GeData(v)); }
+
+    bool operator==(const BaseContainer& o) const { return id_ == o.id_ && entries_ == o.entries_; }
+
+private:
+    Int32 id_ = 0;
+    std::vector<std::pair<Int32, GeData>> entries_;
+};
+
+}  // namespace cinema

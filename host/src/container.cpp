@@ -1,0 +1,200 @@
+#include "host/container.h"
+
+namespace cinema {
+
+GeData::GeData(const BaseContainer& v) : value_(ContainerBox{std::make_unique<BaseContainer>(v)}) {}
+GeData::~GeData() = default;
+
+GeData::GeData(const GeData& o) { *this = o; }
+
+GeData& GeData::operator=(const GeData& o) {
+    if (this == &o) return *this;
+    if (const auto* box = std::get_if<ContainerBox>(&o.value_)) {
+        value_ = ContainerBox{std::make_unique<BaseContainer>(*box->ptr)};
+    } else {
+        switch (o.value_.index()) {
+            case 0: value_ = std::monostate{}; break;
+            case 1: value_ = std::get<1>(o.value_); break;
+            case 2: value_ = std::get<2>(o.value_); break;
+            case 3: value_ = std::get<3>(o.value_); break;
+            case 4: value_ = std::get<4>(o.value_); break;
+            case 5: value_ = std::get<5>(o.value_); break;
+            case 6: value_ = std::get<6>(o.value_); break;
+            case 7: value_ = std::get<7>(o.value_); break;
+            case 9: value_ = std::get<9>(o.value_); break;
+            default: break;
+        }
+    }
+    return *this;
+}
+
+Int64 GeData::GetInt64(Int64 def) const {
+    if (const auto* v = std::get_if<Int32>(&value_)) return *v;
+    if (const auto* v = std::get_if<Int64>(&value_)) return *v;
+    if (const auto* v = std::get_if<Float>(&value_)) {
+        if (!std::isfinite(*v)) return def;
+        if (*v >= 9.2e18) return INT64_MAX;
+        if (*v <= -9.2e18) return INT64_MIN;
+        return static_cast<Int64>(*v);
+    }
+    return def;
+}
+
+Int32 GeData::GetInt32(Int32 def) const {
+    if (IsNone()) return def;
+    if (!std::holds_alternative<Int32>(value_) && !std::holds_alternative<Int64>(value_) &&
+        !std::holds_alternative<Float>(value_))
+        return def;
+    const Int64 v = GetInt64(def);
+    if (v > INT32_MAX) return INT32_MAX;
+    if (v < INT32_MIN) return INT32_MIN;
+    return static_cast<Int32>(v);
+}
+
+Float GeData::GetFloat(Float def) const {
+    if (const auto* v = std::get_if<Int32>(&value_)) return *v;
+    if (const auto* v = std::get_if<Int64>(&value_)) return static_cast<Float>(*v);
+    if (const auto* v = std::get_if<Float>(&value_)) return *v;
+    return def;
+}
+
+bool GeData::GetBool(bool def) const {
+    if (const auto* v = std::get_if<Int32>(&value_)) return *v != 0;
+    if (const auto* v = std::get_if<Int64>(&value_)) return *v != 0;
+    if (const auto* v = std::get_if<Float>(&value_)) return *v != 0.0;
+    return def;
+}
+
+Vector GeData::GetVector(const Vector& def) const {
+    if (const auto* v = std::get_if<Vector>(&value_)) return *v;
+    return def;
+}
+
+Matrix GeData::GetMatrix(const Matrix& def) const {
+    if (const auto* v = std::get_if<Matrix>(&value_)) return *v;
+    return def;
+}
+
+String GeData::GetString(const String& def) const {
+    if (const auto* v = std::get_if<String>(&value_)) return *v;
+    return def;
+}
+
+Filename GeData::GetFilename(const Filename& def) const {
+    if (const auto* v = std::get_if<Filename>(&value_)) return *v;
+    if (const auto* v = std::get_if<String>(&value_)) return Filename(*v);
+    return def;
+}
+
+const BaseContainer* GeData::GetContainer() const {
+    if (const auto* v = std::get_if<ContainerBox>(&value_)) return v->ptr.get();
+    return nullptr;
+}
+
+BaseContainer* GeData::GetContainer() {
+    if (auto* v = std::get_if<ContainerBox>(&value_)) return v->ptr.get();
+    return nullptr;
+}
+
+const CustomData* GeData::GetCustomData() const { return std::get_if<CustomData>(&value_); }
+
+bool GeData::operator==(const GeData& o) const {
+    if (value_.index() != o.value_.index()) return false;
+    if (const auto* a = GetContainer()) return *a == *o.GetContainer();
+    switch (value_.index()) {
+        case 0: return true;
+        case 1: return std::get<1>(value_) == std::get<1>(o.value_);
+        case 2: return std::get<2>(value_) == std::get<2>(o.value_);
+        case 3: return std::get<3>(value_) == std::get<3>(o.value_);
+        case 4: return std::get<4>(value_) == std::get<4>(o.value_);
+        case 5: return std::get<5>(value_) == std::get<5>(o.value_);
+        case 6: return std::get<6>(value_) == std::get<6>(o.value_);
+        case 7: return std::get<7>(value_) == std::get<7>(o.value_);
+        case 9: return std::get<9>(value_) == std::get<9>(o.value_);
+        default: return false;
+    }
+}
+
+const GeData* BaseContainer::GetDataPointer(Int32 id) const {
+    for (const auto& [key, value] : entries_) {
+        if (key == id) return &value;
+    }
+    return nullptr;
+}
+
+GeData* BaseContainer::GetDataPointer(Int32 id) {
+    for (auto& [key, value] : entries_) {
+        if (key == id) return &value;
+    }
+    return nullptr;
+}
+
+GeData BaseContainer::GetData(Int32 id) const {
+    const GeData* d = GetDataPointer(id);
+    return d ? *d : GeData();
+}
+
+void BaseContainer::SetData(Int32 id, GeData value) {
+    if (GeData* d = GetDataPointer(id)) {
+        *d = std::move(value);
+        return;
+    }
+    entries_.emplace_back(id, std::move(value));
+}
+
+bool BaseContainer::RemoveData(Int32 id) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->first == id) {
+            entries_.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+Int32 BaseContainer::GetInt32(Int32 id, Int32 def) const {
+    const GeData* d = GetDataPointer(id);
+    return d ? d->GetInt32(def) : def;
+}
+Int64 BaseContainer::GetInt64(Int32 id, Int64 def) const {
+    const GeData* d = GetDataPointer(id);
+    return d ? d->GetInt64(def) : def;
+}
+Float BaseContainer::GetFloat(Int32 id, Float def) const {
+    const GeData* d = GetDataPointer(id);
+    return d ? d->GetFloat(def) : def;
+}
+bool BaseContainer::GetBool(Int32 id, bool def) const {
+    const GeData* d = GetDataPointer(id);
+    return d ? d->GetBool(def) : def;
+}
+Vector BaseContainer::GetVector(Int32 id, const Vector& def) const {
+    const GeData* d = GetDataPointer(id);
+    return d ? d->GetVector(def) : def;
+}
+Matrix BaseContainer::GetMatrix(Int32 id, const Matrix& def) const {
+    const GeData* d = GetDataPointer(id);
+    return d ? d->GetMatrix(def) : def;
+}
+String BaseContainer::GetString(Int32 id, const String& def) const {
+    const GeData* d = GetDataPointer(id);
+    return d ? d->GetString(def) : def;
+}
+Filename BaseContainer::GetFilename(Int32 id, const Filename& def) const {
+    const GeData* d = GetDataPointer(id);
+    return d ? d->GetFilename(def) : def;
+}
+BaseContainer BaseContainer::GetContainer(Int32 id) const {
+    const BaseContainer* c = GetContainerInstance(id);
+    return c ? *c : BaseContainer();
+}
+BaseContainer* BaseContainer::GetContainerInstance(Int32 id) {
+    GeData* d = GetDataPointer(id);
+    return d ? d->GetContainer() : nullptr;
+}
+const BaseContainer* BaseContainer::GetContainerInstance(Int32 id) const {
+    const GeData* d = GetDataPointer(id);
+    return d ? d->GetContainer() : nullptr;
+}
+
+}  // namespace cinema

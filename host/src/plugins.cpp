@@ -1,0 +1,199 @@
+#include "host/plugins.h"
+
+#include <mutex>
+
+namespace cinema {
+
+namespace {
+
+struct RegistryState {
+    mutable std::mutex lock;
+    std::vector<RegisteredPlugin> plugins;
+    int calls = 0;
+    int fail_at = 0;  // absolute call number that fails; 0 = none
+};
+
+RegistryState& State() {
+    static RegistryState* state = new RegistryState();
+    return *state;
+}
+
+}  // namespace
+
+const char* PluginKindName(PluginKind kind) {
+    switch (kind) {
+        case PluginKind::CustomDataType: return "data type";
+        case PluginKind::CustomGui: return "custom GUI";
+        case PluginKind::Library: return "library";
+        case PluginKind::Object: return "object";
+        case PluginKind::Tag: return "tag";
+        case PluginKind::PreferencePage: return "preference page";
+        case PluginKind::SceneHook: return "scene hook";
+        case PluginKind::Tool: return "tool";
+        case PluginKind::Command: return "command";
+        case PluginKind::Shader: return "shader";
+        case PluginKind::VideoPost: return "video post";
+    }
+    return "plugin";
+}
+
+PluginRegistry& PluginRegistry::Instance() {
+    static PluginRegistry* registry = new PluginRegistry();
+    return *registry;
+}
+
+std::vector<RegisteredPlugin> PluginRegistry::Plugins() const {
+    std::lock_guard<std::mutex> guard(State().lock);
+    return State().plugins;
+}
+
+std::optional<RegisteredPlugin> PluginRegistry::Find(PluginKind kind, Int32 id) const {
+    std::lock_guard<std::mutex> guard(State().lock);
+    for (const auto& p : State().plugins) {
+        if (p.kind == kind && p.id == id) return p;
+    }
+    return std::nullopt;
+}
+
+void PluginRegistry::FailNthRegistration(int n) {
+    std::lock_guard<std::mutex> guard(State().lock);
+    State().fail_at = n > 0 ? State().calls + n : 0;
+}
+
+int PluginRegistry::RegistrationCalls() const {
+    std::lock_guard<std::mutex> guard(State().lock);
+    return State().calls;
+}
+
+void PluginRegistry::Clear() {
+    std::lock_guard<std::mutex> guard(State().lock);
+    State().plugins.clear();
+    State().calls = 0;
+    State().fail_at = 0;
+}
+
+bool PluginRegistry::Register(RegisteredPlugin plugin) {
+    std::lock_guard<std::mutex> guard(State().lock);
+    const int call = ++State().calls;
+    if (State().fail_at != 0 && call == State().fail_at) return false;
+    for (const auto& p : State().plugins) {
+        if (p.kind == plugin.kind && p.id == plugin.id) return false;
+    }
+    State().plugins.push_back(std::move(plugin));
+    return true;
+}
+
+namespace {
+
+RegisteredPlugin Describe(PluginKind kind, Int32 id, const String& name, Int32 flags) {
+    RegisteredPlugin p;
+    p.kind = kind;
+    p.id = id;
+    p.name = name;
+    p.flags = flags;
+    return p;
+}
+
+}  // namespace
+
+bool RegisterObjectPlugin(Int32 id, const String& name, Int32 flags, DataAllocator* allocator,
+                          const String& description, const BaseBitmap* icon, Int32 disk_level) {
+    RegisteredPlugin p = Describe(PluginKind::Object, id, name, flags);
+    p.allocator = allocator;
+    p.description = description;
+    p.has_icon = icon != nullptr;
+    p.version = disk_level;
+    return PluginRegistry::Instance().Register(std::move(p));
+}
+
+bool RegisterTagPlugin(Int32 id, const String& name, Int32 flags, DataAllocator* allocator,
+                       const String& description, const BaseBitmap* icon, Int32 disk_level) {
+    RegisteredPlugin p = Describe(PluginKind::Tag, id, name, flags);
+    p.allocator = allocator;
+    p.description = description;
+    p.has_icon = icon != nullptr;
+    p.version = disk_level;
+    return PluginRegistry::Instance().Register(std::move(p));
+}
+
+bool RegisterShaderPlugin(Int32 id, const String& name, Int32 flags, DataAllocator* allocator,
+                          const String& description, Int32 disk_level) {
+    RegisteredPlugin p = Describe(PluginKind::Shader, id, name, flags);
+    p.allocator = allocator;
+    p.description = description;
+    p.version = disk_level;
+    return PluginRegistry::Instance().Register(std::move(p));
+}
+
+bool RegisterVideoPostPlugin(Int32 id, const String& name, Int32 flags, DataAllocator* allocator,
+                             const String& description, Int32 disk_level, Int32 priority) {
+    RegisteredPlugin p = Describe(PluginKind::VideoPost, id, name, flags);
+    p.allocator = allocator;
+    p.description = description;
+    p.version = disk_level;
+    p.priority = priority;
+    return PluginRegistry::Instance().Register(std::move(p));
+}
+
+bool RegisterSceneHookPlugin(Int32 id, const String& name, Int32 flags, DataAllocator* allocator, Int32 priority,
+                             Int32 disk_level) {
+    RegisteredPlugin p = Describe(PluginKind::SceneHook, id, name, flags);
+    p.allocator = allocator;
+    p.priority = priority;
+    p.version = disk_level;
+    return PluginRegistry::Instance().Register(std::move(p));
+}
+
+bool RegisterPreferencePlugin(Int32 id, const String& name, Int32 flags, DataAllocator* allocator,
+                              const String& description) {
+    RegisteredPlugin p = Describe(PluginKind::PreferencePage, id, name, flags);
+    p.allocator = allocator;
+    p.description = description;
+    return PluginRegistry::Instance().Register(std::move(p));
+}
+
+bool RegisterCommandPlugin(Int32 id, const String& name, Int32 flags, const BaseBitmap* icon, const String& help,
+                           CommandData* data) {
+    std::shared_ptr<CommandData> owned(data);
+    RegisteredPlugin p = Describe(PluginKind::Command, id, name, flags);
+    p.has_icon = icon != nullptr;
+    p.help = help;
+    p.command = std::move(owned);
+    return PluginRegistry::Instance().Register(std::move(p));
+}
+
+bool RegisterToolPlugin(Int32 id, const String& name, Int32 flags, const BaseBitmap* icon, const String& help,
+                        ToolData* data) {
+    std::shared_ptr<ToolData> owned(data);
+    RegisteredPlugin p = Describe(PluginKind::Tool, id, name, flags);
+    p.has_icon = icon != nullptr;
+    p.help = help;
+    p.tool = std::move(owned);
+    return PluginRegistry::Instance().Register(std::move(p));
+}
+
+bool RegisterCustomDataTypePlugin(Int32 id, const String& name, Int32 flags, CustomDataTypeClass* data,
+                                  Int32 disk_level) {
+    std::shared_ptr<CustomDataTypeClass> owned(data);
+    RegisteredPlugin p = Describe(PluginKind::CustomDataType, id, name, flags);
+    p.data_type = std::move(owned);
+    p.version = disk_level;
+    return PluginRegistry::Instance().Register(std::move(p));
+}
+
+bool RegisterCustomGuiPlugin(Int32 id, const String& name, Int32 flags, CustomGuiData* data) {
+    std::shared_ptr<CustomGuiData> owned(data);
+    RegisteredPlugin p = Describe(PluginKind::CustomGui, id, name, flags);
+    p.gui = std::move(owned);
+    return PluginRegistry::Instance().Register(std::move(p));
+}
+
+bool InstallLibrary(Int32 id, FunctionLibrary* library, Int32 version) {
+    std::shared_ptr<FunctionLibrary> owned(library);
+    RegisteredPlugin p = Describe(PluginKind::Library, id, String(), 0);
+    p.library = std::move(owned);
+    p.version = version;
+    return PluginRegistry::Instance().Register(std::move(p));
+}
+
+}  // namespace cinema

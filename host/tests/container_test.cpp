@@ -1,0 +1,88 @@
+#include "host/container.h"
+
+#include <gtest/gtest.h>
+
+namespace cinema {
+namespace {
+
+TEST(BaseContainer, TypedValuesAndDefaults) {
+    BaseContainer bc(42);
+    EXPECT_EQ(bc.GetId(), 42);
+    bc.SetInt32(1, 7);
+    bc.SetFloat(2, 2.75);
+    bc.SetBool(3, true);
+    bc.SetString(4, "Zoom – tele");
+    bc.SetVector(5, Vector(1, 2, 3));
+    bc.SetFilename(6, Filename("/a/b.png"));
+    EXPECT_EQ(bc.GetInt32(1), 7);
+    EXPECT_DOUBLE_EQ(bc.GetFloat(2), 2.75);
+    EXPECT_TRUE(bc.GetBool(3));
+    EXPECT_EQ(bc.GetString(4).Utf8(), "Zoom – tele");
+    EXPECT_EQ(bc.GetString(4).GetLength(), 11);
+    EXPECT_EQ(bc.GetVector(5), Vector(1, 2, 3));
+    EXPECT_EQ(bc.GetFilename(6).Utf8(), "/a/b.png");
+    // Numbers convert among themselves; other kinds fall back to the default.
+    EXPECT_DOUBLE_EQ(bc.GetFloat(1), 7.0);
+    EXPECT_EQ(bc.GetInt32(2), 2);
+    EXPECT_TRUE(bc.GetBool(1));
+    EXPECT_EQ(bc.GetInt32(4, -1), -1);
+    EXPECT_EQ(bc.GetString(1, "none").Utf8(), "none");
+    EXPECT_EQ(bc.GetInt32(99, 5), 5);
+    EXPECT_FALSE(bc.Contains(99));
+}
+
+TEST(BaseContainer, OrderReplaceAndRemove) {
+    BaseContainer bc;
+    bc.SetInt32(30, 1);
+    bc.SetInt32(10, 2);
+    bc.SetInt32(20, 3);
+    bc.SetInt32(10, 4);
+    ASSERT_EQ(bc.Size(), 3u);
+    EXPECT_EQ(bc.GetIndexId(0), 30);
+    EXPECT_EQ(bc.GetIndexId(1), 10);
+    EXPECT_EQ(bc.GetIndexId(2), 20);
+    EXPECT_EQ(bc.GetIndexId(3), -1);
+    EXPECT_EQ(bc.GetInt32(10), 4);
+    EXPECT_TRUE(bc.RemoveData(30));
+    EXPECT_FALSE(bc.RemoveData(30));
+    EXPECT_EQ(bc.GetIndexId(0), 10);
+}
+
+TEST(BaseContainer, SubContainersAreDeepCopies) {
+    BaseContainer inner(5);
+    inner.SetString(1, "group A");
+    BaseContainer outer;
+    outer.SetContainer(9200, inner);
+    BaseContainer copy = outer;
+    copy.GetContainerInstance(9200)->SetString(1, "changed");
+    EXPECT_EQ(outer.GetContainer(9200).GetString(1).Utf8(), "group A");
+    EXPECT_EQ(copy.GetContainer(9200).GetString(1).Utf8(), "changed");
+    EXPECT_EQ(outer.GetContainer(9200).GetId(), 5);
+    EXPECT_FALSE(outer == copy);
+    EXPECT_EQ(outer.GetContainerInstance(1), nullptr);
+    EXPECT_EQ(outer.GetContainer(1).Size(), 0u);
+}
+
+TEST(Filename, DirectoryFileAndJoin) {
+    const Filename f("/opt/halyx/plugin/res/icons/catalog.png");
+    EXPECT_EQ(f.GetDirectory().Utf8(), "/opt/halyx/plugin/res/icons");
+    EXPECT_EQ(f.GetFile().Utf8(), "catalog.png");
+    EXPECT_EQ((Filename("/opt") + Filename("res")).Utf8(), "/opt/res");
+    EXPECT_EQ((Filename("/opt/") + Filename("res")).Utf8(), "/opt/res");
+    EXPECT_EQ((Filename() + Filename("res")).Utf8(), "res");
+    EXPECT_EQ(Filename::FromPath(std::filesystem::path(u8"/tmp/é")).Utf8(), "/tmp/é");
+}
+
+TEST(HostMatrix, InvertAffine) {
+    const Matrix m(Vector(10, 20, 30), Vector(0, 2, 0), Vector(-1, 0, 0), Vector(0, 0, 1));
+    const Matrix inv = Invert(m);
+    const Vector p(3, -4, 5);
+    const Vector back = inv * (m * p);
+    EXPECT_NEAR(back.x, p.x, 1e-12);
+    EXPECT_NEAR(back.y, p.y, 1e-12);
+    EXPECT_NEAR(back.z, p.z, 1e-12);
+    EXPECT_EQ(Invert(Matrix(Vector(), Vector(), Vector(0, 1, 0), Vector(0, 0, 1))), Matrix());
+}
+
+}  // namespace
+}  // namespace cinema

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "host/config.h"
+#include "host/dialogs.h"
+#include "host/jobs.h"
+#include "host/output.h"
+#include "host/plugins.h"
+
+namespace {
+
+TEST(Output, PlaceholdersAndChannels) {
+    maxon::ClearCapturedOutput();
+    maxon::DiagnosticOutput("[Projector] database ready (@, @ change(s))", std::string("2026.11"), 3);
+    maxon::ApplicationOutput("value @ and @ and @", 0.5, true, "x");
+    maxon::ApplicationOutput("no arguments @");
+    EXPECT_EQ(maxon::CapturedLines(maxon::OutputChannel::Diagnostic),
+              std::vector<std::string>{"[Projector] database ready (2026.11, 3 change(s))"});
+    EXPECT_EQ(maxon::CapturedLines(maxon::OutputChannel::Application),
+              (std::vector<std::string>{"value 0.5 and true and x", "no arguments @"}));
+    const auto all = maxon::CapturedOutput();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_NE(all[1].file.find("services_test.cpp"), std::string::npos);
+    EXPECT_GT(all[1].line, 0);
+}
+
+TEST(Jobs, MainThreadQueueRunsInOrder) {
+    maxon::ResetJobsAndTimers();
+    maxon::SetMainThread();
+    EXPECT_TRUE(maxon::IsMainThread());
+    bool other_is_main = true;
+    std::thread([&] { other_is_main = maxon::IsMainThread(); }).join();
+    EXPECT_FALSE(other_is_main);
+
+    std::vector<int> order;
+    ASSERT_TRUE(maxon::ExecuteOnMainThread([&] {
+        order.push_back(1);
+        maxon::ExecuteOnMainThread([&] { order.push_back(3); });
+    }));
+    ASSERT_TRUE(maxon::ExecuteOnMainThread([&] { order.push_back(2); }));
+    maxon::FailNextMainThreadJobs(1);
+    EXPECT_FALSE(maxon::ExecuteOnMainThread([&] { order.push_back(99); }));
+    EXPECT_EQ(maxon::RunMainThreadJobs(), 3u);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(Jobs, OneShotTimersOnTheDrivenClock) {
+    maxon::ResetJobsAndTimers();
+    int fired = 0;
+    maxon::TimerRef keep = maxon::AddOneShotTimer(0.12, 0.012, [&] { ++fired; });
+    maxon::TimerRef dropped = maxon::AddOneShotTimer(0.05, 0.01, [&] { fired += 100; });
+    ASSERT_TRUE(keep && dropped);
+    dropped.reset();  // releasing the last reference cancels the timer
+    const auto start = maxon::ClockMilliseconds();
+    EXPECT_EQ(maxon::NextTimerDue(), start + 120);
+    maxon::AdvanceClock(119);
+    EXPECT_EQ(maxon::RunDueTimers(), 0u);
+    maxon::AdvanceClock(1);
+    EXPECT_EQ(maxon::RunDueTimers(), 1u);
+    maxon::RunMainThreadJobs();
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(maxon::PendingTimers(), 0u);
+
+    maxon::FailNextTimers(1);
+    EXPECT_EQ(maxon::AddOneShotTimer(0.5, 0.05, [] {}), nullptr);
+}
+
+TEST(Jobs, RunUntilIdleFollowsRearmingTimers) {
+    maxon::ResetJobsAndTimers();
+    int ticks = 0;
+    maxon::TimerRef ref;
+    std::function<void()> tick = [&] {
+        if (++ticks < 3) ref = maxon::AddOneShotTimer(0.5, 0.05, tick);
+    };
+    ref = maxon::AddOneShotTimer(0.5, 0.05, tick);
+    const auto start = maxon::ClockMilliseconds();
+    maxon::RunUntilIdle();
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(maxon::ClockMilliseconds() - start, 1500);
+    EXPECT_EQ(cinema::GeGetTimer(), static_cast<cinema::Int32>(maxon::ClockMilliseconds()));
+}
+
+TEST(PluginRegistry, RecordsAndRefusesTheNthRegistration) {
+    using namespace cinema;
+    PluginRegistry& reg = PluginRegistry::Instance();
+    reg.Clear();
+    EXPECT_TRUE(RegisterCommandPlugin(1068745, "Projector Catalog", 0, nullptr, "help text", new CommandData));
+    reg.FailNthRegistration(2);
+    EXPECT_TRUE(RegisterShaderPlugin(1069758, "Test Pattern", 0, nullptr, "Xtestpattern", 0));
+    EXPECT_FALSE(RegisterObjectPlugin(1067157, "Custom Projector", 0x8004, nullptr, "projector", nullptr, 0));
+    EXPECT_TRUE(RegisterObjectPlugin(1067157, "Custom Projector", 0x8004, nullptr, "projector", nullptr, 0));
+    // One identifier per kind.
+    EXPECT_FALSE(RegisterObjectPlugin(1067157, "Again", 0, nullptr, "", nullptr, 0));
+    EXPECT_EQ(reg.RegistrationCalls(), 5);
+    const auto plugins = reg.Plugins();
+    ASSERT_EQ(plugins.size(), 3u);
+    EXPECT_EQ(plugins[0].help.Utf8(), "help text");
+    EXPECT_EQ(plugins[1].description.Utf8(), "Xtestpattern");
+    EXPECT_EQ(plugins[2].flags, 0x8004);
+    ASSERT_TRUE(reg.Find(PluginKind::Command, 1068745).has_value());
+    EXPECT_FALSE(reg.Find(PluginKind::Object, 1068745).has_value());
+    reg.Clear();
+}
+
+TEST(Config, BoolVariablesFromTheCommandLine) {
+    maxon::ClearConfigValues();
+    EXPECT_TRUE(maxon::RegisterConfigBool("g_test_flag", false, "a test flag"));
+    EXPECT_FALSE(maxon::RegisterConfigBool("g_test_flag", true, "again"));
+    EXPECT_FALSE(maxon::GetConfigBool("g_test_flag"));
+    EXPECT_TRUE(maxon::ParseConfigArgument("g_test_flag=true"));
+    EXPECT_TRUE(maxon::GetConfigBool("g_test_flag"));
+    EXPECT_FALSE(maxon::ParseConfigArgument("g_test_flag=maybe"));
+    EXPECT_FALSE(maxon::ParseConfigArgument("-qz_calc_parity"));
+    EXPECT_TRUE(maxon::GetConfigBool("g_test_flag"));
+    maxon::ClearConfigValues();
+    EXPECT_FALSE(maxon::GetConfigBool("g_test_flag"));
+}
+
+TEST(Dialogs, RecordedWithScriptedAnswers) {
+    cinema::ClearShownDialogs();
+    cinema::MessageDialog("first");
+    cinema::ScriptDialogAnswers({cinema::DialogAnswer::No});
+    EXPECT_EQ(cinema::QuestionDialog(cinema::DialogKind::YesNo, "second?"), cinema::DialogAnswer::No);
+    EXPECT_EQ(cinema::QuestionDialog(cinema::DialogKind::YesNo, "third?"), cinema::DialogAnswer::Yes);
+    const auto shown = cinema::ShownDialogs();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].text, "first");
+    EXPECT_EQ(shown[2].kind, cinema::DialogKind::YesNo);
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+#include "plugin_messages.h"
+
+#include "host/config.h"
+#include "host/module.h"
+
+namespace cinema {
+
+namespace {
+
+const bool g_beta_database_registered = maxon::RegisterConfigBool(
+    kBetaDatabaseConfig, false, "Route the projector database update check to the beta/test CDN instead of production.");
+
+}  // namespace
+
+bool PluginMessage(Int32 id, void* data) {
+    (void)g_beta_database_registered;
+    switch (id) {
+        case kMessageNone: return true;
+        case kMessageInitResources: return InitPluginResources(GeGetPluginPath());
+        case kMessageEndActivity: return false;
+        case kMessageCommandLine: {
+            if (!data) return false;
+            return false;
+        }
+        case kMessageProgramStarted: return false;
+        default: return false;
+    }
+}
+
+}  // namespace cinema

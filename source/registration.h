@@ -1,0 +1,5 @@
+// The registration functions of the plugins, called in order by the start-up.
+#pragma once
+
+namespace cinema {
+}  // namespace cinema
