@@ -115,23 +115,34 @@ bool UnpackDatabaseContainer(const std::vector<std::uint8_t>& container, std::ve
         return fail("container announces " + std::to_string(announced) + " bytes, beyond the accepted maximum");
     }
 
-    output->resize(static_cast<std::size_t>(announced));
     z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) return fail(std::string("cannot inflate the database container: ") + zError(Z_MEM_ERROR));
+    if (inflateInit(&stream) != Z_OK) {
+        return fail(std::string("cannot inflate the database container: ") + zError(Z_MEM_ERROR));
+    }
     stream.next_in = const_cast<Bytef*>(container.data() + kPackedHeaderBytes);
     stream.avail_in = static_cast<uInt>(container.size() - kPackedHeaderBytes);
-    stream.next_out = output->data();
-    stream.avail_out = static_cast<uInt>(output->size());
-    int rc = Z_OK;
-    // A stream longer than announced is inflated on into scratch space, only to count its length; counting
-    // stops past the accepted maximum.
+    // The output grows with the inflated data up to the announced size, so that a short container announcing
+    // a large size costs nothing. A longer stream is inflated on into scratch space only to count its length,
+    // up to the accepted maximum.
+    const std::size_t target = static_cast<std::size_t>(announced);
     std::vector<std::uint8_t> scratch;
+    int rc = Z_OK;
     while (true) {
         if (stream.avail_out == 0) {
-            if (stream.total_out > kMaxPackedDatabaseBytes) break;
-            scratch.resize(65536);
-            stream.next_out = scratch.data();
-            stream.avail_out = static_cast<uInt>(scratch.size());
+            const std::size_t filled = std::min<std::size_t>(stream.total_out, target);
+            if (filled < target) {
+                output->resize(std::min(target, std::max<std::size_t>(output->size() * 2, 1 << 20)));
+                stream.next_out = output->data() + filled;
+                stream.avail_out = static_cast<uInt>(output->size() - filled);
+            } else {
+                if (stream.total_out > kMaxPackedDatabaseBytes) {
+                    rc = Z_STREAM_END;
+                    break;
+                }
+                scratch.resize(65536);
+                stream.next_out = scratch.data();
+                stream.avail_out = static_cast<uInt>(scratch.size());
+            }
         }
         rc = inflate(&stream, Z_NO_FLUSH);
         if (rc == Z_STREAM_END) break;
@@ -142,13 +153,11 @@ bool UnpackDatabaseContainer(const std::vector<std::uint8_t>& container, std::ve
             break;
         }
     }
-    if (rc == Z_OK) rc = Z_STREAM_END;  // stopped counting a stream longer than the maximum
     const std::uint64_t inflated = stream.total_out;
-    const char* zlib_text = stream.msg;
+    const std::string zlib_text = stream.msg ? stream.msg : zError(rc);
     inflateEnd(&stream);
-    if (rc != Z_STREAM_END) {
-        return fail(std::string("cannot inflate the database container: ") + (zlib_text ? zlib_text : zError(rc)));
-    }
+    if (rc != Z_STREAM_END) return fail("cannot inflate the database container: " + zlib_text);
+    if (inflated <= target) output->resize(static_cast<std::size_t>(inflated));
     if (inflated != announced) {
         return fail("container announces " + std::to_string(announced) + " bytes but inflated to " +
                     std::to_string(inflated));
