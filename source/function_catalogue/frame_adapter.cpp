@@ -39,4 +39,16 @@ double SignedAngle(const Vector3D& a, const Vector3D& b, const Vector3D& n) {
     return std::atan2(numerator, denominator);
 }
 
+common_ketra::ProjectorLightSource ProjectorLightSourceFromCone(const common_ketra::ConeDescription& cone,
+                                                                const std::string& name) {
+    const Vector3D position(cone.apex.x * 0.01, cone.apex.z * 0.01, cone.apex.y * 0.01);
+    const Vector3D right(cone.right.x, cone.right.z, cone.right.y);
+    const Vector3D up(cone.up.x, cone.up.z, cone.up.y);
+    const Vector3D forward(cone.forward.x, cone.forward.z, cone.forward.y);
+    return common_ketra::MakeProjectorLightSource(name, position, -right, up, -forward, cone.screen_width * 0.01,
+                                                  cone.aspect, cone.throw_ratio, cone.screen_distance * 0.01,
+                                                  cone.shift_h, cone.shift_v, cone.lumens,
+                                                  cone.aperture_width * 0.01);
+}
+
 }  // namespace cinema

@@ -98,6 +98,35 @@ json AimSweepAnswer(const json& in) {
     return {{"c4d_turn", turn}, {"ketra_turn", ketra}, {"converted", turn}, {"back", turn}};
 }
 
+json ProjectorLightSourceFromConeAnswer(const json& in) {
+    common_ketra::ConeDescription cone;
+    const Matrix frame = ReadMatrixJson(in.at("cone_world_cm"));
+    cone.apex = AsVector3D(frame.off);
+    cone.right = AsVector3D(frame.v1);
+    cone.up = AsVector3D(frame.v2);
+    cone.forward = AsVector3D(frame.v3);
+    cone.screen_width = in.at("sw_cm").get<double>();
+    cone.aspect = in.at("aspect").get<double>();
+    cone.throw_ratio = in.at("throw_ratio").get<double>();
+    cone.screen_distance = in.at("d_scr_cm").get<double>();
+    cone.shift_h = in.at("h_shift").get<double>();
+    cone.shift_v = in.at("v_shift").get<double>();
+    cone.lumens = in.at("lumens").get<double>();
+    cone.aperture_width = in.at("aperture_width_cm").get<double>();
+    const common_ketra::ProjectorLightSource light = ProjectorLightSourceFromCone(cone, std::string());
+    return {{"cone_world", WriteMatrix4x4Json(light.frame)},
+            {"screen_width", light.screen_width},
+            {"aspect", light.aspect},
+            {"nominal_distance", light.nominal_distance},
+            {"screen_distance", light.screen_distance},
+            {"lens_shift_h", light.lens_shift_h},
+            {"lens_shift_v", light.lens_shift_v},
+            {"matrix_width", light.matrix_width},
+            {"lumens", light.lumens},
+            {"aperture_width", light.aperture_width},
+            {"shift_base_is_height", light.shift_base_is_height}};
+}
+
 struct AdapterFunction {
     std::string_view name;
     json (*answer)(const json& input);
@@ -117,6 +146,7 @@ constexpr AdapterFunction kAdapterFunctions[] = {
     {"ToKetraBasis", ToKetraBasisAnswer},
     {"SignedAngle", SignedAngleAnswer},
     {"AimSweep", AimSweepAnswer},
+    {"ProjectorLightSourceFromCone", ProjectorLightSourceFromConeAnswer},
 };
 
 }  // namespace

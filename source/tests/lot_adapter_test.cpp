@@ -100,6 +100,47 @@ TEST(LotAdapter, SignedAngleChangesSignBetweenFrames) {
     }
 }
 
+TEST(LotAdapter, LightSourceOfACone) {
+    const json cone_frame = {{"off", {100, 250, -40}}, {"v1", {0, 0, -1}}, {"v2", {0, 1, 0}}, {"v3", {1, 0, 0}}};
+    const json input = {{"cone_world_cm", cone_frame}, {"sw_cm", 300}, {"aspect", 0.5625}, {"throw_ratio", 1.5},
+                        {"d_scr_cm", 520}, {"h_shift", 0.1}, {"v_shift", -0.25}, {"lumens", 7000},
+                        {"aperture_width_cm", 8}};
+    const json light = Call("ProjectorLightSourceFromCone", input);
+    EXPECT_EQ(light, (json{{"cone_world", Call("ToKetraFrame", {{"c4d", cone_frame}})["ketra"]},
+                           {"screen_width", 3.0},
+                           {"aspect", 0.5625},
+                           {"nominal_distance", 4.5},
+                           {"screen_distance", 5.2},
+                           {"lens_shift_h", 0.1},
+                           {"lens_shift_v", -0.25},
+                           {"matrix_width", 1.0},
+                           {"lumens", 7000.0},
+                           {"aperture_width", 0.08},
+                           {"shift_base_is_height", false}}));
+
+    // The record itself, for the callers that build lights from cones.
+    common_ketra::ConeDescription cone;
+    cone.apex = {100, 250, -40};
+    cone.screen_width = 200;
+    cone.throw_ratio = 2;
+    const common_ketra::ProjectorLightSource record = ProjectorLightSourceFromCone(cone, "P1");
+    EXPECT_EQ(record.name, "P1");
+    EXPECT_EQ(record.frame, ToKetraFrame(Matrix(Vector(100, 250, -40), Vector(1, 0, 0), Vector(0, 1, 0),
+                                                Vector(0, 0, 1))));
+    EXPECT_EQ(record.nominal_distance, 4.0);
+
+    // The light-source numbers must be JSON numbers.
+    for (const char* key : {"sw_cm", "lumens", "aperture_width_cm"}) {
+        json bad = input;
+        bad[key] = "300";
+        EXPECT_THROW(Call("ProjectorLightSourceFromCone", bad), json::type_error) << key;
+        bad[key] = true;
+        EXPECT_THROW(Call("ProjectorLightSourceFromCone", bad), json::type_error) << key;
+        bad.erase(key);
+        EXPECT_THROW(Call("ProjectorLightSourceFromCone", bad), json::out_of_range) << key;
+    }
+}
+
 TEST(LotAdapter, Errors) {
     const auto error_of = [](const std::string& function, const json& input) -> std::string {
         try {
