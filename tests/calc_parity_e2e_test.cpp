@@ -1,35 +1,20 @@
 // The engine function runner as a user starts it: halyx-host -qz_calc_parity LOT CASES REPORT.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "host_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct RunResult {
-    int exit_code = -1;
-    std::string output;
-};
-
-RunResult RunHostIn(const fs::path& folder, const std::string& args) {
-    const std::string command = "cd '" + folder.string() + "' && " + HALYX_HOST_BIN + " " + args + " 2>&1";
-    RunResult r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf{};
-    while (std::fgets(buf.data(), buf.size(), pipe)) r.output += buf.data();
-    const int status = pclose(pipe);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+HostRunResult RunHostIn(const fs::path& folder, const std::string& args) { return RunHostProgram(args, folder); }
 
 json ReadJson(const fs::path& path) {
     std::ifstream in(path);
@@ -49,14 +34,14 @@ protected:
 
 TEST_F(CalcParityE2E, ReplaysTheAdapterExampleCases) {
     const fs::path cases = fs::path(HALYX_SOURCE_DIR) / "examples/cases/adapter.json";
-    const RunResult r = RunHostIn(dir_, "-qz_calc_parity adapter " + cases.string() + " out/adapter-report.json");
+    const HostRunResult r = RunHostIn(dir_, "-qz_calc_parity adapter " + cases.string() + " out/adapter-report.json");
     // The report folder is not created by the runner.
     EXPECT_EQ(r.exit_code, 1) << r.output;
     EXPECT_NE(r.output.find("(not written: cannot create out/adapter-report.json.part)"), std::string::npos)
         << r.output;
 
     fs::create_directories(dir_ / "out");
-    const RunResult ok = RunHostIn(dir_, "-qz_calc_parity adapter " + cases.string() + " out/adapter-report.json");
+    const HostRunResult ok = RunHostIn(dir_, "-qz_calc_parity adapter " + cases.string() + " out/adapter-report.json");
     EXPECT_EQ(ok.exit_code, 0) << ok.output;
     const json report = ReadJson(dir_ / "out/adapter-report.json");
     const std::size_t count = ReadJson(cases)["cases"].size();
@@ -77,7 +62,7 @@ TEST_F(CalcParityE2E, EveryExampleCasesFileReplaysWithoutFailure) {
         ++files;
         const std::string lot = entry.path().stem().string();
         const fs::path report = dir_ / (lot + "-report.json");
-        const RunResult r = RunHostIn(dir_, "-qz_calc_parity " + lot + " " + entry.path().string() + " " +
+        const HostRunResult r = RunHostIn(dir_, "-qz_calc_parity " + lot + " " + entry.path().string() + " " +
                                                 report.string());
         EXPECT_EQ(r.exit_code, 0) << lot << "\n" << r.output;
         const json written = ReadJson(report);
@@ -94,14 +79,14 @@ TEST_F(CalcParityE2E, FailuresEndWithANonZeroExitCode) {
         {"name": "wrong", "function": "ToKetraDir", "input": {"c4d": [1, 2, 3]}, "expected": {"ketra": [1, 2, 3]}},
         {"name": "unknown", "function": "NoSuchFunction"}
     ]})";
-    const RunResult failed = RunHostIn(dir_, "-qz_calc_parity adapter cases.json report.json");
+    const HostRunResult failed = RunHostIn(dir_, "-qz_calc_parity adapter cases.json report.json");
     EXPECT_EQ(failed.exit_code, 1) << failed.output;
     EXPECT_EQ(failed.output, "qz_calc_parity adapter: 1 passed, 2 failed, 0 recorded -> report.json\n");
     const json report = ReadJson(dir_ / "report.json");
     EXPECT_EQ(report["cases"][1]["diffs"], json::array({"ketra[1]: 3.0 instead of 2", "ketra[2]: 2.0 instead of 3"}));
     EXPECT_EQ(report["cases"][2]["error"], "unknown function: NoSuchFunction");
 
-    const RunResult unknown = RunHostIn(dir_, "-qz_calc_parity L9 cases.json unknown.json");
+    const HostRunResult unknown = RunHostIn(dir_, "-qz_calc_parity L9 cases.json unknown.json");
     EXPECT_EQ(unknown.exit_code, 1) << unknown.output;
     EXPECT_EQ(unknown.output,
               "qz_calc_parity L9: 0 passed, 0 failed, 0 recorded -- unknown lot: L9 -> unknown.json\n");
@@ -110,7 +95,7 @@ TEST_F(CalcParityE2E, FailuresEndWithANonZeroExitCode) {
 }
 
 TEST_F(CalcParityE2E, SwitchWithoutItsThreeArgumentsDoesNothing) {
-    const RunResult r = RunHostIn(dir_, "-qz_calc_parity adapter cases.json");
+    const HostRunResult r = RunHostIn(dir_, "-qz_calc_parity adapter cases.json");
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_EQ(r.output, "");
     EXPECT_TRUE(fs::is_empty(dir_));
