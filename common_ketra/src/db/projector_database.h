@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 
 #include "db/catalogue_records.h"
 #include "db/database_manifest.h"
+#include "db/model_geometry_cache.h"
 
 namespace common_ketra {
 
@@ -90,6 +92,14 @@ public:
     // The material slots of a model, by ascending slot index.
     std::vector<const Model3DMaterialRow*> MaterialSlotsOfModel(std::string_view model_name) const;
 
+    // The parsed geometry of a model, loaded from the catalogue file on first use and owned by the geometry
+    // cache; none for the empty name and for a model that can't be loaded. Safe from any thread.
+    const common_ketra::ModelGeometry* ModelGeometry(std::string_view model_name) const;
+    const Model3DGeometryCache& GeometryCache() const { return *geometry_cache_; }
+
+    // Fills the blob from the `Texture` row of that id when its data is not empty; opens its own connection.
+    bool LoadTextureBlob(std::int32_t id_texture, TextureBlob& blob) const;
+
 private:
     friend bool ReadDatabaseTables(ProjectorDatabase& database);
     friend bool ImportDatabaseJson(ProjectorDatabase& database, std::string_view text, std::string* message);
@@ -129,6 +139,7 @@ private:
     SchemaVersion schema_;
     CatalogueTables tables_;
     Indices indices_;
+    std::shared_ptr<Model3DGeometryCache> geometry_cache_;
 };
 
 }  // namespace common_ketra
