@@ -1,5 +1,6 @@
 #include "plugin_messages.h"
 
+#include "function_catalogue/calc_parity.h"
 #include "host/config.h"
 #include "host/module.h"
 
@@ -20,9 +21,14 @@ bool PluginMessage(Int32 id, void* data) {
         case kMessageEndActivity: return false;
         case kMessageCommandLine: {
             if (!data) return false;
+            const auto* command_line = static_cast<const CommandLineData*>(data);
+            ParseParityCommandLine(command_line->argc, command_line->argv);
             return false;
         }
-        case kMessageProgramStarted: return false;
+        case kMessageProgramStarted: {
+            RunParity();
+            return false;
+        }
         default: return false;
     }
 }
