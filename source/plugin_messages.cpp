@@ -2,6 +2,8 @@
 
 #include "host/config.h"
 #include "host/module.h"
+#include "preferences.h"
+#include "texture_ram_disk.h"
 
 namespace cinema {
 
@@ -17,12 +19,20 @@ bool PluginMessage(Int32 id, void* data) {
     switch (id) {
         case kMessageNone: return true;
         case kMessageInitResources: return InitPluginResources(GeGetPluginPath());
-        case kMessageEndActivity: return false;
+        case kMessageEndActivity:
+            TextureRamDisk::Release();
+            return false;
         case kMessageCommandLine: {
             if (!data) return false;
             return false;
         }
-        case kMessageProgramStarted: return false;
+        case kMessageProgramStarted: {
+            // Downloads use the proxy and the certificate bundle of the preferences from the start.
+            ProjectorPreferences::ApplyNetworkSettings();
+            const bool update_check = ProjectorPreferences::UpdateCheckEnabled();
+            (void)update_check;  // handed to the catalogue synchronisation thread
+            return false;
+        }
         default: return false;
     }
 }
