@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "db/database_connection.h"
 #include "db/database_files.h"
 #include "db/database_reader.h"
+#include "db/model_loader.h"
+#include "db/sqlite_util.h"
 
 #ifndef HALYX_LIBRARY_DATA_ROOT
 #error "HALYX_LIBRARY_DATA_ROOT must name the library's data root of the build tree"
@@ -61,7 +64,8 @@ std::filesystem::path DefaultDatabasePath() {
     return std::filesystem::path(HALYX_LIBRARY_DATA_ROOT) / "data" / "db" / kPlainDatabaseFileName;
 }
 
-ProjectorDatabase::ProjectorDatabase(std::filesystem::path path) : path_(std::move(path)) {}
+ProjectorDatabase::ProjectorDatabase(std::filesystem::path path)
+    : path_(std::move(path)), geometry_cache_(std::make_shared<Model3DGeometryCache>()) {}
 
 void ProjectorDatabase::Reset() {
     loaded_ = false;
@@ -200,6 +204,28 @@ std::vector<const LensRecord*> ProjectorDatabase::LensesOfProjector(std::int32_t
 
 std::vector<const Model3DMaterialRow*> ProjectorDatabase::MaterialSlotsOfModel(std::string_view model_name) const {
     return AllIn(tables_.model_materials, indices_.model_materials_by_name, std::string(model_name));
+}
+
+const ModelGeometry* ProjectorDatabase::ModelGeometry(std::string_view model_name) const {
+    if (model_name.empty()) return nullptr;
+    const std::filesystem::path& path = path_;
+    return geometry_cache_->Get(model_name, [&path](std::string_view name) { return LoadModel3DGeometry(path, name); });
+}
+
+bool ProjectorDatabase::LoadTextureBlob(std::int32_t id_texture, TextureBlob& blob) const {
+    if (id_texture <= 0) return false;
+    SqliteConnection db(OpenDatabaseConnection(path_));
+    if (!db) return false;
+    SqliteStatement statement = PrepareStatement(db.get(), "SELECT FileName, MimeType, FileData FROM Texture WHERE IdTexture = ?");
+    if (!statement) return false;
+    sqlite3_bind_int(statement.get(), 1, id_texture);
+    if (sqlite3_step(statement.get()) != SQLITE_ROW) return false;
+    std::vector<std::uint8_t> bytes = ColumnBytes(statement.get(), 2);
+    if (bytes.empty()) return false;
+    blob.file_name = ColumnText(statement.get(), 0);
+    blob.mime_type = ColumnText(statement.get(), 1);
+    blob.bytes = std::move(bytes);
+    return true;
 }
 
 }  // namespace common_ketra
