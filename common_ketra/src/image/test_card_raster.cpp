@@ -8,6 +8,9 @@ namespace common_ketra {
 
 namespace {
 
+// Card distances are far from overflow, so the plain root is enough (and much cheaper than hypot).
+double Length(double x, double y) { return std::sqrt(x * x + y * y); }
+
 double Clamp01(double v) { return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0; }  // NaN gives 0
 
 // A usable filter width: the evaluation divides by it.
@@ -155,7 +158,7 @@ double TriangleSignedDistance(CardPoint p, CardPoint a, CardPoint b, CardPoint c
         const double px = p.x - s.x, py = p.y - s.y;
         const double t = std::clamp((px * ex + py * ey) / std::max(ex * ex + ey * ey, 1e-12), 0.0, 1.0);
         cross = ex * py - ey * px;
-        return std::hypot(px - t * ex, py - t * ey);
+        return Length(px - t * ex, py - t * ey);
     };
     double c0, c1, c2;
     const double d = std::min({edge(a, b, c0), edge(b, c, c1), edge(c, a, c2)});
@@ -195,9 +198,9 @@ Rgb EvaluateCardPattern(const TestCardLayout& L, double x, double y, double aa) 
     }
     if (L.showRings && g >= 1.0) {
         const double q = g * (L.ringSpacing + 1.0);
-        const double r = std::hypot(x - cx, y - cy);
+        const double r = Length(x - cx, y - cy);
         const double i = std::round(r / q);
-        if (i > 0 && i <= std::ceil(std::hypot(cx, cy) / q)) {
+        if (i > 0 && i <= std::ceil(Length(cx, cy) / q)) {
             const double k = LineCoverage(L.lineWidth, std::fabs(r - i * q), aa);
             const long long which = (static_cast<long long>(i) - 1) % 3;
             const Rgb& colour = which == 0 ? L.ringColour1 : which == 1 ? L.ringColour2 : L.ringColour3;
@@ -205,7 +208,7 @@ Rgb EvaluateCardPattern(const TestCardLayout& L, double x, double y, double aa) 
         }
     }
     if (L.showDiagonals) {
-        const double len = std::max(1e-9, std::hypot(W, H));
+        const double len = std::max(1e-9, Length(W, H));
         const double d1 = std::fabs(W * y - H * x) / len;
         const double d2 = std::fabs(W * y + H * x - W * H) / len;
         out = BlendRgb(out, L.diagonalColour,
@@ -257,7 +260,7 @@ Rgb EvaluateCardPattern(const TestCardLayout& L, double x, double y, double aa) 
     if (L.showCornerMarkers && (x < b || x > W - b) && (y < b || y > H - b)) {
         const CardPoint k{x < b ? 0.0 : W, y < b ? 0.0 : H};
         const double vx = k.x - cx, vy = k.y - cy;
-        const double len = std::max(1e-9, std::hypot(vx, vy));
+        const double len = std::max(1e-9, Length(vx, vy));
         const double ux = vx / len, uy = vy / len;
         const CardPoint m{k.x - h * ux, k.y - h * uy};
         const double nx = -uy * h / 3, ny = ux * h / 3;
