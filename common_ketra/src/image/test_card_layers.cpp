@@ -2,26 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
+
+#include "math/number_text.h"
 
 namespace common_ketra {
 
 namespace {
 
 double Clamp01(double v) { return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0; }
-
-// Until the engine's ratio text is shared: the two terms rounded, or the reduced size when one is not
-// positive.
-std::string ImageRatioText(double ratioH, double ratioV, std::int32_t width, std::int32_t height) {
-    long h = std::max(0L, std::lround(ratioH)), v = std::max(0L, std::lround(ratioV));
-    if (width > 0 && height > 0 && (h == 0 || v == 0)) {
-        const long g = std::gcd(long{width}, long{height});
-        h = width / g;
-        v = height / g;
-    }
-    if (h <= 0 || v <= 0) return {};
-    return std::to_string(h) + ":" + std::to_string(v);
-}
 
 }  // namespace
 
@@ -119,7 +107,7 @@ TestCardTextLayer MakeCardTextLayer(const TestCardTextItem& item, std::shared_pt
 }
 
 std::string CardRatioText(std::int32_t ratioWidth, std::int32_t ratioHeight, std::int32_t width, std::int32_t height) {
-    return ImageRatioText(ratioWidth, ratioHeight, width, height);
+    return FormatImageRatio(ratioWidth, ratioHeight, width, height, false);
 }
 
 std::int32_t OverlayTargetWidth(const TestCardOverlay& overlay, std::int32_t cardWidth) {
