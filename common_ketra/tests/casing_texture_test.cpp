@@ -26,7 +26,9 @@ BodySpec Body(double w, double h, double d, double ox = 0, double oy = 0) {
     return b;
 }
 
-int At(const GreyImage& im, int x, int y) { return im.bytes[static_cast<std::size_t>(y) * im.width + x]; }
+int At(const GreyImage& im, int x, int y) {
+    return im.bytes[static_cast<std::size_t>(y) * im.width + x];
+}
 
 TEST(CasingTexture, PictureSizes) {
     const GreyImage big = PaintCasingTexture(Body(0.8, 0.4, 1.1), 0.1, 2048, true);
@@ -50,13 +52,15 @@ TEST(CasingTexture, PictureSizes) {
 
 TEST(CasingTexture, DefaultCasingPictures) {
     const GreyImage branded = PaintCasingTexture(Body(0.8, 0.4, 1.1), 0.16, 2048, true);
-    ASSERT_TRUE(WriteFileAtomically(testing::TestOutputFile("casing_texture_default.png"), EncodePng(branded)));
+    ASSERT_TRUE(
+        WriteFileAtomically(testing::TestOutputFile("casing_texture_default.png"), EncodePng(branded)));
     const GreyImage bent = PaintCasingTexture(Body(0.5, 0.3, 0.45, 0.12, -0.06), 0.1, 1024, false);
-    ASSERT_TRUE(WriteFileAtomically(testing::TestOutputFile("casing_texture_offset_lens.png"), EncodePng(bent)));
+    ASSERT_TRUE(
+        WriteFileAtomically(testing::TestOutputFile("casing_texture_offset_lens.png"), EncodePng(bent)));
 
     // Background white, face outlines dark: the front face's top-left corner lies at 2 atlas units.
     const double ppu = 2048 / 198.0;
-    EXPECT_EQ(At(branded, 1000, 1), 255);  // the gutter
+    EXPECT_EQ(At(branded, 1000, 1), 255);                            // the gutter
     EXPECT_LT(At(branded, static_cast<int>(2 * ppu) + 1, 300), 64);  // front outline, 3 px wide
 }
 
@@ -168,7 +172,7 @@ TEST(CasingTexture, RectangleOuterEdgeLiesOnTheGivenBox) {
     CasingCanvas c = Blank(20, 20);
     const CasingFacePainter p{&c, 1.0, 0.0, 0.0, 20.0, 20.0, 1.0};
     CasingRoundedRectStroke(p, 2, 2, 12, 12, 1.0, 0.0);
-    EXPECT_EQ(c.bytes[7 * 20 + 2], 0);    // the first column inside
+    EXPECT_EQ(c.bytes[7 * 20 + 2], 0);  // the first column inside
     EXPECT_EQ(c.bytes[7 * 20 + 1], 255);
     EXPECT_EQ(c.bytes[7 * 20 + 3], 255);
     EXPECT_EQ(c.bytes[7 * 20 + 11], 0);
@@ -205,7 +209,9 @@ TEST(CasingTexture, RectangleScanMatchesTheFullScan) {
                     const double sd = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) +
                                       std::min(std::max(qx, qy), 0.0) - rho;
                     const double c = o + 0.5 - std::fabs(sd);
-                    if (c > 0) full.bytes[j * 150 + i] = static_cast<std::uint8_t>(std::lround((1 - std::min(c, 1.0)) * 255));
+                    if (c > 0)
+                        full.bytes[j * 150 + i] =
+                            static_cast<std::uint8_t>(std::lround((1 - std::min(c, 1.0)) * 255));
                 }
         }
         ASSERT_EQ(fast.bytes, full.bytes) << n;
@@ -215,12 +221,13 @@ TEST(CasingTexture, RectangleScanMatchesTheFullScan) {
 TEST(CasingTexture, VentGrilleNeedsRoom) {
     CasingCanvas c = Blank(200, 100);
     const CasingFacePainter p{&c, 10.0, 0, 0, 20, 10, 1.0};  // 10 px/cm: the unit is 1 cm
-    CasingVentGrille(p, 1, 1, 3.9, 9);  // narrower than 3 units
-    CasingVentGrille(p, 1, 1, 15, 2.7);  // lower than 1.8 units
+    CasingVentGrille(p, 1, 1, 3.9, 9);                       // narrower than 3 units
+    CasingVentGrille(p, 1, 1, 15, 2.7);                      // lower than 1.8 units
     EXPECT_EQ(c.bytes, Blank(200, 100).bytes);
     CasingVentGrille(p, 1, 1, 15, 9);
     EXPECT_NE(c.bytes, Blank(200, 100).bytes);
-    // Rows of pitch 0.9 cm, slots 0.55 cm high: floor((8 + 0.35) / 0.9) = 9 rows, lround(14 / 4.5) = 3 columns.
+    // Rows of pitch 0.9 cm, slots 0.55 cm high: floor((8 + 0.35) / 0.9) = 9 rows, lround(14 / 4.5) = 3
+    // columns.
     int slotsInColumn = 0;
     for (int y = 1; y < 99; ++y)
         if (c.bytes[y * 200 + 30] < 128 && c.bytes[(y - 1) * 200 + 30] >= 128) ++slotsInColumn;
@@ -233,7 +240,8 @@ TEST(CasingTexture, PaintsTheSameOnManyThreads) {
     std::vector<std::thread> threads;
     std::vector<int> same(4, 0);
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] { same[t] = PaintCasingTexture(body, 0.12, 512, true).bytes == reference.bytes; });
+        threads.emplace_back(
+            [&, t] { same[t] = PaintCasingTexture(body, 0.12, 512, true).bytes == reference.bytes; });
     for (auto& th : threads) th.join();
     for (int s : same) EXPECT_EQ(s, 1);
 }

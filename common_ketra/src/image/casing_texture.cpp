@@ -10,10 +10,13 @@ namespace common_ketra {
 
 namespace {
 
-bool PositiveFinite(double v) { return std::isfinite(v) && v > 0.0; }
+bool PositiveFinite(double v) {
+    return std::isfinite(v) && v > 0.0;
+}
 
 // Pixel index range [first, end) of the pixel centres within [lo, hi], limited to [clipLo, clipHi).
-void PixelSpan(double lo, double hi, std::int32_t clipLo, std::int32_t clipHi, std::int32_t& first, std::int32_t& end) {
+void PixelSpan(double lo, double hi, std::int32_t clipLo, std::int32_t clipHi, std::int32_t& first,
+               std::int32_t& end) {
     const double a = std::ceil(lo - 0.5), b = std::floor(hi - 0.5) + 1.0;
     first = a > clipLo ? (a < clipHi ? static_cast<std::int32_t>(a) : clipHi) : clipLo;
     end = b < clipHi ? (b > clipLo ? static_cast<std::int32_t>(b) : clipLo) : clipHi;
@@ -50,7 +53,9 @@ void Seam(const CasingFacePainter& p, double x0, double y0, double x1, double y1
     CasingSegmentStroke(*p.canvas, a.x, a.y, b.x, b.y, p.lineScale);
 }
 
-double PanelMargin(double fw, double fh) { return std::clamp(0.035 * std::min(fw, fh), 0.5, 2.0); }
+double PanelMargin(double fw, double fh) {
+    return std::clamp(0.035 * std::min(fw, fh), 0.5, 2.0);
+}
 
 void PaintFront(const CasingFacePainter& p, const BodySpec& body, double lensDiameter, double m) {
     const double W = p.faceWidth, H = p.faceHeight;
@@ -114,8 +119,8 @@ void PaintLeftSide(const CasingFacePainter& p, double m) {
     const int n = static_cast<int>(std::clamp(std::floor((xe - xs) / 3.2), 1.0, 8.0));
     const double pitch = (xe - xs) / n;
     for (int k = 0; k < n; ++k)
-        CasingRoundedRectStroke(p, xs + k * pitch + 0.3, y0 + 0.12 * ph, xs + (k + 1) * pitch - 0.3, y0 + 0.42 * ph,
-                                1.0, 0.15);
+        CasingRoundedRectStroke(p, xs + k * pitch + 0.3, y0 + 0.12 * ph, xs + (k + 1) * pitch - 0.3,
+                                y0 + 0.42 * ph, 1.0, 0.15);
     const double inletLeft = xe - std::min(0.2 * pw, 4.0);
     CasingRoundedRectStroke(p, inletLeft, y0 + 0.58 * ph, xe, y0 + 0.9 * ph, 2.0, 0.2);
     CasingVentGrille(p, xs, y0 + 0.56 * ph, inletLeft - 0.04 * pw, y0 + 0.92 * ph);
@@ -130,7 +135,8 @@ void PaintTop(const CasingFacePainter& p, double m, bool branded) {
     const double ww = CasingWordWidth();
     const double L = std::min({W / 2, 24.0, (D / 2) * ww / 2.25});
     const double g = 0.84 * L / ww;
-    CasingRoundedRectStroke(p, W / 2 - L / 2, D / 2 - 1.125 * g, W / 2 + L / 2, D / 2 + 1.125 * g, 1.0, 0.2 * g);
+    CasingRoundedRectStroke(p, W / 2 - L / 2, D / 2 - 1.125 * g, W / 2 + L / 2, D / 2 + 1.125 * g, 1.0,
+                            0.2 * g);
     if (branded) {
         const double width = std::max(0.13 * g * p.scale, 1.0);
         double pen = -ww / 2;
@@ -139,9 +145,10 @@ void PaintTop(const CasingFacePainter& p, double m, bool branded) {
             for (const auto& stroke : glyph.strokes) {
                 if (stroke.size() < 2) continue;
                 for (std::size_t k = 0; k + 1 < stroke.size(); ++k) {
-                    const Pixel a = ToPixel(p, W / 2 - (stroke[k].x + pen) * g, D / 2 - (stroke[k].y - 0.675) * g);
-                    const Pixel b =
-                        ToPixel(p, W / 2 - (stroke[k + 1].x + pen) * g, D / 2 - (stroke[k + 1].y - 0.675) * g);
+                    const Pixel a =
+                        ToPixel(p, W / 2 - (stroke[k].x + pen) * g, D / 2 - (stroke[k].y - 0.675) * g);
+                    const Pixel b = ToPixel(p, W / 2 - (stroke[k + 1].x + pen) * g,
+                                            D / 2 - (stroke[k + 1].y - 0.675) * g);
                     CasingSegmentStroke(*p.canvas, a.x, a.y, b.x, b.y, width);
                 }
             }
@@ -162,7 +169,8 @@ void PaintBottom(const CasingFacePainter& p) {
         CasingCircleStroke(p, x, y, 0.2 * F, 1.0);
     }
     const double h = std::min(0.03 * W, 1.5);
-    for (double x : {0.27 * W, 0.73 * W}) CasingRoundedRectStroke(p, x - h, 0.14 * D, x + h, 0.86 * D, 1.0, 0.4);
+    for (double x : {0.27 * W, 0.73 * W})
+        CasingRoundedRectStroke(p, x - h, 0.14 * D, x + h, 0.86 * D, 1.0, 0.4);
     CasingRoundedRectStroke(p, 0.38 * W, 0.36 * D, 0.62 * W, 0.64 * D, 1.0, 0.4);
     const double screw = std::min(0.02 * W, 0.45);
     for (double x : {0.4 * W, 0.6 * W})
@@ -175,8 +183,10 @@ void PaintBottom(const CasingFacePainter& p) {
 void CasingSegmentStroke(CasingCanvas& canvas, double x0, double y0, double x1, double y1, double width) {
     const double half = width / 2.0;
     std::int32_t i0, i1, j0, j1;
-    PixelSpan(std::min(x0, x1) - half - 1.0, std::max(x0, x1) + half + 1.0, canvas.clipLeft, canvas.clipRight, i0, i1);
-    PixelSpan(std::min(y0, y1) - half - 1.0, std::max(y0, y1) + half + 1.0, canvas.clipTop, canvas.clipBottom, j0, j1);
+    PixelSpan(std::min(x0, x1) - half - 1.0, std::max(x0, x1) + half + 1.0, canvas.clipLeft, canvas.clipRight,
+              i0, i1);
+    PixelSpan(std::min(y0, y1) - half - 1.0, std::max(y0, y1) + half + 1.0, canvas.clipTop, canvas.clipBottom,
+              j0, j1);
     const double ex = x1 - x0, ey = y1 - y0, len2 = ex * ex + ey * ey;
     for (std::int32_t j = j0; j < j1; ++j) {
         const double py = j + 0.5 - y0;
@@ -253,12 +263,14 @@ void CasingVentGrille(const CasingFacePainter& p, double x0, double y0, double x
     for (int r = 0; r < rows; ++r)
         for (int j = 0; j < cols; ++j)
             CasingRoundedRectStroke(p, x0 + (x1 - x0) * j / cols + 0.06 * e, top + r * f,
-                                    x0 + (x1 - x0) * (j + 1) / cols - 0.06 * e, top + r * f + g, 1.0, 0.08 * e);
+                                    x0 + (x1 - x0) * (j + 1) / cols - 0.06 * e, top + r * f + g, 1.0,
+                                    0.08 * e);
 }
 
 GreyImage PaintCasingTexture(const BodySpec& body, double lensDiameter, std::int32_t maxEdge, bool branded) {
     GreyImage image;
-    if (!PositiveFinite(body.width) || !PositiveFinite(body.height) || !PositiveFinite(body.depth) || maxEdge <= 15)
+    if (!PositiveFinite(body.width) || !PositiveFinite(body.height) || !PositiveFinite(body.depth) ||
+        maxEdge <= 15)
         return image;
     const BoxAtlasLayout atlas = ComputeBoxAtlasLayout(body.width, body.height, body.depth);
     const double AW = atlas.width, AH = atlas.height;
@@ -280,19 +292,32 @@ GreyImage PaintCasingTexture(const BodySpec& body, double lensDiameter, std::int
         canvas.clipTop = std::max(static_cast<std::int32_t>(std::floor(rect.y0 * sy)), 0);
         canvas.clipRight = std::min(static_cast<std::int32_t>(std::ceil(rect.x1 * sx)), canvas.width);
         canvas.clipBottom = std::min(static_cast<std::int32_t>(std::ceil(rect.y1 * sy)), canvas.height);
-        CasingFacePainter painter{&canvas, s, rect.x0 * sx / s, rect.y0 * sy / s, faceSizes[face][0],
-                                  faceSizes[face][1], lineScale};
+        CasingFacePainter painter{
+            &canvas,  s, rect.x0 * sx / s, rect.y0 * sy / s, faceSizes[face][0], faceSizes[face][1],
+            lineScale};
         const double FW = painter.faceWidth, FH = painter.faceHeight;
         CasingRoundedRectStroke(painter, 0, 0, FW, FH, 3.0, 0.0);
         const double m = PanelMargin(FW, FH);
         CasingRoundedRectStroke(painter, m, m, FW - m, FH - m, 1.0, 0.6 * m);
         switch (face) {
-            case 0: PaintFront(painter, body, lensDiameter, m); break;
-            case 1: PaintBack(painter, m); break;
-            case 2: PaintRightSide(painter, m); break;
-            case 3: PaintLeftSide(painter, m); break;
-            case 4: PaintTop(painter, m, branded); break;
-            default: PaintBottom(painter); break;
+            case 0:
+                PaintFront(painter, body, lensDiameter, m);
+                break;
+            case 1:
+                PaintBack(painter, m);
+                break;
+            case 2:
+                PaintRightSide(painter, m);
+                break;
+            case 3:
+                PaintLeftSide(painter, m);
+                break;
+            case 4:
+                PaintTop(painter, m, branded);
+                break;
+            default:
+                PaintBottom(painter);
+                break;
         }
     }
     image.width = canvas.width;

@@ -33,9 +33,10 @@ struct CasingFacePainter {
 // body side is not a finite number > 0 or maxEdge is 15 or less.
 GreyImage PaintCasingTexture(const BodySpec& body, double lensDiameter, std::int32_t maxEdge, bool branded);
 
-void CasingRoundedRectStroke(const CasingFacePainter& painter, double left, double top, double right, double bottom,
-                             double lineWidth, double radius);
-void CasingCircleStroke(const CasingFacePainter& painter, double cx, double cy, double radius, double lineWidth);
+void CasingRoundedRectStroke(const CasingFacePainter& painter, double left, double top, double right,
+                             double bottom, double lineWidth, double radius);
+void CasingCircleStroke(const CasingFacePainter& painter, double cx, double cy, double radius,
+                        double lineWidth);
 // End points and width in pixels; semicircular caps.
 void CasingSegmentStroke(CasingCanvas& canvas, double x0, double y0, double x1, double y1, double width);
 void CasingVentGrille(const CasingFacePainter& painter, double x0, double y0, double x1, double y1);
