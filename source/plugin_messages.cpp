@@ -1,5 +1,6 @@
 #include "plugin_messages.h"
 
+#include "function_catalogue/calc_parity.h"
 #include "host/config.h"
 #include "host/module.h"
 #include "preferences.h"
@@ -24,9 +25,12 @@ bool PluginMessage(Int32 id, void* data) {
             return false;
         case kMessageCommandLine: {
             if (!data) return false;
+            const auto* command_line = static_cast<const CommandLineData*>(data);
+            ParseParityCommandLine(command_line->argc, command_line->argv);
             return false;
         }
         case kMessageProgramStarted: {
+            RunParity();
             // Downloads use the proxy and the certificate bundle of the preferences from the start.
             ProjectorPreferences::ApplyNetworkSettings();
             const bool update_check = ProjectorPreferences::UpdateCheckEnabled();

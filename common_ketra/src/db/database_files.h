@@ -1,6 +1,7 @@
 // File names of the catalogue and the pair of paths the download jobs work on.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 
 namespace common_ketra {
@@ -20,5 +21,8 @@ struct DatabaseFileSet {
 
 // The manifest beside a catalogue file.
 std::filesystem::path ManifestPathFor(const std::filesystem::path& database_path);
+
+// The file's last-write time in the file system's time unit; false when it can't be read.
+bool ReadFileWriteTime(const std::filesystem::path& path, std::int64_t& write_time);
 
 }  // namespace common_ketra

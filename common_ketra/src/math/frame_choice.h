@@ -1,0 +1,17 @@
+// Frame menu values: 0 no frame, 1 the custom frame a projector builds itself, and a catalogue frame as its
+// accessory identifier plus 1000. Accessory menu entries use the same encoding.
+#pragma once
+
+#include <cstdint>
+
+namespace common_ketra {
+
+inline constexpr std::int32_t kCatalogueFrameChoiceOffset = 1000;
+
+// The frame menu value of a catalogue frame accessory.
+std::int32_t FrameChoiceFromAccessoryId(std::int32_t accessory_id);
+
+// The accessory a frame menu value names; 0 for "no frame", the custom frame and every value up to 1000.
+std::int32_t AccessoryIdFromFrameChoice(std::int32_t frame_choice);
+
+}  // namespace common_ketra
