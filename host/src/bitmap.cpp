@@ -10,6 +10,7 @@
 
 #include "host/container.h"
 #include "host/file_io.h"
+#include "tiff_codec.h"
 
 namespace cinema {
 
@@ -75,6 +76,19 @@ ImageResult BaseBitmap::Init(const Filename& name, Int32 frame) {
 
 ImageResult BaseBitmap::InitFromBytes(std::span<const std::uint8_t> encoded) {
     if (encoded.empty() || encoded.size() > static_cast<std::size_t>(INT32_MAX)) return ImageResult::FileStructure;
+    if (detail::IsTiff(encoded)) {
+        auto tiff = detail::DecodeTiff(encoded, kMaxBitmapPixels);
+        if (!tiff) return ImageResult::FileStructure;
+        if (tiff->width > kMaxBitmapEdge || tiff->height > kMaxBitmapEdge) return ImageResult::OutOfMemory;
+        const bool alpha = tiff->channels == 4;
+        const ImageResult r = Init(tiff->width, tiff->height, alpha ? 32 : 24);
+        if (r != ImageResult::Ok) return r;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(tiff->width) * tiff->height; ++i) {
+            std::copy_n(&tiff->pixels[i * tiff->channels], 3, &rgb_[i * 3]);
+            if (alpha) alpha_[i] = tiff->pixels[i * 4 + 3];
+        }
+        return ImageResult::Ok;
+    }
     int w = 0, h = 0, channels = 0;
     const int length = static_cast<int>(encoded.size());
     if (!stbi_info_from_memory(encoded.data(), length, &w, &h, &channels)) return ImageResult::FileStructure;
@@ -160,6 +174,22 @@ maxon::Result<std::vector<std::uint8_t>> BaseBitmap::Encode(Int32 format, const 
         } else {
             ok = stbi_write_png_to_func(AppendBytes, &out, width_, height_, 3, rgb_.data(), width_ * 3);
         }
+    } else if (format == kImageFormatTiff) {
+        detail::TiffImage tiff;
+        tiff.width = width_;
+        tiff.height = height_;
+        tiff.channels = has_alpha_ ? 4 : 3;
+        if (has_alpha_) {
+            tiff.pixels.resize(alpha_.size() * 4);
+            for (std::size_t i = 0; i < alpha_.size(); ++i) {
+                std::copy_n(&rgb_[i * 3], 3, &tiff.pixels[i * 4]);
+                tiff.pixels[i * 4 + 3] = alpha_[i];
+            }
+        } else {
+            tiff.pixels = rgb_;
+        }
+        out = detail::EncodeTiff(tiff);
+        ok = 1;
     } else if (format == kImageFormatJpeg) {
         const Int32 quality = std::clamp(settings ? settings->GetInt32(kImageSettingJpegQuality, 90) : 90, 1, 100);
         ok = stbi_write_jpg_to_func(AppendBytes, &out, width_, height_, 3, rgb_.data(), quality);

@@ -66,15 +66,17 @@ TEST(BaseBitmap, InitPixelsAndAlpha) {
     EXPECT_FALSE(BaseBitmap().AddAlphaChannel());
 }
 
-TEST(BaseBitmap, PngRoundTripOnDiskAndRamDisk) {
-    for (bool alpha : {false, true}) {
-        const BaseBitmap original = Pattern(alpha);
-        const auto path = TempFolder("png") / (alpha ? "rgba.png" : "rgb.png");
-        ASSERT_EQ(original.Save(Filename::FromPath(path), kImageFormatPng), ImageResult::Ok);
-        BaseBitmap loaded;
-        ASSERT_EQ(loaded.Init(Filename::FromPath(path)), ImageResult::Ok);
-        EXPECT_EQ(loaded.HasAlphaChannel(), alpha);
-        ExpectSamePixels(original, loaded);
+TEST(BaseBitmap, LosslessRoundTripsOnDiskAndRamDisk) {
+    for (const Int32 format : {kImageFormatPng, kImageFormatTiff}) {
+        for (bool alpha : {false, true}) {
+            const BaseBitmap original = Pattern(alpha);
+            const auto path = TempFolder("lossless") / (std::to_string(format) + (alpha ? "rgba" : "rgb"));
+            ASSERT_EQ(original.Save(Filename::FromPath(path), format), ImageResult::Ok);
+            BaseBitmap loaded;
+            ASSERT_EQ(loaded.Init(Filename::FromPath(path)), ImageResult::Ok) << format;
+            EXPECT_EQ(loaded.HasAlphaChannel(), alpha) << format;
+            ExpectSamePixels(original, loaded);
+        }
     }
     auto disk = maxon::CreateRamDisk("bitmap-test");
     ASSERT_TRUE(disk);
@@ -109,6 +111,57 @@ TEST(BaseBitmap, JpegKeepsColoursApproximately) {
     EXPECT_NEAR(b, 40, 4);
 }
 
+// A big-endian TIFF in two strips, as other programs write them.
+TEST(BaseBitmap, ReadsBigEndianStripedTiff) {
+    std::vector<std::uint8_t> f = {'M', 'M', 0, 42, 0, 0, 0, 8};
+    const auto u16 = [&](std::uint32_t v) {
+        f.push_back(std::uint8_t(v >> 8));
+        f.push_back(std::uint8_t(v));
+    };
+    const auto u32 = [&](std::uint32_t v) {
+        u16(v >> 16);
+        u16(v & 0xFFFF);
+    };
+    const auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value) {
+        u16(tag);
+        u16(type);
+        u32(count);
+        if (type == 3 && count == 1) {
+            u16(value);
+            u16(0);
+        } else {
+            u32(value);
+        }
+    };
+    // 2 x 2 RGB, one row per strip; directory of 9 entries at 8, arrays and pixels after it.
+    const std::uint32_t after = 8 + 2 + 9 * 12 + 4;
+    u16(9);
+    entry(256, 3, 1, 2);
+    entry(257, 3, 1, 2);
+    entry(258, 3, 3, after);               // bits per sample: 3 shorts at `after`
+    entry(259, 3, 1, 1);
+    entry(262, 3, 1, 2);
+    entry(273, 4, 2, after + 6);           // strip offsets: 2 longs
+    entry(277, 3, 1, 3);
+    entry(278, 3, 1, 1);
+    entry(279, 3, 2, (6 << 16) | 6);       // strip byte counts: 2 shorts in place
+    u32(0);
+    u16(8), u16(8), u16(8);
+    u32(after + 14);
+    u32(after + 20);
+    for (std::uint8_t v : {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120}) f.push_back(v);
+    BaseBitmap bmp;
+    ASSERT_EQ(bmp.InitFromBytes(f), ImageResult::Ok);
+    ASSERT_EQ(bmp.GetBw(), 2);
+    Int32 r, g, b;
+    bmp.GetPixel(1, 1, r, g, b);
+    EXPECT_EQ(r, 100);
+    EXPECT_EQ(b, 120);
+    // Cut short, the strips no longer fit the file.
+    f.resize(f.size() - 3);
+    EXPECT_EQ(bmp.InitFromBytes(f), ImageResult::FileStructure);
+}
+
 TEST(BaseBitmap, LoadAndSaveFailures) {
     BaseBitmap bmp;
     const auto folder = TempFolder("failures");
@@ -118,7 +171,7 @@ TEST(BaseBitmap, LoadAndSaveFailures) {
     EXPECT_EQ(bmp.GetBw(), 0);
 
     const BaseBitmap pattern = Pattern(false);
-    EXPECT_EQ(pattern.Save(Filename::FromPath(folder / "x.tif"), 1100), ImageResult::WrongType);
+    EXPECT_EQ(pattern.Save(Filename::FromPath(folder / "x.img"), 4242), ImageResult::WrongType);
     EXPECT_EQ(BaseBitmap().Save(Filename::FromPath(folder / "empty.png"), kImageFormatPng), ImageResult::Misc);
     // A refused write leaves the earlier file whole.
     const auto kept = folder / "kept.png";

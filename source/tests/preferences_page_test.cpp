@@ -65,9 +65,7 @@ TEST_F(PreferencesPage, RegistrationMakesDefaultsAndDescribesThePage) {
         const DescKind expected = row.kind == kPreferenceBool      ? DescKind::Bool
                                   : row.kind == kPreferenceInteger ? DescKind::Integer
                                                                    : DescKind::Real;
-        if (row.id != kPrefGaugeOrientation) {
-            EXPECT_EQ(p->kind, expected) << row.id;
-        }
+        EXPECT_EQ(p->kind, expected) << row.id;
     }
     for (Int32 id : {kPrefBeamFadeGradient, kPrefOverlayPicture, kPrefProxy, kPrefCaBundle, kPrefTestConnection,
                      kPrefResetPlacements}) {

@@ -47,11 +47,13 @@ TEST(TextureRamDisk, WrittenTexturesRoundTripUntilRelease) {
 
     // A second write reuses the same disk and root.
     Filename second;
-    ASSERT_TRUE(TextureRamDisk::WriteTexture(&gobo, "gobo_2.png", kImageFormatJpeg, second));
+    ASSERT_TRUE(TextureRamDisk::WriteTexture(&gobo, "gobo_2.tif", kImageFormatTiff, second));
     EXPECT_EQ(second.GetDirectory(), saved.GetDirectory());
     EXPECT_EQ(maxon::FindRamDisk(kTextureRamDiskId)->FileCount(), 2u);
-    TextureRamDisk::Delete("gobo_2.png");
-    EXPECT_FALSE(TextureRamDisk::Exists("gobo_2.png"));
+    ASSERT_EQ(loaded.Init(second), ImageResult::Ok);
+    EXPECT_EQ(loaded.AlphaBytes(), gobo.AlphaBytes());
+    TextureRamDisk::Delete("gobo_2.tif");
+    EXPECT_FALSE(TextureRamDisk::Exists("gobo_2.tif"));
     TextureRamDisk::Delete("never_written.png");
 
     // The end-of-activity message releases the disk; what was on it is gone.
@@ -100,7 +102,7 @@ TEST(TextureRamDisk, OnlyTheFirstFailureOfTheProcessIsLogged) {
     // The disk is tried again: this time the save fails, and nothing more is logged.
     maxon::FailNextFileWrites(1);
     EXPECT_FALSE(TextureRamDisk::WriteTexture(&tile, "t.png", kImageFormatPng, saved));
-    EXPECT_FALSE(TextureRamDisk::WriteTexture(&tile, "t.tif", 1100, saved));
+    EXPECT_FALSE(TextureRamDisk::WriteTexture(&tile, "t.img", 4242, saved));
     EXPECT_EQ(FailureLines().size(), 1u);
     EXPECT_TRUE(TextureRamDisk::WriteTexture(&tile, "t.png", kImageFormatPng, saved));
     TextureRamDisk::Release();

@@ -1,5 +1,5 @@
 // The host's bitmap: 8-bit RGB pixels with an optional straight alpha channel; loads the common image file
-// formats and saves PNG and JPEG, on the file system or on a RAM disk.
+// formats and saves PNG, JPEG and uncompressed TIFF, on the file system or on a RAM disk.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,7 @@ enum class ImageResult : Int32 {
 // Image saver identifiers of the host.
 inline constexpr Int32 kImageFormatPng = 1023671;
 inline constexpr Int32 kImageFormatJpeg = 1104;
+inline constexpr Int32 kImageFormatTiff = 1100;
 // Save settings: the JPEG quality (1 to 100, default 90).
 inline constexpr Int32 kImageSettingJpegQuality = 10021;
 
@@ -70,7 +71,7 @@ public:
     BaseBitmap* GetClone() const;
     void CopyTo(BaseBitmap& target) const { target = *this; }
 
-    // Encodes in the saver's format (PNG keeps the alpha channel, JPEG drops it).
+    // Encodes in the saver's format (PNG and TIFF keep the alpha channel, JPEG drops it).
     maxon::Result<std::vector<std::uint8_t>> Encode(Int32 format, const BaseContainer* settings = nullptr) const;
     ImageResult Save(const Filename& name, Int32 format, const BaseContainer* settings = nullptr,
                      Int32 flags = 0) const;
