@@ -14,7 +14,8 @@ namespace {
 using namespace common_ketra;
 
 const std::vector<std::uint8_t>& Font() {
-    static const std::vector<std::uint8_t> font = ReadWholeFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    static const std::vector<std::uint8_t> font =
+        ReadWholeFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     return font;
 }
 

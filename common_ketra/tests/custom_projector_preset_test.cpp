@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -309,6 +311,81 @@ TEST(CustomProjectorFields, DefaultsAndConversionFromAPreset) {
     EXPECT_EQ(f.center_lens_x, -0.01);
     EXPECT_TRUE(f.frame_enabled);
     EXPECT_EQ(f.frame_tube_diameter, 0.04);
+}
+
+TEST(CustomProjectorFields, PresetFromFieldsReplacesUnusableValues) {
+    const double nan = std::nan("");
+    CustomProjectorFields typed;
+    typed.matrix_h = 0;
+    typed.matrix_v = -4;
+    typed.lumens = -5;
+    typed.throw_ratio_min = 0;
+    typed.throw_ratio_max = 0.5;
+    typed.shift_up = typed.shift_down = typed.shift_left = typed.shift_right = 50;  // 50 % of a half image
+    CustomProjectorPreset p = CustomProjectorPresetFromFields(typed, "Typed");
+    EXPECT_EQ(p.name, "Typed");
+    EXPECT_EQ(p.matrixWidth, 1);
+    EXPECT_EQ(p.matrixHeight, 1);
+    EXPECT_EQ(p.lumens, 0.0);
+    EXPECT_EQ(p.throwRatioMin, 0.8);
+    EXPECT_EQ(p.throwRatioMax, 0.8);
+    EXPECT_EQ(p.shiftUp, 0.25);
+    EXPECT_EQ(p.shiftRight, 0.25);
+
+    CustomProjectorFields empty;
+    empty.body_width = empty.body_height = empty.body_depth = 0;
+    empty.frame_width = empty.frame_height = empty.frame_depth = empty.frame_tube_diameter = 0;
+    empty.lens_type = 5;
+    empty.lens_diameter = nan;
+    empty.lens_l1 = -1;
+    empty.lens_l2 = nan;
+    empty.shift_up = nan;
+    empty.shift_down = -3;
+    empty.center_lens_x = std::numeric_limits<double>::infinity();
+    empty.center_lens_y = nan;
+    empty.throw_ratio_max = nan;
+    empty.frame_enabled = true;
+    p = CustomProjectorPresetFromFields(empty, "");
+    EXPECT_EQ(p.name, "");
+    EXPECT_EQ(p.body.width, 0.8);
+    EXPECT_EQ(p.body.height, 0.4);
+    EXPECT_EQ(p.body.depth, 1.1);
+    EXPECT_DOUBLE_EQ(p.frameWidth, 0.96);
+    EXPECT_DOUBLE_EQ(p.frameHeight, 0.48);
+    EXPECT_DOUBLE_EQ(p.frameDepth, 1.32);
+    EXPECT_EQ(p.frameTubeDiameter, 0.03);
+    EXPECT_TRUE(p.frameEnabled);
+    EXPECT_EQ(p.lens.type, 0);
+    EXPECT_EQ(p.lens.diameter, 0.16);
+    EXPECT_EQ(p.lens.l1, 0.0);
+    EXPECT_EQ(p.lens.l2, 0.0);
+    EXPECT_EQ(p.shiftUp, 0.0);
+    EXPECT_EQ(p.shiftDown, 0.0);
+    EXPECT_EQ(p.opticalCentreX, 0.0);
+    EXPECT_EQ(p.opticalCentreY, 0.0);
+    EXPECT_EQ(p.throwRatioMax, 0.8);
+
+    // Usable values pass unchanged; the lens type 2 stays.
+    CustomProjectorFields kept = CustomProjectorFieldsFromPreset(FullPreset());
+    const CustomProjectorPreset back = CustomProjectorPresetFromFields(kept, FullPreset().name);
+    ExpectSameRecord(back, FullPreset());
+}
+
+TEST(CustomProjectorFields, ShiftLimitsThroughBothConversions) {
+    CustomProjectorFields fields;
+    fields.shift_up = 0.2;
+    fields.shift_down = 12;  // typed as a percentage
+    fields.shift_left = 10;  // exactly 10 is not a percentage
+    fields.shift_right = 0;
+    const CustomProjectorPreset preset = CustomProjectorPresetFromFields(fields, "Shift");
+    EXPECT_DOUBLE_EQ(preset.shiftUp, 0.1);
+    EXPECT_DOUBLE_EQ(preset.shiftDown, 0.06);
+    EXPECT_DOUBLE_EQ(preset.shiftLeft, 5.0);
+    const CustomProjectorFields back = CustomProjectorFieldsFromPreset(preset);
+    EXPECT_DOUBLE_EQ(back.shift_up, 0.2);
+    EXPECT_DOUBLE_EQ(back.shift_down, 0.12);
+    EXPECT_DOUBLE_EQ(back.shift_left, 10.0);
+    EXPECT_EQ(back.shift_right, 0.0);
 }
 
 TEST(MatrixAspectRatio, HeightOverWidth) {

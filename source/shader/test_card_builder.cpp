@@ -14,7 +14,8 @@ namespace cinema {
 
 namespace ck = common_ketra;
 
-std::filesystem::path CardFontFolder(const std::filesystem::path& pluginRoot, const std::filesystem::path& fallback) {
+std::filesystem::path CardFontFolder(const std::filesystem::path& pluginRoot,
+                                     const std::filesystem::path& fallback) {
     if (!pluginRoot.empty()) {
         const std::filesystem::path folder = pluginRoot / "res" / "fonts";
         std::error_code ec;
@@ -39,8 +40,8 @@ std::vector<std::uint8_t> ReadCardFont(const std::filesystem::path& folder) {
 
 const std::vector<std::uint8_t>& LoadCardFont() {
     // Never destroyed: render threads may still read it while the process ends.
-    static const std::vector<std::uint8_t>* font =
-        new std::vector<std::uint8_t>(ReadCardFont(CardFontFolder(GetPluginRootPath(), DevelopmentFontFolder())));
+    static const std::vector<std::uint8_t>* font = new std::vector<std::uint8_t>(
+        ReadCardFont(CardFontFolder(GetPluginRootPath(), DevelopmentFontFolder())));
     return *font;
 }
 

@@ -13,7 +13,8 @@
 namespace cinema {
 
 // The font folder: res/fonts under the plugin root when that folder exists, else `fallback`.
-std::filesystem::path CardFontFolder(const std::filesystem::path& pluginRoot, const std::filesystem::path& fallback);
+std::filesystem::path CardFontFolder(const std::filesystem::path& pluginRoot,
+                                     const std::filesystem::path& fallback);
 // The development-tree fallback of the font folder, fixed when the module is built.
 std::filesystem::path DevelopmentFontFolder();
 // DejaVuSans.ttf of the folder; empty when it cannot be read.
@@ -23,8 +24,8 @@ const std::vector<std::uint8_t>& LoadCardFont();
 
 // Rebuilds the state from the container; `documentFolder` is the folder of the shader's document (may be
 // empty). False when the build failed (the state then has no layers).
-bool BuildTestCard(common_ketra::TestCardState& state, const BaseContainer& container, const Filename& documentFolder,
-                   bool linearPictures);
+bool BuildTestCard(common_ketra::TestCardState& state, const BaseContainer& container,
+                   const Filename& documentFolder, bool linearPictures);
 
 // Writes a limit line to the application output the first time it is seen; true when it was written.
 bool LogTestCardLimitOnce(const std::string& line);

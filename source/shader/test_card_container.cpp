@@ -8,10 +8,16 @@ namespace ck = common_ketra;
 
 namespace {
 
-Vector ToVector(const ck::Rgb& c) { return Vector(c.r, c.g, c.b); }
-ck::Rgb ToRgb(const Vector& v) { return {v.x, v.y, v.z}; }
+Vector ToVector(const ck::Rgb& c) {
+    return Vector(c.r, c.g, c.b);
+}
+ck::Rgb ToRgb(const Vector& v) {
+    return {v.x, v.y, v.z};
+}
 
-Int32 BlockId(Int32 base, int i) { return base + ck::card_id::kBlockStride * i; }
+Int32 BlockId(Int32 base, int i) {
+    return base + ck::card_id::kBlockStride * i;
+}
 
 }  // namespace
 

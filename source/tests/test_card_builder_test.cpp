@@ -51,11 +51,13 @@ TEST(TestCardBuilder, BuildsTheDefaultCardFromAShaderContainer) {
     }
     const std::filesystem::path out(HALYX_TEST_OUTPUT_DIR);
     std::filesystem::create_directories(out);
-    EXPECT_TRUE(ck::WriteFileAtomically(out / "test_card_gobo_window.png", ck::EncodePng(pixels.data(), 300, 169, 3)));
+    EXPECT_TRUE(ck::WriteFileAtomically(out / "test_card_gobo_window.png",
+                                        ck::EncodePng(pixels.data(), 300, 169, 3)));
 }
 
 TEST(TestCardBuilder, PictureNamedInTheContainerIsFoundInTheDocumentFolder) {
-    const auto doc = std::filesystem::temp_directory_path() / ("halyx-card-host-" + std::to_string(::getpid()));
+    const auto doc =
+        std::filesystem::temp_directory_path() / ("halyx-card-host-" + std::to_string(::getpid()));
     std::filesystem::remove_all(doc);
     std::filesystem::create_directories(doc / "tex");
     const std::uint8_t px[16] = {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255};

@@ -9,7 +9,8 @@ namespace ck = common_ketra;
 
 void ExpectSameParams(const ck::TestCardParams& a, const ck::TestCardParams& b) {
     for (const ck::TestCardField& f : ck::TestCardFields())
-        std::visit([&](auto member) { EXPECT_TRUE(a.*member == b.*member) << "parameter " << f.id; }, f.member);
+        std::visit([&](auto member) { EXPECT_TRUE(a.*member == b.*member) << "parameter " << f.id; },
+                   f.member);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(a.textBlocks[i].enabled, b.textBlocks[i].enabled);
         EXPECT_EQ(a.textBlocks[i].text, b.textBlocks[i].text);
@@ -50,7 +51,7 @@ TEST(TestCardContainer, EmptyContainerReadsDefaultsButNoNameAndZeroOverlayPositi
 
 TEST(TestCardContainer, ReadsEachKindById) {
     BaseContainer bc;
-    bc.SetInt32(1077, 0);             // stored unchanged; users clamp
+    bc.SetInt32(1077, 0);  // stored unchanged; users clamp
     bc.SetInt32(1085, 4);
     bc.SetFloat(1021, 2.5);
     bc.SetBool(1031, false);

@@ -25,7 +25,9 @@ TestCardOverlay TestCardOverlay::Defaults(int index) {
     return overlay;
 }
 
-void TestCardParams::SetDefaults() { *this = TestCardParams(); }
+void TestCardParams::SetDefaults() {
+    *this = TestCardParams();
+}
 
 void TestCardParams::Destroy() {
     name.clear();

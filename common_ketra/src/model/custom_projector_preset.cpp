@@ -1,7 +1,9 @@
 #include "model/custom_projector_preset.h"
 
+#include "math/image_circle.h"
 #include "model/preset_json.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace common_ketra {
@@ -177,6 +179,43 @@ CustomProjectorFields CustomProjectorFieldsFromPreset(const CustomProjectorPrese
     f.frame_depth = preset.frameDepth;
     f.frame_tube_diameter = preset.frameTubeDiameter;
     return f;
+}
+
+CustomProjectorPreset CustomProjectorPresetFromFields(const CustomProjectorFields& f, std::string_view name) {
+    const auto positive_or = [](double value, double fallback) { return value > 0.0 ? value : fallback; };
+    // Half of the typed limit; a limit that is not > 0 (NaN included) allows no shift.
+    const auto shift_limit = [](double typed) { return ShiftFractionFromInput(typed > 0.0 ? typed : 0.0) * 0.5; };
+
+    CustomProjectorPreset p;
+    p.name = std::string(name);
+    p.body.width = positive_or(f.body_width, 0.8);
+    p.body.height = positive_or(f.body_height, 0.4);
+    p.body.depth = positive_or(f.body_depth, 1.1);
+    p.body.offsetX = f.lens_offset_x;
+    p.body.offsetY = f.lens_offset_y;
+    p.lens.type = f.lens_type == 1 || f.lens_type == 2 ? f.lens_type : 0;
+    p.lens.diameter = positive_or(f.lens_diameter, 0.16);
+    p.lens.l1 = positive_or(f.lens_l1, 0.0);
+    p.lens.l2 = positive_or(f.lens_l2, 0.0);
+    p.lens.l3 = positive_or(f.lens_l3, 0.0);
+    p.lens.rotationDeg = f.lens_rotation_deg;
+    p.matrixWidth = std::max(f.matrix_h, 1);
+    p.matrixHeight = std::max(f.matrix_v, 1);
+    p.lumens = positive_or(f.lumens, 0.0);
+    p.shiftUp = shift_limit(f.shift_up);
+    p.shiftDown = shift_limit(f.shift_down);
+    p.shiftLeft = shift_limit(f.shift_left);
+    p.shiftRight = shift_limit(f.shift_right);
+    p.throwRatioMin = positive_or(f.throw_ratio_min, 0.8);
+    p.throwRatioMax = f.throw_ratio_max > p.throwRatioMin ? f.throw_ratio_max : p.throwRatioMin;
+    p.opticalCentreX = std::isfinite(f.center_lens_x) ? f.center_lens_x : 0.0;
+    p.opticalCentreY = std::isfinite(f.center_lens_y) ? f.center_lens_y : 0.0;
+    p.frameEnabled = f.frame_enabled;
+    p.frameWidth = positive_or(f.frame_width, 1.2 * p.body.width);
+    p.frameHeight = positive_or(f.frame_height, 1.2 * p.body.height);
+    p.frameDepth = positive_or(f.frame_depth, 1.2 * p.body.depth);
+    p.frameTubeDiameter = positive_or(f.frame_tube_diameter, 0.03);
+    return p;
 }
 
 double MatrixAspectRatio(std::int32_t width, std::int32_t height) {

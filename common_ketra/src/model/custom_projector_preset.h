@@ -86,6 +86,10 @@ CustomProjectorFields DefaultCustomProjectorFields();
 // Copies every value; the shift limits double (whole image to half images).
 CustomProjectorFields CustomProjectorFieldsFromPreset(const CustomProjectorPreset& preset);
 
+// Builds a preset from fields that may hold anything a user typed, replacing every unusable value (NaN
+// counts as unusable); shift limits typed above 10 are read as percentages, then halved.
+CustomProjectorPreset CustomProjectorPresetFromFields(const CustomProjectorFields& fields, std::string_view name);
+
 // Image aspect height / width; 0.5625 (1920 x 1080) when the matrix is unusable.
 double MatrixAspectRatio(std::int32_t width, std::int32_t height);
 
