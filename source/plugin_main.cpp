@@ -44,7 +44,9 @@ void End() {
 }  // namespace
 
 std::span<const RegistrationStep> RegistrationSequence() {
-    static const std::vector<RegistrationStep> steps = {};
+    static const std::vector<RegistrationStep> steps = {
+        {3, "RegisterProjectorPreferencesPage", &RegisterProjectorPreferencesPage},
+    };
     return steps;
 }
 

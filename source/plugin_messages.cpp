@@ -1,7 +1,10 @@
 #include "plugin_messages.h"
 
+#include "function_catalogue/calc_parity.h"
 #include "host/config.h"
 #include "host/module.h"
+#include "preferences.h"
+#include "texture_ram_disk.h"
 
 namespace cinema {
 
@@ -17,12 +20,23 @@ bool PluginMessage(Int32 id, void* data) {
     switch (id) {
         case kMessageNone: return true;
         case kMessageInitResources: return InitPluginResources(GeGetPluginPath());
-        case kMessageEndActivity: return false;
+        case kMessageEndActivity:
+            TextureRamDisk::Release();
+            return false;
         case kMessageCommandLine: {
             if (!data) return false;
+            const auto* command_line = static_cast<const CommandLineData*>(data);
+            ParseParityCommandLine(command_line->argc, command_line->argv);
             return false;
         }
-        case kMessageProgramStarted: return false;
+        case kMessageProgramStarted: {
+            RunParity();
+            // Downloads use the proxy and the certificate bundle of the preferences from the start.
+            ProjectorPreferences::ApplyNetworkSettings();
+            const bool update_check = ProjectorPreferences::UpdateCheckEnabled();
+            (void)update_check;  // handed to the catalogue synchronisation thread
+            return false;
+        }
         default: return false;
     }
 }

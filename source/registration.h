@@ -2,4 +2,7 @@
 #pragma once
 
 namespace cinema {
+
+bool RegisterProjectorPreferencesPage();
+
 }  // namespace cinema

@@ -1,28 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "host_run.h"
+
 namespace {
 
-struct RunResult {
-    int exit_code = -1;
-    std::string output;
-};
+using RunResult = HostRunResult;
 
-RunResult RunHost(const std::string& args) {
-    const std::string command = std::string(HALYX_HOST_BIN) + " " + args + " 2>&1";
-    RunResult r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf{};
-    while (std::fgets(buf.data(), buf.size(), pipe)) r.output += buf.data();
-    const int status = pclose(pipe);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+RunResult RunHost(const std::string& args) { return RunHostProgram(args); }
 
 TEST(HostProgramE2E, LoadsStartsAndEndsThePlugin) {
     const RunResult r = RunHost("-diagnostic");

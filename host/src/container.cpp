@@ -98,6 +98,16 @@ BaseContainer* GeData::GetContainer() {
 
 const CustomData* GeData::GetCustomData() const { return std::get_if<CustomData>(&value_); }
 
+CustomData* GeData::GetCustomDataWritable() {
+    auto* custom = std::get_if<CustomData>(&value_);
+    if (!custom) return nullptr;
+    if (custom->data && custom->data.use_count() > 1) {
+        if (!custom->clone) return nullptr;
+        custom->data = custom->clone(custom->data.get());
+    }
+    return custom;
+}
+
 bool GeData::operator==(const GeData& o) const {
     if (value_.index() != o.value_.index()) return false;
     if (const auto* a = GetContainer()) return *a == *o.GetContainer();

@@ -145,10 +145,12 @@ bool RegisterSceneHookPlugin(Int32 id, const String& name, Int32 flags, DataAllo
 }
 
 bool RegisterPreferencePlugin(Int32 id, const String& name, Int32 flags, DataAllocator* allocator,
-                              const String& description) {
+                              const String& description, Int32 parent_id, Int32 sort_position) {
     RegisteredPlugin p = Describe(PluginKind::PreferencePage, id, name, flags);
     p.allocator = allocator;
     p.description = description;
+    p.parent = parent_id;
+    p.sort = sort_position;
     return PluginRegistry::Instance().Register(std::move(p));
 }
 

@@ -127,6 +127,8 @@ TEST(RegistrationSequence, FollowsTheStartupTable) {
 
 TEST(RegistrationSequence, RegisteredPluginsComeInTableOrder) {
     PluginRegistry::Instance().Clear();
+    // Registrations load their description resources from the plugin folder.
+    SetPluginPath(Filename(HALYX_TEST_PLUGIN_ROOT));
     ASSERT_TRUE(RunRegistrations(RegistrationSequence()));
     std::size_t row = 0;
     for (const RegisteredPlugin& p : PluginRegistry::Instance().Plugins()) {

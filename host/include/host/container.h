@@ -17,12 +17,19 @@ class BaseContainer;
 enum class DataType : Int32 { None = 0, Int32 = 1, Int64 = 2, Float = 3, Vector = 4, Matrix = 5, String = 6,
                               Filename = 7, Container = 8, Custom = 9 };
 
-// Data of a type the host does not know itself (custom data types of plugins): held by shared pointer,
-// copied on write by the owner. `type_id` is the data type's identifier.
+// Data of a custom data type (the host's own, such as gradients, or a plugin's): held by shared pointer and
+// copied on write through `clone` (GeData::GetCustomDataWritable). `type_id` is the data type's identifier;
+// `equal`, when given, compares two values deeply.
 struct CustomData {
     Int32 type_id = 0;
     std::shared_ptr<void> data;
-    bool operator==(const CustomData& o) const { return type_id == o.type_id && data == o.data; }
+    std::shared_ptr<void> (*clone)(const void*) = nullptr;
+    bool (*equal)(const void*, const void*) = nullptr;
+    bool operator==(const CustomData& o) const {
+        if (type_id != o.type_id) return false;
+        if (data == o.data) return true;
+        return equal && data && o.data && equal(data.get(), o.data.get());
+    }
 };
 
 // One typed value.
@@ -61,6 +68,8 @@ public:
     const BaseContainer* GetContainer() const;
     BaseContainer* GetContainer();
     const CustomData* GetCustomData() const;
+    // The custom data for writing: a value shared with other GeData copies is cloned first.
+    CustomData* GetCustomDataWritable();
 
     bool operator==(const GeData& o) const;
 

@@ -6,27 +6,13 @@
 #include <optional>
 #include <vector>
 
+#include "host/node_data.h"
 #include "host/string.h"
 #include "host/types.h"
 
 namespace cinema {
 
 class BaseBitmap;
-
-// Base of the node plugins that the host allocates per instance (objects, tags, shaders, video posts,
-// scene hooks, preference pages).
-class NodeData {
-public:
-    virtual ~NodeData() = default;
-};
-using DataAllocator = NodeData*();
-
-class ObjectData : public NodeData {};
-class TagData : public NodeData {};
-class ShaderData : public NodeData {};
-class VideoPostData : public NodeData {};
-class SceneHookData : public NodeData {};
-class PreferencePageData : public NodeData {};
 
 // Plugins that the host keeps one instance of, handed over at registration.
 class CommandData {
@@ -76,6 +62,8 @@ struct RegisteredPlugin {
     bool has_icon = false;
     Int32 priority = 0;
     Int32 version = 0;  // libraries
+    Int32 parent = 0;   // preference pages: the parent page, 0 for none
+    Int32 sort = 0;     // preference pages: sort position
     DataAllocator* allocator = nullptr;
     std::shared_ptr<CommandData> command;
     std::shared_ptr<ToolData> tool;
@@ -112,7 +100,7 @@ bool RegisterVideoPostPlugin(Int32 id, const String& name, Int32 flags, DataAllo
 bool RegisterSceneHookPlugin(Int32 id, const String& name, Int32 flags, DataAllocator* allocator, Int32 priority,
                              Int32 disk_level);
 bool RegisterPreferencePlugin(Int32 id, const String& name, Int32 flags, DataAllocator* allocator,
-                              const String& description);
+                              const String& description, Int32 parent_id = 0, Int32 sort_position = 0);
 bool RegisterCommandPlugin(Int32 id, const String& name, Int32 flags, const BaseBitmap* icon, const String& help,
                            CommandData* data);
 bool RegisterToolPlugin(Int32 id, const String& name, Int32 flags, const BaseBitmap* icon, const String& help,

@@ -1,0 +1,43 @@
+#include "net/network_settings.h"
+
+#include <mutex>
+
+namespace common_ketra {
+
+namespace {
+
+struct NetworkSettingsState {
+    std::mutex lock;
+    NetworkPreferences preferences;
+};
+
+// Never destroyed: the detached catalogue synchronisation reads it while the process exits.
+NetworkSettingsState& State() {
+    static NetworkSettingsState* state = new NetworkSettingsState();
+    return *state;
+}
+
+}  // namespace
+
+void ApplyNetworkPreferences(const std::string& proxy, const std::string& ca_bundle) {
+    std::lock_guard<std::mutex> guard(State().lock);
+    State().preferences = NetworkPreferences{proxy, ca_bundle};
+}
+
+NetworkPreferences GetNetworkPreferences() {
+    std::lock_guard<std::mutex> guard(State().lock);
+    return State().preferences;
+}
+
+std::string RedactProxyCredentials(const std::string& proxy) {
+    const std::size_t scheme = proxy.find("://");
+    const std::size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    const std::size_t end = proxy.find_first_of("/?#", start);
+    const std::size_t at = proxy.rfind('@', end == std::string::npos ? std::string::npos : end);
+    if (at == std::string::npos || at < start) return proxy;
+    const std::size_t colon = proxy.find(':', start);
+    if (colon == std::string::npos || colon > at) return proxy;
+    return proxy.substr(0, colon + 1) + "***" + proxy.substr(at);
+}
+
+}  // namespace common_ketra

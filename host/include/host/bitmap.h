@@ -1,0 +1,97 @@
+// The host's bitmap: 8-bit RGB pixels with an optional straight alpha channel; loads the common image file
+// formats and saves PNG, JPEG and uncompressed TIFF, on the file system or on a RAM disk.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "host/result.h"
+#include "host/string.h"
+#include "host/types.h"
+
+namespace cinema {
+
+class BaseContainer;
+
+enum class ImageResult : Int32 {
+    Ok = 1,
+    NotExisting = -1,
+    WrongType = 2,
+    OutOfMemory = 3,
+    FileError = 4,
+    FileStructure = 5,
+    Misc = 6,
+};
+
+// Image saver identifiers of the host.
+inline constexpr Int32 kImageFormatPng = 1023671;
+inline constexpr Int32 kImageFormatJpeg = 1104;
+inline constexpr Int32 kImageFormatTiff = 1100;
+// Save settings: the JPEG quality (1 to 100, default 90).
+inline constexpr Int32 kImageSettingJpegQuality = 10021;
+
+// Bitmaps beyond these sizes are refused as out of memory.
+inline constexpr Int32 kMaxBitmapEdge = 32768;
+inline constexpr Int64 kMaxBitmapPixels = Int64(1) << 28;
+
+class BaseBitmap {
+public:
+    BaseBitmap() = default;
+
+    // A new empty bitmap; null when the host refuses (see FailNextBitmapAllocations).
+    static BaseBitmap* Alloc();
+    static void Free(BaseBitmap*& bitmap);
+
+    // A black bitmap of the size; depth 24 (RGB) or 32 (RGB with an alpha channel, opaque).
+    ImageResult Init(Int32 width, Int32 height, Int32 depth = 24);
+    // Decodes an image file; the frame argument is accepted for the host's signature (-1 = default).
+    ImageResult Init(const Filename& name, Int32 frame = -1);
+    // Decodes an image file held in memory.
+    ImageResult InitFromBytes(std::span<const std::uint8_t> encoded);
+
+    Int32 GetBw() const { return width_; }
+    Int32 GetBh() const { return height_; }
+    // Bits per pixel: 24, or 32 with an alpha channel; 0 before Init.
+    Int32 GetBt() const { return width_ > 0 ? (has_alpha_ ? 32 : 24) : 0; }
+
+    // Pixels outside the bitmap are ignored when set and read as black; values are clamped to 0..255.
+    void SetPixel(Int32 x, Int32 y, Int32 r, Int32 g, Int32 b);
+    void GetPixel(Int32 x, Int32 y, Int32& r, Int32& g, Int32& b) const;
+
+    // Adds a straight alpha channel (all opaque); false before Init.
+    bool AddAlphaChannel();
+    bool HasAlphaChannel() const { return has_alpha_; }
+    void RemoveAlphaChannel();
+    void SetAlphaPixel(Int32 x, Int32 y, Int32 alpha);
+    // 255 without an alpha channel.
+    Int32 GetAlphaPixel(Int32 x, Int32 y) const;
+
+    // A copy; null when the host refuses the allocation.
+    BaseBitmap* GetClone() const;
+    void CopyTo(BaseBitmap& target) const { target = *this; }
+
+    // Encodes in the saver's format (PNG and TIFF keep the alpha channel, JPEG drops it).
+    maxon::Result<std::vector<std::uint8_t>> Encode(Int32 format, const BaseContainer* settings = nullptr) const;
+    ImageResult Save(const Filename& name, Int32 format, const BaseContainer* settings = nullptr,
+                     Int32 flags = 0) const;
+
+    // Row-major RGB bytes and alpha bytes (empty without an alpha channel).
+    const std::vector<std::uint8_t>& RgbBytes() const { return rgb_; }
+    const std::vector<std::uint8_t>& AlphaBytes() const { return alpha_; }
+
+private:
+    bool Inside(Int32 x, Int32 y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+    std::size_t Index(Int32 x, Int32 y) const { return static_cast<std::size_t>(y) * width_ + x; }
+
+    Int32 width_ = 0;
+    Int32 height_ = 0;
+    bool has_alpha_ = false;
+    std::vector<std::uint8_t> rgb_;
+    std::vector<std::uint8_t> alpha_;
+};
+
+// Failure injection: the next `count` calls of BaseBitmap::Alloc answer null.
+void FailNextBitmapAllocations(int count);
+
+}  // namespace cinema

@@ -1,0 +1,60 @@
+// Documents: a tree of objects, the document's own container, the nodes of the registered scene hooks and
+// a changed state. The host keeps its open documents and one active document.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "host/list_node.h"
+#include "host/object.h"
+
+namespace cinema {
+
+// Node type of documents.
+inline constexpr Int32 kDocumentType = 110059;
+
+class BaseSceneHook : public BaseList2D {
+public:
+    using BaseList2D::BaseList2D;
+};
+
+class BaseDocument : public BaseList2D {
+public:
+    BaseDocument();
+    ~BaseDocument() override;
+
+    static BaseDocument* Alloc();
+    static void Free(BaseDocument*& document);
+
+    BaseObject* GetFirstObject() const { return first_; }
+    // Inserts after `pred` when given, else as the first child of `parent`, else as the first object.
+    void InsertObject(BaseObject* object, BaseObject* parent, BaseObject* pred = nullptr);
+
+    // The document's node of the scene hook plugin with the identifier: every document has one for each
+    // registered scene hook, made the first time it is asked for. Null when no such plugin is registered.
+    BaseSceneHook* FindSceneHook(Int32 id);
+
+    // Marks the document changed (unsaved); each mark counts.
+    void SetChanged() { ++changes_; }
+    bool GetChanged() const { return changes_ > 0; }
+    Int64 GetChangeCount() const { return changes_; }
+    void ClearChanged() { changes_ = 0; }
+
+private:
+    friend class BaseObject;
+
+    BaseObject* first_ = nullptr;
+    std::mutex hooks_lock_;
+    std::map<Int32, std::unique_ptr<BaseSceneHook>> hooks_;
+    std::atomic<Int64> changes_{0};
+};
+
+// The active document; the host makes an empty one when there is none.
+BaseDocument* GetActiveDocument();
+// Adds a document to the host's open documents (the host owns it) and makes it the active one.
+void SetActiveDocument(BaseDocument* document);
+// Closes every open document (tests).
+void ResetDocuments();
+
+}  // namespace cinema

@@ -1,0 +1,80 @@
+// The host's nodes: GeListNode carries a type and the plugin data of its node; BaseList2D adds a name, a
+// data container, dirty counters and the parameter interface that routes through the plugin data.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+#include "host/container.h"
+#include "host/description.h"
+#include "host/node_data.h"
+#include "host/string.h"
+#include "host/types.h"
+
+namespace cinema {
+
+enum class DirtyFlags : UInt32 { None = 0, Matrix = 1 << 0, Data = 1 << 1, Children = 1 << 2, Cache = 1 << 3 };
+constexpr DirtyFlags operator|(DirtyFlags a, DirtyFlags b) {
+    return static_cast<DirtyFlags>(static_cast<UInt32>(a) | static_cast<UInt32>(b));
+}
+
+class GeListNode {
+public:
+    explicit GeListNode(Int32 type, std::unique_ptr<NodeData> data = nullptr);
+    virtual ~GeListNode();
+    GeListNode(const GeListNode&) = delete;
+    GeListNode& operator=(const GeListNode&) = delete;
+
+    Int32 GetType() const { return type_; }
+    NodeData* GetNodeData() const { return data_.get(); }
+    template <typename T>
+    T* GetNodeData() const {
+        return dynamic_cast<T*>(data_.get());
+    }
+    // Sends a message to the node's plugin data; true for a node without plugin data.
+    bool Message(Int32 type, void* data = nullptr);
+    // Runs the plugin data's Init; true for a node without plugin data.
+    bool InitNodeData();
+
+private:
+    Int32 type_;
+    std::unique_ptr<NodeData> data_;
+};
+
+class BaseList2D : public GeListNode {
+public:
+    explicit BaseList2D(Int32 type, std::unique_ptr<NodeData> data = nullptr);
+    ~BaseList2D() override;
+
+    const String& GetName() const { return name_; }
+    void SetName(const String& name) { name_ = name; }
+
+    // The node's data container; null for a node without one.
+    BaseContainer* GetDataInstance() { return container_.get(); }
+    const BaseContainer* GetDataInstance() const { return container_.get(); }
+    BaseContainer GetData() const { return container_ ? *container_ : BaseContainer(); }
+    void SetData(const BaseContainer& data);
+    // Host side: a node that has lost its data container.
+    void RemoveDataInstance() { container_.reset(); }
+
+    // Through the plugin data's GetDParameter / SetDParameter; parameters the plugin data leaves to the host
+    // are read from and written to the data container (false when the value or the container is missing).
+    // A written parameter marks the node's data changed.
+    bool GetParameter(const DescID& id, GeData& value, DescFlagsGet flags = DescFlagsGet::None) const;
+    bool SetParameter(const DescID& id, const GeData& value, DescFlagsSet flags = DescFlagsSet::None);
+    bool GetDescription(Description& description, DescFlagsDesc flags = DescFlagsDesc::None) const;
+    bool GetEnabling(const DescID& id) const;
+
+    // Marks kinds of change; each kind counts its changes.
+    void SetDirty(DirtyFlags flags);
+    // The sum of the change counts of the kinds.
+    UInt32 GetDirty(DirtyFlags flags) const;
+
+private:
+    String name_;
+    std::unique_ptr<BaseContainer> container_;
+    std::array<std::atomic<UInt32>, 4> dirty_{};
+};
+
+}  // namespace cinema

@@ -1,0 +1,71 @@
+// Plugin data of the host's nodes (objects, tags, shaders, video posts, scene hooks, preference pages): the
+// host allocates one per node through the plugin's allocator and calls these hooks. A hook that answers
+// true without setting its flag leaves the work to the host (parameters then live in the node's data
+// container).
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "host/container.h"
+#include "host/description.h"
+#include "host/types.h"
+
+namespace cinema {
+
+class GeListNode;
+
+// Message of a pressed description button; its data is a DescriptionCommand.
+inline constexpr Int32 kMsgDescriptionCommand = 18;
+struct DescriptionCommand {
+    DescID id;
+};
+
+class NodeData {
+public:
+    virtual ~NodeData() = default;
+
+    virtual bool Init(GeListNode* node, bool is_clone_init) { return true; }
+    virtual bool Message(GeListNode* node, Int32 type, void* data) { return true; }
+    virtual bool GetDDescription(const GeListNode* node, Description* description, DescFlagsDesc& flags) const {
+        return true;
+    }
+    virtual bool GetDParameter(const GeListNode* node, const DescID& id, GeData& value, DescFlagsGet& flags) const {
+        return true;
+    }
+    virtual bool SetDParameter(GeListNode* node, const DescID& id, const GeData& value, DescFlagsSet& flags) {
+        return true;
+    }
+    // Whether the parameter's field is enabled (editable) in the attribute editor.
+    virtual bool GetDEnabling(const GeListNode* node, const DescID& id, const GeData& value,
+                              const BaseContainer* item_description) const {
+        return true;
+    }
+};
+using DataAllocator = NodeData*();
+
+class ObjectData : public NodeData {};
+class TagData : public NodeData {};
+class ShaderData : public NodeData {};
+class VideoPostData : public NodeData {};
+class SceneHookData : public NodeData {};
+
+class PreferencePageData : public NodeData {
+public:
+    // Gives the host the default values of the page's parameters: all of them for an empty identifier,
+    // else the one named. The values are kept as the page's defaults and, with a description, as its
+    // parameters' defaults.
+    virtual bool InitValues(const DescID& id, Description* description) { return true; }
+
+    const std::vector<std::pair<Int32, GeData>>& GetDefaultValues() const { return defaults_; }
+
+protected:
+    // Records the default of one parameter when `requested` is empty or names it; answers whether it did.
+    bool InitPreferenceValue(Int32 parameter, const GeData& value, Description* description,
+                             const DescID& requested);
+
+private:
+    std::vector<std::pair<Int32, GeData>> defaults_;
+};
+
+}  // namespace cinema

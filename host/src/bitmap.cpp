@@ -1,0 +1,212 @@
+#include "host/bitmap.h"
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <new>
+
+#include "host/container.h"
+#include "host/file_io.h"
+#include "tiff_codec.h"
+
+namespace cinema {
+
+namespace {
+
+std::atomic<int> g_fail_allocations{0};
+
+bool TakeAllocationFailure() {
+    int n = g_fail_allocations.load();
+    while (n > 0) {
+        if (g_fail_allocations.compare_exchange_weak(n, n - 1)) return true;
+    }
+    return false;
+}
+
+std::uint8_t Clamp8(Int32 v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
+
+void AppendBytes(void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
+
+}  // namespace
+
+BaseBitmap* BaseBitmap::Alloc() {
+    if (TakeAllocationFailure()) return nullptr;
+    return new (std::nothrow) BaseBitmap();
+}
+
+void BaseBitmap::Free(BaseBitmap*& bitmap) {
+    delete bitmap;
+    bitmap = nullptr;
+}
+
+ImageResult BaseBitmap::Init(Int32 width, Int32 height, Int32 depth) {
+    if (width <= 0 || height <= 0 || (depth != 24 && depth != 32)) return ImageResult::WrongType;
+    if (width > kMaxBitmapEdge || height > kMaxBitmapEdge || Int64(width) * height > kMaxBitmapPixels) {
+        return ImageResult::OutOfMemory;
+    }
+    try {
+        const std::size_t n = static_cast<std::size_t>(width) * height;
+        rgb_.assign(n * 3, 0);
+        alpha_.clear();
+        if (depth == 32) alpha_.assign(n, 255);
+    } catch (const std::bad_alloc&) {
+        *this = BaseBitmap();
+        return ImageResult::OutOfMemory;
+    }
+    width_ = width;
+    height_ = height;
+    has_alpha_ = depth == 32;
+    return ImageResult::Ok;
+}
+
+ImageResult BaseBitmap::Init(const Filename& name, Int32 frame) {
+    const maxon::Url url = maxon::Url::FromFilename(name);
+    if (!maxon::IoFileExists(url)) return ImageResult::NotExisting;
+    const auto bytes = maxon::IoReadFile(url);
+    if (!bytes) return ImageResult::FileError;
+    return InitFromBytes(bytes.GetValue());
+}
+
+ImageResult BaseBitmap::InitFromBytes(std::span<const std::uint8_t> encoded) {
+    if (encoded.empty() || encoded.size() > static_cast<std::size_t>(INT32_MAX)) return ImageResult::FileStructure;
+    if (detail::IsTiff(encoded)) {
+        auto tiff = detail::DecodeTiff(encoded, kMaxBitmapPixels);
+        if (!tiff) return ImageResult::FileStructure;
+        if (tiff->width > kMaxBitmapEdge || tiff->height > kMaxBitmapEdge) return ImageResult::OutOfMemory;
+        const bool alpha = tiff->channels == 4;
+        const ImageResult r = Init(tiff->width, tiff->height, alpha ? 32 : 24);
+        if (r != ImageResult::Ok) return r;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(tiff->width) * tiff->height; ++i) {
+            std::copy_n(&tiff->pixels[i * tiff->channels], 3, &rgb_[i * 3]);
+            if (alpha) alpha_[i] = tiff->pixels[i * 4 + 3];
+        }
+        return ImageResult::Ok;
+    }
+    int w = 0, h = 0, channels = 0;
+    const int length = static_cast<int>(encoded.size());
+    if (!stbi_info_from_memory(encoded.data(), length, &w, &h, &channels)) return ImageResult::FileStructure;
+    if (w <= 0 || h <= 0 || w > kMaxBitmapEdge || h > kMaxBitmapEdge || Int64(w) * h > kMaxBitmapPixels) {
+        return ImageResult::OutOfMemory;
+    }
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load_from_memory(encoded.data(), length, &w, &h, &channels, 4),
+                                                     stbi_image_free);
+    if (!pixels) return ImageResult::FileStructure;
+    const bool alpha = channels == 2 || channels == 4;
+    const ImageResult r = Init(w, h, alpha ? 32 : 24);
+    if (r != ImageResult::Ok) return r;
+    const std::size_t n = static_cast<std::size_t>(w) * h;
+    for (std::size_t i = 0; i < n; ++i) {
+        rgb_[i * 3 + 0] = pixels.get()[i * 4 + 0];
+        rgb_[i * 3 + 1] = pixels.get()[i * 4 + 1];
+        rgb_[i * 3 + 2] = pixels.get()[i * 4 + 2];
+        if (alpha) alpha_[i] = pixels.get()[i * 4 + 3];
+    }
+    return ImageResult::Ok;
+}
+
+void BaseBitmap::SetPixel(Int32 x, Int32 y, Int32 r, Int32 g, Int32 b) {
+    if (!Inside(x, y)) return;
+    const std::size_t i = Index(x, y) * 3;
+    rgb_[i] = Clamp8(r);
+    rgb_[i + 1] = Clamp8(g);
+    rgb_[i + 2] = Clamp8(b);
+}
+
+void BaseBitmap::GetPixel(Int32 x, Int32 y, Int32& r, Int32& g, Int32& b) const {
+    if (!Inside(x, y)) {
+        r = g = b = 0;
+        return;
+    }
+    const std::size_t i = Index(x, y) * 3;
+    r = rgb_[i];
+    g = rgb_[i + 1];
+    b = rgb_[i + 2];
+}
+
+bool BaseBitmap::AddAlphaChannel() {
+    if (width_ <= 0) return false;
+    if (!has_alpha_) {
+        alpha_.assign(static_cast<std::size_t>(width_) * height_, 255);
+        has_alpha_ = true;
+    }
+    return true;
+}
+
+void BaseBitmap::RemoveAlphaChannel() {
+    alpha_.clear();
+    has_alpha_ = false;
+}
+
+void BaseBitmap::SetAlphaPixel(Int32 x, Int32 y, Int32 alpha) {
+    if (has_alpha_ && Inside(x, y)) alpha_[Index(x, y)] = Clamp8(alpha);
+}
+
+Int32 BaseBitmap::GetAlphaPixel(Int32 x, Int32 y) const {
+    if (!Inside(x, y)) return 0;
+    return has_alpha_ ? alpha_[Index(x, y)] : 255;
+}
+
+BaseBitmap* BaseBitmap::GetClone() const {
+    BaseBitmap* copy = Alloc();
+    if (copy) *copy = *this;
+    return copy;
+}
+
+maxon::Result<std::vector<std::uint8_t>> BaseBitmap::Encode(Int32 format, const BaseContainer* settings) const {
+    if (width_ <= 0) return maxon::Error("the bitmap is empty");
+    std::vector<std::uint8_t> out;
+    int ok = 0;
+    if (format == kImageFormatPng) {
+        if (has_alpha_) {
+            std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width_) * height_ * 4);
+            for (std::size_t i = 0; i < alpha_.size(); ++i) {
+                std::copy_n(&rgb_[i * 3], 3, &rgba[i * 4]);
+                rgba[i * 4 + 3] = alpha_[i];
+            }
+            ok = stbi_write_png_to_func(AppendBytes, &out, width_, height_, 4, rgba.data(), width_ * 4);
+        } else {
+            ok = stbi_write_png_to_func(AppendBytes, &out, width_, height_, 3, rgb_.data(), width_ * 3);
+        }
+    } else if (format == kImageFormatTiff) {
+        detail::TiffImage tiff;
+        tiff.width = width_;
+        tiff.height = height_;
+        tiff.channels = has_alpha_ ? 4 : 3;
+        if (has_alpha_) {
+            tiff.pixels.resize(alpha_.size() * 4);
+            for (std::size_t i = 0; i < alpha_.size(); ++i) {
+                std::copy_n(&rgb_[i * 3], 3, &tiff.pixels[i * 4]);
+                tiff.pixels[i * 4 + 3] = alpha_[i];
+            }
+        } else {
+            tiff.pixels = rgb_;
+        }
+        out = detail::EncodeTiff(tiff);
+        ok = 1;
+    } else if (format == kImageFormatJpeg) {
+        const Int32 quality = std::clamp(settings ? settings->GetInt32(kImageSettingJpegQuality, 90) : 90, 1, 100);
+        ok = stbi_write_jpg_to_func(AppendBytes, &out, width_, height_, 3, rgb_.data(), quality);
+    } else {
+        return maxon::Error("unsupported image format " + std::to_string(format));
+    }
+    if (!ok || out.empty()) return maxon::Error("image encoding failed");
+    return out;
+}
+
+ImageResult BaseBitmap::Save(const Filename& name, Int32 format, const BaseContainer* settings, Int32 flags) const {
+    const auto encoded = Encode(format, settings);
+    if (!encoded) return width_ <= 0 ? ImageResult::Misc : ImageResult::WrongType;
+    if (!maxon::IoWriteFile(maxon::Url::FromFilename(name), encoded.GetValue())) return ImageResult::FileError;
+    return ImageResult::Ok;
+}
+
+void FailNextBitmapAllocations(int count) { g_fail_allocations = count; }
+
+}  // namespace cinema

@@ -1,0 +1,241 @@
+#include "host/clip_map.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "font.h"
+
+namespace cinema {
+
+namespace {
+
+std::atomic<int> g_fail_allocations{0};
+
+Int32 Blend(Int32 src, Int32 dst, Int32 alpha) { return (src * alpha + dst * (255 - alpha) + 127) / 255; }
+
+}  // namespace
+
+GeClipMap* GeClipMap::Alloc() {
+    int n = g_fail_allocations.load();
+    while (n > 0) {
+        if (g_fail_allocations.compare_exchange_weak(n, n - 1)) return nullptr;
+    }
+    return new (std::nothrow) GeClipMap();
+}
+
+void GeClipMap::Free(GeClipMap*& map) {
+    delete map;
+    map = nullptr;
+}
+
+ImageResult GeClipMap::Init(Int32 width, Int32 height, Int32 bits) {
+    drawing_ = false;
+    if (bits != 32) return ImageResult::WrongType;
+    const ImageResult r = surface_.Init(width, height, 32);
+    if (r != ImageResult::Ok) return r;
+    for (Int32 y = 0; y < height; ++y) {
+        for (Int32 x = 0; x < width; ++x) surface_.SetAlphaPixel(x, y, 0);
+    }
+    return r;
+}
+
+void GeClipMap::SetColor(Int32 r, Int32 g, Int32 b, Int32 a) {
+    r_ = std::clamp(r, 0, 255);
+    g_ = std::clamp(g, 0, 255);
+    b_ = std::clamp(b, 0, 255);
+    a_ = std::clamp(a, 0, 255);
+}
+
+void GeClipMap::Plot(Int32 x, Int32 y, Int32 coverage) {
+    if (!drawing_ || x < 0 || y < 0 || x >= GetBw() || y >= GetBh()) return;
+    const Int32 alpha = (a_ * coverage + 127) / 255;
+    if (alpha <= 0) return;
+    Int32 r = 0, g = 0, b = 0;
+    surface_.GetPixel(x, y, r, g, b);
+    const Int32 a = surface_.GetAlphaPixel(x, y);
+    surface_.SetPixel(x, y, Blend(r_, r, alpha), Blend(g_, g, alpha), Blend(b_, b, alpha));
+    surface_.SetAlphaPixel(x, y, alpha + (a * (255 - alpha) + 127) / 255);
+}
+
+void GeClipMap::Span(Int32 y, Int32 x1, Int32 x2) {
+    if (y < 0 || y >= GetBh()) return;
+    x1 = std::max(x1, 0);
+    x2 = std::min(x2, GetBw() - 1);
+    for (Int32 x = x1; x <= x2; ++x) Plot(x, y);
+}
+
+void GeClipMap::SetPixel(Int32 x, Int32 y) { Plot(x, y); }
+
+void GeClipMap::FillRect(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
+    if (!drawing_) return;
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    for (Int32 y = std::max(y1, 0); y <= std::min(y2, GetBh() - 1); ++y) Span(y, x1, x2);
+}
+
+void GeClipMap::Rect(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
+    if (!drawing_) return;
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    Span(y1, x1, x2);
+    if (y2 != y1) Span(y2, x1, x2);
+    for (Int32 y = y1 + 1; y < y2; ++y) {
+        Plot(x1, y);
+        if (x2 != x1) Plot(x2, y);
+    }
+}
+
+namespace {
+
+// Whether the centre of pixel (x, y) lies in the ellipse inscribed in the box.
+struct EllipseBox {
+    double cx, cy, rx, ry;
+    EllipseBox(Int32 x1, Int32 y1, Int32 x2, Int32 y2)
+        : cx((x1 + x2 + 1) / 2.0), cy((y1 + y2 + 1) / 2.0), rx((x2 - x1 + 1) / 2.0), ry((y2 - y1 + 1) / 2.0) {}
+    bool Contains(Int32 x, Int32 y) const {
+        const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+        return dx * dx + dy * dy <= 1.0;
+    }
+};
+
+}  // namespace
+
+void GeClipMap::FillEllipse(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
+    if (!drawing_) return;
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    const EllipseBox e(x1, y1, x2, y2);
+    for (Int32 y = std::max(y1, 0); y <= std::min(y2, GetBh() - 1); ++y) {
+        for (Int32 x = std::max(x1, 0); x <= std::min(x2, GetBw() - 1); ++x) {
+            if (e.Contains(x, y)) Plot(x, y);
+        }
+    }
+}
+
+void GeClipMap::Ellipse(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
+    if (!drawing_) return;
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    const EllipseBox e(x1, y1, x2, y2);
+    for (Int32 y = std::max(y1, 0); y <= std::min(y2, GetBh() - 1); ++y) {
+        for (Int32 x = std::max(x1, 0); x <= std::min(x2, GetBw() - 1); ++x) {
+            if (!e.Contains(x, y)) continue;
+            const bool edge = !e.Contains(x - 1, y) || !e.Contains(x + 1, y) || !e.Contains(x, y - 1) ||
+                              !e.Contains(x, y + 1) || x == x1 || x == x2 || y == y1 || y == y2;
+            if (edge) Plot(x, y);
+        }
+    }
+}
+
+void GeClipMap::FillPolygon(std::span<const ClipPoint> points) {
+    if (!drawing_ || points.size() < 3) return;
+    Int32 top = points[0].y, bottom = points[0].y;
+    for (const ClipPoint& p : points) {
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    top = std::max(top, 0);
+    bottom = std::min(bottom, GetBh() - 1);
+    std::vector<double> xs;
+    for (Int32 y = top; y <= bottom; ++y) {
+        xs.clear();
+        const std::size_t n = points.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const ClipPoint& a = points[i];
+            const ClipPoint& b = points[(i + 1) % n];
+            if ((a.y <= y) == (b.y <= y)) continue;
+            xs.push_back(a.x + double(y - a.y) * (b.x - a.x) / double(b.y - a.y));
+        }
+        // The bottom row of the polygon: edges ending there still bound it.
+        if (y == bottom && xs.empty()) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const ClipPoint& a = points[i];
+                const ClipPoint& b = points[(i + 1) % n];
+                if (a.y == y && b.y == y) Span(y, std::min(a.x, b.x), std::max(a.x, b.x));
+                else if (a.y == y) Plot(a.x, y);
+            }
+            continue;
+        }
+        std::sort(xs.begin(), xs.end());
+        for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
+            Span(y, static_cast<Int32>(std::ceil(xs[i] - 1e-9)), static_cast<Int32>(std::floor(xs[i + 1] + 1e-9)));
+        }
+    }
+}
+
+void GeClipMap::Line(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
+    if (!drawing_) return;
+    const Int32 dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+    const Int32 sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+    Int32 err = dx + dy;
+    for (;;) {
+        Plot(x1, y1);
+        if (x1 == x2 && y1 == y2) break;
+        const Int32 e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x1 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y1 += sy;
+        }
+    }
+}
+
+bool GeClipMap::SetFontSize(Float pixel_height) {
+    if (!(pixel_height >= 4.0 && pixel_height <= 512.0)) return false;
+    font_size_ = pixel_height;
+    return true;
+}
+
+Int32 GeClipMap::TextWidth(const String& text) const {
+    const detail::Font* font = detail::Font::Default();
+    return font && text.IsPopulated() ? font->TextWidth(text.Utf8(), font_size_) : 0;
+}
+
+Int32 GeClipMap::TextHeight() const {
+    const detail::Font* font = detail::Font::Default();
+    return font ? font->Metrics(font_size_).line_height : static_cast<Int32>(font_size_);
+}
+
+Int32 GeClipMap::TextAscent() const {
+    const detail::Font* font = detail::Font::Default();
+    return font ? font->Metrics(font_size_).ascent : static_cast<Int32>(font_size_);
+}
+
+void GeClipMap::TextAt(Int32 x, Int32 y, const String& text) {
+    const detail::Font* font = detail::Font::Default();
+    if (!drawing_ || !font) return;
+    font->Render(text.Utf8(), font_size_, x, y, [this](Int32 px, Int32 py, Int32 c) { Plot(px, py, c); });
+}
+
+void GeClipMap::Blit(const BaseBitmap& source, Int32 x, Int32 y, Int32 width, Int32 height) {
+    if (!drawing_ || width <= 0 || height <= 0 || source.GetBw() <= 0) return;
+    const Int32 keep_r = r_, keep_g = g_, keep_b = b_, keep_a = a_;
+    for (Int32 j = 0; j < height; ++j) {
+        const Int32 sy = static_cast<Int32>(Int64(j) * source.GetBh() / height);
+        for (Int32 i = 0; i < width; ++i) {
+            const Int32 sx = static_cast<Int32>(Int64(i) * source.GetBw() / width);
+            source.GetPixel(sx, sy, r_, g_, b_);
+            a_ = source.GetAlphaPixel(sx, sy);
+            Plot(x + i, y + j);
+        }
+    }
+    r_ = keep_r;
+    g_ = keep_g;
+    b_ = keep_b;
+    a_ = keep_a;
+}
+
+void GeClipMap::GetPixelRGBA(Int32 x, Int32 y, Int32& r, Int32& g, Int32& b, Int32& a) const {
+    surface_.GetPixel(x, y, r, g, b);
+    a = surface_.GetAlphaPixel(x, y);
+}
+
+void FailNextClipMapAllocations(int count) { g_fail_allocations = count; }
+
+}  // namespace cinema

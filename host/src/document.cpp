@@ -1,0 +1,99 @@
+#include "host/document.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "host/plugins.h"
+
+namespace cinema {
+
+BaseDocument::BaseDocument() : BaseList2D(kDocumentType) {}
+
+BaseDocument::~BaseDocument() {
+    while (first_) {
+        BaseObject* object = first_;
+        object->Remove();
+        delete object;
+    }
+}
+
+BaseDocument* BaseDocument::Alloc() { return new BaseDocument(); }
+
+void BaseDocument::Free(BaseDocument*& document) {
+    delete document;
+    document = nullptr;
+}
+
+void BaseDocument::InsertObject(BaseObject* object, BaseObject* parent, BaseObject* pred) {
+    if (!object) return;
+    if (pred && pred->GetDocument() == this) {
+        object->InsertAfter(pred);
+        return;
+    }
+    if (parent && parent->GetDocument() == this) {
+        object->InsertUnder(parent);
+        return;
+    }
+    object->Remove();
+    object->document_ = this;
+    object->next_ = first_;
+    if (first_) first_->pred_ = object;
+    first_ = object;
+}
+
+BaseSceneHook* BaseDocument::FindSceneHook(Int32 id) {
+    std::lock_guard<std::mutex> guard(hooks_lock_);
+    if (const auto it = hooks_.find(id); it != hooks_.end()) return it->second.get();
+    const auto plugin = PluginRegistry::Instance().Find(PluginKind::SceneHook, id);
+    if (!plugin) return nullptr;
+    std::unique_ptr<NodeData> data;
+    if (plugin->allocator) {
+        data.reset(plugin->allocator());
+        if (!data) return nullptr;
+    }
+    auto hook = std::make_unique<BaseSceneHook>(id, std::move(data));
+    if (!hook->InitNodeData()) return nullptr;
+    return (hooks_[id] = std::move(hook)).get();
+}
+
+namespace {
+
+struct DocumentState {
+    std::mutex lock;
+    std::vector<std::unique_ptr<BaseDocument>> documents;
+    BaseDocument* active = nullptr;
+};
+
+// Never destroyed: documents hold plugin data of modules that may be unloaded before the host's clean-up.
+DocumentState& State() {
+    static DocumentState* state = new DocumentState();
+    return *state;
+}
+
+}  // namespace
+
+BaseDocument* GetActiveDocument() {
+    std::lock_guard<std::mutex> guard(State().lock);
+    if (!State().active) {
+        State().documents.push_back(std::make_unique<BaseDocument>());
+        State().active = State().documents.back().get();
+    }
+    return State().active;
+}
+
+void SetActiveDocument(BaseDocument* document) {
+    if (!document) return;
+    std::lock_guard<std::mutex> guard(State().lock);
+    auto& docs = State().documents;
+    const bool known = std::any_of(docs.begin(), docs.end(), [&](const auto& d) { return d.get() == document; });
+    if (!known) docs.emplace_back(document);
+    State().active = document;
+}
+
+void ResetDocuments() {
+    std::lock_guard<std::mutex> guard(State().lock);
+    State().active = nullptr;
+    State().documents.clear();
+}
+
+}  // namespace cinema

@@ -1,0 +1,45 @@
+// The host's interface font (DejaVu Sans, rasterised with stb_truetype), shared by clip maps and user areas.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/types.h"
+
+namespace cinema::detail {
+
+std::vector<char32_t> DecodeUtf8(std::string_view text);
+
+struct FontMetrics {
+    Int32 ascent = 0;       // pixels above the baseline
+    Int32 line_height = 0;  // ascent plus descent
+};
+
+class Font {
+public:
+    // DejaVu Sans from the plugin's "res/fonts", else from the system's font folder; loaded once and kept for
+    // the life of the process. Null when neither can be read.
+    static const Font* Default();
+
+    FontMetrics Metrics(Float pixel_height) const;
+    Int32 TextWidth(std::string_view utf8, Float pixel_height) const;
+    // Calls `plot(x, y, coverage 1..255)` for every covered pixel of the text whose top-left corner is at
+    // (x, y).
+    void Render(std::string_view utf8, Float pixel_height, Int32 x, Int32 y,
+                const std::function<void(Int32, Int32, Int32)>& plot) const;
+
+    explicit Font(std::vector<unsigned char> data);
+    ~Font();
+    bool IsValid() const { return valid_; }
+
+private:
+    struct Impl;
+    std::vector<unsigned char> data_;
+    std::unique_ptr<Impl> impl_;
+    bool valid_ = false;
+};
+
+}  // namespace cinema::detail

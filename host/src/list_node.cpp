@@ -1,0 +1,79 @@
+#include "host/list_node.h"
+
+namespace cinema {
+
+GeListNode::GeListNode(Int32 type, std::unique_ptr<NodeData> data) : type_(type), data_(std::move(data)) {}
+GeListNode::~GeListNode() = default;
+
+bool GeListNode::Message(Int32 type, void* data) { return data_ ? data_->Message(this, type, data) : true; }
+
+bool GeListNode::InitNodeData() { return data_ ? data_->Init(this, false) : true; }
+
+BaseList2D::BaseList2D(Int32 type, std::unique_ptr<NodeData> data)
+    : GeListNode(type, std::move(data)), container_(std::make_unique<BaseContainer>(type)) {}
+BaseList2D::~BaseList2D() = default;
+
+void BaseList2D::SetData(const BaseContainer& data) {
+    if (container_) {
+        *container_ = data;
+    } else {
+        container_ = std::make_unique<BaseContainer>(data);
+    }
+}
+
+bool BaseList2D::GetParameter(const DescID& id, GeData& value, DescFlagsGet flags) const {
+    if (const NodeData* data = GetNodeData()) {
+        if (!data->GetDParameter(this, id, value, flags)) return false;
+        if (HasFlag(flags, DescFlagsGet::ParameterRead)) return true;
+    }
+    if (!container_ || id.IsEmpty()) return false;
+    const GeData* stored = container_->GetDataPointer(id[0].id);
+    if (!stored) return false;
+    value = *stored;
+    return true;
+}
+
+bool BaseList2D::SetParameter(const DescID& id, const GeData& value, DescFlagsSet flags) {
+    if (NodeData* data = GetNodeData()) {
+        if (!data->SetDParameter(this, id, value, flags)) return false;
+        if (HasFlag(flags, DescFlagsSet::ParameterWritten)) {
+            SetDirty(DirtyFlags::Data);
+            return true;
+        }
+    }
+    if (!container_ || id.IsEmpty()) return false;
+    container_->SetData(id[0].id, value);
+    SetDirty(DirtyFlags::Data);
+    return true;
+}
+
+bool BaseList2D::GetDescription(Description& description, DescFlagsDesc flags) const {
+    if (const NodeData* data = GetNodeData()) return data->GetDDescription(this, &description, flags);
+    return true;
+}
+
+bool BaseList2D::GetEnabling(const DescID& id) const {
+    const NodeData* data = GetNodeData();
+    if (!data) return true;
+    GeData value;
+    GetParameter(id, value);
+    return data->GetDEnabling(this, id, value, nullptr);
+}
+
+void BaseList2D::SetDirty(DirtyFlags flags) {
+    const auto bits = static_cast<UInt32>(flags);
+    for (std::size_t i = 0; i < dirty_.size(); ++i) {
+        if (bits & (1u << i)) ++dirty_[i];
+    }
+}
+
+UInt32 BaseList2D::GetDirty(DirtyFlags flags) const {
+    const auto bits = static_cast<UInt32>(flags);
+    UInt32 sum = 0;
+    for (std::size_t i = 0; i < dirty_.size(); ++i) {
+        if (bits & (1u << i)) sum += dirty_[i].load();
+    }
+    return sum;
+}
+
+}  // namespace cinema

@@ -1,0 +1,82 @@
+#include "host/world.h"
+
+#include <map>
+#include <mutex>
+
+namespace cinema {
+
+namespace {
+
+struct WorldState {
+    std::mutex lock;
+    std::map<Int32, std::shared_ptr<const BaseContainer>> containers;
+    int fail_writes = 0;
+    Int64 saves = 0;
+};
+
+// Never destroyed: render and detached threads may read preferences while the process exits.
+WorldState& State() {
+    static WorldState* state = new WorldState();
+    return *state;
+}
+
+bool TakeWriteFailure(WorldState& s) {
+    if (s.fail_writes <= 0) return false;
+    --s.fail_writes;
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<const BaseContainer> GetWorldPluginData(Int32 id) {
+    std::lock_guard<std::mutex> guard(State().lock);
+    const auto it = State().containers.find(id);
+    return it == State().containers.end() ? nullptr : it->second;
+}
+
+bool SetWorldPluginData(Int32 id, const BaseContainer& data) {
+    auto copy = std::make_shared<const BaseContainer>(data);
+    std::lock_guard<std::mutex> guard(State().lock);
+    if (TakeWriteFailure(State())) return false;
+    State().containers[id] = std::move(copy);
+    return true;
+}
+
+bool EditWorldPluginData(Int32 id, const std::function<void(BaseContainer&)>& edit) {
+    std::lock_guard<std::mutex> guard(State().lock);
+    const auto it = State().containers.find(id);
+    if (it == State().containers.end() || TakeWriteFailure(State())) return false;
+    auto copy = std::make_shared<BaseContainer>(*it->second);
+    edit(*copy);
+    it->second = std::move(copy);
+    return true;
+}
+
+bool RemoveWorldPluginData(Int32 id) {
+    std::lock_guard<std::mutex> guard(State().lock);
+    return State().containers.erase(id) != 0;
+}
+
+bool SaveWorldPreferences() {
+    std::lock_guard<std::mutex> guard(State().lock);
+    ++State().saves;
+    return true;
+}
+
+Int64 WorldPreferencesSaveCount() {
+    std::lock_guard<std::mutex> guard(State().lock);
+    return State().saves;
+}
+
+void FailNextWorldWrites(int count) {
+    std::lock_guard<std::mutex> guard(State().lock);
+    State().fail_writes = count;
+}
+
+void ClearWorldPluginData() {
+    std::lock_guard<std::mutex> guard(State().lock);
+    State().containers.clear();
+    State().fail_writes = 0;
+}
+
+}  // namespace cinema

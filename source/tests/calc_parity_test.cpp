@@ -1,0 +1,405 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "function_catalogue/calc_parity.h"
+#include "host/module.h"
+#include "host/output.h"
+
+namespace cinema {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+// A lot for the runner's own tests: "echo" answers its input, "fail" raises, "odd" raises something that is no
+// std::exception, "nan" answers NaN, "bad_text" answers a string that is not valid UTF-8.
+json TestLot(const std::string& function, const json& input) {
+    if (function == "echo") return input;
+    if (function == "fail") throw std::runtime_error("lot refused: " + input.value("why", std::string()));
+    if (function == "odd") throw 42;
+    if (function == "nan") return json{{"v", std::numeric_limits<double>::quiet_NaN()}};
+    if (function == "bad_text") return json{{"s", std::string("caf\xC3")}};
+    throw std::runtime_error("unknown function: " + function);
+}
+
+constexpr ParityLot kTestLots[] = {{"test", TestLot}};
+
+class ParityRunnerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::path(HALYX_TEST_OUTPUT_DIR) / "parity" / info->test_suite_name() / info->name();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        ResetParityRunner();
+        SetProgramExitCode(0);
+        maxon::ClearCapturedOutput();
+    }
+    void TearDown() override {
+        ResetParityRunner();
+        SetProgramExitCode(0);
+    }
+
+    std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::string WriteFile(const std::string& name, const std::string& text) const {
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+        return PathOf(name);
+    }
+
+    static std::string ReadFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    ParityRunResult Run(const std::string& cases_text, const std::string& lot = "test") {
+        const ParityRequest request{lot, WriteFile("cases.json", cases_text), PathOf("report.json")};
+        return RunParityRequest(request, kTestLots);
+    }
+
+    fs::path dir_;
+};
+
+// --- the run, its report and its summary line ---
+
+TEST_F(ParityRunnerTest, ReportFileHasSortedKeysTwoSpaceIndentAndOneLineFeed) {
+    const ParityRunResult run = Run(R"({"cases": [{"name": "n", "function": "echo", "input": {"x": 1},
+                                        "expected": {"x": 2}}]})");
+    ASSERT_TRUE(run.placed) << run.write_error;
+    const std::string expected_text = "{\n"
+                                      "  \"cases\": [\n"
+                                      "    {\n"
+                                      "      \"diffs\": [\n"
+                                      "        \"x: 1 instead of 2\"\n"
+                                      "      ],\n"
+                                      "      \"expected\": {\n"
+                                      "        \"x\": 2\n"
+                                      "      },\n"
+                                      "      \"function\": \"echo\",\n"
+                                      "      \"max_error\": 1.0,\n"
+                                      "      \"name\": \"n\",\n"
+                                      "      \"ok\": false,\n"
+                                      "      \"output\": {\n"
+                                      "        \"x\": 1\n"
+                                      "      }\n"
+                                      "    }\n"
+                                      "  ],\n"
+                                      "  \"failed\": 1,\n"
+                                      "  \"format\": 1,\n"
+                                      "  \"in\": \"" + PathOf("cases.json") + "\",\n"
+                                      "  \"lot\": \"test\",\n"
+                                      "  \"passed\": 0,\n"
+                                      "  \"recorded\": 0\n"
+                                      "}\n";
+    EXPECT_EQ(ReadFile(PathOf("report.json")), expected_text);
+    EXPECT_EQ(run.summary, "qz_calc_parity test: 0 passed, 1 failed, 0 recorded -> " + PathOf("report.json"));
+    EXPECT_TRUE(run.Failed());
+}
+
+TEST_F(ParityRunnerTest, CountsPassedFailedAndRecordedCases) {
+    const ParityRunResult run = Run(R"({"cases": [
+        {"name": "same", "function": "echo", "input": {"a": [1, 2]}, "expected": {"a": [1, 2]}},
+        {"name": "kept", "function": "echo", "input": {"a": 1}},
+        {"name": "refused", "function": "fail", "input": {"why": "no"}, "expected": {}},
+        {"name": "nameless"},
+        {"name": "odd", "function": "odd", "expected": 1}
+    ]})");
+    ASSERT_TRUE(run.placed);
+    const json& r = run.report;
+    EXPECT_EQ(r["passed"], 1);
+    EXPECT_EQ(r["failed"], 3);
+    EXPECT_EQ(r["recorded"], 1);
+    ASSERT_EQ(r["cases"].size(), 5u);
+    EXPECT_EQ(r["cases"][0], (json{{"expected", {{"a", {1, 2}}}}, {"function", "echo"}, {"max_error", 0.0},
+                                   {"name", "same"}, {"ok", true}, {"output", {{"a", {1, 2}}}}}));
+    // A recorded case holds function, name and output only.
+    EXPECT_EQ(r["cases"][1], (json{{"function", "echo"}, {"name", "kept"}, {"output", {{"a", 1}}}}));
+    // A failed call holds the exception text and no output.
+    EXPECT_EQ(r["cases"][2], (json{{"error", "lot refused: no"}, {"function", "fail"}, {"name", "refused"},
+                                   {"ok", false}}));
+    // A case without "function" reaches the lot with an empty name.
+    EXPECT_EQ(r["cases"][3]["error"], "unknown function: ");
+    // Something that is no std::exception does not escape either.
+    EXPECT_EQ(r["cases"][4]["error"], "unknown error");
+    EXPECT_EQ(run.summary, "qz_calc_parity test: 1 passed, 3 failed, 1 recorded -> " + PathOf("report.json"));
+}
+
+TEST_F(ParityRunnerTest, CasesFileShapes) {
+    struct Shape {
+        const char* text;
+        std::vector<std::string> names;  // names of the cases run, in order
+    };
+    const Shape shapes[] = {
+        {"{}", {}},
+        {R"({"cases": null})", {}},
+        {R"({"cases": []})", {}},
+        {R"({"cases": {"b": {"name": "second"}, "a": {"name": "first"}}})", {"first", "second"}},
+    };
+    for (const Shape& s : shapes) {
+        const ParityRunResult run = Run(s.text);
+        ASSERT_TRUE(run.report.contains("cases")) << s.text << run.report.dump();
+        std::vector<std::string> names;
+        for (const json& c : run.report["cases"]) names.push_back(c["name"]);
+        EXPECT_EQ(names, s.names) << s.text;
+        EXPECT_EQ(run.report["passed"].get<int>() + run.report["recorded"].get<int>(), 0) << s.text;
+    }
+}
+
+TEST_F(ParityRunnerTest, ErrorsThatEndTheRunLeaveOnlyTheErrorInTheReport) {
+    struct Ending {
+        const char* text;
+        const char* error;
+    };
+    const Ending endings[] = {
+        // Strict parse: an empty file, trailing text, comments, a broken array.
+        {"", "[json.exception.parse_error.101] parse error at line 1, column 1"},
+        {"{} x", "[json.exception.parse_error.101]"},
+        {"{/* comment */}", "[json.exception.parse_error.101]"},
+        {"// comment\n{}", "[json.exception.parse_error.101]"},
+        {R"({"cases": [,]})", "[json.exception.parse_error.101]"},
+        // The top level must be an object and its tolerances numbers.
+        {"[]", "[json.exception.type_error.306] cannot use value() with array"},
+        {R"({"tolerance": "abc"})", "[json.exception.type_error.302] type must be number, but is string"},
+        {R"({"rel_tolerance": true})", "[json.exception.type_error.302] type must be number, but is boolean"},
+        // A case that is no object ends the run, also after cases that ran.
+        {R"({"cases": [{"function": "echo"}, 5]})", "[json.exception.type_error.306] cannot use value() with number"},
+        {R"({"cases": "one"})", "[json.exception.type_error.306] cannot use value() with string"},
+        {R"({"cases": [{"name": 7}]})", "[json.exception.type_error.302] type must be string, but is number"},
+        {R"({"cases": [{"function": ["echo"]}]})", "[json.exception.type_error.302] type must be string, but is array"},
+        // A case-level tolerance is read with the number codec.
+        {R"({"cases": [{"function": "echo", "expected": {}, "tolerance": "abc"}]})", "number expected, got \"abc\""},
+        {R"({"cases": [{"function": "echo", "expected": {}, "rel_tolerance": null}]})", "number expected, got null"},
+        // Quoting a string that is not valid UTF-8 while comparing.
+        {R"({"cases": [{"function": "bad_text", "expected": {"s": "x"}}]})", "[json.exception.type_error.316]"},
+    };
+    for (const Ending& e : endings) {
+        const ParityRunResult run = Run(e.text);
+        ASSERT_TRUE(run.placed) << e.text;
+        const json& r = run.report;
+        ASSERT_TRUE(r.contains("error")) << e.text << r.dump();
+        EXPECT_EQ(r["error"].get<std::string>().rfind(e.error, 0), 0u) << e.text << " gave " << r["error"];
+        EXPECT_EQ(r.size(), 4u) << e.text << r.dump();
+        EXPECT_EQ(r["format"], 1);
+        EXPECT_EQ(r["lot"], "test");
+        EXPECT_EQ(r["in"], PathOf("cases.json"));
+        EXPECT_EQ(run.summary, "qz_calc_parity test: 0 passed, 0 failed, 0 recorded -- " + r["error"].get<std::string>() +
+                                   " -> " + PathOf("report.json"))
+            << e.text;
+        EXPECT_TRUE(run.Failed());
+    }
+}
+
+TEST_F(ParityRunnerTest, UnknownLotsAndMissingCasesFile) {
+    for (const std::string lot : {"L9", "l1", "L01", "", "adapter "}) {
+        const ParityRunResult run = Run("{}", lot);
+        EXPECT_EQ(run.report, (json{{"error", "unknown lot: " + lot}, {"format", 1},
+                                    {"in", PathOf("cases.json")}, {"lot", lot}}));
+        EXPECT_EQ(run.summary, "qz_calc_parity " + lot + ": 0 passed, 0 failed, 0 recorded -- unknown lot: " + lot +
+                                   " -> " + PathOf("report.json"));
+    }
+    // The lot is looked up after the cases file is read.
+    const ParityRequest missing{"L9", PathOf("missing.json"), PathOf("report.json")};
+    const ParityRunResult run = RunParityRequest(missing, kTestLots);
+    EXPECT_EQ(run.report["error"], "cannot read " + PathOf("missing.json"));
+    const ParityRequest folder{"test", dir_.string(), PathOf("report.json")};
+    EXPECT_EQ(RunParityRequest(folder, kTestLots).report["error"], "cannot read " + dir_.string());
+}
+
+TEST_F(ParityRunnerTest, FileAndCaseTolerances) {
+    const ParityRunResult run = Run(R"({"tolerance": 0.1, "rel_tolerance": 0, "cases": [
+        {"name": "file tolerance", "function": "echo", "input": {"v": 1.05}, "expected": {"v": 1}},
+        {"name": "case tolerance", "function": "echo", "input": {"v": 1.05}, "expected": {"v": 1}, "tolerance": 0.01},
+        {"name": "relative", "function": "echo", "input": {"v": 100.5}, "expected": {"v": 100}, "tolerance": 0,
+         "rel_tolerance": 0.01},
+        {"name": "relative too small", "function": "echo", "input": {"v": 100.5}, "expected": {"v": 100},
+         "tolerance": 0, "rel_tolerance": 0.001}
+    ]})");
+    const json& cases = run.report["cases"];
+    EXPECT_EQ(cases[0]["ok"], true);
+    EXPECT_NEAR(cases[0]["max_error"].get<double>(), 0.05, 1e-12);
+    EXPECT_EQ(cases[1]["ok"], false);
+    EXPECT_EQ(cases[1]["diffs"], json::array({"v: 1.05 instead of 1"}));
+    EXPECT_EQ(cases[2]["ok"], true);
+    EXPECT_EQ(cases[3]["diffs"], json::array({"v: 100.5 instead of 100"}));
+    EXPECT_EQ(run.report["passed"], 2);
+    EXPECT_EQ(run.report["failed"], 2);
+}
+
+TEST_F(ParityRunnerTest, DefaultToleranceIsOneMillionth) {
+    const ParityRunResult run = Run(R"({"cases": [
+        {"function": "echo", "input": {"v": 1.0000005}, "expected": {"v": 1}},
+        {"function": "echo", "input": {"v": 1.000002}, "expected": {"v": 1}}
+    ]})");
+    EXPECT_EQ(run.report["cases"][0]["ok"], true);
+    EXPECT_EQ(run.report["cases"][1]["ok"], false);
+}
+
+TEST_F(ParityRunnerTest, NanDifferenceIsWrittenAsNullMaxError) {
+    const ParityRunResult run = Run(R"({"cases": [{"function": "nan", "expected": {"v": 0}}]})");
+    ASSERT_TRUE(run.placed);
+    const json written = json::parse(ReadFile(PathOf("report.json")));
+    EXPECT_TRUE(written["cases"][0]["max_error"].is_null());
+    EXPECT_EQ(written["cases"][0]["diffs"], json::array({"v: null instead of 0"}));
+}
+
+TEST_F(ParityRunnerTest, InvalidUtf8IsWrittenAsReplacementCharacter) {
+    const ParityRunResult unknown = Run("{}", "L\xFF");
+    ASSERT_TRUE(unknown.placed);
+    const std::string text = ReadFile(PathOf("report.json"));
+    EXPECT_NE(text.find("\"error\": \"unknown lot: L\xEF\xBF\xBD\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"lot\": \"L\xEF\xBF\xBD\""), std::string::npos) << text;
+
+    const ParityRunResult recorded = Run(R"({"cases": [{"function": "bad_text"}]})");
+    ASSERT_TRUE(recorded.placed);
+    EXPECT_NE(ReadFile(PathOf("report.json")).find("\"s\": \"caf\xEF\xBF\xBD\""), std::string::npos);
+}
+
+// --- putting the report in place ---
+
+TEST_F(ParityRunnerTest, ReportIsWrittenAsPartFileThenMovedOverTheOldOne) {
+    WriteFile("report.json", "old report");
+    WriteFile("report.json.part", "stale part file that is longer than nothing");
+    const ParityRunResult run = Run("{}");
+    EXPECT_TRUE(run.placed);
+    EXPECT_FALSE(run.Failed());
+    EXPECT_FALSE(fs::exists(PathOf("report.json.part")));
+    EXPECT_EQ(json::parse(ReadFile(PathOf("report.json"))), run.report);
+    EXPECT_EQ(run.report, (json{{"cases", json::array()}, {"failed", 0}, {"format", 1}, {"in", PathOf("cases.json")},
+                                {"lot", "test"}, {"passed", 0}, {"recorded", 0}}));
+}
+
+TEST_F(ParityRunnerTest, ReportThatCannotBeMovedIsNoSuccess) {
+    // The report path is a folder holding an older result: the move fails and the folder stays as it was.
+    fs::create_directories(dir_ / "report.json");
+    WriteFile("report.json/keep.txt", "older");
+    const ParityRunResult run = Run(R"({"cases": [{"function": "echo", "expected": {}}]})");
+    EXPECT_FALSE(run.placed);
+    EXPECT_TRUE(run.Failed());
+    EXPECT_EQ(ReadFile(PathOf("report.json/keep.txt")), "older");
+    // The new report stays beside it as the .part file.
+    EXPECT_EQ(json::parse(ReadFile(PathOf("report.json.part"))), run.report);
+    const std::string prefix = "qz_calc_parity test: 1 passed, 0 failed, 0 recorded -> " + PathOf("report.json") +
+                               " (not written: cannot move " + PathOf("report.json.part") + " into place: ";
+    EXPECT_EQ(run.summary.rfind(prefix, 0), 0u) << run.summary;
+}
+
+TEST_F(ParityRunnerTest, ReportInMissingFolderLeavesNoFile) {
+    const ParityRequest request{"test", WriteFile("cases.json", "{}"), PathOf("no/such/folder/report.json")};
+    const ParityRunResult run = RunParityRequest(request, kTestLots);
+    EXPECT_FALSE(run.placed);
+    EXPECT_FALSE(fs::exists(dir_ / "no"));
+    EXPECT_EQ(run.summary, "qz_calc_parity test: 0 passed, 0 failed, 0 recorded -> " +
+                               PathOf("no/such/folder/report.json") + " (not written: cannot create " +
+                               PathOf("no/such/folder/report.json.part") + ")");
+}
+
+// --- the command line and the program start ---
+
+TEST_F(ParityRunnerTest, CommandLineReader) {
+    struct Line {
+        std::vector<const char*> argv;
+        bool pending;
+        ParityRequest request;
+    };
+    const Line lines[] = {
+        {{"host", "-qz_calc_parity", "adapter", "c.json", "r.json"}, true, {"adapter", "c.json", "r.json"}},
+        // Fewer than three arguments behind the switch: passed over.
+        {{"host", "x", "-qz_calc_parity", "adapter", "c.json"}, false, {}},
+        {{"host", "-qz_calc_parity"}, false, {}},
+        // The first complete switch wins; an incomplete one before it is passed over.
+        {{"-qz_calc_parity", "A", "c1", "r1", "-qz_calc_parity", "B", "c2", "r2"}, true, {"A", "c1", "r1"}},
+        {{"-qz_calc_parity", "A", nullptr, "r1", "-qz_calc_parity", "B", "c2", "r2"}, true, {"B", "c2", "r2"}},
+        {{nullptr, "-qz_calc_parity", "L1", "c", "r"}, true, {"L1", "c", "r"}},
+        // Only the exact switch counts.
+        {{"-qz_calc_parity=adapter", "c.json", "r.json", "x"}, false, {}},
+        {{"-QZ_CALC_PARITY", "adapter", "c.json", "r.json"}, false, {}},
+        {{"-qz_calc_parity ", "adapter", "c.json", "r.json"}, false, {}},
+        // An empty lot name means that nothing is pending.
+        {{"-qz_calc_parity", "", "c.json", "r.json"}, false, {"", "c.json", "r.json"}},
+    };
+    for (const Line& line : lines) {
+        ResetParityRunner();
+        EXPECT_EQ(ParseParityCommandLine(static_cast<int>(line.argv.size()), line.argv.data()), line.pending)
+            << (line.argv.size() > 1 && line.argv[1] ? line.argv[1] : "");
+        const ParityRequest& got = PendingParityRequest();
+        EXPECT_EQ(got.lot, line.request.lot);
+        EXPECT_EQ(got.cases_path, line.request.cases_path);
+        EXPECT_EQ(got.report_path, line.request.report_path);
+    }
+    EXPECT_FALSE(ParseParityCommandLine(0, nullptr));
+    EXPECT_TRUE(maxon::CapturedLines(maxon::OutputChannel::Application).empty());
+}
+
+TEST_F(ParityRunnerTest, RunsAtWhicheverMessageComesLastAndOnlyOnce) {
+    const std::string cases = WriteFile("cases.json", R"({"cases": [{"function": "ToKetraDir",
+        "input": {"c4d": [1, 2, 3]}, "expected": {"ketra": [1, 3, 2]}}]})");
+    const std::string report = PathOf("report.json");
+    const char* argv[] = {"host", "-qz_calc_parity", "adapter", cases.c_str(), report.c_str()};
+    const std::string summary = "qz_calc_parity adapter: 1 passed, 0 failed, 0 recorded -> " + report;
+    const auto lines = [] { return maxon::CapturedLines(maxon::OutputChannel::Application); };
+
+    // Command line first: recorded only, run at the program start.
+    EXPECT_TRUE(ParseParityCommandLine(5, argv));
+    EXPECT_FALSE(fs::exists(report));
+    EXPECT_TRUE(RunParity());
+    EXPECT_EQ(lines(), std::vector<std::string>{summary});
+    EXPECT_FALSE(RunParity());
+    EXPECT_EQ(lines().size(), 1u);
+    EXPECT_EQ(ProgramExitCode(), 0);
+
+    // Program start first: the command line runs it at once.
+    ResetParityRunner();
+    fs::remove(report);
+    maxon::ClearCapturedOutput();
+    EXPECT_FALSE(RunParity());
+    EXPECT_TRUE(lines().empty());
+    EXPECT_TRUE(ParseParityCommandLine(5, argv));
+    EXPECT_TRUE(fs::exists(report));
+    EXPECT_EQ(lines(), std::vector<std::string>{summary});
+    EXPECT_TRUE(PendingParityRequest().lot.empty());
+    EXPECT_FALSE(RunParity());
+    EXPECT_EQ(lines().size(), 1u);
+}
+
+TEST_F(ParityRunnerTest, FailedRunSetsTheProgramExitCode) {
+    const std::string cases = WriteFile("cases.json", "{}");
+    const std::string report = PathOf("report.json");
+    struct Outcome {
+        const char* lot;
+        std::string report;
+        bool placed;
+        int exit_code;
+    };
+    const Outcome outcomes[] = {
+        {"adapter", report, true, 0},
+        {"L9", report, true, 1},
+        {"adapter", PathOf("missing/report.json"), false, 1},
+    };
+    for (const Outcome& o : outcomes) {
+        SetProgramExitCode(0);
+        ResetParityRunner();
+        const char* argv[] = {"-qz_calc_parity", o.lot, cases.c_str(), o.report.c_str()};
+        ParseParityCommandLine(4, argv);
+        EXPECT_EQ(RunParity(), o.placed) << o.lot << " " << o.report;
+        EXPECT_EQ(ProgramExitCode(), o.exit_code) << o.lot << " " << o.report;
+    }
+}
+
+TEST(ParityLotTable, FindsLotsByExactName) {
+    EXPECT_NE(FindParityLot(ParityLots(), "adapter"), nullptr);
+    EXPECT_EQ(FindParityLot(ParityLots(), "Adapter"), nullptr);
+    EXPECT_EQ(FindParityLot(ParityLots(), "adapte"), nullptr);
+    EXPECT_EQ(FindParityLot(ParityLots(), ""), nullptr);
+}
+
+}  // namespace
+}  // namespace cinema

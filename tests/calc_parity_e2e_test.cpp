@@ -1,0 +1,104 @@
+// The engine function runner as a user starts it: halyx-host -qz_calc_parity LOT CASES REPORT.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "host_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+HostRunResult RunHostIn(const fs::path& folder, const std::string& args) { return RunHostProgram(args, folder); }
+
+json ReadJson(const fs::path& path) {
+    std::ifstream in(path);
+    return json::parse(in);
+}
+
+class CalcParityE2E : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(HALYX_TEST_OUTPUT_DIR) / "parity-e2e" /
+               testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    fs::path dir_;
+};
+
+TEST_F(CalcParityE2E, ReplaysTheAdapterExampleCases) {
+    const fs::path cases = fs::path(HALYX_SOURCE_DIR) / "examples/cases/adapter.json";
+    const HostRunResult r = RunHostIn(dir_, "-qz_calc_parity adapter " + cases.string() + " out/adapter-report.json");
+    // The report folder is not created by the runner.
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_NE(r.output.find("(not written: cannot create out/adapter-report.json.part)"), std::string::npos)
+        << r.output;
+
+    fs::create_directories(dir_ / "out");
+    const HostRunResult ok = RunHostIn(dir_, "-qz_calc_parity adapter " + cases.string() + " out/adapter-report.json");
+    EXPECT_EQ(ok.exit_code, 0) << ok.output;
+    const json report = ReadJson(dir_ / "out/adapter-report.json");
+    const std::size_t count = ReadJson(cases)["cases"].size();
+    EXPECT_EQ(report["passed"], count);
+    EXPECT_EQ(report["failed"], 0);
+    EXPECT_EQ(report["recorded"], 0);
+    EXPECT_EQ(report["lot"], "adapter");
+    EXPECT_EQ(report["in"], cases.string());
+    EXPECT_EQ(ok.output, "qz_calc_parity adapter: " + std::to_string(count) +
+                             " passed, 0 failed, 0 recorded -> out/adapter-report.json\n");
+    EXPECT_FALSE(fs::exists(dir_ / "out/adapter-report.json.part"));
+}
+
+TEST_F(CalcParityE2E, EveryExampleCasesFileReplaysWithoutFailure) {
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(HALYX_SOURCE_DIR) / "examples/cases")) {
+        if (entry.path().extension() != ".json") continue;
+        ++files;
+        const std::string lot = entry.path().stem().string();
+        const fs::path report = dir_ / (lot + "-report.json");
+        const HostRunResult r = RunHostIn(dir_, "-qz_calc_parity " + lot + " " + entry.path().string() + " " +
+                                                report.string());
+        EXPECT_EQ(r.exit_code, 0) << lot << "\n" << r.output;
+        const json written = ReadJson(report);
+        EXPECT_EQ(written["failed"], 0) << lot << "\n" << written.dump(2);
+        EXPECT_GT(written["passed"].get<int>(), 0) << lot;
+        EXPECT_EQ(written["recorded"], 0) << lot;
+    }
+    EXPECT_GT(files, 0);
+}
+
+TEST_F(CalcParityE2E, FailuresEndWithANonZeroExitCode) {
+    std::ofstream(dir_ / "cases.json") << R"({"cases": [
+        {"name": "right", "function": "ToKetraDir", "input": {"c4d": [1, 2, 3]}, "expected": {"ketra": [1, 3, 2]}},
+        {"name": "wrong", "function": "ToKetraDir", "input": {"c4d": [1, 2, 3]}, "expected": {"ketra": [1, 2, 3]}},
+        {"name": "unknown", "function": "NoSuchFunction"}
+    ]})";
+    const HostRunResult failed = RunHostIn(dir_, "-qz_calc_parity adapter cases.json report.json");
+    EXPECT_EQ(failed.exit_code, 1) << failed.output;
+    EXPECT_EQ(failed.output, "qz_calc_parity adapter: 1 passed, 2 failed, 0 recorded -> report.json\n");
+    const json report = ReadJson(dir_ / "report.json");
+    EXPECT_EQ(report["cases"][1]["diffs"], json::array({"ketra[1]: 3.0 instead of 2", "ketra[2]: 2.0 instead of 3"}));
+    EXPECT_EQ(report["cases"][2]["error"], "unknown function: NoSuchFunction");
+
+    const HostRunResult unknown = RunHostIn(dir_, "-qz_calc_parity L9 cases.json unknown.json");
+    EXPECT_EQ(unknown.exit_code, 1) << unknown.output;
+    EXPECT_EQ(unknown.output,
+              "qz_calc_parity L9: 0 passed, 0 failed, 0 recorded -- unknown lot: L9 -> unknown.json\n");
+    EXPECT_EQ(ReadJson(dir_ / "unknown.json"),
+              (json{{"error", "unknown lot: L9"}, {"format", 1}, {"in", "cases.json"}, {"lot", "L9"}}));
+}
+
+TEST_F(CalcParityE2E, SwitchWithoutItsThreeArgumentsDoesNothing) {
+    const HostRunResult r = RunHostIn(dir_, "-qz_calc_parity adapter cases.json");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.output, "");
+    EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+}  // namespace

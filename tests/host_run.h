@@ -1,0 +1,28 @@
+// Runs halyx-host as a user would, from a shell, and collects its exit code and what it printed.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+struct HostRunResult {
+    int exit_code = -1;
+    std::string output;  // standard output and standard error
+};
+
+// `args` is shell text; the host runs in `folder` when one is given.
+inline HostRunResult RunHostProgram(const std::string& args, const std::filesystem::path& folder = {}) {
+    std::string command = std::string(HALYX_HOST_BIN) + " " + args + " 2>&1";
+    if (!folder.empty()) command = "cd '" + folder.string() + "' && " + command;
+    HostRunResult r;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buf{};
+    while (std::fgets(buf.data(), buf.size(), pipe)) r.output += buf.data();
+    const int status = pclose(pipe);
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
