@@ -1,4 +1,4 @@
-// Shared pieces of the engine math tests: a component-wise vector comparison and the reference light that
+// Helpers of the engine math tests: a component-wise vector comparison and the reference light that
 // several examples use.
 #pragma once
 
