@@ -1,5 +1,6 @@
 #include "database_locator.h"
 
+#include "database_access.h"
 #include "db/database_cache.h"
 #include "db/database_files.h"
 #include "plugin_main.h"
@@ -24,6 +25,7 @@ std::vector<std::filesystem::path> DatabaseCandidates(const std::filesystem::pat
 }
 
 void LocateDatabaseFiles() {
+    ConfigureDatabaseAccess();
     common_ketra::ProjectorDatabaseCache::Instance().SetCandidates(DatabaseCandidates(GetPluginRootPath()));
 }
 

@@ -148,3 +148,47 @@ TEST(ThrowDistanceChange, FloorToleranceAndRelativeChange) {
 
 }  // namespace
 }  // namespace common_ketra
+
+namespace common_ketra {
+namespace {
+
+RelationRecord InputRelation(int32_t lens, double lo, double hi) {
+    RelationRecord r;
+    r.IdProjector = 1;
+    r.IdLens = lens;
+    r.CommercialRatioMin = lo;
+    r.CommercialRatioMax = hi;
+    return r;
+}
+
+TEST(ApplyScreenWidthInput, ClampsToTheLensRangesAtTheTargetDistance) {
+    OpticsInput in;
+    in.relations = {InputRelation(10, 1.2, 2.0), InputRelation(12, 3.0, 5.0)};
+    in.id_projector = 1;
+    in.db_mode = in.has_db_data = true;
+    in.built_lens_id = in.selected_lens_id = 10;
+    in.units_per_metre = 100;
+
+    const ScreenWidthInputResult scene = ApplyScreenWidthInput(in, 0, 0, 200, 300, 1.5, 500);
+    EXPECT_TRUE(scene.applied);
+    EXPECT_EQ(scene.requested_width, 200);
+    EXPECT_DOUBLE_EQ(scene.screen_width, 500 / (2.0 * 0.999999));  // out of the gap between the lenses
+    EXPECT_DOUBLE_EQ(scene.throw_ratio, 2.0 * 0.999999);
+
+    // Without a scene distance the target is the nominal distance of the current width and ratio.
+    const ScreenWidthInputResult nominal = ApplyScreenWidthInput(in, 0, 0, 250, 300, 1.5, 0);
+    EXPECT_TRUE(nominal.applied);
+    EXPECT_DOUBLE_EQ(nominal.screen_width, 250);
+    EXPECT_DOUBLE_EQ(nominal.throw_ratio, 450.0 / 250);
+    in.lens_locked = true;  // locked lens 10: 1.2 to 2.0 at 450 cm allows 225 to 375
+    EXPECT_DOUBLE_EQ(ApplyScreenWidthInput(in, 0, 0, 100, 300, 1.5, 0).screen_width, 225);
+
+    const ScreenWidthInputResult negative = ApplyScreenWidthInput(in, 0, 0, -5, 300, 1.5, 500);
+    EXPECT_FALSE(negative.applied);
+    EXPECT_EQ(negative.requested_width, 0.0);
+    EXPECT_EQ(negative.screen_width, 0.0);
+    EXPECT_EQ(negative.throw_ratio, 0.0);
+}
+
+}  // namespace
+}  // namespace common_ketra

@@ -69,9 +69,7 @@ TEST(ImageCodec, RefusesBrokenAndOversizedPictures) {
 TEST(ImageCodec, AtomicWriteReplacesTheFileWhole) {
     const auto dir = testing::FreshTempFolder("codec");
     const auto path = dir / "out.png";
-    {
-        std::ofstream(path) << "old";
-    }
+    { std::ofstream(path) << "old"; }
     ASSERT_TRUE(WriteFileAtomically(path, {1, 2, 3}));
     EXPECT_EQ(ReadWholeFile(path), (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_FALSE(WriteFileAtomically(dir / "missing" / "x.png", {1}));

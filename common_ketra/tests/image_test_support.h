@@ -25,8 +25,8 @@ inline std::filesystem::path TestOutputFile(const std::string& name) {
 
 // A fresh, empty folder under the system's temporary folder.
 inline std::filesystem::path FreshTempFolder(const std::string& name) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("halyx-" + name + "-" +
-                                      std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("halyx-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;

@@ -12,7 +12,8 @@ namespace {
 using testing::DejaVuFont;
 
 bool AllPixels(const RgbaImage& image, std::vector<std::uint8_t> pixel) {
-    if (image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * image.channels) return false;
+    if (image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * image.channels)
+        return false;
     for (std::size_t i = 0; i < image.pixels.size(); i += image.channels)
         if (!std::equal(pixel.begin(), pixel.end(), image.pixels.begin() + i)) return false;
     return true;
@@ -23,7 +24,8 @@ TEST(RgbaImage, TilesHaveTheirFixedColours) {
     EXPECT_EQ(fill.width, 4);
     EXPECT_EQ(fill.height, 4);
     EXPECT_TRUE(AllPixels(fill, {255, 255, 255, 77}));
-    for (const auto& [requested, channels] : std::vector<std::pair<int, int>>{{1, 4}, {3, 3}, {4, 4}, {0, 4}}) {
+    for (const auto& [requested, channels] :
+         std::vector<std::pair<int, int>>{{1, 4}, {3, 3}, {4, 4}, {0, 4}}) {
         const RgbaImage tile = BuildIcSolidTileImage(requested);
         EXPECT_EQ(tile.width, 8);
         EXPECT_EQ(tile.channels, channels) << requested;
@@ -36,7 +38,8 @@ TEST(RgbaImage, TilesHaveTheirFixedColours) {
 }
 
 TEST(RgbaImage, FractionToPercentTable) {
-    const std::pair<double, int> cases[] = {{-0.2, 0}, {1.7, 100}, {0.125, 13}, {0.5, 50}, {0.0, 0}, {0.994, 99}};
+    const std::pair<double, int> cases[] = {{-0.2, 0}, {1.7, 100}, {0.125, 13},
+                                            {0.5, 50}, {0.0, 0},   {0.994, 99}};
     for (const auto& [fraction, percent] : cases) EXPECT_EQ(FractionToPercent(fraction), percent) << fraction;
 }
 
@@ -51,7 +54,9 @@ TEST(RgbaImage, BeamFadeRampUsesWholeHundredthsOfFade) {
     const RgbaImage ramp = BuildBeamFadeRampImage({1.0, 0.5, 0.0, 1.0}, 1.0);
     ASSERT_EQ(ramp.width, 4);
     ASSERT_EQ(ramp.height, 4);
-    const auto alpha = [](const RgbaImage& im, int row, int col) { return int(im.pixels[(row * 4 + col) * 4 + 3]); };
+    const auto alpha = [](const RgbaImage& im, int row, int col) {
+        return int(im.pixels[(row * 4 + col) * 4 + 3]);
+    };
     EXPECT_EQ(alpha(ramp, 0, 0), 255);
     EXPECT_EQ(alpha(ramp, 1, 3), 128);
     EXPECT_EQ(alpha(ramp, 2, 1), 0);
@@ -95,8 +100,8 @@ TEST(RgbaImage, GreyToRgbCopiesAndFlipsRows) {
     EXPECT_EQ(rgb.pixels, (std::vector<std::uint8_t>{10, 10, 10, 20, 20, 20, 30, 30, 30, 40, 40, 40}));
     const RgbaImage flipped = GreyToRgbImage(grey, 4, true);
     EXPECT_EQ(flipped.channels, 4);
-    EXPECT_EQ(flipped.pixels, (std::vector<std::uint8_t>{30, 30, 30, 255, 40, 40, 40, 255, 10, 10, 10, 255, 20, 20,
-                                                         20, 255}));
+    EXPECT_EQ(flipped.pixels, (std::vector<std::uint8_t>{30, 30, 30, 255, 40, 40, 40, 255, 10, 10, 10, 255,
+                                                         20, 20, 20, 255}));
     GreyImage row{3, 1, {1, 2, 3}};
     EXPECT_EQ(GreyToRgbImage(row, 4, true).pixels, GreyToRgbImage(row, 4, false).pixels);
     GreyImage shortBytes{3, 2, {1, 2, 3}};
@@ -108,6 +113,7 @@ TEST(RgbaImage, SrgbExactDecoding) {
     EXPECT_EQ(SRGBToLinearExact(2.0), 1.0);
     EXPECT_DOUBLE_EQ(SRGBToLinearExact(0.04045), 0.04045 / 12.92);
     EXPECT_NEAR(SRGBToLinearExact(0.5), 0.2140, 5e-5);
+    EXPECT_EQ(SRGBToLinearExactThunk(0.5), SRGBToLinearExact(0.5));
 }
 
 // Columns of a band that differ from the background.
@@ -139,7 +145,7 @@ TEST(RgbaImage, NameBandWritesTheNameInWhite) {
         if (band.pixels[i] == 255 && band.pixels[i + 1] == 255 && band.pixels[i + 2] == 255) ++white;
     EXPECT_GT(white, 40);
     const auto [first, last] = InkColumns(band, 20);
-    EXPECT_GE(first, 6);            // left-aligned in the text area after the margin
+    EXPECT_GE(first, 6);  // left-aligned in the text area after the margin
     EXPECT_LE(first, 6 + 4);
     EXPECT_LT(last, 240 - 6);
 
@@ -156,8 +162,8 @@ TEST(RgbaImage, NameBandKeepsTheEndOfALongNameTall) {
     const auto& font = DejaVuFont();
     const auto count = static_cast<std::int32_t>(font.size());
     const int height = 40;
-    const TextCoverage fitted =
-        FitNameBandText("A very long projector name at the back of the hall 12", 120, height, font.data(), count);
+    const TextCoverage fitted = FitNameBandText("A very long projector name at the back of the hall 12", 120,
+                                                height, font.data(), count);
     ASSERT_TRUE(fitted.ok);
     int first = -1, last = -1;
     for (int r = 0; r < fitted.height; ++r)

@@ -75,7 +75,7 @@ TEST(TestCardBuild, DefaultCardPictureAndProbes) {
     const RgbaImage card = FillCard(state, 1920, 1080);
     ASSERT_TRUE(WriteFileAtomically(testing::TestOutputFile("test_card_default.png"), EncodePng(card)));
 
-    EXPECT_EQ(Pixel(card, 0, 0), (std::array<int, 3>{255, 0, 255}));      // border
+    EXPECT_EQ(Pixel(card, 0, 0), (std::array<int, 3>{255, 0, 255}));  // border
     EXPECT_EQ(Pixel(card, 1919, 700), (std::array<int, 3>{255, 0, 255}));
     EXPECT_EQ(Pixel(card, 110, 300), (std::array<int, 3>{137, 137, 137}));  // field 0.25, sRGB encoded
     EXPECT_EQ(Pixel(card, 60, 300), (std::array<int, 3>{255, 255, 255}));   // grid column at 60.5
@@ -235,9 +235,7 @@ TEST(TestCardBuild, BrokenPictureIsCachedEmpty) {
     LruByteCache<TestCardPicture>& cache = PictureCache();
     cache.Clear();
     const auto doc = testing::FreshTempFolder("card-broken");
-    {
-        std::ofstream(doc / "broken.png") << "not a picture";
-    }
+    { std::ofstream(doc / "broken.png") << "not a picture"; }
     TestCardBuildInput in = DefaultInput();
     in.overlayFiles = {"broken.png", "", ""};
     in.documentFolder = doc;
@@ -280,7 +278,8 @@ TEST(TestCardBuild, LimitsAreKeptAndReported) {
     TestCardState state;
     TestCardBuildNotes notes = BuildTestCardState(state, in);
     ASSERT_EQ(notes.limits.size(), 1u);
-    EXPECT_EQ(notes.limits[0], "Test card size 100000 x 1080 is above 32768 pixels per side; drawn at 32768 x 1080");
+    EXPECT_EQ(notes.limits[0],
+              "Test card size 100000 x 1080 is above 32768 pixels per side; drawn at 32768 x 1080");
     EXPECT_EQ(state.layout.width, 32768);
 
     // A picture whose file claims too many pixels is left out once and cached as empty.
@@ -344,7 +343,8 @@ TEST(TestCardBuild, ConcurrentBuildsAndFillsAgree) {
     region.sRGB = 1;
     threads.clear();
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] { FillTestCardRows(shared, region, t * 27, t * 27 + 27, image.pixels.data()); });
+        threads.emplace_back(
+            [&, t] { FillTestCardRows(shared, region, t * 27, t * 27 + 27, image.pixels.data()); });
     for (auto& th : threads) th.join();
     EXPECT_EQ(image.pixels, reference[1].pixels);
 }

@@ -34,7 +34,8 @@ TEST(TestCardLayers, AutomaticAndCustomTextColours) {
     EXPECT_DOUBLE_EQ(items[1].haloAlpha, 0.45);
     EXPECT_DOUBLE_EQ(items[2].textAlpha, 0.65 * 0.6);
     EXPECT_DOUBLE_EQ(items[2].haloAlpha, 0.45 * 0.6);
-    EXPECT_DOUBLE_EQ(items[2].style.haloScale, 0.03);  // automatic colours: every line's halo follows its size
+    EXPECT_DOUBLE_EQ(items[2].style.haloScale,
+                     0.03);  // automatic colours: every line's halo follows its size
     EXPECT_DOUBLE_EQ(items[2].style.haloPixels, 2.0);
 
     p.autoTextColours = false;
@@ -65,7 +66,8 @@ TEST(TestCardLayers, OpacityRules) {
         EXPECT_EQ(items[i].style.haloPixels, 0.0) << i;
     }
     // A negative halo alpha takes the text alpha.
-    const TestCardTextItem item = MakeCardTextItem("x", 0.05, 0, 0, -3, {1, 0, 0}, {0, 1, 0}, 0.4, -1, -1, -1);
+    const TestCardTextItem item =
+        MakeCardTextItem("x", 0.05, 0, 0, -3, {1, 0, 0}, {0, 1, 0}, 0.4, -1, -1, -1);
     EXPECT_TRUE(item.active);
     EXPECT_DOUBLE_EQ(item.haloAlpha, 0.4);
     EXPECT_EQ(item.style.haloPixels, 0.0);

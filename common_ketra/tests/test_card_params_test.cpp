@@ -40,12 +40,12 @@ TEST(TestCardParams, StrokeScalingTable) {
         TestCardStrokes out;
     };
     const Case cases[] = {
-        {{1.0, 9, 9, 1.0}, false, {0.5, 5, 5, 0.5}},          // lround(4.5) = 5 stays 5
-        {{1.0, 7, 7, 0.0}, false, {0.5, 4, 4, 0.0}},          // 3.5 rounds to 4; an outline of 0 stays 0
+        {{1.0, 9, 9, 1.0}, false, {0.5, 5, 5, 0.5}},  // lround(4.5) = 5 stays 5
+        {{1.0, 7, 7, 0.0}, false, {0.5, 4, 4, 0.0}},  // 3.5 rounds to 4; an outline of 0 stays 0
         {{0.3, 3000, 600, 20.0}, true, {0.6, 4096, 1024, 32.0}},
         {{0.3, 100, 60, 1.0}, false, {0.25, 50, 30, 0.5}},
         {{40.0, 8, 8, 1.0}, true, {64.0, 16, 16, 2.0}},
-        {{1.0, 4, 4, 1.0}, false, {0.5, 4, 4, 0.5}},          // 2 is below 5: 4
+        {{1.0, 4, 4, 1.0}, false, {0.5, 4, 4, 0.5}},  // 2 is below 5: 4
     };
     for (const Case& c : cases) {
         const TestCardStrokes got = ScaleTestCardStrokes(c.in, c.doubleThem, true);
@@ -64,11 +64,16 @@ TEST(TestCardParams, ModelTextBehindNameTable) {
         const char* model;
         const char* shown;
     } cases[] = {
-        {"Stage left A7", "A7", ""},   {"Stage left", "A7", "A7"},  {"A7", "A7 Pro", "A7 Pro"},
-        {"Stage a7", "A7", "A7"},      {"Projector", "", ""},       {"A7", "A7", ""},
+        {"Stage left A7", "A7", ""},
+        {"Stage left", "A7", "A7"},
+        {"A7", "A7 Pro", "A7 Pro"},
+        {"Stage a7", "A7", "A7"},
+        {"Projector", "", ""},
+        {"A7", "A7", ""},
         {"", "A7", "A7"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ModelTextBehindName(c.name, c.model), c.shown) << c.name << " / " << c.model;
+    for (const auto& c : cases)
+        EXPECT_EQ(ModelTextBehindName(c.name, c.model), c.shown) << c.name << " / " << c.model;
 }
 
 }  // namespace

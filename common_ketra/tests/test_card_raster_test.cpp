@@ -11,8 +11,8 @@ TestCardLayout Bare(double w = 1920, double h = 1080) {
     TestCardLayout L;
     L.width = w;
     L.height = h;
-    L.showBorder = L.showCentreCross = L.showCentreMarkers = L.showGrid = L.showEdgeMarkers = L.showDiagonals =
-        L.showCornerMarkers = L.showRings = false;
+    L.showBorder = L.showCentreCross = L.showCentreMarkers = L.showGrid = L.showEdgeMarkers =
+        L.showDiagonals = L.showCornerMarkers = L.showRings = false;
     L.backgroundColour = {0.0, 0.0, 0.0};
     return L;
 }
@@ -21,6 +21,15 @@ void ExpectRgb(const Rgb& got, const Rgb& want, double tol = 1e-9) {
     EXPECT_NEAR(got.r, want.r, tol);
     EXPECT_NEAR(got.g, want.g, tol);
     EXPECT_NEAR(got.b, want.b, tol);
+}
+
+std::shared_ptr<TestCardPicture> SolidPicture(int w, int h, std::array<std::uint8_t, 4> premultiplied) {
+    auto pic = std::make_shared<TestCardPicture>();
+    pic->width = w;
+    pic->height = h;
+    for (int i = 0; i < w * h; ++i)
+        pic->pixels.insert(pic->pixels.end(), premultiplied.begin(), premultiplied.end());
+    return pic;
 }
 
 TEST(TestCardRaster, LayoutClampsAndScales) {
@@ -36,7 +45,7 @@ TEST(TestCardRaster, LayoutClampsAndScales) {
     const TestCardLayout L = ResolveTestCardLayout(p);
     EXPECT_EQ(L.width, 1);
     EXPECT_EQ(L.height, 1);
-    EXPECT_DOUBLE_EQ(L.gridStep, 16);   // at least 4, times the scale clamped to 4
+    EXPECT_DOUBLE_EQ(L.gridStep, 16);  // at least 4, times the scale clamped to 4
     EXPECT_DOUBLE_EQ(L.markerSize, 16);
     EXPECT_DOUBLE_EQ(L.lineWidth, 1.0);
     EXPECT_DOUBLE_EQ(L.markerOutline, 0);
@@ -92,7 +101,8 @@ TEST(TestCardRaster, RingsCycleRedGreenBlueAndStopPastTheCorners) {
     L.gridStep = 100;
     L.ringSpacing = 1;  // every second grid step: 200 px apart
     const Rgb expected[] = {L.ringColour1, L.ringColour2, L.ringColour3, L.ringColour1};
-    for (int i = 1; i <= 4; ++i) ExpectRgb(EvaluateCardPattern(L, 960 + 200.0 * i, 540, 0.75), expected[i - 1]);
+    for (int i = 1; i <= 4; ++i)
+        ExpectRgb(EvaluateCardPattern(L, 960 + 200.0 * i, 540, 0.75), expected[i - 1]);
     ExpectRgb(EvaluateCardPattern(L, 960 + 300, 540, 0.75), {0, 0, 0});
     L.ringSpacing = 0;
     ExpectRgb(EvaluateCardPattern(L, 960 + 300, 540, 0.75), L.ringColour3);
@@ -107,8 +117,8 @@ TEST(TestCardRaster, DiagonalsRunCornerToCorner) {
     L.showDiagonals = true;
     L.diagonalColour = {0, 0, 1};
     ExpectRgb(EvaluateCardPattern(L, 100, 50, 0.75), {0, 0, 1});
-    ExpectRgb(EvaluateCardPattern(L, 40, 20, 0.75), {0, 0, 1});   // top-left to bottom-right
-    ExpectRgb(EvaluateCardPattern(L, 40, 80, 0.75), {0, 0, 1});   // bottom-left to top-right
+    ExpectRgb(EvaluateCardPattern(L, 40, 20, 0.75), {0, 0, 1});  // top-left to bottom-right
+    ExpectRgb(EvaluateCardPattern(L, 40, 80, 0.75), {0, 0, 1});  // bottom-left to top-right
     ExpectRgb(EvaluateCardPattern(L, 40, 50, 0.75), {0, 0, 0});
 }
 
@@ -146,8 +156,8 @@ TEST(TestCardRaster, EdgeAndCornerMarkersSitInTheBands) {
     L.showEdgeMarkers = true;
     L.edgeMarkerColour = {1, 0, 1};
     L.gridStep = 100;
-    L.markerSize = 60;  // edge markers are half as long: 30
-    ExpectRgb(EvaluateCardPattern(L, 60.5, 10, 0.75), {1, 0, 1});   // grid column 60.5, top edge
+    L.markerSize = 60;                                               // edge markers are half as long: 30
+    ExpectRgb(EvaluateCardPattern(L, 60.5, 10, 0.75), {1, 0, 1});    // grid column 60.5, top edge
     ExpectRgb(EvaluateCardPattern(L, 60.5, 1075, 0.75), {1, 0, 1});  // bottom edge
     ExpectRgb(EvaluateCardPattern(L, 60.5, 40, 0.75), {0, 0, 0});    // past the tip length
     ExpectRgb(EvaluateCardPattern(L, 5, 440.5, 0.75), {1, 0, 1});    // grid row on the left edge
@@ -155,7 +165,7 @@ TEST(TestCardRaster, EdgeAndCornerMarkersSitInTheBands) {
     TestCardLayout C = Bare();
     C.showCornerMarkers = true;
     C.centreMarkerColour = {0, 1, 0};
-    ExpectRgb(EvaluateCardPattern(C, 8, 5, 0.75), {0, 1, 0});         // along the corner's diagonal
+    ExpectRgb(EvaluateCardPattern(C, 8, 5, 0.75), {0, 1, 0});  // along the corner's diagonal
     ExpectRgb(EvaluateCardPattern(C, 1912, 1075, 0.75), {0, 1, 0});
     ExpectRgb(EvaluateCardPattern(C, 50, 2, 0.75), {0, 0, 0});
 }
@@ -173,14 +183,6 @@ TEST(TestCardRaster, BorderThenGreyscaleAndInvertComeLast) {
     state.greyscale = true;
     const double luma = 0.2126 + 0.0722;
     ExpectRgb(EvaluateTestCard(state, state.layout, 0.5, 50, 0.75), {luma, luma, luma});
-}
-
-std::shared_ptr<TestCardPicture> SolidPicture(int w, int h, std::array<std::uint8_t, 4> premultiplied) {
-    auto pic = std::make_shared<TestCardPicture>();
-    pic->width = w;
-    pic->height = h;
-    for (int i = 0; i < w * h; ++i) pic->pixels.insert(pic->pixels.end(), premultiplied.begin(), premultiplied.end());
-    return pic;
 }
 
 TEST(TestCardRaster, PicturesLieBetweenTextLayersFourAndFive) {
@@ -232,6 +234,40 @@ TEST(TestCardRaster, PictureBlendRemovesPremultiplicationAndCanLinearise) {
     ExpectRgb(EvaluateTestCard(state, state.layout, 50, 50, 0.75), {0, 0, 0});
 }
 
+TEST(TestCardRaster, StrayPointsAndSettingsDoNoHarm) {
+    TestCardParams p;
+    p.lineWidth = std::nan("");
+    p.markerOutline = std::nan("");
+    TestCardState state;
+    state.layout = ResolveTestCardLayout(p);
+    auto cov = std::make_shared<TextCoverage>();
+    cov->ok = true;
+    cov->width = cov->height = 4;
+    cov->coverage.assign(16, 255);
+    TestCardTextLayer text;
+    text.active = true;
+    text.coverage = cov;
+    text.inkRight = text.inkBottom = 3;
+    state.textLayers = {text};
+    TestCardPictureLayer pic;
+    pic.active = true;
+    pic.width = pic.height = 10;
+    pic.picture = SolidPicture(2, 2, {1, 2, 3, 255});
+    state.pictureLayers = {pic};
+    state.pictureLayerIndex = 0;
+    const double nan = std::nan("");
+    for (const auto& [x, y] :
+         std::vector<std::pair<double, double>>{{nan, 5}, {5, nan}, {1e300, -1e300}, {2, 2}})
+        EvaluateTestCard(state, state.layout, x, y, 0.75);
+    TestCardRegion region;
+    region.width = region.height = 8;
+    region.u1 = nan;
+    std::vector<std::uint8_t> px(8 * 8 * 3, 7);
+    FillTestCardRows(state, region, 0, 8, px.data());
+    EXPECT_EQ(px[0], 0);  // outside the card
+    EXPECT_EQ(SampleCoverageBilinear(cov->coverage, 4, 4, 1e300, nan), 0.0);
+}
+
 TEST(TestCardRaster, CoverageSamplingIsBilinearWithZeroOutside) {
     const std::vector<std::uint8_t> buf = {255, 0, 0, 255};
     EXPECT_DOUBLE_EQ(SampleCoverageBilinear(buf, 2, 2, 0.5, 0.5), 1.0);
@@ -252,7 +288,8 @@ TEST(TestCardRaster, AreaSamplingAveragesLargeFootprints) {
     Rgb sum;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
-            const Rgb c = EvaluateTestCard(state, state.layout, 57 - f / 2 + (j + 0.5) * t, 63 - f / 2 + (i + 0.5) * t, t);
+            const Rgb c = EvaluateTestCard(state, state.layout, 57 - f / 2 + (j + 0.5) * t,
+                                           63 - f / 2 + (i + 0.5) * t, t);
             sum = {sum.r + c.r / 9, sum.g + c.g / 9, sum.b + c.b / 9};
         }
     ExpectRgb(SampleTestCardArea(state, 57, 63, f), sum, 1e-12);
@@ -336,7 +373,7 @@ TEST(TestCardRaster, GoboGeometry) {
         bool render;
         int edge;
     } edges[] = {{0.5, 1920, false, 960}, {0.01, 1920, true, 256}, {10, 4000, true, 8192},
-                 {10, 4000, false, 2048}, {1.0, 4, true, 256},      {0.2, 1920, true, 384}};
+                 {10, 4000, false, 2048}, {1.0, 4, true, 256},     {0.2, 1920, true, 384}};
     for (const auto& e : edges) EXPECT_EQ(GoboEdge(e.side, e.cardWidth, e.render), e.edge) << e.side;
     EXPECT_EQ(GoboEdge(std::nan(""), 1920, true), 256);
 

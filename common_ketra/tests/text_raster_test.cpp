@@ -30,7 +30,9 @@ double LineHeightUnits(const stbtt_fontinfo& info) {
     return double(a) - d;
 }
 
-TEST(TextRaster, FontIsAvailable) { ASSERT_GT(DejaVuFont().size(), 100000u); }
+TEST(TextRaster, FontIsAvailable) {
+    ASSERT_GT(DejaVuFont().size(), 100000u);
+}
 
 TEST(TextRaster, DecodesUtf8AsDescribed) {
     const struct {
@@ -38,14 +40,14 @@ TEST(TextRaster, DecodesUtf8AsDescribed) {
         std::vector<std::uint32_t> expected;
     } cases[] = {
         {"Ab", {65, 98}},
-        {"\xE2\x82\xAC", {0x20AC}},              // euro sign, three bytes
-        {"\xF0\x9F\x98\x80", {0x1F600}},         // four bytes
-        {"\xC3\xA4x", {0xE4, 'x'}},              // two bytes
-        {"a\xC3", {'a'}},                        // two-byte sequence cut off by the end
-        {"a\xE2\x82", {'a'}},                    // three-byte sequence cut off
-        {"a\xF0\x9F\x98", {'a'}},                // four-byte sequence cut off
-        {"\xC3" "AB", {'A', 'B'}},               // broken sequence: only its lead byte is skipped
-        {"\xE2\x82" "A", {'A'}},                 // lead and continuation skipped one by one
+        {"\xE2\x82\xAC", {0x20AC}},       // euro sign, three bytes
+        {"\xF0\x9F\x98\x80", {0x1F600}},  // four bytes
+        {"\xC3\xA4x", {0xE4, 'x'}},       // two bytes
+        {"a\xC3", {'a'}},                 // two-byte sequence cut off by the end
+        {"a\xE2\x82", {'a'}},             // three-byte sequence cut off
+        {"a\xF0\x9F\x98", {'a'}},         // four-byte sequence cut off
+        {"\xC3\x41\x42", {'A', 'B'}},     // broken sequence: only its lead byte is skipped
+        {"\xE2\x82\x41", {'A'}},          // lead and continuation skipped one by one
     };
     for (const auto& c : cases) EXPECT_EQ(DecodeTextCodePoints(c.text), c.expected) << c.text;
 }
@@ -167,7 +169,8 @@ TEST(TextRaster, PlacementPutsTheWidenedInkBoxAtTheOffset) {
         int l = c.width, r = -1, t = c.height, b = -1;
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x)
-                if (c.coverage[y * c.width + x]) l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
+                if (c.coverage[y * c.width + x])
+                    l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
         const int m = 3;
         const long ox = std::lround((500 - (r - l + 1) - 2 * m) * align);
         const long oy = std::lround((300 - (b - t + 1) - 2 * m) * align);
@@ -186,11 +189,11 @@ TEST(TextRaster, HaloIsAnAntialiasedDiscAroundTheInk) {
     ASSERT_EQ(halo.size(), coverage.size());
     const auto at = [&](int x, int y) { return int(halo[y * w + x]); };
     EXPECT_EQ(at(10, 10), 255);
-    EXPECT_EQ(at(13, 10), 128);   // distance 3: 3.5 - 3 = 0.5
+    EXPECT_EQ(at(13, 10), 128);  // distance 3: 3.5 - 3 = 0.5
     EXPECT_EQ(at(10, 7), 128);
-    EXPECT_EQ(at(12, 12), 171);   // distance 2.83
-    EXPECT_EQ(at(12, 10), 255);   // distance 2
-    EXPECT_EQ(at(14, 10), 0);     // distance 4 is past 3.5
+    EXPECT_EQ(at(12, 12), 171);  // distance 2.83
+    EXPECT_EQ(at(12, 10), 255);  // distance 2
+    EXPECT_EQ(at(14, 10), 0);    // distance 4 is past 3.5
     EXPECT_EQ(at(0, 0), 100);
 
     // Only the rectangle is worked on; an empty rectangle leaves everything zero.
@@ -218,12 +221,23 @@ TEST(TextRaster, BlitBlendsHaloThenTextAndKeepsAlpha) {
     c.haloColour = {0.0, 0.0, 1.0};
     std::vector<std::uint8_t> target = {9, 9, 9, 7, 9, 9, 9, 7, 9, 9, 9, 7, 9, 9, 9, 7};
     BlitCoverageRgba(c, target, 4, 1);
-    const std::vector<std::uint8_t> expected = {9, 9, 9, 7,            // outside the buffer
-                                                255, 0, 0, 7,          // text over halo
-                                                0, 0, 255, 7,          // halo only
-                                                static_cast<std::uint8_t>(std::trunc((9 / 255.0 * (1 - 128 / 255.0) + 128 / 255.0) * 255 + 0.5)),
-                                                static_cast<std::uint8_t>(std::trunc(9 / 255.0 * (1 - 128 / 255.0) * 255 + 0.5)),
-                                                static_cast<std::uint8_t>(std::trunc(9 / 255.0 * (1 - 128 / 255.0) * 255 + 0.5)), 7};
+    const std::vector<std::uint8_t> expected = {
+        9,
+        9,
+        9,
+        7,  // outside the buffer
+        255,
+        0,
+        0,
+        7,  // text over halo
+        0,
+        0,
+        255,
+        7,  // halo only
+        static_cast<std::uint8_t>(std::trunc((9 / 255.0 * (1 - 128 / 255.0) + 128 / 255.0) * 255 + 0.5)),
+        static_cast<std::uint8_t>(std::trunc(9 / 255.0 * (1 - 128 / 255.0) * 255 + 0.5)),
+        static_cast<std::uint8_t>(std::trunc(9 / 255.0 * (1 - 128 / 255.0) * 255 + 0.5)),
+        7};
     EXPECT_EQ(target, expected);
 
     // Refusals: not ok, or a target array that is too small.
@@ -240,6 +254,21 @@ TEST(TextRaster, HugeRequestIsDrawnSmallerWithinTheLimit) {
     ASSERT_TRUE(c.ok);
     EXPECT_TRUE(c.capped);
     EXPECT_LE(std::int64_t{c.width} * c.height, kMaxTextRasterPixels);
+
+    // A halo no buffer within the limit can hold is refused; broken numbers do no harm.
+    TextStyle wide;
+    wide.text = "A";
+    wide.haloPixels = 1e12;
+    const TextCoverage refused = Render(wide, 400, 100);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.capped);
+    TextStyle odd;
+    odd.text = "A";
+    odd.alignX = std::nan("");
+    odd.haloPixels = std::nan("");
+    odd.inkHeight = 1e300;
+    const TextCoverage survived = Render(odd, 400, 100);
+    EXPECT_LE(std::int64_t{survived.width} * survived.height, kMaxTextRasterPixels);
 }
 
 }  // namespace

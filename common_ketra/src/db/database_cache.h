@@ -1,17 +1,27 @@
 // The process-wide cache of the loaded catalogue. It holds the ordered candidate files handed over at
-// start-up and the catalogue last loaded from one of them.
+// start-up and the catalogue last loaded from one of them, reused while that file's last-write time is
+// unchanged. Readers keep the shared pointer they get for one operation; a replaced catalogue stays alive until
+// its last reader lets it go.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace common_ketra {
 
 class ProjectorDatabase;
+
+// Schema test results of a candidate file.
+inline constexpr std::int32_t kSchemaSupported = 0;
+inline constexpr std::int32_t kSchemaUndetermined = 1;  // not readable as SQLite, e.g. enciphered
+inline constexpr std::int32_t kSchemaUnsupported = 2;
 
 class ProjectorDatabaseCache {
 public:
@@ -22,11 +32,25 @@ public:
     void SetCandidates(std::vector<std::filesystem::path> candidates);
     std::vector<std::filesystem::path> Candidates() const;
 
-    // Forgets the loaded catalogue; the next reader loads afresh. Load status and key change count stay.
+    // Forgets the loaded catalogue and the deciphered image; the next reader loads afresh. Load status and key
+    // change count stay.
     void Reset();
+
+    // The current catalogue, loading or reloading it when its file changed; empty when none can be loaded.
+    // Never throws: a failed load is kept as the cache's status and not retried until the file's write time
+    // changes, the candidates change, the cache is reset or (for an undecipherable file) the key changes.
+    std::shared_ptr<ProjectorDatabase> Acquire();
 
     // The file the current catalogue was loaded from; empty when there is none.
     std::filesystem::path CurrentPath() const;
+
+    // The status of the last load (the database's load status) and, when the load raised an error, its text.
+    std::int32_t LoadStatus() const;
+    std::string LoadError() const;
+
+    // Receives one line per failed load (a missing or unreadable file, another schema, an error while
+    // loading). Set once by the embedding program; called outside the cache's lock.
+    void SetLoadLogger(std::function<void(const std::string&)> logger);
 
     // Notes that the 3D models of a projector were prefetched for the current catalogue; answers whether
     // the id was new. False for ids of 0 or less.
@@ -44,6 +68,19 @@ private:
     std::int64_t key_change_count_ = 0;
     std::int32_t load_status_ = 0;
     std::set<std::int32_t> prefetched_ids_;
+    std::string load_error_;
+    std::shared_ptr<const std::function<void(const std::string&)>> logger_;
 };
+
+// The first candidate that is a regular file whose schema is supported or can't be read; none otherwise.
+std::optional<std::filesystem::path> SelectDatabaseCandidate(const std::vector<std::filesystem::path>& candidates);
+
+// kSchemaSupported for major 1, kSchemaUnsupported for another major, kSchemaUndetermined when the version
+// can't be read.
+std::int32_t TestDatabaseSchema(const std::filesystem::path& path);
+bool IsDatabaseSchemaUsable(const std::filesystem::path& path);
+
+// The `version` of the manifest beside the catalogue; empty when the path is empty or the manifest unreadable.
+std::string ReadLocalDatabaseVersion(const std::filesystem::path& database_path);
 
 }  // namespace common_ketra

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "db/catalogue_query_records.h"
 #include "db/catalogue_records.h"
 #include "db/database_manifest.h"
 #include "db/model_geometry_cache.h"
@@ -96,6 +97,29 @@ public:
     // cache; none for the empty name and for a model that can't be loaded. Safe from any thread.
     const common_ketra::ModelGeometry* ModelGeometry(std::string_view model_name) const;
     const Model3DGeometryCache& GeometryCache() const { return *geometry_cache_; }
+
+    // The lens a projector uses: the asked lens when the pair has a relation, else the default relation's lens,
+    // else the asked value; `lens_status` gets the status (kLensAsked ... kLensNotAskedNoDefault).
+    std::int32_t ResolveLensOfProjector(std::int32_t id_projector, std::int32_t asked_lens,
+                                        std::int32_t* lens_status = nullptr) const;
+
+    // Pick lists and model picks.
+    // The projectors of a brand (every projector for 0 or less) as (id, Label, else Ref, else "Projector"),
+    // stably sorted by label.
+    std::vector<CatalogueEntry> ListProjectors(std::int32_t id_brand) const;
+    // The default relation's lens when that lens exists, else the first lens by priority; 0 when none.
+    std::int32_t DefaultLensOfProjector(std::int32_t id_projector) const;
+    void DefaultLensAndRatio(std::int32_t id_projector, std::int32_t& id_lens, double& throw_ratio) const;
+    // The throw ratio to use after a model pick: the commercial minimum (at least 0.01), or the wanted ratio
+    // (above 0) clamped into the commercial range.
+    ModelPickResult ResolveThrowRatio(std::int32_t id_projector, std::int32_t id_lens, double wanted_ratio) const;
+    ProjectorDescription DescribeProjector(std::int32_t id_projector, std::int32_t id_lens, bool quad_pixel_on) const;
+    // The projector's accessories (with the pair's conflict type when a lens is given), then the pair's.
+    std::vector<AccessoryOffer> AccessoriesWithConflicts(std::int32_t id_projector, std::int32_t id_lens) const;
+    // The accessory and its frame row when the projector offers it and it is a frame.
+    ProjectorFrame FindProjectorFrame(std::int32_t id_projector, std::int32_t id_accessory) const;
+    // Parses and caches the 3D models of the projector's lenses but one; answers how many loaded.
+    std::int32_t LoadProjectorModels(std::int32_t id_projector, std::int32_t skip_lens) const;
 
     // Fills the blob from the `Texture` row of that id when its data is not empty; opens its own connection.
     bool LoadTextureBlob(std::int32_t id_texture, TextureBlob& blob) const;

@@ -63,7 +63,8 @@ std::vector<std::uint8_t> EncodePng(const std::uint8_t* pixels, std::int32_t wid
 }
 
 std::vector<std::uint8_t> EncodePng(const RgbaImage& image) {
-    if (image.pixels.size() < static_cast<std::size_t>(image.width) * image.height * image.channels) return {};
+    if (image.pixels.size() < static_cast<std::size_t>(image.width) * image.height * image.channels)
+        return {};
     return EncodePng(image.pixels.data(), image.width, image.height, image.channels);
 }
 

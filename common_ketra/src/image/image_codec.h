@@ -19,7 +19,7 @@ enum class DecodeStatus { Ok, Unreadable, Undecodable, TooLarge };
 
 struct DecodedPicture {
     DecodeStatus status = DecodeStatus::Unreadable;
-    RgbaImage image;  // 4 channels, straight alpha (255 where the file has none)
+    RgbaImage image;                             // 4 channels, straight alpha (255 where the file has none)
     std::int32_t fileWidth = 0, fileHeight = 0;  // as the file states them, also when refused as too large
 };
 

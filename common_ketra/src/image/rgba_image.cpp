@@ -7,7 +7,8 @@ namespace common_ketra {
 
 namespace {
 
-RgbaImage FilledImage(std::int32_t width, std::int32_t height, std::int32_t channels, const std::uint8_t* pixel) {
+RgbaImage FilledImage(std::int32_t width, std::int32_t height, std::int32_t channels,
+                      const std::uint8_t* pixel) {
     RgbaImage image;
     image.width = width;
     image.height = height;
@@ -18,7 +19,9 @@ RgbaImage FilledImage(std::int32_t width, std::int32_t height, std::int32_t chan
     return image;
 }
 
-bool IsContinuationByte(char c) { return (static_cast<std::uint8_t>(c) & 0xC0u) == 0x80u; }
+bool IsContinuationByte(char c) {
+    return (static_cast<std::uint8_t>(c) & 0xC0u) == 0x80u;
+}
 
 }  // namespace
 
@@ -101,9 +104,10 @@ TextCoverage FitNameBandText(const std::string& name, std::int32_t textWidth, st
     return coverage;
 }
 
-RgbaImage RenderNameBandImage(const std::string& name, std::int32_t width, std::int32_t height, std::int32_t margin,
-                              const std::uint8_t* fontBytes, std::int32_t fontByteCount, std::int32_t channels,
-                              std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+RgbaImage RenderNameBandImage(const std::string& name, std::int32_t width, std::int32_t height,
+                              std::int32_t margin, const std::uint8_t* fontBytes, std::int32_t fontByteCount,
+                              std::int32_t channels, std::uint8_t red, std::uint8_t green,
+                              std::uint8_t blue) {
     if (width < 8 || height < 6) return {};
     const std::uint8_t background[4] = {red, green, blue, 255};
     RgbaImage image = FilledImage(width, height, channels == 3 ? 3 : 4, background);
@@ -196,6 +200,10 @@ double SRGBToLinearExact(double x) {
     if (x >= 1.0) return 1.0;
     if (x <= 0.04045) return x / 12.92;
     return std::pow((x + 0.055) / 1.055, 2.4);
+}
+
+double SRGBToLinearExactThunk(double x) {
+    return SRGBToLinearExact(x);
 }
 
 }  // namespace common_ketra

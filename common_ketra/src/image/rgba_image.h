@@ -13,7 +13,7 @@ namespace common_ketra {
 struct RgbaImage {
     std::int32_t width = 0;
     std::int32_t height = 0;
-    std::int32_t channels = 4;          // 3 (RGB) or 4 (RGBA)
+    std::int32_t channels = 4;         // 3 (RGB) or 4 (RGBA)
     std::vector<std::uint8_t> pixels;  // width x height x channels, top row first
 
     bool IsEmpty() const { return width < 1 || height < 1 || pixels.empty(); }
@@ -35,9 +35,9 @@ std::int32_t PowerOfTwoEdge(std::int32_t n);
 // than about half the band height.
 TextCoverage FitNameBandText(const std::string& name, std::int32_t textWidth, std::int32_t height,
                              const std::uint8_t* fontBytes, std::int32_t fontByteCount);
-RgbaImage RenderNameBandImage(const std::string& name, std::int32_t width, std::int32_t height, std::int32_t margin,
-                              const std::uint8_t* fontBytes, std::int32_t fontByteCount, std::int32_t channels,
-                              std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+RgbaImage RenderNameBandImage(const std::string& name, std::int32_t width, std::int32_t height,
+                              std::int32_t margin, const std::uint8_t* fontBytes, std::int32_t fontByteCount,
+                              std::int32_t channels, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
 RgbaImage BuildWhiteIconImage(const std::uint8_t* mask, std::int32_t maskWidth, std::int32_t maskHeight,
                               std::int32_t size);
@@ -45,5 +45,7 @@ RgbaImage GreyToRgbImage(const GreyImage& grey, std::int32_t channels, bool bott
 
 // sRGB decoding (IEC 61966-2-1) without a table.
 double SRGBToLinearExact(double x);
+// The same as a plain function pointer target for callers that take one.
+double SRGBToLinearExactThunk(double x);
 
 }  // namespace common_ketra

@@ -17,7 +17,9 @@ std::string PathUtf8(const std::filesystem::path& p) {
     return std::string(u8.begin(), u8.end());
 }
 
-std::filesystem::path PathFromUtf8(const std::string& s) { return std::filesystem::path(std::u8string(s.begin(), s.end())); }
+std::filesystem::path PathFromUtf8(const std::string& s) {
+    return std::filesystem::path(std::u8string(s.begin(), s.end()));
+}
 
 bool IsExistingFile(const std::filesystem::path& p) {
     std::error_code ec;
@@ -53,8 +55,8 @@ LruByteCache<TestCardPicture>& PictureCache() {
 
 std::string TextRasterKey(const TextStyle& style, std::int32_t cardWidth, std::int32_t cardHeight) {
     char buffer[256];
-    std::snprintf(buffer, sizeof buffer, "|%d|%d|%.6g|%.6g|%.6g|%.6g|%.6g|%.6g", cardWidth, cardHeight, style.size,
-                  style.alignX, style.alignY, style.haloPixels, style.inkHeight, style.haloScale);
+    std::snprintf(buffer, sizeof buffer, "|%d|%d|%.6g|%.6g|%.6g|%.6g|%.6g|%.6g", cardWidth, cardHeight,
+                  style.size, style.alignX, style.alignY, style.haloPixels, style.inkHeight, style.haloScale);
     return style.text + buffer;
 }
 
@@ -63,21 +65,23 @@ std::array<int, 6> FileLocalTime(const std::filesystem::path& path) {
     const auto fileTime = std::filesystem::last_write_time(path, ec);
     if (ec) return {0, 0, 0, 0, 0, 0};
     const auto sysTime = std::chrono::file_clock::to_sys(fileTime);
-    const std::time_t t =
-        std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::system_clock::duration>(sysTime));
+    const std::time_t t = std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(sysTime));
     std::tm local{};
     if (!localtime_r(&t, &local)) return {0, 0, 0, 0, 0, 0};
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
 
-std::string PictureKey(const std::string& pathUtf8, std::int32_t targetWidth, const std::array<int, 6>& time) {
+std::string PictureKey(const std::string& pathUtf8, std::int32_t targetWidth,
+                       const std::array<int, 6>& time) {
     char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "|%d|%d-%d-%d-%d-%d-%d", targetWidth, time[0], time[1], time[2], time[3],
-                  time[4], time[5]);
+    std::snprintf(buffer, sizeof buffer, "|%d|%d-%d-%d-%d-%d-%d", targetWidth, time[0], time[1], time[2],
+                  time[3], time[4], time[5]);
     return pathUtf8 + buffer;
 }
 
-std::filesystem::path ResolveCardPicturePath(const std::string& name, const std::filesystem::path& documentFolder) {
+std::filesystem::path ResolveCardPicturePath(const std::string& name,
+                                             const std::filesystem::path& documentFolder) {
     if (name.empty()) return {};
     const std::filesystem::path direct = PathFromUtf8(name);
     if (IsExistingFile(direct)) return direct;
@@ -95,9 +99,10 @@ TestCardBuildNotes BuildTestCardState(TestCardState& state, const TestCardBuildI
     TestCardParams P = input.params;
     if (P.width > kMaxTestCardEdge || P.height > kMaxTestCardEdge) {
         const std::int32_t w = std::min(P.width, kMaxTestCardEdge), h = std::min(P.height, kMaxTestCardEdge);
-        notes.limits.push_back("Test card size " + std::to_string(P.width) + " x " + std::to_string(P.height) +
-                               " is above " + std::to_string(kMaxTestCardEdge) + " pixels per side; drawn at " +
-                               std::to_string(std::max(1, w)) + " x " + std::to_string(std::max(1, h)));
+        notes.limits.push_back("Test card size " + std::to_string(P.width) + " x " +
+                               std::to_string(P.height) + " is above " + std::to_string(kMaxTestCardEdge) +
+                               " pixels per side; drawn at " + std::to_string(std::max(1, w)) + " x " +
+                               std::to_string(std::max(1, h)));
         P.width = w;
         P.height = h;
     }
@@ -110,8 +115,8 @@ TestCardBuildNotes BuildTestCardState(TestCardState& state, const TestCardBuildI
 
     state.textLayers.clear();
     LruByteCache<TextCoverage>& texts = TextRasterCache();
-    const auto fontCount = static_cast<std::int32_t>(
-        std::min<std::size_t>(input.font.size(), static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())));
+    const auto fontCount = static_cast<std::int32_t>(std::min<std::size_t>(
+        input.font.size(), static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())));
     for (const TestCardTextItem& item : BuildCardTextItems(P)) {
         if (!item.active) {
             state.textLayers.push_back(MakeCardTextLayer(item, nullptr));
@@ -124,7 +129,8 @@ TestCardBuildNotes BuildTestCardState(TestCardState& state, const TestCardBuildI
                 RenderTextCoverage(item.style, W, H, input.font.data(), fontCount));
             if (fresh->capped)
                 notes.limits.push_back("Test card text " + Quote(item.style.text) + " needs more than " +
-                                       std::to_string(kMaxTextRasterPixels) + " raster pixels; drawn smaller");
+                                       std::to_string(kMaxTextRasterPixels) +
+                                       " raster pixels; drawn smaller");
             const std::size_t bytes = key.size() + fresh->coverage.size() + fresh->halo.size();
             coverage = fresh;
             texts.Insert(key, std::move(fresh), bytes);
@@ -139,7 +145,8 @@ TestCardBuildNotes BuildTestCardState(TestCardState& state, const TestCardBuildI
         std::shared_ptr<const TestCardPicture> picture;
         const std::int32_t tw = OverlayTargetWidth(overlay, W);
         const std::filesystem::path path =
-            tw >= 1 ? ResolveCardPicturePath(input.overlayFiles[i], input.documentFolder) : std::filesystem::path();
+            tw >= 1 ? ResolveCardPicturePath(input.overlayFiles[i], input.documentFolder)
+                    : std::filesystem::path();
         if (!path.empty()) {
             const std::string key = PictureKey(PathUtf8(path), tw, FileLocalTime(path));
             picture = pictures.Find(key);
@@ -147,7 +154,8 @@ TestCardBuildNotes BuildTestCardState(TestCardState& state, const TestCardBuildI
                 const DecodedPicture decoded = DecodePictureFile(path);
                 auto value = std::make_shared<TestCardPicture>();
                 if (decoded.status == DecodeStatus::Ok)
-                    *value = ReduceCardPicture(decoded.image.pixels.data(), decoded.image.width, decoded.image.height, tw);
+                    *value = ReduceCardPicture(decoded.image.pixels.data(), decoded.image.width,
+                                               decoded.image.height, tw);
                 else if (decoded.status == DecodeStatus::TooLarge)
                     notes.limits.push_back("Test card picture " + Quote(PathUtf8(path)) + " is larger than " +
                                            std::to_string(kMaxDecodedPicturePixels) + " pixels or " +

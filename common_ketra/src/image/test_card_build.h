@@ -35,7 +35,8 @@ std::string PictureKey(const std::string& pathUtf8, std::int32_t targetWidth, co
 
 // The picture file an overlay names: the name itself when such a file exists, else the first existing of
 // folder/name, folder/tex/name, folder/last component, folder/tex/last component; empty when none exists.
-std::filesystem::path ResolveCardPicturePath(const std::string& name, const std::filesystem::path& documentFolder);
+std::filesystem::path ResolveCardPicturePath(const std::string& name,
+                                             const std::filesystem::path& documentFolder);
 
 struct TestCardBuildInput {
     TestCardParams params;

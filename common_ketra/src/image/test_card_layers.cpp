@@ -2,32 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
+
+#include "math/number_text.h"
 
 namespace common_ketra {
 
 namespace {
 
-double Clamp01(double v) { return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0; }
-
-// Until the engine's ratio text is shared: the two terms rounded, or the reduced size when one is not
-// positive.
-std::string ImageRatioText(double ratioH, double ratioV, std::int32_t width, std::int32_t height) {
-    long h = std::max(0L, std::lround(ratioH)), v = std::max(0L, std::lround(ratioV));
-    if (width > 0 && height > 0 && (h == 0 || v == 0)) {
-        const long g = std::gcd(long{width}, long{height});
-        h = width / g;
-        v = height / g;
-    }
-    if (h <= 0 || v <= 0) return {};
-    return std::to_string(h) + ":" + std::to_string(v);
+double Clamp01(double v) {
+    return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0;
 }
 
 }  // namespace
 
 TestCardTextItem MakeCardTextItem(const std::string& text, double size, double alignX, double alignY,
-                                  double haloPixels, const Rgb& textColour, const Rgb& haloColour, double textAlpha,
-                                  double inkHeight, double haloScale, double haloAlpha) {
+                                  double haloPixels, const Rgb& textColour, const Rgb& haloColour,
+                                  double textAlpha, double inkHeight, double haloScale, double haloAlpha) {
     TestCardTextItem item;
     if (text.empty() || !(textAlpha > 0.0)) return item;
     item.active = true;
@@ -64,8 +54,8 @@ std::array<TestCardTextItem, kCardTextLineCount> BuildCardTextItems(const TestCa
     const double hs = hp > 0.0 ? 0.03 : 0.0;
     const double hsSmall = P.autoTextColours ? hs : 0.0;
 
-    const auto line = [&](bool shown, const std::string& content, double size, double x, double y, double opacity,
-                          double inkHeight, double haloScale) {
+    const auto line = [&](bool shown, const std::string& content, double size, double x, double y,
+                          double opacity, double inkHeight, double haloScale) {
         const double o = Clamp01(opacity);
         return MakeCardTextItem(shown ? content : std::string(), size, x, y, hp, text, halo, o * a, inkHeight,
                                 haloScale, b * o);
@@ -76,18 +66,21 @@ std::array<TestCardTextItem, kCardTextLineCount> BuildCardTextItems(const TestCa
     items[1] = line(P.showName, P.name, 0.05, P.nameX, P.nameY, P.nameOpacity, nameInk, hs);
     items[2] = line(P.showModel, P.model, P.modelSize, P.modelX, P.modelY, P.modelOpacity, 0.0, hsSmall);
     const std::string resolution = std::to_string(W) + " x " + std::to_string(H);
-    items[3] = MakeCardTextItem(P.showResolution ? resolution : std::string(), P.resolutionSize, P.resolutionX,
-                                P.resolutionY, hp, text, halo, a, 0.0, hsSmall, b);
-    items[4] = MakeCardTextItem(P.showRatio ? CardRatioText(P.ratioWidth, P.ratioHeight, W, H) : std::string(),
-                                P.ratioSize, P.ratioX, P.ratioY, hp, text, halo, a, 0.0, hsSmall, b);
+    items[3] = MakeCardTextItem(P.showResolution ? resolution : std::string(), P.resolutionSize,
+                                P.resolutionX, P.resolutionY, hp, text, halo, a, 0.0, hsSmall, b);
+    items[4] =
+        MakeCardTextItem(P.showRatio ? CardRatioText(P.ratioWidth, P.ratioHeight, W, H) : std::string(),
+                         P.ratioSize, P.ratioX, P.ratioY, hp, text, halo, a, 0.0, hsSmall, b);
     for (int i = 0; i < 3; ++i) {
         const TestCardTextBlock& block = P.textBlocks[i];
-        items[5 + i] = line(block.enabled, block.text, block.size, block.x, block.y, block.opacity, 0.0, hsSmall);
+        items[5 + i] =
+            line(block.enabled, block.text, block.size, block.x, block.y, block.opacity, 0.0, hsSmall);
     }
     return items;
 }
 
-TestCardTextLayer MakeCardTextLayer(const TestCardTextItem& item, std::shared_ptr<const TextCoverage> coverage) {
+TestCardTextLayer MakeCardTextLayer(const TestCardTextItem& item,
+                                    std::shared_ptr<const TextCoverage> coverage) {
     TestCardTextLayer layer;
     if (!item.active || !coverage || !coverage->ok) return layer;
     const std::vector<std::uint8_t>& buffer = coverage->halo.empty() ? coverage->coverage : coverage->halo;
@@ -118,8 +111,9 @@ TestCardTextLayer MakeCardTextLayer(const TestCardTextItem& item, std::shared_pt
     return layer;
 }
 
-std::string CardRatioText(std::int32_t ratioWidth, std::int32_t ratioHeight, std::int32_t width, std::int32_t height) {
-    return ImageRatioText(ratioWidth, ratioHeight, width, height);
+std::string CardRatioText(std::int32_t ratioWidth, std::int32_t ratioHeight, std::int32_t width,
+                          std::int32_t height) {
+    return FormatImageRatio(ratioWidth, ratioHeight, width, height, false);
 }
 
 std::int32_t OverlayTargetWidth(const TestCardOverlay& overlay, std::int32_t cardWidth) {
@@ -163,7 +157,8 @@ TestCardPicture ReduceCardPicture(const std::uint8_t* pixels, std::int32_t width
     return out;
 }
 
-TestCardPictureLayer PlaceCardPicture(const TestCardOverlay& overlay, std::int32_t cardWidth, std::int32_t cardHeight,
+TestCardPictureLayer PlaceCardPicture(const TestCardOverlay& overlay, std::int32_t cardWidth,
+                                      std::int32_t cardHeight,
                                       std::shared_ptr<const TestCardPicture> picture) {
     TestCardPictureLayer layer;
     const double o = Clamp01(overlay.opacity);

@@ -28,19 +28,22 @@ struct TestCardTextItem {
 inline constexpr int kCardTextLineCount = 8;
 
 TestCardTextItem MakeCardTextItem(const std::string& text, double size, double alignX, double alignY,
-                                  double haloPixels, const Rgb& textColour, const Rgb& haloColour, double textAlpha,
-                                  double inkHeight, double haloScale, double haloAlpha);
+                                  double haloPixels, const Rgb& textColour, const Rgb& haloColour,
+                                  double textAlpha, double inkHeight, double haloScale, double haloAlpha);
 std::array<TestCardTextItem, kCardTextLineCount> BuildCardTextItems(const TestCardParams& params);
-TestCardTextLayer MakeCardTextLayer(const TestCardTextItem& item, std::shared_ptr<const TextCoverage> coverage);
+TestCardTextLayer MakeCardTextLayer(const TestCardTextItem& item,
+                                    std::shared_ptr<const TextCoverage> coverage);
 
-std::string CardRatioText(std::int32_t ratioWidth, std::int32_t ratioHeight, std::int32_t width, std::int32_t height);
+std::string CardRatioText(std::int32_t ratioWidth, std::int32_t ratioHeight, std::int32_t width,
+                          std::int32_t height);
 
 std::int32_t OverlayTargetWidth(const TestCardOverlay& overlay, std::int32_t cardWidth);
 // Reduces straight RGBA pixels (width x height x 4) by an integer box factor towards the target width;
 // the result is premultiplied.
 TestCardPicture ReduceCardPicture(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
                                   std::int32_t targetWidth);
-TestCardPictureLayer PlaceCardPicture(const TestCardOverlay& overlay, std::int32_t cardWidth, std::int32_t cardHeight,
+TestCardPictureLayer PlaceCardPicture(const TestCardOverlay& overlay, std::int32_t cardWidth,
+                                      std::int32_t cardHeight,
                                       std::shared_ptr<const TestCardPicture> picture);
 
 }  // namespace common_ketra

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <variant>
 
 #include "image/rgb.h"
 
@@ -191,6 +193,17 @@ struct TestCardParams {
     // Releases the record's texts.
     void Destroy();
 };
+
+// One field of the record's first table with its parameter identifier, in the order of the record: what a
+// container reader and the shader's defaults walk over (text blocks and overlays are separate).
+struct TestCardField {
+    std::int32_t id;
+    std::variant<std::int32_t TestCardParams::*, double TestCardParams::*, bool TestCardParams::*,
+                 Rgb TestCardParams::*, std::string TestCardParams::*>
+        member;
+};
+// The 63 plain fields.
+std::span<const TestCardField> TestCardFields();
 
 // The strokes a projector object doubles or halves on its card.
 struct TestCardStrokes {

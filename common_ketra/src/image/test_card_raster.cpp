@@ -8,16 +8,25 @@ namespace common_ketra {
 
 namespace {
 
-double Clamp01(double v) { return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0; }  // NaN gives 0
+// Card distances are far from overflow, so the plain root is enough (and much cheaper than hypot).
+double Length(double x, double y) {
+    return std::sqrt(x * x + y * y);
+}
+
+double Clamp01(double v) {
+    return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0;
+}  // NaN gives 0
 
 // A usable filter width: the evaluation divides by it.
-double SafeFilter(double aa) { return aa > 1e-6 ? aa : 1e-6; }
+double SafeFilter(double aa) {
+    return aa > 1e-6 ? aa : 1e-6;
+}
 
 struct Snapper {
     bool odd;
     explicit Snapper(double lineWidth) {
-        const double rounded = std::max(std::round(lineWidth), 1.0);
-        odd = (static_cast<long long>(std::min(rounded, 1e15)) % 2) == 1;
+        const double rounded = std::round(lineWidth);
+        odd = !(rounded >= 1.0) || std::fmod(std::min(rounded, 1e15), 2.0) == 1.0;  // max(round, 1) is odd
     }
     double operator()(double p) const { return odd ? std::floor(p) + 0.5 : std::round(p); }
 };
@@ -40,7 +49,8 @@ void DrawTextLayer(Rgb& out, const TestCardTextLayer& layer, double x, double y)
     if (!layer.active || !layer.coverage) return;
     const TextCoverage& cov = *layer.coverage;
     const double dx = x - cov.x, dy = y - cov.y;
-    if (dx < layer.inkLeft - 1 || dy < layer.inkTop - 1 || dx > layer.inkRight + 2 || dy > layer.inkBottom + 2)
+    if (!(dx >= layer.inkLeft - 1 && dy >= layer.inkTop - 1 && dx <= layer.inkRight + 2 &&
+          dy <= layer.inkBottom + 2))
         return;
     const double e = SampleCoverageBilinear(cov.coverage, cov.width, cov.height, dx, dy);
     if (e < 1.0 && !cov.halo.empty()) {
@@ -56,7 +66,7 @@ void DrawPictureLayer(Rgb& out, const TestCardPictureLayer& layer, bool linear, 
     if (pic.width < 1 || pic.height < 1 || !(layer.width > 0.0) || !(layer.height > 0.0)) return;
     if (pic.pixels.size() < static_cast<std::size_t>(pic.width) * pic.height * 4) return;
     const double dx = x - layer.left, dy = y - layer.top;
-    if (dx < -1 || dy < -1 || dx > layer.width + 1 || dy > layer.height + 1) return;
+    if (!(dx >= -1 && dy >= -1 && dx <= layer.width + 1 && dy <= layer.height + 1)) return;
     const double px = dx * pic.width / layer.width - 0.5;
     const double py = dy * pic.height / layer.height - 0.5;
     const double fi = std::floor(px), fj = std::floor(py);
@@ -71,7 +81,8 @@ void DrawPictureLayer(Rgb& out, const TestCardPictureLayer& layer, bool linear, 
             if (cols[a] < 0 || cols[a] >= pic.width) continue;
             const double w = wx[a] * wy[b];
             if (!(w > 0.0)) continue;
-            const std::uint8_t* p = pic.pixels.data() + (static_cast<std::size_t>(rows[b]) * pic.width + cols[a]) * 4;
+            const std::uint8_t* p =
+                pic.pixels.data() + (static_cast<std::size_t>(rows[b]) * pic.width + cols[a]) * 4;
             sr += w * p[0];
             sg += w * p[1];
             sb += w * p[2];
@@ -155,7 +166,7 @@ double TriangleSignedDistance(CardPoint p, CardPoint a, CardPoint b, CardPoint c
         const double px = p.x - s.x, py = p.y - s.y;
         const double t = std::clamp((px * ex + py * ey) / std::max(ex * ex + ey * ey, 1e-12), 0.0, 1.0);
         cross = ex * py - ey * px;
-        return std::hypot(px - t * ex, py - t * ey);
+        return Length(px - t * ex, py - t * ey);
     };
     double c0, c1, c2;
     const double d = std::min({edge(a, b, c0), edge(b, c, c1), edge(c, a, c2)});
@@ -163,9 +174,11 @@ double TriangleSignedDistance(CardPoint p, CardPoint a, CardPoint b, CardPoint c
     return inside ? -d : d;
 }
 
-double SampleCoverageBilinear(const std::vector<std::uint8_t>& buffer, std::int32_t width, std::int32_t height,
-                              double dx, double dy) {
+double SampleCoverageBilinear(const std::vector<std::uint8_t>& buffer, std::int32_t width,
+                              std::int32_t height, double dx, double dy) {
     if (width < 1 || height < 1 || buffer.size() < static_cast<std::size_t>(width) * height) return 0.0;
+    // Every tap of a point this far out (or not a number) lies outside.
+    if (!(dx > -1.0 && dy > -1.0 && dx < width + 1.0 && dy < height + 1.0)) return 0.0;
     const double fi = std::floor(dx - 0.5), fj = std::floor(dy - 0.5);
     const double fx = dx - 0.5 - fi, fy = dy - 0.5 - fj;
     const long long i = static_cast<long long>(fi), j = static_cast<long long>(fj);
@@ -189,15 +202,15 @@ Rgb EvaluateCardPattern(const TestCardLayout& L, double x, double y, double aa) 
     if (L.showGrid && g >= 1.0) {
         const double gx = snap(std::round((x - cx) / g) * g + cx);
         const double gy = snap(std::round((y - cy) / g) * g + cy);
-        const double k =
-            std::max(LineCoverage(L.lineWidth, std::fabs(x - gx), aa), LineCoverage(L.lineWidth, std::fabs(y - gy), aa));
+        const double k = std::max(LineCoverage(L.lineWidth, std::fabs(x - gx), aa),
+                                  LineCoverage(L.lineWidth, std::fabs(y - gy), aa));
         out = BlendRgb(out, L.gridColour, k);
     }
     if (L.showRings && g >= 1.0) {
         const double q = g * (L.ringSpacing + 1.0);
-        const double r = std::hypot(x - cx, y - cy);
+        const double r = Length(x - cx, y - cy);
         const double i = std::round(r / q);
-        if (i > 0 && i <= std::ceil(std::hypot(cx, cy) / q)) {
+        if (i > 0 && i <= std::ceil(Length(cx, cy) / q)) {
             const double k = LineCoverage(L.lineWidth, std::fabs(r - i * q), aa);
             const long long which = (static_cast<long long>(i) - 1) % 3;
             const Rgb& colour = which == 0 ? L.ringColour1 : which == 1 ? L.ringColour2 : L.ringColour3;
@@ -205,7 +218,7 @@ Rgb EvaluateCardPattern(const TestCardLayout& L, double x, double y, double aa) 
         }
     }
     if (L.showDiagonals) {
-        const double len = std::max(1e-9, std::hypot(W, H));
+        const double len = std::max(1e-9, Length(W, H));
         const double d1 = std::fabs(W * y - H * x) / len;
         const double d2 = std::fabs(W * y + H * x - W * H) / len;
         out = BlendRgb(out, L.diagonalColour,
@@ -226,7 +239,8 @@ Rgb EvaluateCardPattern(const TestCardLayout& L, double x, double y, double aa) 
                 if (y < b)
                     DrawMarker(out, L, p, {d, 0}, {d - h / 3, h}, {d + h / 3, h}, L.edgeMarkerColour, aa);
                 else
-                    DrawMarker(out, L, p, {d, H}, {d - h / 3, H - h}, {d + h / 3, H - h}, L.edgeMarkerColour, aa);
+                    DrawMarker(out, L, p, {d, H}, {d - h / 3, H - h}, {d + h / 3, H - h}, L.edgeMarkerColour,
+                               aa);
             }
         }
         if (x < b || x > W - b) {
@@ -236,7 +250,8 @@ Rgb EvaluateCardPattern(const TestCardLayout& L, double x, double y, double aa) 
                 if (x < b)
                     DrawMarker(out, L, p, {0, e}, {h, e - h / 3}, {h, e + h / 3}, L.edgeMarkerColour, aa);
                 else
-                    DrawMarker(out, L, p, {W, e}, {W - h, e - h / 3}, {W - h, e + h / 3}, L.edgeMarkerColour, aa);
+                    DrawMarker(out, L, p, {W, e}, {W - h, e - h / 3}, {W - h, e + h / 3}, L.edgeMarkerColour,
+                               aa);
             }
         }
     }
@@ -248,16 +263,18 @@ Rgb EvaluateCardPattern(const TestCardLayout& L, double x, double y, double aa) 
         if (y < b)
             DrawMarker(out, L, p, {mx, 0}, {mx - h / 3, h}, {mx + h / 3, h}, L.centreMarkerColour, aa);
         else if (y > H - b)
-            DrawMarker(out, L, p, {mx, H}, {mx - h / 3, H - h}, {mx + h / 3, H - h}, L.centreMarkerColour, aa);
+            DrawMarker(out, L, p, {mx, H}, {mx - h / 3, H - h}, {mx + h / 3, H - h}, L.centreMarkerColour,
+                       aa);
         if (x < b)
             DrawMarker(out, L, p, {0, my}, {h, my - h / 3}, {h, my + h / 3}, L.centreMarkerColour, aa);
         else if (x > W - b)
-            DrawMarker(out, L, p, {W, my}, {W - h, my - h / 3}, {W - h, my + h / 3}, L.centreMarkerColour, aa);
+            DrawMarker(out, L, p, {W, my}, {W - h, my - h / 3}, {W - h, my + h / 3}, L.centreMarkerColour,
+                       aa);
     }
     if (L.showCornerMarkers && (x < b || x > W - b) && (y < b || y > H - b)) {
         const CardPoint k{x < b ? 0.0 : W, y < b ? 0.0 : H};
         const double vx = k.x - cx, vy = k.y - cy;
-        const double len = std::max(1e-9, std::hypot(vx, vy));
+        const double len = std::max(1e-9, Length(vx, vy));
         const double ux = vx / len, uy = vy / len;
         const CardPoint m{k.x - h * ux, k.y - h * uy};
         const double nx = -uy * h / 3, ny = ux * h / 3;
@@ -274,7 +291,8 @@ Rgb EvaluateTestCard(const TestCardState& state, const TestCardLayout& L, double
     const std::int64_t end = std::max(n, p + 1);
     for (std::int64_t i = 0; i < end; ++i) {
         if (i == p)
-            for (const TestCardPictureLayer& pic : state.pictureLayers) DrawPictureLayer(out, pic, state.linearPictures, x, y);
+            for (const TestCardPictureLayer& pic : state.pictureLayers)
+                DrawPictureLayer(out, pic, state.linearPictures, x, y);
         if (i < n) DrawTextLayer(out, state.textLayers[static_cast<std::size_t>(i)], x, y);
     }
     if (L.showBorder) {
@@ -297,7 +315,8 @@ Rgb SampleTestCardArea(const TestCardState& state, double x, double y, double f)
     Rgb sum;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
-            const Rgb c = EvaluateTestCard(state, state.layout, x - f / 2 + (j + 0.5) * t, y - f / 2 + (i + 0.5) * t, aa);
+            const Rgb c = EvaluateTestCard(state, state.layout, x - f / 2 + (j + 0.5) * t,
+                                           y - f / 2 + (i + 0.5) * t, aa);
             sum.r += c.r;
             sum.g += c.g;
             sum.b += c.b;
@@ -311,8 +330,8 @@ double ClampCardFootprint(double f) {
     return std::min(f, 8.0);
 }
 
-void FillTestCardRows(const TestCardState& state, const TestCardRegion& R, std::int32_t firstRow, std::int32_t endRow,
-                      std::uint8_t* pixels) {
+void FillTestCardRows(const TestCardState& state, const TestCardRegion& R, std::int32_t firstRow,
+                      std::int32_t endRow, std::uint8_t* pixels) {
     if (R.width < 1 || R.height < 1 || !pixels) return;
     if (R.channels != 3 && R.channels != 4) return;
     const double W = state.layout.width, H = state.layout.height;
@@ -332,7 +351,8 @@ void FillTestCardRows(const TestCardState& state, const TestCardRegion& R, std::
     const bool encode = R.sRGB == 1;
     const auto toByte = [encode](double c) -> std::uint8_t {
         c = Clamp01(c);
-        return encode ? EncodeTable()[static_cast<int>(c * 4095.0 + 0.5)] : static_cast<std::uint8_t>(static_cast<int>(c * 255.0 + 0.5));
+        return encode ? EncodeTable()[static_cast<int>(c * 4095.0 + 0.5)]
+                      : static_cast<std::uint8_t>(static_cast<int>(c * 255.0 + 0.5));
     };
     const std::int32_t rowEnd = std::min(endRow, R.height);
     for (std::int32_t r = std::max(firstRow, 0); r < rowEnd; ++r) {
@@ -355,9 +375,13 @@ void FillTestCardRows(const TestCardState& state, const TestCardRegion& R, std::
     }
 }
 
-double SRGBToLinear(double x) { return DecodeTable()[static_cast<int>(Clamp01(x) * 1023.0 + 0.5)]; }
+double SRGBToLinear(double x) {
+    return DecodeTable()[static_cast<int>(Clamp01(x) * 1023.0 + 0.5)];
+}
 
-std::uint8_t SRGBEncodeByte(double linear) { return EncodeTable()[static_cast<int>(Clamp01(linear) * 4095.0 + 0.5)]; }
+std::uint8_t SRGBEncodeByte(double linear) {
+    return EncodeTable()[static_cast<int>(Clamp01(linear) * 4095.0 + 0.5)];
+}
 
 CardRect GoboWindow(const GoboRecord& gobo, double aspect) {
     const double a = aspect > 0.0 ? aspect : 1.0;

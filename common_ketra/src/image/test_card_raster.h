@@ -97,11 +97,12 @@ TestCardLayout ResolveTestCardLayout(const TestCardParams& params);
 
 // Signed distance to a triangle's edges, negative inside.
 double TriangleSignedDistance(CardPoint p, CardPoint a, CardPoint b, CardPoint c);
-double SampleCoverageBilinear(const std::vector<std::uint8_t>& buffer, std::int32_t width, std::int32_t height,
-                              double dx, double dy);
+double SampleCoverageBilinear(const std::vector<std::uint8_t>& buffer, std::int32_t width,
+                              std::int32_t height, double dx, double dy);
 
 Rgb EvaluateCardPattern(const TestCardLayout& layout, double x, double y, double aa);
-Rgb EvaluateTestCard(const TestCardState& state, const TestCardLayout& patternLayout, double x, double y, double aa);
+Rgb EvaluateTestCard(const TestCardState& state, const TestCardLayout& patternLayout, double x, double y,
+                     double aa);
 Rgb SampleTestCardArea(const TestCardState& state, double x, double y, double footprint);
 double ClampCardFootprint(double footprint);
 

@@ -12,10 +12,13 @@ namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-bool HasKerning(const stbtt_fontinfo& font) { return font.kern != 0 || font.gpos != 0; }
+bool HasKerning(const stbtt_fontinfo& font) {
+    return font.kern != 0 || font.gpos != 0;
+}
 
-// Exact squared distance to the nearest site along one line (read with a stride, written to d contiguously) (lower envelope of parabolas); samples at
-// +infinity are not sites, and a line without a site stays +infinity.
+// Exact squared distance to the nearest site along one line (read with a stride, written to d contiguously)
+// (lower envelope of parabolas); samples at +infinity are not sites, and a line without a site stays
+// +infinity.
 void DistanceTransform1D(const float* f, int n, int stride, float* d, std::vector<int>& v,
                          std::vector<double>& z) {
     int k = -1;
@@ -131,7 +134,8 @@ TextCoverage RenderTextCoverage(const TextStyle& style, std::int32_t targetWidth
     if (codePoints.empty()) return result;
     std::vector<int> glyphs;
     glyphs.reserve(codePoints.size());
-    for (const std::uint32_t cp : codePoints) glyphs.push_back(stbtt_FindGlyphIndex(&font, static_cast<int>(cp)));
+    for (const std::uint32_t cp : codePoints)
+        glyphs.push_back(stbtt_FindGlyphIndex(&font, static_cast<int>(cp)));
 
     int ascent = 0, descent = 0, lineGap = 0;
     stbtt_GetFontVMetrics(&font, &ascent, &descent, &lineGap);
@@ -163,8 +167,11 @@ TextCoverage RenderTextCoverage(const TextStyle& style, std::int32_t targetWidth
         V = E;
     }
 
+    // Radii beyond any buffer the limit allows are held at 1e7 so that the margin stays an integer.
     const auto haloRadius = [&](double pixelSize) {
-        return style.haloScale > 0.0 ? std::min(pixelSize * style.haloScale, 64.0) : std::max(style.haloPixels, 0.0);
+        const double r = style.haloScale > 0.0 ? std::min(pixelSize * style.haloScale, 64.0)
+                                               : std::max(style.haloPixels, 0.0);
+        return r > 0.0 ? std::min(r, 1e7) : 0.0;
     };
     const auto singleScale = [&](double pixelSize) {
         return static_cast<float>(pixelSize) / static_cast<float>(E);
@@ -203,7 +210,8 @@ TextCoverage RenderTextCoverage(const TextStyle& style, std::int32_t targetWidth
     LineLayout layout = layoutAt(P);
     if (layout.bufferWidth < 1 || layout.bufferHeight < 1) return result;
     // Bound the memory of one line: shrink the pixel size until the buffer fits the limit.
-    for (int attempt = 0; attempt < 16 && pixelCount(layout) > double(kMaxTextRasterPixels) && P > 4.0; ++attempt) {
+    for (int attempt = 0; attempt < 16 && pixelCount(layout) > double(kMaxTextRasterPixels) && P > 4.0;
+         ++attempt) {
         P = std::max(4.0, P * std::sqrt(double(kMaxTextRasterPixels) / pixelCount(layout)) * 0.98);
         layout = layoutAt(P);
         result.capped = true;
@@ -245,7 +253,8 @@ TextCoverage RenderTextCoverage(const TextStyle& style, std::int32_t targetWidth
                     for (int c = 0; c < gw; ++c) {
                         const long long col = col0 + c;
                         if (col < 0 || col >= bw) continue;
-                        std::uint8_t& dst = buffer[static_cast<std::size_t>(row) * bw + static_cast<std::size_t>(col)];
+                        std::uint8_t& dst =
+                            buffer[static_cast<std::size_t>(row) * bw + static_cast<std::size_t>(col)];
                         dst = std::max(dst, glyphBitmap[static_cast<std::size_t>(r) * gw + c]);
                     }
                 }
@@ -271,13 +280,14 @@ TextCoverage RenderTextCoverage(const TextStyle& style, std::int32_t targetWidth
     if (maxCol < 0) return result;
 
     if (m >= 1)
-        AddTextHalo(buffer, bw, bh, layout.radius, minCol - m - 1, minRow - m - 1, maxCol + m + 1, maxRow + m + 1,
-                    result.halo);
+        AddTextHalo(buffer, bw, bh, layout.radius, minCol - m - 1, minRow - m - 1, maxCol + m + 1,
+                    maxRow + m + 1, result.halo);
 
     const double freeX = std::max(0.0, tw - (maxCol - minCol + 1) - 2.0 * m);
     const double freeY = std::max(0.0, th - (maxRow - minRow + 1) - 2.0 * m);
-    const long ox = std::lround(freeX * std::clamp(style.alignX, 0.0, 1.0));
-    const long oy = std::lround(freeY * std::clamp(style.alignY, 0.0, 1.0));
+    const auto clamp01 = [](double v) { return v > 0.0 ? std::min(v, 1.0) : 0.0; };  // NaN gives 0
+    const long ox = std::lround(freeX * clamp01(style.alignX));
+    const long oy = std::lround(freeY * clamp01(style.alignY));
     result.x = static_cast<std::int32_t>(ox + m - minCol);
     result.y = static_cast<std::int32_t>(oy + m - minRow);
     result.width = bw;
@@ -293,7 +303,8 @@ TextCoverage RenderTextCoverage(const TextStyle& style, std::int32_t targetWidth
 void AddTextHalo(const std::vector<std::uint8_t>& coverage, std::int32_t width, std::int32_t height,
                  double radius, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
                  std::vector<std::uint8_t>& halo) {
-    halo.assign(static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)), 0);
+    halo.assign(static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)),
+                0);
     if (width < 1 || height < 1 || coverage.size() < halo.size()) return;
     left = std::max(left, 0);
     top = std::max(top, 0);
@@ -330,7 +341,8 @@ void AddTextHalo(const std::vector<std::uint8_t>& coverage, std::int32_t width, 
             if (S <= 0.0f)
                 value = 255;
             else if (outer > S)
-                value = static_cast<int>(std::lround(std::clamp(radius + 0.5 - std::sqrt(double(S)), 0.0, 1.0) * 255.0));
+                value = static_cast<int>(
+                    std::lround(std::clamp(radius + 0.5 - std::sqrt(double(S)), 0.0, 1.0) * 255.0));
             const std::size_t idx = static_cast<std::size_t>(r + top) * width + (c + left);
             halo[idx] = static_cast<std::uint8_t>(std::max<int>(value, coverage[idx]));
         }
@@ -340,8 +352,10 @@ void AddTextHalo(const std::vector<std::uint8_t>& coverage, std::int32_t width, 
 void BlitCoverageRgba(const TextCoverage& text, std::span<std::uint8_t> target, std::int32_t targetWidth,
                       std::int32_t targetHeight) {
     if (targetWidth < 1 || targetHeight < 1 || !text.ok || text.width < 1 || text.height < 1) return;
-    if (target.size() < static_cast<std::size_t>(targetWidth) * static_cast<std::size_t>(targetHeight) * 4) return;
-    const std::size_t bufferSize = static_cast<std::size_t>(text.width) * static_cast<std::size_t>(text.height);
+    if (target.size() < static_cast<std::size_t>(targetWidth) * static_cast<std::size_t>(targetHeight) * 4)
+        return;
+    const std::size_t bufferSize =
+        static_cast<std::size_t>(text.width) * static_cast<std::size_t>(text.height);
     const auto blendLayer = [&](const std::vector<std::uint8_t>& values, const Rgb& colour) {
         if (values.size() < bufferSize) return;
         const double cr = std::clamp(colour.r, 0.0, 1.0), cg = std::clamp(colour.g, 0.0, 1.0),

@@ -18,14 +18,14 @@ namespace common_ketra {
 inline constexpr std::int64_t kMaxTextRasterPixels = std::int64_t{1} << 26;
 
 struct TextStyle {
-    std::string text;          // UTF-8
-    double size = 0.05;        // font pixel size as a fraction of the target width
-    double inkHeight = 0.0;    // > 0: ink height as a fraction of the target height
-    double haloScale = 0.0;    // > 0: halo radius as a fraction of the font pixel size, at most 64 px
-    double alignX = 0.0;       // placement of the ink in the free space, 0 left .. 1 right
-    double alignY = 0.0;       // 0 top .. 1 bottom
-    double haloPixels = 0.0;   // halo radius in pixels when haloScale is not > 0
-    double opacity = 1.0;      // not > 0 draws nothing
+    std::string text;         // UTF-8
+    double size = 0.05;       // font pixel size as a fraction of the target width
+    double inkHeight = 0.0;   // > 0: ink height as a fraction of the target height
+    double haloScale = 0.0;   // > 0: halo radius as a fraction of the font pixel size, at most 64 px
+    double alignX = 0.0;      // placement of the ink in the free space, 0 left .. 1 right
+    double alignY = 0.0;      // 0 top .. 1 bottom
+    double haloPixels = 0.0;  // halo radius in pixels when haloScale is not > 0
+    double opacity = 1.0;     // not > 0 draws nothing
     Rgb textColour{1.0, 1.0, 1.0};
     Rgb haloColour{0.0, 0.0, 0.0};
 };

@@ -6,6 +6,24 @@
 
 namespace common_ketra {
 
+ScreenWidthInputResult ApplyScreenWidthInput(const OpticsInput& input, int32_t mode, double distance,
+                                             double requested_width, double current_width,
+                                             double current_throw_ratio, double scene_distance) {
+    const double floor = LengthFloor(input.units_per_metre);
+    const double wanted = AtLeast(requested_width, 0.0);
+    const double target = scene_distance > floor ? scene_distance
+                                                 : NominalThrowDistance(current_width, current_throw_ratio,
+                                                                        input.units_per_metre);
+    const double width = ClampScreenWidthToThrow(input, mode, distance, wanted, target);
+    ScreenWidthInputResult r;
+    if (!(width > floor) || !(target > floor)) return r;
+    r.applied = true;
+    r.requested_width = wanted;
+    r.screen_width = width;
+    r.throw_ratio = target / width;
+    return r;
+}
+
 double FloorCalcBlockInput(int32_t mode, double value, double units_per_metre) {
     const double u = EffectiveUnitsPerMetre(units_per_metre);
     switch (mode) {

@@ -5,7 +5,16 @@
 
 #include <cstdint>
 
+#include "math/optics_solver.h"
+
 namespace common_ketra {
+
+struct ScreenWidthInputResult {
+    bool applied = false;
+    double requested_width = 0.0;
+    double screen_width = 0.0;
+    double throw_ratio = 0.0;
+};
 
 struct HonourRequestResult {
     bool applies = false;
@@ -29,6 +38,12 @@ struct ThrowDistanceStep {
     double distance = 0.0;
     double relative_change = 0.0;
 };
+
+// A typed screen width (not below 0) clamped to the lens ranges at the scene distance, or at the nominal
+// distance of the current width and throw ratio when the scene gives none.
+ScreenWidthInputResult ApplyScreenWidthInput(const OpticsInput& input, int32_t mode, double distance,
+                                             double requested_width, double current_width,
+                                             double current_throw_ratio, double scene_distance);
 
 // The typed value floored by mode: width 1e-4 m, distance 0.01 m (both times U), pixel size 0.001 mm,
 // illuminance 0.1 lux; other modes floor as screen width.

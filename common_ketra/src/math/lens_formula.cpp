@@ -163,18 +163,19 @@ FormulaValue EvaluateLensFormula(const std::string& text, double sw_m, double l_
                                  int32_t matrix_v) {
     FormulaValue result;
     if (text.empty()) return result;
-    const std::string columns = std::to_string(matrix_h);
-    const std::string rows = std::to_string(matrix_v);
-
     std::string prepared = text;
     ReplaceAll(prepared, "RACINE(", "sqrt(");
     ReplaceAll(prepared, ",", ".");
-    ReplaceAll(prepared, "RMH", columns);
-    ReplaceAll(prepared, "RMV", rows);
-    ReplaceAll(prepared, "MH", columns);
-    ReplaceAll(prepared, "MV", rows);
-    ReplaceAll(prepared, "SW", FormatFixed(sw_m, 6));
-    ReplaceAll(prepared, "L", FormatFixed(l_m, 6));
+    if (prepared.find('M') != std::string::npos) {
+        const std::string columns = std::to_string(matrix_h);
+        const std::string rows = std::to_string(matrix_v);
+        ReplaceAll(prepared, "RMH", columns);
+        ReplaceAll(prepared, "RMV", rows);
+        ReplaceAll(prepared, "MH", columns);
+        ReplaceAll(prepared, "MV", rows);
+    }
+    if (prepared.find("SW") != std::string::npos) ReplaceAll(prepared, "SW", FormatFixed(sw_m, 6));
+    if (prepared.find('L') != std::string::npos) ReplaceAll(prepared, "L", FormatFixed(l_m, 6));
 
     FormulaParser parser(prepared);
     const double value = parser.ParseSum();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "math/frame_choice.h"
 #include "math/point2d.h"
 
 namespace common_ketra {
@@ -90,13 +91,7 @@ struct ResolvedStack {
 
 ResolvedStack ResolveStack(const StackRequest& request, double min_size);
 
-// Frame menu values: 0 no frame, 1 the custom frame, 1000 + accessory id for a catalogue frame.
-inline std::int32_t FrameChoiceFromAccessoryId(std::int32_t id) {
-    return id + 1000;
-}
-inline std::int32_t AccessoryIdFromFrameChoice(std::int32_t value) {
-    return value <= 1000 ? 0 : value - 1000;
-}
+// The frame menu value names the catalogue frame accessory `id` (FrameChoiceFromAccessoryId).
 inline bool FrameChoiceIs(std::int32_t value, std::int32_t id) {
     return id > 0 && AccessoryIdFromFrameChoice(value) == id;
 }

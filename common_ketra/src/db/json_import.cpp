@@ -1,0 +1,25 @@
+#include "db/json_import.h"
+
+#include <nlohmann/json.hpp>
+
+#include "db/catalogue_document.h"
+
+namespace common_ketra {
+
+bool ImportDatabaseJson(ProjectorDatabase& database, std::string_view text, std::string* message) {
+    database.Reset();
+    database.status_ = kDatabaseStatusOk;
+    database.path_.clear();
+    const nlohmann::json document = nlohmann::json::parse(text.begin(), text.end(), nullptr, false, false);
+    if (!document.is_object()) {
+        database.status_ = kDatabaseStatusMissing;
+        if (message) *message = "not a JSON object";
+        return false;
+    }
+    ReadCoreCatalogueTables(document, database.tables_);
+    database.BuildDatabaseIndices();
+    database.loaded_ = true;
+    return true;
+}
+
+}  // namespace common_ketra

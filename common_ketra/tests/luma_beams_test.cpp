@@ -1,0 +1,267 @@
+#include "math/luma_beams.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "math/lit_area.h"
+#include "math/projected_rect.h"
+
+namespace common_ketra {
+namespace {
+
+// A light at the origin looking along -Z: a 2 m x 1 m picture at 4 m, 4000 lumens.
+ProjectorLightSource Light(double aperture = 0.0) {
+    ProjectorLightSource l;
+    l.screen_width = 2.0;
+    l.aspect = 0.5;
+    l.screen_distance = 4.0;
+    l.nominal_distance = 4.0;
+    l.lumens = 4000.0;
+    l.aperture_width = aperture;
+    return l;
+}
+
+LumaBeamSet SetOf(const std::vector<ProjectorLightSource>& lights) {
+    LumaBeamSet set;
+    for (const ProjectorLightSource& l : lights) set.beams.push_back(MakeLumaBeam(l));
+    return set;
+}
+
+double Lux(const LumaBeamSet& set, const Vector3D& p) {
+    return SampleLuxAt(set, p, nullptr, 0);
+}
+
+TEST(LumaBeam, IlluminanceOnTheAxis) {
+    EXPECT_DOUBLE_EQ(Lux(SetOf({Light()}), {0, 0, -4}), 2000.0);
+    EXPECT_DOUBLE_EQ(Lux(SetOf({Light()}), {0, 0, -2}), 8000.0);
+    EXPECT_NEAR(Lux(SetOf({Light(0.1)}), {0, 0, -2}), 6926.41, 0.01);
+    EXPECT_DOUBLE_EQ(Lux(SetOf({Light(), Light()}), {0, 0, -4}), 4000.0);
+    ProjectorLightSource dim = Light();
+    dim.lumens = -5.0;
+    EXPECT_EQ(Lux(SetOf({dim}), {0, 0, -4}), 0.0);
+}
+
+TEST(LumaBeam, PictureEdgesAndLensPlane) {
+    const LumaBeamSet set = SetOf({Light()});
+    EXPECT_GT(Lux(set, {1.0, 0, -4}), 0.0);  // on the right edge: lit
+    EXPECT_EQ(Lux(set, {1.0001, 0, -4}), 0.0);
+    EXPECT_GT(Lux(set, {0, -0.5, -4}), 0.0);
+    EXPECT_EQ(Lux(set, {0, -0.5001, -4}), 0.0);
+    EXPECT_EQ(Lux(set, {0, 0, 0}), 0.0);
+    EXPECT_EQ(Lux(set, {0, 0, -1e-7}), 0.0);
+    EXPECT_EQ(Lux(set, {0, 0, 3}), 0.0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(Lux(set, {nan, 0, -4}), 0.0);
+    EXPECT_EQ(Lux(set, {0, 0, nan}), 0.0);
+}
+
+TEST(LumaBeam, IndexListsAndEmptySets) {
+    const LumaBeamSet set = SetOf({Light(), Light()});
+    const std::int32_t some[] = {-1, 1, 7};
+    EXPECT_DOUBLE_EQ(SampleLuxAt(set, {0, 0, -4}, some, 3), 2000.0);
+    EXPECT_EQ(SampleLuxAt(set, {0, 0, -4}, some, 0), 0.0);
+    EXPECT_EQ(Lux(LumaBeamSet{}, {0, 0, -4}), 0.0);
+    EXPECT_DOUBLE_EQ(SampleLuxAt(set, {0, 0, -4}, nullptr, -3), 4000.0);  // no list: the count is ignored
+}
+
+TEST(LumaBeam, DegenerateLightsGiveInvalidBeams) {
+    ProjectorLightSource flat = Light();
+    flat.frame = Matrix4x4::FromBasis({1, 2, 3}, {0, 0, 0}, {0, 1, 0}, {0, 0, 1});  // scaled to zero
+    const LumaBeam b = MakeLumaBeam(flat);
+    EXPECT_FALSE(b.valid);
+    EXPECT_EQ(b.position, Vector3D(1, 2, 3));
+    EXPECT_FALSE(b.CoversBox({-9, -9, -9}, {9, 9, 9}));
+    ProjectorLightSource no_size = Light();
+    no_size.aspect = 0.0;
+    EXPECT_FALSE(MakeLumaBeam(no_size).valid);
+    EXPECT_EQ(Lux(SetOf({flat, no_size, Light()}), {0, 0, -4}), 2000.0);
+
+    LumaSpatialGrid grid;
+    grid.Init(8);
+    const ReceiverTriangle tri{{-1, -1, -2}, {1, -1, -2}, {0, 1, -2}, 0};
+    grid.Build(b, &tri, 1, -1);
+    EXPECT_EQ(*std::min_element(grid.cells.begin(), grid.cells.end()), 1e9f);
+}
+
+TEST(LumaBeam, ShiftAndPerDepthFields) {
+    ProjectorLightSource l = Light();
+    l.lens_shift_h = 0.25;
+    l.lens_shift_v = 0.1;
+    LumaBeam b = MakeLumaBeam(l);
+    EXPECT_DOUBLE_EQ(b.shift_x_per_depth, -0.25 * 2 / 4);
+    EXPECT_DOUBLE_EQ(b.shift_y_per_depth, 0.1 * 2 / 4);
+    l.shift_base_is_height = true;
+    l.matrix_width = 2.0;
+    b = MakeLumaBeam(l);
+    EXPECT_DOUBLE_EQ(b.shift_y_per_depth, 0.1 * 1 / (2 * 4));
+    l.nominal_distance = 1e-7;
+    b = MakeLumaBeam(l);
+    EXPECT_EQ(b.shift_x_per_depth, 0.0);
+    EXPECT_DOUBLE_EQ(b.image_width_per_depth, 0.5);
+    EXPECT_DOUBLE_EQ(b.image_height_per_depth, 0.25);
+}
+
+TEST(LumaBeam, ShadowThresholds) {
+    EXPECT_TRUE(ShadowDepthOccludes(3.9, 4.0));
+    EXPECT_FALSE(ShadowDepthOccludes(3.95, 4.0));
+    EXPECT_FALSE(ShadowDepthOccludes(1e9, 1e12));
+    EXPECT_TRUE(ShadowDepthOccludes(0.289, 0.3));
+    EXPECT_FALSE(ShadowDepthOccludes(0.291, 0.3));
+    EXPECT_FALSE(ShadowDepthOccludes(-1.0, 0.0));
+}
+
+TEST(LumaBeam, HashFollowsTheFields) {
+    const LumaBeam a = MakeLumaBeam(Light());
+    LumaBeam b = MakeLumaBeam(Light());
+    EXPECT_EQ(a.Hash(), b.Hash());
+    b.lumens += 1.0;
+    EXPECT_NE(a.Hash(), b.Hash());
+    b = a;
+    b.valid = false;
+    EXPECT_NE(a.Hash(), b.Hash());
+    b = a;
+    b.position = {5, 5, 5};  // not hashed on its own
+    EXPECT_EQ(a.Hash(), b.Hash());
+    b = a;
+    b.to_local.m[3] = 0.5;
+    EXPECT_NE(a.Hash(), b.Hash());
+
+    // FNV-1a over the words, written out for an all-zero invalid beam with an identity frame.
+    LumaBeam zero;
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (int i = 0; i < 22; ++i) {
+        const double v = i < 12 ? zero.to_local.m[i] : 0.0;
+        h = (h ^ std::bit_cast<std::uint64_t>(v)) * 0x100000001b3ull;
+    }
+    EXPECT_EQ(zero.Hash(), h);
+}
+
+TEST(LumaBeam, PyramidCulling) {
+    const LumaBeam b = MakeLumaBeam(Light());
+    // A wide box across the beam: none of its corners inside, still true.
+    EXPECT_TRUE(b.CoversBox({-10, -0.1, -4.1}, {10, 0.1, -3.9}));
+    EXPECT_TRUE(b.CoversBox({-0.1, -0.1, -4.1}, {0.1, 0.1, -3.9}));
+    EXPECT_FALSE(b.CoversBox({1.5, -0.1, -4.1}, {2.5, 0.1, -3.9}));  // right of the pyramid
+    EXPECT_FALSE(b.CoversBox({-1, -1, 1}, {1, 1, 2}));               // behind the lens
+    EXPECT_TRUE(b.CoversBox({1.01, 0.51, -4.1}, {1.2, 0.6, -3.9}));  // beside a corner: conservative
+    const Vector3D pts[2] = {{5, 0, -4}, {-5, 0, -4}};
+    EXPECT_TRUE(b.CoversAnyPoint(pts, 2));
+    EXPECT_FALSE(b.CoversAnyPoint(pts, 1));
+    EXPECT_FALSE(b.CoversAnyPoint(nullptr, 2));
+    EXPECT_FALSE(b.CoversAnyPoint(pts, 0));
+
+    LumaBeamSet set = SetOf({Light(), Light()});
+    set.beams[1].to_local = Matrix4x4::FromBasis({-20, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    std::vector<std::int32_t> out = {9, 9, 9};
+    set.BeamsTouching({-0.1, -0.1, -4.1}, {0.1, 0.1, -3.9}, out);
+    EXPECT_EQ(out, std::vector<std::int32_t>{0});
+}
+
+TEST(LumaSpatialGrid, InitSizes) {
+    for (const std::int32_t n : {0, 1, -4}) {
+        LumaSpatialGrid g;
+        g.Init(n);
+        EXPECT_EQ(g.n, 1);
+        ASSERT_EQ(g.cells.size(), 1u);
+        EXPECT_EQ(g.cells[0], 1e9f);
+    }
+    LumaSpatialGrid g;
+    g.Init(16);
+    EXPECT_EQ(g.cells.size(), 256u);
+}
+
+std::vector<ReceiverTriangle> Panel(double x0, double x1, double y0, double y1, double z, std::int32_t id) {
+    return {{{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, id}, {{x0, y0, z}, {x1, y1, z}, {x0, y1, z}, id}};
+}
+
+TEST(LumaSpatialGrid, OccludersShadowPointsBehindThem) {
+    const LumaBeam beam = MakeLumaBeam(Light());
+    auto grid = std::make_shared<LumaSpatialGrid>();
+    grid->Init(256);
+    const std::vector<ReceiverTriangle> panel = Panel(-0.2, 0.2, -0.1, 0.1, -2.0, 3);
+    grid->Build(beam, panel.data(), panel.size(), -1);
+    LumaBeamSet set;
+    set.beams = {beam};
+    set.grids = {grid};
+    EXPECT_EQ(Lux(set, {0, 0, -4}), 0.0);
+    EXPECT_EQ(Lux(set, {0.3, 0, -4}), 0.0);            // behind the panel's silhouette
+    EXPECT_DOUBLE_EQ(Lux(set, {0.5, 0, -4}), 2000.0);  // beside it
+    EXPECT_GT(Lux(set, {0, 0, -1.9}), 0.0);            // in front of it
+    EXPECT_GT(Lux(set, {0, 0, -2.0}), 0.0);            // on it: not shadowed by itself
+
+    // The panel's depth is stored perspective-correct.
+    const float centre = grid->cells[128 * 256 + 128];
+    EXPECT_NEAR(centre, 2.0f, 1e-5f);
+
+    // The excluded receiver does not shadow.
+    auto own = std::make_shared<LumaSpatialGrid>();
+    own->Init(256);
+    own->Build(beam, panel.data(), panel.size(), 3);
+    set.grids = {own};
+    EXPECT_DOUBLE_EQ(Lux(set, {0, 0, -4}), 2000.0);
+    // Nothing is built from an empty list.
+    own->Build(beam, nullptr, 2, -1);
+    own->Build(beam, panel.data(), 0, -1);
+    EXPECT_EQ(*std::min_element(own->cells.begin(), own->cells.end()), 1e9f);
+}
+
+TEST(LumaSpatialGrid, NearLensClipping) {
+    const LumaBeam beam = MakeLumaBeam(Light());
+    LumaSpatialGrid grid;
+    grid.Init(512);
+    // Entirely within 2 cm of the lens: skipped.
+    const ReceiverTriangle close{{-0.001, 0, -0.01}, {0.001, 0, -0.01}, {0, 0.001, -0.015}, 0};
+    grid.Build(beam, &close, 1, -1);
+    EXPECT_EQ(*std::min_element(grid.cells.begin(), grid.cells.end()), 1e9f);
+    // Partly closer than 2 cm: the clipped edge gets depth 0.02.
+    const ReceiverTriangle partly{{0, 0, -0.01}, {0.5, 0, -4}, {0, 0.5, -4}, 0};
+    grid.Build(beam, &partly, 1, -1);
+    const float nearest = *std::min_element(grid.cells.begin(), grid.cells.end());
+    EXPECT_GE(nearest, 0.02f * (1 - 1e-6f));
+    EXPECT_LT(nearest, 0.0205f);
+}
+
+// The picture of the projected-rectangle geometry (shift to +right) and the beam of the light built from the
+// same cone axes (shift to -X of the light frame) cover the same points.
+TEST(LumaBeam, PictureLandsWhereTheBeamDoes) {
+    const Vector3D apex(1, 2, 3);
+    const Vector3D right(std::cos(0.3), std::sin(0.3), 0), up(0, 0, 1);
+    const Vector3D forward = right.Cross(up);
+    const ConeOptics optics{1.5, 0.5625, 3.0, 0.2, -0.15};
+    const ProjectorLightSource light =
+        MakeProjectorLightSource("P", apex, right, up, forward, optics.screen_width, optics.aspect,
+                                 optics.throw_ratio, 4.5, optics.shift_h, optics.shift_v, 5000.0, 0.0);
+    const LumaBeamSet set = SetOf({light});
+    const Matrix4x4 inverse = light.frame.Inverse();
+    for (const double d : {2.0, 4.5, 7.0}) {
+        for (const double u : {-0.49, 0.0, 0.49}) {
+            for (const double v : {-0.49, 0.0, 0.49}) {
+                const Vector3D p = ImagePoint(apex, right, up, forward, optics, d, u, v);
+                EXPECT_GT(Lux(set, p), 0.0) << d << " " << u << " " << v;
+                double lux = 0;
+                EXPECT_TRUE(light.ProjectToImage(inverse, p, lux));
+            }
+        }
+        for (const double u : {-0.51, 0.51}) {
+            EXPECT_EQ(Lux(set, ImagePoint(apex, right, up, forward, optics, d, u, 0.0)), 0.0)
+                << d << " " << u;
+            EXPECT_EQ(Lux(set, ImagePoint(apex, right, up, forward, optics, d, 0.0, u)), 0.0)
+                << d << " " << u;
+        }
+    }
+    // The lit-area kernel puts the picture there too: a wall over the right half of the picture at 4.5 m.
+    LitAreaReceiver wall;
+    for (const auto& [u, v] : {std::pair{0.0, -0.7}, {0.7, -0.7}, {0.7, 0.7}, {0.0, 0.7}}) {
+        wall.points.push_back(ImagePoint(apex, right, up, forward, optics, 4.5, u, v));
+    }
+    wall.triangles = {{0, 1, 2}, {0, 2, 3}};
+    EXPECT_NEAR(ComputeLitArea({light}, {wall}, {}, 6000, 400, 30000).area, 0.5 * 3.0 * 3.0 * 0.5625, 1e-9);
+}
+
+}  // namespace
+}  // namespace common_ketra

@@ -1,0 +1,50 @@
+#include "database_access.h"
+
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include "db/database_cache.h"
+#include "db/database_key_holder.h"
+#include "host/output.h"
+
+namespace cinema {
+
+std::shared_ptr<common_ketra::ProjectorDatabase> AcquireProjectorDatabase() {
+    return common_ketra::ProjectorDatabaseCache::Instance().Acquire();
+}
+
+std::filesystem::path ProjectorDatabasePath() {
+    try {
+        return common_ketra::ProjectorDatabaseCache::Instance().CurrentPath();
+    } catch (...) {
+        return {};
+    }
+}
+
+void PrefetchProjectorModels(std::int32_t id_projector, std::int32_t skip_lens) {
+    common_ketra::ProjectorDatabaseCache& cache = common_ketra::ProjectorDatabaseCache::Instance();
+    if (!cache.MarkPrefetched(id_projector)) return;
+    std::shared_ptr<common_ketra::ProjectorDatabase> db = cache.Acquire();
+    if (!db) return;
+    try {
+        std::thread([db = std::move(db), id_projector, skip_lens]() mutable {
+            try {
+                db->LoadProjectorModels(id_projector, skip_lens);
+            } catch (...) {
+                // A failed prefetch only means the models load later, on demand.
+            }
+            db.reset();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread could be started: the models load on first use instead.
+    }
+}
+
+void ConfigureDatabaseAccess() {
+    common_ketra::LoadDatabaseKeyFromEnvironment();
+    common_ketra::ProjectorDatabaseCache::Instance().SetLoadLogger(
+        [](const std::string& line) { maxon::DiagnosticOutput("@", line); });
+}
+
+}  // namespace cinema

@@ -1,0 +1,28 @@
+// The plugin's access to the process-wide catalogue: the current catalogue, its file, and the background
+// prefetch of a projector's lens models.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "db/projector_database.h"
+
+namespace cinema {
+
+// The current catalogue of the database cache, loaded or reloaded when needed; empty when none can be loaded.
+// Callers keep the reference for one operation. Never throws.
+std::shared_ptr<common_ketra::ProjectorDatabase> AcquireProjectorDatabase();
+
+// The file the current catalogue was loaded from; empty when there is none.
+std::filesystem::path ProjectorDatabasePath();
+
+// Once per projector model and loaded catalogue, loads the 3D models of the model's lenses, except the one it
+// mounts, on a detached thread that keeps the catalogue alive while it works.
+void PrefetchProjectorModels(std::int32_t id_projector, std::int32_t skip_lens);
+
+// Takes the catalogue key and IV from the embedding program's settings (the environment) and routes failed
+// catalogue loads to the diagnostic console. Run once at start-up, before the first catalogue is loaded.
+void ConfigureDatabaseAccess();
+
+}  // namespace cinema
