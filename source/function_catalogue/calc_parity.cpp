@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "function_catalogue/lot_adapter.h"
+#include "function_catalogue/lot_l1.h"
 #include "function_catalogue/parity_compare.h"
 #include "function_catalogue/parity_json.h"
 #include "host/module.h"
@@ -219,6 +220,7 @@ std::span<const ParityLot> ParityLots() {
     // A lot that is not built yet is left out and answers "unknown lot: ".
     static constexpr ParityLot kLots[] = {
         {"adapter", ParityLotAdapter},
+        {"L1", ParityLotL1},
     };
     return kLots;
 }
