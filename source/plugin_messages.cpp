@@ -1,5 +1,6 @@
 #include "plugin_messages.h"
 
+#include "database_sync.h"
 #include "function_catalogue/calc_parity.h"
 #include "host/config.h"
 #include "host/module.h"
@@ -34,7 +35,7 @@ bool PluginMessage(Int32 id, void* data) {
             // Downloads use the proxy and the certificate bundle of the preferences from the start.
             ProjectorPreferences::ApplyNetworkSettings();
             const bool update_check = ProjectorPreferences::UpdateCheckEnabled();
-            (void)update_check;  // handed to the catalogue synchronisation thread
+            StartDatabaseUpdateCheckThread(update_check);
             return false;
         }
         default: return false;

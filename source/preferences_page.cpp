@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "connection_test.h"
 #include "host/document.h"
 #include "host/events.h"
 #include "host/plugins.h"
@@ -172,6 +173,10 @@ bool ProjectorPreferencesPage::Message(GeListNode* node, Int32 type, void* data)
         const auto* command = static_cast<const DescriptionCommand*>(data);
         if (command->id[0].id == kPrefResetPlacements) {
             ResetPlacements();
+            return true;
+        }
+        if (command->id[0].id == kPrefTestConnection) {
+            RunConnectionTest();
             return true;
         }
     }

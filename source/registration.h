@@ -4,5 +4,6 @@
 namespace cinema {
 
 bool RegisterProjectorPreferencesPage();
+bool RegisterForceDatabaseUpdateCommand();
 
 }  // namespace cinema
