@@ -1,8 +1,8 @@
 #include "connection_test.h"
 
-#include "database_sync.h"
 #include "host/dialogs.h"
 #include "preferences.h"
+#include "update_sync.h"
 
 namespace cinema {
 

@@ -3,12 +3,12 @@
 #include <exception>
 #include <new>
 
-#include "database_sync.h"
 #include "host/bitmap.h"
 #include "host/dialogs.h"
 #include "host/plugins.h"
 #include "registration.h"
 #include "ui/command_icons.h"
+#include "update_sync.h"
 
 namespace cinema {
 

@@ -1,11 +1,11 @@
 #include "plugin_messages.h"
 
-#include "database_sync.h"
 #include "function_catalogue/calc_parity.h"
 #include "host/config.h"
 #include "host/module.h"
 #include "preferences.h"
 #include "texture_ram_disk.h"
+#include "update_sync.h"
 
 namespace cinema {
 

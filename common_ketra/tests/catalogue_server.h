@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "util/sha256.h"
+
 namespace common_ketra::testing {
 
 using PKeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
@@ -150,6 +152,16 @@ struct SigningKey {
     }
 };
 
+inline std::string Text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// The manifest the server publishes for a catalogue file.
+inline std::string ManifestFor(const std::vector<std::uint8_t>& bytes, const std::string& version, bool encrypted,
+                               const std::string& schema = "1.0") {
+    return "version=" + version + "\nsha256=" + DigestToHex(Sha256::Of(bytes.data(), bytes.size())) +
+           "\nsize_bytes=" + std::to_string(bytes.size()) + "\nencrypted=" + (encrypted ? "1" : "0") +
+           "\nschema=" + schema + "\n";
+}
+
 // What a route of the test server answers.
 struct Route {
     Route(int status_ = 200, std::string body_ = {}, std::multimap<std::string, std::string> headers_ = {},
@@ -244,6 +256,36 @@ private:
     mutable std::mutex lock_;
     std::map<std::string, Route> routes_;
     std::vector<SeenRequest> seen_;
+};
+
+// Holds a request in the server until the test releases it, so that a test can act while a download runs.
+class RequestGate {
+public:
+    // The route, answering only once released.
+    Route Hold(Route route) {
+        route.before = [this] {
+            std::unique_lock<std::mutex> guard(lock_);
+            arrived_ = true;
+            changed_.notify_all();
+            changed_.wait(guard, [this] { return released_; });
+        };
+        return route;
+    }
+    void WaitForArrival() {
+        std::unique_lock<std::mutex> guard(lock_);
+        changed_.wait(guard, [this] { return arrived_; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> guard(lock_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool arrived_ = false;
+    bool released_ = false;
 };
 
 // A port on 127.0.0.1 where nothing listens (bound, then released).

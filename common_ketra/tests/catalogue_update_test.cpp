@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <map>
-#include <mutex>
 #include <thread>
 
 #include "catalogue_fixture.h"
@@ -24,12 +22,14 @@ namespace {
 
 using testing::CipherKey;
 using testing::CleanNetworkEnvironment;
+using testing::ManifestFor;
 using testing::Pki;
 using testing::ReadBytes;
 using testing::Route;
 using testing::ScopedEnvironment;
 using testing::ScratchFolder;
 using testing::SigningKey;
+using testing::Text;
 using testing::TestCatalogueServer;
 using testing::WriteBytes;
 
@@ -37,16 +37,8 @@ constexpr const char* kProd = "/api/downloads/db/prod";
 const std::string kManifestRoute = std::string(kProd) + "/manifest/projectors.manifest";
 const std::string kFullRoute = std::string(kProd) + "/full/projectors.db.enc";
 
-std::string Text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
 std::string Sha(const std::vector<std::uint8_t>& bytes) {
     return DigestToHex(Sha256::Of(bytes.data(), bytes.size()));
-}
-
-std::string ManifestFor(const std::vector<std::uint8_t>& bytes, const std::string& version, bool encrypted,
-                        const std::string& schema = "1.0") {
-    return "version=" + version + "\nsha256=" + Sha(bytes) + "\nsize_bytes=" + std::to_string(bytes.size()) +
-           "\nencrypted=" + (encrypted ? "1" : "0") + "\nschema=" + schema + "\n";
 }
 
 struct Installed {
@@ -419,25 +411,12 @@ TEST_F(CatalogueUpdate, ServerSchemaNewerInstallsNothing) {
 
 TEST_F(CatalogueUpdate, ASecondDownloadIsBusyWhileOneRuns) {
     Install(Catalogue("Alpha-1"), "2024.1");
-    std::mutex lock;
-    std::condition_variable changed;
-    bool arrived = false;
-    bool released = false;
-    Route held{200, ManifestFor(ReadBytes(files_.database_path), "2024.1", false)};
-    held.before = [&] {
-        std::unique_lock<std::mutex> guard(lock);
-        arrived = true;
-        changed.notify_all();
-        changed.wait(guard, [&] { return released; });
-    };
-    server_.Serve(kManifestRoute, held);
+    testing::RequestGate gate;
+    server_.Serve(kManifestRoute, gate.Hold(Route{200, ManifestFor(ReadBytes(files_.database_path), "2024.1", false)}));
 
     DatabaseDownloadResult first;
     std::thread running([&] { first = Download(); });
-    {
-        std::unique_lock<std::mutex> guard(lock);
-        changed.wait(guard, [&] { return arrived; });
-    }
+    gate.WaitForArrival();
     EXPECT_TRUE(IsDatabaseDownloadRunning());
     const DatabaseDownloadResult second = Download(kDownloadModeForced);
     EXPECT_TRUE(second.busy);
@@ -446,11 +425,7 @@ TEST_F(CatalogueUpdate, ASecondDownloadIsBusyWhileOneRuns) {
     EXPECT_EQ(second.message, "A database download is already running.");
     // The busy answer leaves the running job's flag alone.
     EXPECT_TRUE(IsDatabaseDownloadRunning());
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        released = true;
-        changed.notify_all();
-    }
+    gate.Release();
     running.join();
     EXPECT_TRUE(first.ok) << first.message;
     EXPECT_FALSE(IsDatabaseDownloadRunning());

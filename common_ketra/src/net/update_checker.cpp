@@ -61,14 +61,18 @@ DatabaseUpdateChecker::~DatabaseUpdateChecker() {
 
 void DatabaseUpdateChecker::SetBearerToken(const std::string& token) { authorization_ = "Bearer " + token; }
 
-bool DatabaseUpdateChecker::FetchToFile(const std::string& relative_path, const std::filesystem::path& file,
-                                        std::uint64_t max_bytes, std::int32_t& status, std::string& message) {
+HttpsRequest DatabaseUpdateChecker::Request(const std::string& relative_path, std::uint64_t max_bytes) const {
     HttpsRequest request;
     request.url = channel_url_ + relative_path;
     // "Bearer " alone carries no token and is not sent.
     if (authorization_.size() > 7) request.authorization = authorization_;
     request.max_bytes = max_bytes;
-    const HttpsResponse response = HttpsGetToFile(request, file);
+    return request;
+}
+
+bool DatabaseUpdateChecker::FetchToFile(const std::string& relative_path, const std::filesystem::path& file,
+                                        std::uint64_t max_bytes, std::int32_t& status, std::string& message) {
+    const HttpsResponse response = HttpsGetToFile(Request(relative_path, max_bytes), file);
     status = response.status;
     message = response.message;
     return response.ok;
@@ -76,12 +80,8 @@ bool DatabaseUpdateChecker::FetchToFile(const std::string& relative_path, const 
 
 bool DatabaseUpdateChecker::FetchRemoteManifest(DatabaseManifest& manifest, std::int32_t& status,
                                                 std::string& message) {
-    HttpsRequest request;
-    request.url = channel_url_ + kManifestPath;
-    if (authorization_.size() > 7) request.authorization = authorization_;
-    request.max_bytes = kMaxManifestBytes;
     std::string text;
-    const HttpsResponse response = HttpsGetToString(request, text);
+    const HttpsResponse response = HttpsGetToString(Request(kManifestPath, kMaxManifestBytes), text);
     status = response.status;
     if (!response.ok) {
         message = DownloadFailure("Failed to fetch the server manifest", response.status, response.message);
@@ -225,12 +225,9 @@ DatabaseUpdateResult DatabaseUpdateChecker::RunDeltaUpdate(const UpdateCheckResu
         if (key_.empty()) return Failure("change lists need the catalogue key", status);
         if (public_key_pem_.empty()) return Failure("no public key for change lists is configured", status);
 
-        HttpsRequest request;
-        request.url = channel_url_ + kDeltaPath + EncodePathSegment(check.local_version);
-        if (authorization_.size() > 7) request.authorization = authorization_;
-        request.max_bytes = kMaxChangeListBytes;
         std::string package;
-        const HttpsResponse response = HttpsGetToString(request, package);
+        const HttpsResponse response =
+            HttpsGetToString(Request(kDeltaPath + EncodePathSegment(check.local_version), kMaxChangeListBytes), package);
         status = response.status;
         if (!response.ok) {
             return Failure(DownloadFailure("Failed to download the change list", status, response.message), status);

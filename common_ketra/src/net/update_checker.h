@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/database_manifest.h"
+#include "net/https_client.h"
 
 namespace common_ketra {
 
@@ -63,6 +64,7 @@ public:
                      std::int32_t& status, std::string& message);
 
 private:
+    HttpsRequest Request(const std::string& relative_path, std::uint64_t max_bytes) const;
     bool FetchRemoteManifest(DatabaseManifest& manifest, std::int32_t& status, std::string& message);
 
     std::string channel_url_;

@@ -1,9 +1,6 @@
-#include "database_sync.h"
+#include "update_sync.h"
 
 #include <gtest/gtest.h>
-
-#include <condition_variable>
-#include <mutex>
 
 #include "catalogue_fixture.h"
 #include "catalogue_server.h"
@@ -23,21 +20,14 @@
 #include "plugin_messages.h"
 #include "preferences.h"
 #include "registration.h"
-#include "util/sha256.h"
 
 namespace cinema {
 namespace {
 
 namespace kt = common_ketra::testing;
 
-std::string Text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-std::string ManifestFor(const std::vector<std::uint8_t>& bytes, const std::string& version,
-                        const std::string& schema = "1.0") {
-    return "version=" + version +
-           "\nsha256=" + common_ketra::DigestToHex(common_ketra::Sha256::Of(bytes.data(), bytes.size())) +
-           "\nsize_bytes=" + std::to_string(bytes.size()) + "\nencrypted=0\nschema=" + schema + "\n";
-}
+using kt::ManifestFor;
+using kt::Text;
 
 Int32 Message(Int32 id, void* data = nullptr) {
     return c4d_main(kActionMessage, reinterpret_cast<void*>(static_cast<std::intptr_t>(id)), data, nullptr);
@@ -118,7 +108,7 @@ protected:
     void ServeCatalogue(const std::string& channel, const std::vector<std::uint8_t>& bytes, const std::string& version,
                         const std::string& schema = "1.0") {
         server_.Serve("/api/downloads/db/" + channel + "/manifest/projectors.manifest",
-                      kt::Route{200, ManifestFor(bytes, version, schema)});
+                      kt::Route{200, ManifestFor(bytes, version, false, schema)});
         server_.Serve("/api/downloads/db/" + channel + "/full/projectors.db.enc", kt::Route{200, Text(bytes)});
     }
     std::string ChannelUrl(const std::string& channel) const {
@@ -208,6 +198,26 @@ TEST_F(DatabaseSync, FailureWithACatalogueInstalledOnlyLogs) {
     EXPECT_EQ(kt::ReadBytes(files_.database_path), before);
 }
 
+TEST_F(DatabaseSync, CredentialsNeverReachTheConsole) {
+    Install("v1");
+    common_ketra::ApplyNetworkPreferences("socks5://jo:secret@127.0.0.1:1080", "");
+    RunThread(true);
+    EXPECT_EQ(DiagnosticLines().back(),
+              "[Projector] db sync failed: Failed to fetch the server manifest: proxy socks5://jo:***@127.0.0.1:1080 "
+              "(settings) is not usable: only http proxies are supported");
+
+    common_ketra::ApplyNetworkPreferences("", "");
+    maxon::ClearCapturedOutput();
+    kt::ScopedEnvironment address("HALYX_SERVER", "https://jo:secret@127.0.0.1:1");
+    RunThread(true);
+    const auto lines = DiagnosticLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "[Projector] db sync -- env: prod (https://jo:***@127.0.0.1:1/api/downloads/db/prod)");
+    EXPECT_EQ(lines[2], "[Projector] db sync failed: Failed to fetch the server manifest: the server address may not "
+                        "carry credentials");
+    for (const std::string& line : lines) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+}
+
 TEST_F(DatabaseSync, NewerServerSchemaIsNoticedOncePerProcess) {
     Install("v1");
     ServeCatalogue("prod", Catalogue("Alpha-2"), "v9", "2.0");
@@ -279,34 +289,18 @@ TEST_F(DatabaseSync, ForceDatabaseUpdateCommandShowsTheOutcome) {
 
 TEST_F(DatabaseSync, ForcedSyncIsBusyWhileTheThreadDownloads) {
     Install("v1");
-    std::mutex lock;
-    std::condition_variable changed;
-    bool arrived = false;
-    bool released = false;
-    kt::Route held{200, ManifestFor(kt::ReadBytes(files_.database_path), "v1")};
-    held.before = [&] {
-        std::unique_lock<std::mutex> guard(lock);
-        arrived = true;
-        changed.notify_all();
-        changed.wait(guard, [&] { return released; });
-    };
-    server_.Serve("/api/downloads/db/prod/manifest/projectors.manifest", held);
+    kt::RequestGate gate;
+    server_.Serve("/api/downloads/db/prod/manifest/projectors.manifest",
+                  gate.Hold(kt::Route{200, ManifestFor(kt::ReadBytes(files_.database_path), "v1", false)}));
 
     ASSERT_TRUE(StartDatabaseUpdateCheckThread(true));
-    {
-        std::unique_lock<std::mutex> guard(lock);
-        changed.wait(guard, [&] { return arrived; });
-    }
+    gate.WaitForArrival();
     std::string version;
     std::string message;
     bool newer = false;
     EXPECT_FALSE(ForceDatabaseSync(version, message, newer));
     EXPECT_EQ(message, "A database download is already running.");
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        released = true;
-        changed.notify_all();
-    }
+    gate.Release();
     WaitForDatabaseSyncThreads();
     EXPECT_EQ(DiagnosticLines().back(), "[Projector] database ready (v1, 0 change(s))");
     EXPECT_TRUE(ShownDialogs().empty());

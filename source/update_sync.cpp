@@ -1,4 +1,4 @@
-#include "database_sync.h"
+#include "update_sync.h"
 
 #include <atomic>
 #include <condition_variable>
