@@ -7,8 +7,10 @@
 namespace cinema {
 
 std::string ConnectionTestDialogText(const common_ketra::ServerConnectionReport& report) {
-    std::string text = report.summary + "\n\nProxy: " + (report.proxy.empty() ? std::string("direct") : report.proxy);
-    if (!report.proxy_source.empty() && report.proxy_source != "none") text += " (" + report.proxy_source + ")";
+    std::string text =
+        report.summary + "\n\nProxy: " + (report.proxy.empty() ? std::string("direct") : report.proxy);
+    if (!report.proxy_source.empty() && report.proxy_source != "none")
+        text += " (" + report.proxy_source + ")";
     if (!report.company_certificate.empty()) text += "\nCompany certificate: " + report.company_certificate;
     if (!report.proxy_note.empty()) text += "\n" + report.proxy_note;
     return text;

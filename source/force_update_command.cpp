@@ -36,7 +36,9 @@ public:
 std::string ForceUpdateOutcomeText(bool ok, const std::string& version, const std::string& message,
                                    bool server_schema_newer) {
     if (server_schema_newer) return NewerPluginNoticeText();
-    if (ok) return "The projector database was updated (version " + (version.empty() ? std::string("?") : version) + ").";
+    if (ok)
+        return "The projector database was updated (version " +
+               (version.empty() ? std::string("?") : version) + ").";
     return "The projector database could not be updated.\n\n" + message +
            "\n\nCheck your connection and the network settings in the preferences, then try again.";
 }
@@ -47,7 +49,8 @@ bool RegisterForceDatabaseUpdateCommand() {
     BaseBitmap* icon = GetCommandIcon(kIconDatabaseUpdate);
     const bool registered = RegisterCommandPlugin(
         kForceDatabaseUpdateId, "Force Database Update", 0, icon,
-        "Force download the latest projector database from the server, bypassing the version check.", command);
+        "Force download the latest projector database from the server, bypassing the version check.",
+        command);
     if (icon) BaseBitmap::Free(icon);
     return registered;
 }

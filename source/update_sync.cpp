@@ -65,7 +65,8 @@ struct DatabaseErrorNoticeJob {
 }  // namespace
 
 std::string NewerPluginNoticeText() {
-    return "A newer projector database is available, but it requires a newer version of the Orvane plugin.\n\n"
+    return "A newer projector database is available, but it requires a newer version of the Orvane "
+           "plugin.\n\n"
            "Your current database keeps working. Update the plugin to receive the latest projector data.";
 }
 
@@ -82,7 +83,8 @@ void InstallHostNetworkServices() {
 }
 
 common_ketra::DatabaseFileSet InstalledDatabaseFiles() {
-    return common_ketra::DatabaseFileSet::InDirectory(GetPluginRootPath() / common_ketra::kInstalledDatabaseFolder);
+    return common_ketra::DatabaseFileSet::InDirectory(GetPluginRootPath() /
+                                                      common_ketra::kInstalledDatabaseFolder);
 }
 
 DatabaseSyncResult SyncProjectorDatabase(Int32 mode, bool check_enabled) {
@@ -96,7 +98,7 @@ DatabaseSyncResult SyncProjectorDatabase(Int32 mode, bool check_enabled) {
 
     common_ketra::DatabaseDownloadRequest request;
     request.channel = maxon::GetConfigBool(kBetaDatabaseConfig) ? common_ketra::kTestChannel
-                                                                 : common_ketra::kProductionChannel;
+                                                                : common_ketra::kProductionChannel;
     const common_ketra::DatabaseFileSet files = InstalledDatabaseFiles();
     request.database_path = files.database_path;
     request.manifest_path = files.manifest_path;
@@ -104,13 +106,16 @@ DatabaseSyncResult SyncProjectorDatabase(Int32 mode, bool check_enabled) {
     request.check_enabled = check_enabled;
 
     const bool installed = PathExists(files.database_path);
-    if (mode == kSyncModeUpdateCheck && !common_ketra::IsDatabaseDownloadRunning() && (check_enabled || !installed)) {
+    if (mode == kSyncModeUpdateCheck && !common_ketra::IsDatabaseDownloadRunning() &&
+        (check_enabled || !installed)) {
         // An address may carry credentials; they never reach the console.
-        const std::string url = common_ketra::RedactProxyCredentials(common_ketra::BuildDatabaseDownloadUrl(request.channel));
+        const std::string url =
+            common_ketra::RedactProxyCredentials(common_ketra::BuildDatabaseDownloadUrl(request.channel));
         maxon::DiagnosticOutput("[Projector] db sync -- plugin root: @", root);
         maxon::DiagnosticOutput("[Projector] db sync -- env: @ (@)",
                                 request.channel == common_ketra::kTestChannel ? "beta" : "prod", url);
-        if (!installed) maxon::DiagnosticOutput("[Projector] first run: no database yet, downloading from @", url);
+        if (!installed)
+            maxon::DiagnosticOutput("[Projector] first run: no database yet, downloading from @", url);
     }
 
     const common_ketra::DatabaseDownloadResult job = common_ketra::RunDatabaseDownload(request);
@@ -125,7 +130,8 @@ DatabaseSyncResult SyncProjectorDatabase(Int32 mode, bool check_enabled) {
 
     if (mode == kSyncModeUpdateCheck && !job.skipped && !job.busy) {
         if (job.ok) {
-            maxon::DiagnosticOutput("[Projector] database ready (@, @ change(s))", job.version, job.applied_changes);
+            maxon::DiagnosticOutput("[Projector] database ready (@, @ change(s))", job.version,
+                                    job.applied_changes);
         } else if (job.code == common_ketra::kDownloadSchemaNewer) {
             maxon::DiagnosticOutput("[Projector] db sync skipped: server schema requires a newer plugin");
         } else {
@@ -154,7 +160,8 @@ void DatabaseUpdateCheckThread(std::uint8_t* setting) {
         if (result.skipped) {
             maxon::DiagnosticOutput("[Projector] update check skipped: switched off in the preferences");
         } else if (result.server_schema_newer) {
-            if (!g_newer_plugin_notice_queued.exchange(true)) maxon::ExecuteOnMainThread(NewerPluginNoticeJob{});
+            if (!g_newer_plugin_notice_queued.exchange(true))
+                maxon::ExecuteOnMainThread(NewerPluginNoticeJob{});
         } else if (!result.ok && result.full_download) {
             maxon::ExecuteOnMainThread(DatabaseErrorNoticeJob{result.message});
         }

@@ -35,7 +35,9 @@ namespace common_ketra::testing {
 using PKeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 using X509Ptr = std::unique_ptr<X509, decltype(&X509_free)>;
 
-inline PKeyPtr MakeEcKey() { return PKeyPtr(EVP_EC_gen("P-256"), &EVP_PKEY_free); }
+inline PKeyPtr MakeEcKey() {
+    return PKeyPtr(EVP_EC_gen("P-256"), &EVP_PKEY_free);
+}
 
 inline void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
     X509V3_CTX context;
@@ -58,11 +60,12 @@ inline X509Ptr MakeCertificate(EVP_PKEY* key, const char* common_name, bool auth
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), 7 * 86400);
     X509_set_pubkey(cert.get(), key);
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common_name), -1, -1,
-                               0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common_name),
+                               -1, -1, 0);
     X509* signer = issuer ? issuer : cert.get();
     X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
-    AddExtension(cert.get(), signer, NID_basic_constraints, authority ? "critical,CA:TRUE" : "critical,CA:FALSE");
+    AddExtension(cert.get(), signer, NID_basic_constraints,
+                 authority ? "critical,CA:TRUE" : "critical,CA:FALSE");
     AddExtension(cert.get(), signer, NID_key_usage,
                  authority ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature,keyEncipherment");
     AddExtension(cert.get(), signer, NID_subject_key_identifier, "hash");
@@ -87,8 +90,8 @@ inline void WritePem(const std::filesystem::path& file, EVP_PKEY* key) {
 // A test authority and the server certificates it issues, in a folder of their own.
 struct TestPki {
     std::filesystem::path folder;
-    std::filesystem::path ca;            // PEM of the authority that issued the server certificates
-    std::filesystem::path server_cert;   // for 127.0.0.1 and localhost
+    std::filesystem::path ca;           // PEM of the authority that issued the server certificates
+    std::filesystem::path server_cert;  // for 127.0.0.1 and localhost
     std::filesystem::path server_key;
     std::filesystem::path other_host_cert;  // issued by the same authority for another host only
     std::filesystem::path other_host_key;
@@ -103,8 +106,8 @@ inline const TestPki& Pki() {
         PKeyPtr ca_key = MakeEcKey();
         X509Ptr ca = MakeCertificate(ca_key.get(), "Halyx Test Authority", true, nullptr, nullptr, nullptr);
         PKeyPtr server_key = MakeEcKey();
-        X509Ptr server =
-            MakeCertificate(server_key.get(), "127.0.0.1", false, "IP:127.0.0.1,DNS:localhost", ca.get(), ca_key.get());
+        X509Ptr server = MakeCertificate(server_key.get(), "127.0.0.1", false, "IP:127.0.0.1,DNS:localhost",
+                                         ca.get(), ca_key.get());
         X509Ptr other = MakeCertificate(server_key.get(), "catalogue.example", false, "DNS:catalogue.example",
                                         ca.get(), ca_key.get());
         p->ca = p->folder / "ca.pem";
@@ -144,19 +147,21 @@ struct SigningKey {
         std::size_t length = signature.size();
         EVP_MD_CTX* context = EVP_MD_CTX_new();
         EVP_DigestSignInit(context, nullptr, nullptr, nullptr, key.get());
-        EVP_DigestSign(context, signature.data(), &length, reinterpret_cast<const unsigned char*>(data.data()),
-                       data.size());
+        EVP_DigestSign(context, signature.data(), &length,
+                       reinterpret_cast<const unsigned char*>(data.data()), data.size());
         EVP_MD_CTX_free(context);
         signature.resize(length);
         return signature;
     }
 };
 
-inline std::string Text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+inline std::string Text(const std::vector<std::uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 // The manifest the server publishes for a catalogue file.
-inline std::string ManifestFor(const std::vector<std::uint8_t>& bytes, const std::string& version, bool encrypted,
-                               const std::string& schema = "1.0") {
+inline std::string ManifestFor(const std::vector<std::uint8_t>& bytes, const std::string& version,
+                               bool encrypted, const std::string& schema = "1.0") {
     return "version=" + version + "\nsha256=" + DigestToHex(Sha256::Of(bytes.data(), bytes.size())) +
            "\nsize_bytes=" + std::to_string(bytes.size()) + "\nencrypted=" + (encrypted ? "1" : "0") +
            "\nschema=" + schema + "\n";
@@ -166,7 +171,10 @@ inline std::string ManifestFor(const std::vector<std::uint8_t>& bytes, const std
 struct Route {
     Route(int status_ = 200, std::string body_ = {}, std::multimap<std::string, std::string> headers_ = {},
           bool cut_half_way_ = false)
-        : status(status_), body(std::move(body_)), headers(std::move(headers_)), cut_half_way(cut_half_way_) {}
+        : status(status_),
+          body(std::move(body_)),
+          headers(std::move(headers_)),
+          cut_half_way(cut_half_way_) {}
 
     int status = 200;
     std::string body;
@@ -358,7 +366,8 @@ private:
         }
         const std::size_t colon = head.find(':');
         const std::size_t space = head.find(' ', colon);
-        const int port = head.rfind("CONNECT 127.0.0.1:", 0) == 0 ? std::atoi(head.substr(colon + 1, space).c_str()) : 0;
+        const int port =
+            head.rfind("CONNECT 127.0.0.1:", 0) == 0 ? std::atoi(head.substr(colon + 1, space).c_str()) : 0;
         const int upstream = port > 0 ? ::socket(AF_INET, SOCK_STREAM, 0) : -1;
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -430,10 +439,11 @@ class CleanNetworkEnvironment {
 public:
     CleanNetworkEnvironment() {
         // A configuration file that does not exist, rather than the machine's own.
-        scopes_.push_back(std::make_unique<ScopedEnvironment>("HALYX_CONFIG", "/nonexistent/halyx-test/halyx.json"));
-        for (const char* name : {"HALYX_SERVER", "HALYX_CA_BUNDLE", "SSL_CERT_FILE",
-                                 "HALYX_DELTA_PUBLIC_KEY", "HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy",
-                                 "ALL_PROXY", "all_proxy", "NO_PROXY", "no_proxy"}) {
+        scopes_.push_back(
+            std::make_unique<ScopedEnvironment>("HALYX_CONFIG", "/nonexistent/halyx-test/halyx.json"));
+        for (const char* name :
+             {"HALYX_SERVER", "HALYX_CA_BUNDLE", "SSL_CERT_FILE", "HALYX_DELTA_PUBLIC_KEY", "HTTPS_PROXY",
+              "https_proxy", "HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy", "NO_PROXY", "no_proxy"}) {
             scopes_.push_back(std::make_unique<ScopedEnvironment>(name, std::nullopt));
         }
     }

@@ -29,8 +29,8 @@ using testing::Route;
 using testing::ScopedEnvironment;
 using testing::ScratchFolder;
 using testing::SigningKey;
-using testing::Text;
 using testing::TestCatalogueServer;
+using testing::Text;
 using testing::WriteBytes;
 
 constexpr const char* kProd = "/api/downloads/db/prod";
@@ -80,14 +80,16 @@ protected:
                                        bool packed = true) {
         const auto target = folder_ / ("enc-" + std::to_string(++builds_));
         std::string message;
-        EXPECT_TRUE(EncryptBytesToFile(packed ? PackDatabaseContainer(plain) : plain, key.key, key.iv, target, &message))
+        EXPECT_TRUE(EncryptBytesToFile(packed ? PackDatabaseContainer(plain) : plain, key.key, key.iv, target,
+                                       &message))
             << message;
         return ReadBytes(target);
     }
     void Install(const std::vector<std::uint8_t>& bytes, const std::string& version) {
         WriteBytes(files_.database_path, bytes);
         std::string message;
-        ASSERT_TRUE(WriteDatabaseManifest(files_.manifest_path, files_.database_path, version, &message)) << message;
+        ASSERT_TRUE(WriteDatabaseManifest(files_.manifest_path, files_.database_path, version, &message))
+            << message;
     }
     Installed Snapshot() const { return {ReadBytes(files_.database_path), ReadBytes(files_.manifest_path)}; }
 
@@ -107,7 +109,8 @@ protected:
     }
 
     std::unique_ptr<DatabaseUpdateChecker> Checker(const std::vector<std::uint8_t>& key,
-                                                   const std::vector<std::uint8_t>& iv, const std::string& pem) {
+                                                   const std::vector<std::uint8_t>& iv,
+                                                   const std::string& pem) {
         return std::make_unique<DatabaseUpdateChecker>(server_.base_url() + kProd, files_.database_path,
                                                        files_.manifest_path, pem, key, iv);
     }
@@ -268,8 +271,8 @@ TEST_F(CatalogueUpdate, RefusedFullDownloadsLeaveTheCatalogueUnchanged) {
         std::int32_t status;
         const char* message;
     } cases[] = {
-        {"digest mismatch", ManifestFor(Catalogue("Alpha-3"), "2024.2", false), Route{200, Text(plain)}, 9, 200,
-         "The downloaded database was refused: database hash mismatch"},
+        {"digest mismatch", ManifestFor(Catalogue("Alpha-3"), "2024.2", false), Route{200, Text(plain)}, 9,
+         200, "The downloaded database was refused: database hash mismatch"},
         {"short body", ManifestFor(plain, "2024.2", false), Route{200, Text(plain).substr(0, 5000)}, 9, 200,
          "The downloaded database was refused: database size mismatch"},
         {"cut off", ManifestFor(plain, "2024.2", false), Route{200, Text(plain), {}, true}, 6, -1,
@@ -280,17 +283,20 @@ TEST_F(CatalogueUpdate, RefusedFullDownloadsLeaveTheCatalogueUnchanged) {
          Route{200, Text(plain)}, 9, 200, "The downloaded database was refused: database hash mismatch"},
         {"integrity", ManifestFor(corrupt, "2024.2", false), Route{200, Text(corrupt)}, 9, 200,
          "The downloaded database was refused: "},
-        {"catalogue of another schema", ManifestFor(wrong_schema, "2024.2", false), Route{200, Text(wrong_schema)}, 9,
-         200, "The downloaded database was refused: the catalogue uses schema 2.0, which this version can't read"},
-        {"plain file announced as enciphered", ManifestFor(plain, "2024.2", true), Route{200, Text(plain)}, 9, 200,
-         "The downloaded database was refused: it is not in the form the manifest names (encrypted=1)"},
+        {"catalogue of another schema", ManifestFor(wrong_schema, "2024.2", false),
+         Route{200, Text(wrong_schema)}, 9, 200,
+         "The downloaded database was refused: the catalogue uses schema 2.0, which this version can't read"},
+        {"plain file announced as enciphered", ManifestFor(plain, "2024.2", true), Route{200, Text(plain)}, 9,
+         200, "The downloaded database was refused: it is not in the form the manifest names (encrypted=1)"},
         {"full catalogue missing", ManifestFor(plain, "2024.2", false), Route{404, ""}, 7, 404,
          "Failed to download full DB (HTTP 404)"},
         {"other payload encoding", ManifestFor(plain, "2024.2", false),
          Route{200, Text(plain), {{"X-Halyx-Payload-Encoding", "zstd"}}}, 9, 200,
-         "Failed to download full DB: the server sent the payload in an encoding this version does not read (zstd)"},
-        {"manifest without digest", "version=2024.2\nsha256=\nsize_bytes=10\nencrypted=0\n", Route{200, Text(plain)},
-         9, 200, "The server manifest is not valid: it lacks a version, digest or size"},
+         "Failed to download full DB: the server sent the payload in an encoding this version does not read "
+         "(zstd)"},
+        {"manifest without digest", "version=2024.2\nsha256=\nsize_bytes=10\nencrypted=0\n",
+         Route{200, Text(plain)}, 9, 200,
+         "The server manifest is not valid: it lacks a version, digest or size"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,7 +325,8 @@ TEST_F(CatalogueUpdate, RefusedFullDownloadsLeaveTheCatalogueUnchanged) {
     DatabaseKeyHolder::Instance().Store(key.key, key.iv);
     const DatabaseDownloadResult r = Download();
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.message, "The downloaded database was refused: the catalogue failed SQLite's integrity check");
+    EXPECT_EQ(r.message,
+              "The downloaded database was refused: the catalogue failed SQLite's integrity check");
     EXPECT_TRUE(Snapshot() == before);
 }
 
@@ -338,7 +345,8 @@ TEST_F(CatalogueUpdate, StatusCodesOfBothJobs) {
         {Route{500, ""}, 7, 500, "Failed to fetch the server manifest (HTTP 500)"},
         {Route{302, "", {{"Location", "https://elsewhere.example/"}}}, 7, 302,
          "Failed to fetch the server manifest (HTTP 302)"},
-        {Route{200, "this is no manifest"}, 9, 200, "The server manifest is not valid: manifest is missing required keys"},
+        {Route{200, "this is no manifest"}, 9, 200,
+         "The server manifest is not valid: manifest is missing required keys"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -358,11 +366,14 @@ TEST_F(CatalogueUpdate, StatusCodesOfBothJobs) {
 
     // Nothing listens: a transfer failure, status -1, code 6.
     {
-        ScopedEnvironment nowhere("HALYX_SERVER", "https://127.0.0.1:" + std::to_string(testing::UnusedPort()));
+        ScopedEnvironment nowhere("HALYX_SERVER",
+                                  "https://127.0.0.1:" + std::to_string(testing::UnusedPort()));
         const DatabaseDownloadResult download = Download();
         EXPECT_EQ(download.code, kDownloadTransferFailed);
         EXPECT_EQ(download.http_status, -1);
-        EXPECT_EQ(download.message.rfind("Failed to fetch the server manifest: cannot connect to 127.0.0.1:", 0), 0u)
+        EXPECT_EQ(
+            download.message.rfind("Failed to fetch the server manifest: cannot connect to 127.0.0.1:", 0),
+            0u)
             << download.message;
         EXPECT_EQ(CheckDatabaseUpdate(kProductionChannel, files_, "").code, kDownloadTransferFailed);
     }
@@ -397,14 +408,16 @@ TEST_F(CatalogueUpdate, ServerSchemaNewerInstallsNothing) {
     EXPECT_TRUE(check.server_schema_newer);
     EXPECT_EQ(check.code, kDownloadSchemaNewer);
     EXPECT_EQ(check.version, "2024.1");
-    EXPECT_EQ(check.message, "The server database uses a newer format than this version of the plugin supports.");
+    EXPECT_EQ(check.message,
+              "The server database uses a newer format than this version of the plugin supports.");
 
     // Forced, the full catalogue is not fetched either: this version could not read it.
     const DatabaseDownloadResult forced = Download(kDownloadModeForced);
     EXPECT_FALSE(forced.ok);
     EXPECT_TRUE(forced.server_schema_newer);
     EXPECT_EQ(forced.code, kDownloadSchemaNewer);
-    EXPECT_EQ(forced.message, "The server database uses schema 2.0, which needs a newer version of the plugin.");
+    EXPECT_EQ(forced.message,
+              "The server database uses schema 2.0, which needs a newer version of the plugin.");
     EXPECT_TRUE(Snapshot() == before);
     for (const std::string& path : server_.RequestedPaths()) EXPECT_EQ(path, kManifestRoute);
 }
@@ -412,7 +425,8 @@ TEST_F(CatalogueUpdate, ServerSchemaNewerInstallsNothing) {
 TEST_F(CatalogueUpdate, ASecondDownloadIsBusyWhileOneRuns) {
     Install(Catalogue("Alpha-1"), "2024.1");
     testing::RequestGate gate;
-    server_.Serve(kManifestRoute, gate.Hold(Route{200, ManifestFor(ReadBytes(files_.database_path), "2024.1", false)}));
+    server_.Serve(kManifestRoute,
+                  gate.Hold(Route{200, ManifestFor(ReadBytes(files_.database_path), "2024.1", false)}));
 
     DatabaseDownloadResult first;
     std::thread running([&] { first = Download(); });
@@ -440,7 +454,8 @@ TEST_F(CatalogueUpdate, ServerCertificateAndHostNameAreVerified) {
         const DatabaseDownloadResult r = Download();
         EXPECT_EQ(r.code, kDownloadTransferFailed);
         EXPECT_EQ(r.http_status, -1);
-        EXPECT_NE(r.message.find("is not trusted or not issued for 127.0.0.1"), std::string::npos) << r.message;
+        EXPECT_NE(r.message.find("is not trusted or not issued for 127.0.0.1"), std::string::npos)
+            << r.message;
         EXPECT_TRUE(Snapshot() == before);
         EXPECT_TRUE(server_.Requests().empty());
 
@@ -477,7 +492,8 @@ TEST_F(CatalogueUpdate, ProxyFromTheEnvironmentAndItsExceptions) {
     // Basic credentials "jo:s:cret".
     EXPECT_NE(head.find("Proxy-Authorization: Basic am86czpjcmV0"), std::string::npos) << head;
     // The proxy's credentials stay with the proxy.
-    for (const auto& request : server_.Requests()) EXPECT_EQ(request.headers.count("Proxy-Authorization"), 0u);
+    for (const auto& request : server_.Requests())
+        EXPECT_EQ(request.headers.count("Proxy-Authorization"), 0u);
 
     {
         ScopedEnvironment exempt("NO_PROXY", "localhost,127.0.0.1");
@@ -498,9 +514,10 @@ protected:
     static std::string Package(const SigningKey& signer, const std::string& list) {
         return "signature=" + EncodeBase64(signer.Sign(list)) + "\n" + list;
     }
-    static std::string ChangeListText(const std::string& from, const std::string& to, const std::string& changes) {
-        return R"({"format": "halyx.catalogue-changes", "from_version": ")" + from + R"(", "to_version": ")" + to +
-               R"(", "changes": [)" + changes + "]}";
+    static std::string ChangeListText(const std::string& from, const std::string& to,
+                                      const std::string& changes) {
+        return R"({"format": "halyx.catalogue-changes", "from_version": ")" + from + R"(", "to_version": ")" +
+               to + R"(", "changes": [)" + changes + "]}";
     }
     void ServeDelta(const std::string& from, const std::string& package) {
         server_.Serve(std::string(kProd) + "/delta/" + from, Route{200, package});
@@ -535,10 +552,13 @@ TEST_F(DeltaUpdate, SignedChangeListIsAppliedToACopyAndInstalled) {
 
         const auto& db = files_.database_path;
         EXPECT_EQ(testing::QueryText(db, "SELECT Label FROM Brands WHERE IdBrand = 1;"), "Zephyr II");
-        EXPECT_EQ(testing::QueryText(db, "SELECT Label || ' ' || MatrixH FROM Projectors WHERE IdProjector = 4;"),
-                  "ZD-9 3840");
+        EXPECT_EQ(
+            testing::QueryText(db, "SELECT Label || ' ' || MatrixH FROM Projectors WHERE IdProjector = 4;"),
+            "ZD-9 3840");
         EXPECT_EQ(testing::QueryText(db, "SELECT Label FROM LampType WHERE IdLampType = 8;"), "LED");
-        EXPECT_EQ(testing::QueryText(db, "SELECT count(*) FROM Relations WHERE IdProjector = 2 AND IdLens = 11;"), "0");
+        EXPECT_EQ(
+            testing::QueryText(db, "SELECT count(*) FROM Relations WHERE IdProjector = 2 AND IdLens = 11;"),
+            "0");
         EXPECT_EQ(testing::QueryText(db, "SELECT count(*) FROM Relations;"), "6");
         EXPECT_EQ(testing::QueryText(db, "PRAGMA journal_mode;"), "delete");
 
@@ -561,9 +581,9 @@ TEST_F(DeltaUpdate, RefusedChangeListsLeaveTheCatalogueUnchanged) {
     const std::string list = ChangeListText("v1", "v2", changes_);
     std::string tampered = Package(signer_, list);
     tampered.replace(tampered.find("Zephyr II"), 9, "Zephyr XX");
-    const std::string failing_change = ChangeListText(
-        "v1", "v2",
-        R"({"op": "upsert", "table": "brands", "row": {"id_brand": 1, "label": "Changed"}},
+    const std::string failing_change =
+        ChangeListText("v1", "v2",
+                       R"({"op": "upsert", "table": "brands", "row": {"id_brand": 1, "label": "Changed"}},
            {"op": "upsert", "table": "relations", "row": {"id_projo": 999, "id_lens": 10}})");
     const std::string unknown_table =
         ChangeListText("v1", "v2", R"({"op": "upsert", "table": "Brands; DROP TABLE Brands", "row": {}})");
@@ -580,7 +600,8 @@ TEST_F(DeltaUpdate, RefusedChangeListsLeaveTheCatalogueUnchanged) {
          "the change list leads from v0 to v2, not from v1 to v2"},
         {"a failing change", Package(signer_, failing_change), "change 2 (upsert relations) failed: "},
         {"unknown table", Package(signer_, unknown_table),
-         "change 1 (upsert Brands; DROP TABLE Brands) failed: unsupported change: upsert Brands; DROP TABLE Brands"},
+         "change 1 (upsert Brands; DROP TABLE Brands) failed: unsupported change: upsert Brands; DROP TABLE "
+         "Brands"},
         {"not a change list", Package(signer_, R"({"format": "other"})"), "not a catalogue change list"},
     };
     for (const auto& c : cases) {
@@ -704,11 +725,12 @@ TEST_F(CatalogueUpdate, ConnectionDiagnosticsReportTheRouteTaken) {
     ServerConnectionReport report = TestServerConnection();
     EXPECT_TRUE(report.ok) << report.summary;
     EXPECT_EQ(report.http_status, 200);
-    EXPECT_EQ(report.summary.rfind("The catalogue server can be reached.\nServer: " + server_.base_url() +
-                                       " (environment)\nConfiguration file: /nonexistent/halyx-test/halyx.json "
-                                       "(not present)\nCertificates: ",
-                                   0),
-              0u)
+    EXPECT_EQ(
+        report.summary.rfind("The catalogue server can be reached.\nServer: " + server_.base_url() +
+                                 " (environment)\nConfiguration file: /nonexistent/halyx-test/halyx.json "
+                                 "(not present)\nCertificates: ",
+                             0),
+        0u)
         << report.summary;
     EXPECT_NE(report.summary.find("company " + Pki().ca.string() + " (HALYX_CA_BUNDLE)"), std::string::npos);
     EXPECT_NE(report.summary.find("Health check: " + server_.base_url() + "/health answered HTTP 200"),
@@ -732,7 +754,8 @@ TEST_F(CatalogueUpdate, ConnectionDiagnosticsReportTheRouteTaken) {
     report = TestServerConnection();
     EXPECT_FALSE(report.ok);
     EXPECT_EQ(report.http_status, 404);
-    EXPECT_NE(report.summary.find("Health check: " + server_.base_url() + "/health failed: the server answered HTTP 404"),
+    EXPECT_NE(report.summary.find("Health check: " + server_.base_url() +
+                                  "/health failed: the server answered HTTP 404"),
               std::string::npos);
 
     ScopedEnvironment unset("HALYX_SERVER", std::nullopt);
@@ -740,7 +763,8 @@ TEST_F(CatalogueUpdate, ConnectionDiagnosticsReportTheRouteTaken) {
         report = TestServerConnection();
         EXPECT_FALSE(report.ok);
         EXPECT_NE(report.summary.find("Server: not set (built-in)"), std::string::npos) << report.summary;
-        EXPECT_NE(report.summary.find("Health check: not run (no catalogue server address is set)"), std::string::npos);
+        EXPECT_NE(report.summary.find("Health check: not run (no catalogue server address is set)"),
+                  std::string::npos);
     }
 }
 

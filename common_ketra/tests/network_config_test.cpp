@@ -135,8 +135,8 @@ TEST(Proxy, ParsesProxyTexts) {
         EXPECT_EQ(e.user, c.user) << c.text;
         EXPECT_EQ(e.password, c.password) << c.text;
     }
-    for (const char* text : {"", "http://", "socks5://proxy:1080", "https://proxy:443", "proxy:0", "proxy:65536",
-                             "proxy:80x", "http://jo:secret@:3128"}) {
+    for (const char* text : {"", "http://", "socks5://proxy:1080", "https://proxy:443", "proxy:0",
+                             "proxy:65536", "proxy:80x", "http://jo:secret@:3128"}) {
         ProxyEndpoint e;
         std::string message;
         EXPECT_FALSE(ParseProxyText(text, e, &message)) << text;
@@ -217,12 +217,14 @@ TEST(Proxy, ResolvesSettingsThenDeploymentThenEnvironment) {
     EXPECT_EQ(settings.endpoint.password, "secret");
     EXPECT_EQ(RedactProxyCredentials(settings.proxy), "http://jo:***@settings.proxy:9000");
 
-    // A proxy that can't be used makes the request fail rather than go around it; the error hides the password.
+    // A proxy that can't be used makes the request fail rather than go around it; the error hides the
+    // password.
     ApplyNetworkPreferences("socks5://jo:secret@settings.proxy:1080", "");
     ProxyResolution unusable = ResolveProxy("cat.example", 443);
     EXPECT_FALSE(unusable.use);
     EXPECT_EQ(unusable.error,
-              "proxy socks5://jo:***@settings.proxy:1080 (settings) is not usable: only http proxies are supported");
+              "proxy socks5://jo:***@settings.proxy:1080 (settings) is not usable: only http proxies are "
+              "supported");
     ApplyNetworkPreferences("", "");
 }
 
@@ -271,7 +273,8 @@ TEST(Trust, CompanyBundleComesFromSettingsThenEnvironmentThenFile) {
     X509_STORE* store = BuildTrustStore(sources, &notes);
     ASSERT_NE(store, nullptr);
     X509_STORE_free(store);
-    EXPECT_NE(notes.find("The company certificate bundle could not be read: /settings.pem"), std::string::npos);
+    EXPECT_NE(notes.find("The company certificate bundle could not be read: /settings.pem"),
+              std::string::npos);
     ApplyNetworkPreferences("", "");
 }
 

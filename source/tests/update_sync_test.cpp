@@ -53,8 +53,9 @@ TEST(DatabaseSyncDeathTest, EmptyRootAnswersNotSetAndLogsNothing) {
             const bool forced = ForceDatabaseSync(version, message, newer);
             StartDatabaseUpdateCheckThread(false);
             WaitForDatabaseSyncThreads();
-            const bool right = GetPluginRootPath().empty() && !r.ok && r.message == "Plugin root path is not set." &&
-                               !forced && message == "Plugin root path is not set." && !newer &&
+            const bool right = GetPluginRootPath().empty() && !r.ok &&
+                               r.message == "Plugin root path is not set." && !forced &&
+                               message == "Plugin root path is not set." && !newer &&
                                maxon::CapturedLines(maxon::OutputChannel::Diagnostic).empty() &&
                                maxon::PendingMainThreadJobs() == 0;
             std::exit(right ? 0 : 1);
@@ -72,7 +73,8 @@ protected:
             SetPluginPath(Filename::FromPath(ProcessPluginRoot()));
             c4d_main(kActionStart, nullptr, nullptr, nullptr);
         }
-        if (GetPluginRootPath() != ProcessPluginRoot()) GTEST_SKIP() << "the plugin root was set by another test";
+        if (GetPluginRootPath() != ProcessPluginRoot())
+            GTEST_SKIP() << "the plugin root was set by another test";
         std::filesystem::remove_all(ProcessPluginRoot() / "modules");
         files_ = InstalledDatabaseFiles();
         std::filesystem::create_directories(files_.database_path.parent_path());
@@ -105,16 +107,19 @@ protected:
         kt::WriteBytes(files_.database_path, Catalogue("Alpha-1"));
         ASSERT_TRUE(common_ketra::WriteDatabaseManifest(files_.manifest_path, files_.database_path, version));
     }
-    void ServeCatalogue(const std::string& channel, const std::vector<std::uint8_t>& bytes, const std::string& version,
-                        const std::string& schema = "1.0") {
+    void ServeCatalogue(const std::string& channel, const std::vector<std::uint8_t>& bytes,
+                        const std::string& version, const std::string& schema = "1.0") {
         server_.Serve("/api/downloads/db/" + channel + "/manifest/projectors.manifest",
                       kt::Route{200, ManifestFor(bytes, version, false, schema)});
-        server_.Serve("/api/downloads/db/" + channel + "/full/projectors.db.enc", kt::Route{200, Text(bytes)});
+        server_.Serve("/api/downloads/db/" + channel + "/full/projectors.db.enc",
+                      kt::Route{200, Text(bytes)});
     }
     std::string ChannelUrl(const std::string& channel) const {
         return server_.base_url() + "/api/downloads/db/" + channel;
     }
-    static std::vector<std::string> DiagnosticLines() { return maxon::CapturedLines(maxon::OutputChannel::Diagnostic); }
+    static std::vector<std::string> DiagnosticLines() {
+        return maxon::CapturedLines(maxon::OutputChannel::Diagnostic);
+    }
     static void RunThread(bool check_enabled) {
         ASSERT_TRUE(StartDatabaseUpdateCheckThread(check_enabled));
         WaitForDatabaseSyncThreads();
@@ -153,12 +158,13 @@ TEST_F(DatabaseSync, FirstRunFailureAtProgramStartShowsTheDownloadDialog) {
     WaitForDatabaseSyncThreads();
 
     const std::string url = ChannelUrl("prod");
-    EXPECT_EQ(DiagnosticLines(), (std::vector<std::string>{
-                                     "[Projector] db sync -- plugin root: " + ProcessPluginRoot().string(),
-                                     "[Projector] db sync -- env: prod (" + url + ")",
-                                     "[Projector] first run: no database yet, downloading from " + url,
-                                     "[Projector] db sync failed: Failed to fetch the server manifest (HTTP 404)",
-                                 }));
+    EXPECT_EQ(DiagnosticLines(),
+              (std::vector<std::string>{
+                  "[Projector] db sync -- plugin root: " + ProcessPluginRoot().string(),
+                  "[Projector] db sync -- env: prod (" + url + ")",
+                  "[Projector] first run: no database yet, downloading from " + url,
+                  "[Projector] db sync failed: Failed to fetch the server manifest (HTTP 404)",
+              }));
     // The dialog waits for the main thread.
     EXPECT_TRUE(ShownDialogs().empty());
     EXPECT_EQ(maxon::RunMainThreadJobs(), 1u);
@@ -203,7 +209,8 @@ TEST_F(DatabaseSync, CredentialsNeverReachTheConsole) {
     common_ketra::ApplyNetworkPreferences("socks5://jo:secret@127.0.0.1:1080", "");
     RunThread(true);
     EXPECT_EQ(DiagnosticLines().back(),
-              "[Projector] db sync failed: Failed to fetch the server manifest: proxy socks5://jo:***@127.0.0.1:1080 "
+              "[Projector] db sync failed: Failed to fetch the server manifest: proxy "
+              "socks5://jo:***@127.0.0.1:1080 "
               "(settings) is not usable: only http proxies are supported");
 
     common_ketra::ApplyNetworkPreferences("", "");
@@ -212,9 +219,11 @@ TEST_F(DatabaseSync, CredentialsNeverReachTheConsole) {
     RunThread(true);
     const auto lines = DiagnosticLines();
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[1], "[Projector] db sync -- env: prod (https://jo:***@127.0.0.1:1/api/downloads/db/prod)");
-    EXPECT_EQ(lines[2], "[Projector] db sync failed: Failed to fetch the server manifest: the server address may not "
-                        "carry credentials");
+    EXPECT_EQ(lines[1],
+              "[Projector] db sync -- env: prod (https://jo:***@127.0.0.1:1/api/downloads/db/prod)");
+    EXPECT_EQ(lines[2],
+              "[Projector] db sync failed: Failed to fetch the server manifest: the server address may not "
+              "carry credentials");
     for (const std::string& line : lines) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
 }
 
@@ -228,10 +237,11 @@ TEST_F(DatabaseSync, NewerServerSchemaIsNoticedOncePerProcess) {
     EXPECT_EQ(lines[2], "[Projector] db sync skipped: server schema requires a newer plugin");
     EXPECT_EQ(lines[5], lines[2]);
     EXPECT_EQ(maxon::RunMainThreadJobs(), 1u);
-    EXPECT_EQ(DialogTexts(), std::vector<std::string>{
-                                 "A newer projector database is available, but it requires a newer version of the "
-                                 "Orvane plugin.\n\nYour current database keeps working. Update the plugin to receive "
-                                 "the latest projector data."});
+    EXPECT_EQ(DialogTexts(),
+              std::vector<std::string>{
+                  "A newer projector database is available, but it requires a newer version of the "
+                  "Orvane plugin.\n\nYour current database keeps working. Update the plugin to receive "
+                  "the latest projector data."});
 }
 
 TEST_F(DatabaseSync, ForcedSyncWritesNoLineAndReportsItsOutcome) {
@@ -277,12 +287,13 @@ TEST_F(DatabaseSync, ForceDatabaseUpdateCommandShowsTheOutcome) {
     EXPECT_TRUE(plugin->command->Execute(nullptr));
     server_.Remove("/api/downloads/db/prod/full/projectors.db.enc");
     EXPECT_TRUE(plugin->command->Execute(nullptr));
-    EXPECT_EQ(DialogTexts(), (std::vector<std::string>{
-                                 "The projector database was updated (version v2).",
-                                 "The projector database could not be updated.\n\n"
-                                 "Failed to download full DB (HTTP 404)\n\n"
-                                 "Check your connection and the network settings in the preferences, then try again.",
-                             }));
+    EXPECT_EQ(DialogTexts(),
+              (std::vector<std::string>{
+                  "The projector database was updated (version v2).",
+                  "The projector database could not be updated.\n\n"
+                  "Failed to download full DB (HTTP 404)\n\n"
+                  "Check your connection and the network settings in the preferences, then try again.",
+              }));
     EXPECT_EQ(ForceUpdateOutcomeText(false, "", "x", true), NewerPluginNoticeText());
     EXPECT_EQ(ForceUpdateOutcomeText(true, "", "", false), "The projector database was updated (version ?).");
 }
@@ -343,7 +354,8 @@ TEST(ConnectionTestDialog, ProxyLineAndExtras) {
     report.proxy_note = "from HTTPS_PROXY";
     report.company_certificate = "/etc/co.pem";
     EXPECT_EQ(ConnectionTestDialogText(report),
-              "Verdict\nstep\n\nProxy: http://p:3128 (environment)\nCompany certificate: /etc/co.pem\nfrom HTTPS_PROXY");
+              "Verdict\nstep\n\nProxy: http://p:3128 (environment)\nCompany certificate: /etc/co.pem\nfrom "
+              "HTTPS_PROXY");
     report.proxy.clear();
     report.proxy_source.clear();
     report.company_certificate.clear();

@@ -24,7 +24,8 @@ namespace common_ketra {
 
 namespace {
 
-constexpr char kSqliteHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+constexpr char kSqliteHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                    'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
 
 bool Fail(std::string* message, const std::string& text) {
     if (message) *message = text;
@@ -32,7 +33,8 @@ bool Fail(std::string* message, const std::string& text) {
 }
 
 bool StartsWithSqliteHeader(const std::vector<std::uint8_t>& bytes) {
-    return bytes.size() >= sizeof kSqliteHeader && std::memcmp(bytes.data(), kSqliteHeader, sizeof kSqliteHeader) == 0;
+    return bytes.size() >= sizeof kSqliteHeader &&
+           std::memcmp(bytes.data(), kSqliteHeader, sizeof kSqliteHeader) == 0;
 }
 
 // The checks shared by files and images, on an open read-only connection.
@@ -42,15 +44,18 @@ bool CheckCatalogueConnection(sqlite3* db, SchemaVersion* schema_out, std::strin
         return Fail(message, "the catalogue failed SQLite's integrity check");
     }
     SqliteStatement version = PrepareStatement(db, "PRAGMA user_version;");
-    if (!version || sqlite3_step(version.get()) != SQLITE_ROW) return Fail(message, "unable to read PRAGMA user_version");
+    if (!version || sqlite3_step(version.get()) != SQLITE_ROW)
+        return Fail(message, "unable to read PRAGMA user_version");
     const SchemaVersion schema = SchemaVersion::FromUserVersion(sqlite3_column_int64(version.get(), 0));
     if (schema.major != kSupportedSchemaMajor) {
-        return Fail(message, "the catalogue uses schema " + SchemaVersionText(schema) + ", which this version can't read");
+        return Fail(message, "the catalogue uses schema " + SchemaVersionText(schema) +
+                                 ", which this version can't read");
     }
     if (schema_out) *schema_out = schema;
-    SqliteStatement tables = PrepareStatement(
-        db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN "
-            "('Brands', 'Projectors', 'Lenses', 'Relations');");
+    SqliteStatement tables =
+        PrepareStatement(db,
+                         "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN "
+                         "('Brands', 'Projectors', 'Lenses', 'Relations');");
     if (!tables || sqlite3_step(tables.get()) != SQLITE_ROW || sqlite3_column_int(tables.get(), 0) != 4) {
         return Fail(message, "the catalogue lacks its core tables");
     }
@@ -98,13 +103,15 @@ bool ReadCatalogueImage(const std::filesystem::path& file, const std::vector<std
     if (key.empty()) return Fail(message, "the catalogue is enciphered and no key is available");
     std::vector<std::uint8_t> plain;
     std::string why;
-    if (!DecryptFileToMemory(file, key, iv, &plain, &why)) return Fail(message, "cannot decipher the catalogue: " + why);
+    if (!DecryptFileToMemory(file, key, iv, &plain, &why))
+        return Fail(message, "cannot decipher the catalogue: " + why);
     if (IsPackedDatabase(plain)) {
         std::vector<std::uint8_t> unpacked;
         if (!UnpackDatabaseContainer(plain, &unpacked, &why)) return Fail(message, why);
         plain = std::move(unpacked);
     }
-    if (!StartsWithSqliteHeader(plain)) return Fail(message, "the deciphered catalogue is not a SQLite database");
+    if (!StartsWithSqliteHeader(plain))
+        return Fail(message, "the deciphered catalogue is not a SQLite database");
     image = std::move(plain);
     return true;
 }
@@ -121,7 +128,8 @@ bool CheckCatalogueImage(std::vector<std::uint8_t> image, SchemaVersion* schema,
     }
     SqliteConnection db(raw);
     const auto bytes = static_cast<sqlite3_int64>(image.size());
-    if (sqlite3_deserialize(db.get(), "main", image.data(), bytes, bytes, SQLITE_DESERIALIZE_READONLY) != SQLITE_OK) {
+    if (sqlite3_deserialize(db.get(), "main", image.data(), bytes, bytes, SQLITE_DESERIALIZE_READONLY) !=
+        SQLITE_OK) {
         return Fail(message, "not a SQLite database");
     }
     return CheckCatalogueConnection(db.get(), schema, message);

@@ -1,6 +1,6 @@
 // Staging, checking and installing a catalogue file that an update produced. A staged file lives beside the
-// installed catalogue (so that the final move is a rename within one folder) and is removed on every path out;
-// the installed catalogue and its manifest are replaced only after the staged file passed its checks.
+// installed catalogue (so that the final move is a rename within one folder) and is removed on every path
+// out; the installed catalogue and its manifest are replaced only after the staged file passed its checks.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +33,8 @@ bool ReadCatalogueImage(const std::filesystem::path& file, const std::vector<std
                         const std::vector<std::uint8_t>& iv, std::vector<std::uint8_t>& image,
                         std::string* message = nullptr);
 
-// Opens the bytes once as a catalogue: SQLite's integrity check passes, the schema major is the one this build
-// reads and the core tables are there.
-// `schema` receives the catalogue's schema version.
+// Opens the bytes once as a catalogue: SQLite's integrity check passes, the schema major is the one this
+// build reads and the core tables are there. `schema` receives the catalogue's schema version.
 bool CheckCatalogueImage(std::vector<std::uint8_t> image, SchemaVersion* schema = nullptr,
                          std::string* message = nullptr);
 // The same for a plain SQLite file, which is also read whole by the catalogue reader.

@@ -110,12 +110,13 @@ std::string EncodeBase64(const std::vector<std::uint8_t>& bytes) {
 bool VerifyEd25519Signature(const std::string& public_key_pem, const std::vector<std::uint8_t>& signature,
                             std::string_view data, std::string* message) {
     if (public_key_pem.empty()) return Fail(message, "no public key for change lists is configured");
-    if (signature.size() != kEd25519SignatureBytes) return Fail(message, "the signature is not an Ed25519 signature");
+    if (signature.size() != kEd25519SignatureBytes)
+        return Fail(message, "the signature is not an Ed25519 signature");
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(
         BIO_new_mem_buf(public_key_pem.data(), static_cast<int>(public_key_pem.size())), &BIO_free);
     if (!bio) return Fail(message, "out of memory");
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr),
-                                                            &EVP_PKEY_free);
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr), &EVP_PKEY_free);
     if (!key || EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519) {
         return Fail(message, "the configured public key is not an Ed25519 key in PEM form");
     }
@@ -130,8 +131,8 @@ bool VerifyEd25519Signature(const std::string& public_key_pem, const std::vector
     return true;
 }
 
-bool OpenSignedPackage(const std::string& package, const std::string& public_key_pem, std::string& change_list,
-                       std::string* message) {
+bool OpenSignedPackage(const std::string& package, const std::string& public_key_pem,
+                       std::string& change_list, std::string* message) {
     const std::size_t line_end = package.find('\n');
     if (package.compare(0, kSignaturePrefix.size(), kSignaturePrefix) != 0 || line_end == std::string::npos) {
         return Fail(message, "the change list carries no signature");
@@ -139,7 +140,8 @@ bool OpenSignedPackage(const std::string& package, const std::string& public_key
     std::string_view encoded(package.data() + kSignaturePrefix.size(), line_end - kSignaturePrefix.size());
     if (!encoded.empty() && encoded.back() == '\r') encoded.remove_suffix(1);
     std::vector<std::uint8_t> signature;
-    if (!DecodeBase64(encoded, signature)) return Fail(message, "the signature of the change list is not valid");
+    if (!DecodeBase64(encoded, signature))
+        return Fail(message, "the signature of the change list is not valid");
     const std::string_view body(package.data() + line_end + 1, package.size() - line_end - 1);
     if (!VerifyEd25519Signature(public_key_pem, signature, body, message)) return false;
     change_list.assign(body);
@@ -154,7 +156,8 @@ bool ParseChangeList(const std::string& text, ChangeList& list, std::string* mes
         return it != document.end() && it->is_string() ? &*it : nullptr;
     };
     const json* format = text_of("format");
-    if (!format || format->get<std::string>() != kChangeListFormat) return Fail(message, "not a catalogue change list");
+    if (!format || format->get<std::string>() != kChangeListFormat)
+        return Fail(message, "not a catalogue change list");
     const json* from = text_of("from_version");
     const json* to = text_of("to_version");
     const auto changes = document.find("changes");
@@ -215,7 +218,8 @@ bool ApplyCatalogueChange(DatabaseWriter& w, const CatalogueChange& change, std:
     }
     if (table == "projectors") {
         const ProjectorRecord& r = t.projectors.at(0);
-        return upsert ? w.UpsertProjector(r.IdProjector, r, message) : w.DeleteProjector(r.IdProjector, message);
+        return upsert ? w.UpsertProjector(r.IdProjector, r, message)
+                      : w.DeleteProjector(r.IdProjector, message);
     }
     if (table == "lenses") {
         const LensRecord& r = t.lenses.at(0);
@@ -227,7 +231,8 @@ bool ApplyCatalogueChange(DatabaseWriter& w, const CatalogueChange& change, std:
     }
     if (table == "accessories") {
         const AccessoryRecord& r = t.accessories.at(0);
-        return upsert ? w.UpsertAccessory(r.IdAccessory, r, message) : w.DeleteAccessory(r.IdAccessory, message);
+        return upsert ? w.UpsertAccessory(r.IdAccessory, r, message)
+                      : w.DeleteAccessory(r.IdAccessory, message);
     }
     if (table == "relation_accessories") {
         const RelationAccessoryRow& r = t.relation_accessories.at(0);

@@ -1,5 +1,5 @@
-// Signed catalogue change lists (the delta update). A package is the line "signature=" + the Base64 text of an
-// Ed25519 signature, a line feed, then the change list exactly as signed: a JSON object
+// Signed catalogue change lists (the delta update). A package is the line "signature=" + the Base64 text of
+// an Ed25519 signature, a line feed, then the change list exactly as signed: a JSON object
 //
 //   {"format": "halyx.catalogue-changes", "from_version": "...", "to_version": "...",
 //    "changes": [{"op": "upsert", "table": "projectors", "row": {...}},
@@ -23,8 +23,8 @@ class DatabaseWriter;
 inline constexpr const char* kChangeListFormat = "halyx.catalogue-changes";
 
 struct CatalogueChange {
-    std::string op;     // "upsert" or "delete"
-    std::string table;  // a table key of the JSON catalogue documents
+    std::string op;      // "upsert" or "delete"
+    std::string table;   // a table key of the JSON catalogue documents
     nlohmann::json row;  // the row, or for a delete the key fields
 };
 
@@ -43,13 +43,14 @@ bool VerifyEd25519Signature(const std::string& public_key_pem, const std::vector
                             std::string_view data, std::string* message = nullptr);
 
 // Checks the package's signature with the public key and answers the signed change list text.
-bool OpenSignedPackage(const std::string& package, const std::string& public_key_pem, std::string& change_list,
-                       std::string* message = nullptr);
+bool OpenSignedPackage(const std::string& package, const std::string& public_key_pem,
+                       std::string& change_list, std::string* message = nullptr);
 
 // Reads a (verified) change list; false with a message for another format or a malformed change.
 bool ParseChangeList(const std::string& text, ChangeList& list, std::string* message = nullptr);
 
 // Applies one change through the writer, which must be open; false with the writer's or its own message.
-bool ApplyCatalogueChange(DatabaseWriter& writer, const CatalogueChange& change, std::string* message = nullptr);
+bool ApplyCatalogueChange(DatabaseWriter& writer, const CatalogueChange& change,
+                          std::string* message = nullptr);
 
 }  // namespace common_ketra

@@ -22,8 +22,10 @@ std::string ConfigurationLine(const NetworkConfig& config) {
 }
 
 std::string CertificatesLine(const TrustSources& trust) {
-    std::string line = "Certificates: system " + (trust.system_bundle.empty() ? std::string("none") : trust.system_bundle);
-    if (!trust.company_bundle.empty()) line += ", company " + trust.company_bundle + " (" + trust.company_source + ")";
+    std::string line =
+        "Certificates: system " + (trust.system_bundle.empty() ? std::string("none") : trust.system_bundle);
+    if (!trust.company_bundle.empty())
+        line += ", company " + trust.company_bundle + " (" + trust.company_source + ")";
     return line;
 }
 
@@ -37,7 +39,8 @@ ServerConnectionReport TestServerConnection() {
         while (!base.empty() && base.back() == '/') base.pop_back();
         const std::string health = base + "/health";
 
-        std::string steps = "Server: " + (base.empty() ? std::string("not set") : base) + " (" + server.source + ")";
+        std::string steps =
+            "Server: " + (base.empty() ? std::string("not set") : base) + " (" + server.source + ")";
         steps += "\n" + ConfigurationLine(ReadNetworkConfig());
 
         HttpsUrl url;
@@ -71,10 +74,12 @@ ServerConnectionReport TestServerConnection() {
             const HttpsResponse response = HttpsGetToString(request, body);
             report.http_status = response.status;
             report.ok = response.ok;
-            steps += "\nHealth check: " + health + (response.ok ? " answered HTTP 200" : " failed: " + response.message);
+            steps += "\nHealth check: " + health +
+                     (response.ok ? " answered HTTP 200" : " failed: " + response.message);
         }
-        report.summary = (report.ok ? "The catalogue server can be reached." : "The catalogue server can't be reached.") +
-                         std::string("\n") + steps;
+        report.summary =
+            (report.ok ? "The catalogue server can be reached." : "The catalogue server can't be reached.") +
+            std::string("\n") + steps;
     } catch (const std::exception& e) {
         report.ok = false;
         report.summary = std::string("The connection test failed: ") + e.what();

@@ -41,13 +41,15 @@ struct RunningFlagGuard {
 // Never with the catalogue key: the catalogue is fetched and installed in its enciphered form.
 DatabaseUpdateChecker MakeChecker(std::int32_t channel, const std::filesystem::path& database,
                                   const std::filesystem::path& manifest) {
-    return DatabaseUpdateChecker(BuildDatabaseDownloadUrl(channel), database, manifest, DeltaSignaturePublicKey(),
-                                 {}, {});
+    return DatabaseUpdateChecker(BuildDatabaseDownloadUrl(channel), database, manifest,
+                                 DeltaSignaturePublicKey(), {}, {});
 }
 
 }  // namespace
 
-const char* DatabaseChannelName(std::int32_t channel) { return channel == kTestChannel ? "test" : "prod"; }
+const char* DatabaseChannelName(std::int32_t channel) {
+    return channel == kTestChannel ? "test" : "prod";
+}
 
 std::string BuildDatabaseDownloadUrl(std::int32_t channel) {
     std::string base = ServerBaseUrl();
@@ -55,7 +57,9 @@ std::string BuildDatabaseDownloadUrl(std::int32_t channel) {
     return base + "/api/downloads/db/" + DatabaseChannelName(channel);
 }
 
-bool IsDatabaseDownloadRunning() { return g_download_running.load(); }
+bool IsDatabaseDownloadRunning() {
+    return g_download_running.load();
+}
 
 std::string ReadManifestVersion(const std::filesystem::path& manifest_path) {
     DatabaseManifest manifest;
@@ -92,7 +96,8 @@ DatabaseDownloadResult RunDatabaseDownload(const DatabaseDownloadRequest& reques
             r.full_download = true;
         }
 
-        DatabaseUpdateChecker checker = MakeChecker(request.channel, request.database_path, request.manifest_path);
+        DatabaseUpdateChecker checker =
+            MakeChecker(request.channel, request.database_path, request.manifest_path);
         checker.SetBearerToken(request.access_value);
         const DatabaseUpdateResult outcome = request.mode == kDownloadModeForced || r.full_download
                                                  ? checker.RunFullUpdate()
@@ -115,7 +120,8 @@ DatabaseDownloadResult RunDatabaseDownload(const DatabaseDownloadRequest& reques
         r.updated = request.mode == kDownloadModeForced || r.full_download || r.applied_changes > 0 ||
                     r.version != previous_version;
         if (r.updated) ProjectorDatabaseCache::Instance().Reset();
-        r.message = "Projector database ready (version " + (r.version.empty() ? std::string("?") : r.version) + ").";
+        r.message =
+            "Projector database ready (version " + (r.version.empty() ? std::string("?") : r.version) + ").";
     } catch (const std::exception& e) {
         r.ok = false;
         r.code = kDownloadFailed;

@@ -86,21 +86,35 @@ std::string Endpoint(const std::string& host, int port) {
 std::string TransferFailure(httplib::Error error, const HttpsUrl& url, const ProxyResolution& proxy,
                             long verify_result, const std::string& trust_notes) {
     const std::string server = Endpoint(url.host, url.port);
-    const std::string via = proxy.use ? " through the proxy " + Endpoint(proxy.endpoint.host, proxy.endpoint.port) : "";
+    const std::string via =
+        proxy.use ? " through the proxy " + Endpoint(proxy.endpoint.host, proxy.endpoint.port) : "";
     std::string text;
     switch (error) {
         case httplib::Error::Connection:
-        case httplib::Error::ConnectionTimeout: text = "cannot connect to " + server + via; break;
+        case httplib::Error::ConnectionTimeout:
+            text = "cannot connect to " + server + via;
+            break;
         case httplib::Error::SSLServerVerification:
             text = "the certificate of " + server + " is not trusted or not issued for " + url.host;
-            if (verify_result != X509_V_OK) text += std::string(" (") + X509_verify_cert_error_string(verify_result) + ")";
+            if (verify_result != X509_V_OK)
+                text += std::string(" (") + X509_verify_cert_error_string(verify_result) + ")";
             if (!trust_notes.empty()) text += "; " + trust_notes;
             break;
-        case httplib::Error::SSLConnection: text = "the secure connection to " + server + via + " failed"; break;
-        case httplib::Error::SSLLoadingCerts: text = "the trusted certificates could not be loaded"; break;
-        case httplib::Error::Read: text = "the connection to " + server + " broke off while reading the answer"; break;
-        case httplib::Error::Write: text = "the request to " + server + " could not be sent"; break;
-        default: text = "the request to " + server + " failed (" + httplib::to_string(error) + ")"; break;
+        case httplib::Error::SSLConnection:
+            text = "the secure connection to " + server + via + " failed";
+            break;
+        case httplib::Error::SSLLoadingCerts:
+            text = "the trusted certificates could not be loaded";
+            break;
+        case httplib::Error::Read:
+            text = "the connection to " + server + " broke off while reading the answer";
+            break;
+        case httplib::Error::Write:
+            text = "the request to " + server + " could not be sent";
+            break;
+        default:
+            text = "the request to " + server + " failed (" + httplib::to_string(error) + ")";
+            break;
     }
     return text;
 }
@@ -119,9 +133,9 @@ bool ParseHttpsUrl(const std::string& url, HttpsUrl& parsed, std::string* messag
     }
     const std::size_t authority_start = scheme_end + 3;
     const std::size_t authority_end = url.find_first_of("/?#", authority_start);
-    const std::string authority = url.substr(authority_start, authority_end == std::string::npos
-                                                                  ? std::string::npos
-                                                                  : authority_end - authority_start);
+    const std::string authority =
+        url.substr(authority_start,
+                   authority_end == std::string::npos ? std::string::npos : authority_end - authority_start);
     if (authority.find('@') != std::string::npos) return fail("the server address may not carry credentials");
     HttpsUrl out;
     std::string port;
@@ -199,7 +213,7 @@ HttpsResponse HttpsGet(const HttpsRequest& request, const BodySink& sink) {
     httplib::SSLClient client(url.host, url.port);
     client.set_ca_cert_store(store);  // the client's TLS context owns it from here
     // Without a location of its own the client would parse the system bundle again on every request; the
-    // system's hashed certificate folder is looked up lazily and trusts nothing more.
+    // system's hashed certificate folder holds the same roots and is only looked into when a chain needs it.
     if (const char* folder = X509_get_default_cert_dir(); folder && IsDirectory(folder)) {
         client.set_ca_cert_path(std::string(), folder);
     }
@@ -234,14 +248,16 @@ HttpsResponse HttpsGet(const HttpsRequest& request, const BodySink& sink) {
         if (answer.status != 200) return false;
         const std::string encoding = answer.get_header_value(kPayloadEncodingHeader);
         if (!encoding.empty() && Lower(encoding) != kIdentityPayloadEncoding) {
-            stop_reason = "the server sent the payload in an encoding this version does not read (" + encoding + ")";
+            stop_reason =
+                "the server sent the payload in an encoding this version does not read (" + encoding + ")";
             return false;
         }
         return true;
     };
     const auto on_body = [&](const char* data, std::size_t size) {
         if (request.max_bytes > 0 && response.bytes + size > request.max_bytes) {
-            stop_reason = "the server sent more than the expected " + std::to_string(request.max_bytes) + " bytes";
+            stop_reason =
+                "the server sent more than the expected " + std::to_string(request.max_bytes) + " bytes";
             return false;
         }
         response.bytes += size;
@@ -258,11 +274,13 @@ HttpsResponse HttpsGet(const HttpsRequest& request, const BodySink& sink) {
     if (result.error() == httplib::Error::Canceled && status != 0) {
         // Stopped on purpose: another status than 200, or a body this client refuses.
         response.status = status;
-        response.message = !stop_reason.empty() ? stop_reason : "the server answered HTTP " + std::to_string(status);
+        response.message =
+            !stop_reason.empty() ? stop_reason : "the server answered HTTP " + std::to_string(status);
         return response;
     }
     response.status = -1;
-    response.message = TransferFailure(result.error(), url, proxy, client.get_openssl_verify_result(), trust_notes);
+    response.message =
+        TransferFailure(result.error(), url, proxy, client.get_openssl_verify_result(), trust_notes);
     return response;
 }
 

@@ -32,7 +32,7 @@ std::string EncodePathSegment(const std::string& text);
 
 struct HttpsRequest {
     std::string url;
-    std::string authorization;  // the Authorization header's value; not sent when empty
+    std::string authorization;    // the Authorization header's value; not sent when empty
     std::uint64_t max_bytes = 0;  // the body may not be longer; 0 for no limit
 };
 

@@ -98,7 +98,9 @@ NetworkConfig ReadNetworkConfig() {
     return config;
 }
 
-std::string DefaultServerBaseUrl() { return HALYX_DEFAULT_SERVER; }
+std::string DefaultServerBaseUrl() {
+    return HALYX_DEFAULT_SERVER;
+}
 
 ServerAddress ResolveServerAddress() {
     if (auto server = EnvironmentValue(kServerVariable)) return {*server, "environment"};
@@ -107,7 +109,9 @@ ServerAddress ResolveServerAddress() {
     return {DefaultServerBaseUrl(), "built-in"};
 }
 
-std::string ServerBaseUrl() { return ResolveServerAddress().url; }
+std::string ServerBaseUrl() {
+    return ResolveServerAddress().url;
+}
 
 std::string DeltaSignaturePublicKey() {
     std::string path;

@@ -9,10 +9,10 @@
 namespace common_ketra {
 
 // Environment settings.
-inline constexpr const char* kConfigFileVariable = "HALYX_CONFIG";          // path of the configuration file
-inline constexpr const char* kServerVariable = "HALYX_SERVER";              // catalogue server base address
-inline constexpr const char* kCaBundleVariable = "HALYX_CA_BUNDLE";         // PEM bundle of trusted certificates
-inline constexpr const char* kSslCertFileVariable = "SSL_CERT_FILE";        // the same, shared with other programs
+inline constexpr const char* kConfigFileVariable = "HALYX_CONFIG";    // path of the configuration file
+inline constexpr const char* kServerVariable = "HALYX_SERVER";        // catalogue server base address
+inline constexpr const char* kCaBundleVariable = "HALYX_CA_BUNDLE";   // PEM bundle of trusted certificates
+inline constexpr const char* kSslCertFileVariable = "SSL_CERT_FILE";  // the same, shared with other programs
 inline constexpr const char* kDeltaKeyVariable = "HALYX_DELTA_PUBLIC_KEY";  // PEM file of the change-list key
 
 // The configuration file's keys.
@@ -58,7 +58,8 @@ ServerAddress ResolveServerAddress();
 std::string ServerBaseUrl();
 
 // The PEM text of the public key that verifies catalogue change lists: the file named by
-// `HALYX_DELTA_PUBLIC_KEY`, else by `delta_public_key` of the configuration file; empty when none can be read.
+// `HALYX_DELTA_PUBLIC_KEY`, else by `delta_public_key` of the configuration file; empty when none can be
+// read.
 std::string DeltaSignaturePublicKey();
 
 }  // namespace common_ketra

@@ -20,7 +20,8 @@ NetworkPreferences GetNetworkPreferences();
 // "http://user:secret@proxy:8080" gives "http://user:***@proxy:8080".
 std::string RedactProxyCredentials(const std::string& proxy);
 
-// The operating system's network answers. Plain functions, so that a detached thread may call them at any time.
+// The operating system's network answers. Plain functions, so that a detached thread may call them at any
+// time.
 struct SystemNetworkServices {
     // The system proxy for a URL ("host:port", optionally with a scheme); empty for a direct connection.
     std::string (*proxy_for_url)(const std::string& url) = nullptr;

@@ -131,7 +131,8 @@ bool ParseProxyText(const std::string& input, ProxyEndpoint& endpoint, std::stri
     if (!SplitHostPort(text, parsed.host, port)) return fail("the proxy address is malformed");
     if (parsed.host.empty()) return fail("the proxy has no host");
     parsed.port = kDefaultProxyPort;
-    if (!port.empty() && !ParsePort(port, parsed.port)) return fail("the proxy port is not a number from 1 to 65535");
+    if (!port.empty() && !ParsePort(port, parsed.port))
+        return fail("the proxy port is not a number from 1 to 65535");
     endpoint = std::move(parsed);
     return true;
 }
@@ -143,7 +144,8 @@ bool NoProxyExempts(const std::string& no_proxy, const std::string& host_in, int
     std::size_t pos = 0;
     while (pos <= no_proxy.size()) {
         const std::size_t end = no_proxy.find_first_of(", \t", pos);
-        std::string entry = Lower(Trim(no_proxy.substr(pos, end == std::string::npos ? std::string::npos : end - pos)));
+        std::string entry =
+            Lower(Trim(no_proxy.substr(pos, end == std::string::npos ? std::string::npos : end - pos)));
         pos = end == std::string::npos ? no_proxy.size() + 1 : end + 1;
         if (entry.empty()) continue;
         if (entry == "*") return true;
@@ -160,8 +162,8 @@ bool NoProxyExempts(const std::string& no_proxy, const std::string& host_in, int
         if (entry_host.empty()) continue;
         if (host == entry_host) return true;
         // Addresses match only as a whole; names also match their sub-domains.
-        if (!IsAddressLiteral(host) && host.size() > entry_host.size() && host.compare(host.size() - entry_host.size(), entry_host.size(),
-                                                            entry_host) == 0 &&
+        if (!IsAddressLiteral(host) && host.size() > entry_host.size() &&
+            host.compare(host.size() - entry_host.size(), entry_host.size(), entry_host) == 0 &&
             host[host.size() - entry_host.size() - 1] == '.') {
             return true;
         }
@@ -194,7 +196,8 @@ ProxyResolution ResolveProxy(const std::string& host, int port) {
     }
 
     if (skipped.empty()) {
-        const std::string system = Trim(SystemProxyForUrl("https://" + host + ":" + std::to_string(port) + "/"));
+        const std::string system =
+            Trim(SystemProxyForUrl("https://" + host + ":" + std::to_string(port) + "/"));
         if (!system.empty()) return Chosen(system, kProxySourceSystem, {});
     }
 

@@ -32,7 +32,8 @@ bool ParseProxyText(const std::string& text, ProxyEndpoint& endpoint, std::strin
 bool NoProxyExempts(const std::string& no_proxy, const std::string& host, int port);
 
 struct ProxyResolution {
-    std::string proxy;   // the proxy text in use (may carry credentials; show it through RedactProxyCredentials)
+    std::string
+        proxy;  // the proxy text in use (may carry credentials; show it through RedactProxyCredentials)
     std::string source;  // one of the sources above
     std::string note;    // one more line for the diagnostics; may be empty
     ProxyEndpoint endpoint;

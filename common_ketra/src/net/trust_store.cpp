@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <vector>
 #include <system_error>
+#include <vector>
 
 #include "net/network_config.h"
 #include "net/network_settings.h"

@@ -59,7 +59,9 @@ DatabaseUpdateChecker::~DatabaseUpdateChecker() {
     std::fill(iv_.begin(), iv_.end(), std::uint8_t{0});
 }
 
-void DatabaseUpdateChecker::SetBearerToken(const std::string& token) { authorization_ = "Bearer " + token; }
+void DatabaseUpdateChecker::SetBearerToken(const std::string& token) {
+    authorization_ = "Bearer " + token;
+}
 
 HttpsRequest DatabaseUpdateChecker::Request(const std::string& relative_path, std::uint64_t max_bytes) const {
     HttpsRequest request;
@@ -149,9 +151,10 @@ DatabaseUpdateResult DatabaseUpdateChecker::RunFullUpdate() {
         if (!FetchRemoteManifest(remote, status, message)) return Failure(message, status);
         if (remote.schema.major > kSupportedSchemaMajor) {
             // Installing it would replace a working catalogue with one this version can't read.
-            DatabaseUpdateResult r = Failure("The server database uses schema " + SchemaVersionText(remote.schema) +
-                                                 ", which needs a newer version of the plugin.",
-                                             status);
+            DatabaseUpdateResult r =
+                Failure("The server database uses schema " + SchemaVersionText(remote.schema) +
+                            ", which needs a newer version of the plugin.",
+                        status);
             r.server_schema_newer = true;
             return r;
         }
@@ -164,19 +167,20 @@ DatabaseUpdateResult DatabaseUpdateChecker::RunFullUpdate() {
         std::error_code error;
         std::filesystem::create_directories(database_path_.parent_path(), error);
         StagingFile download(database_path_, ".download");
-        const std::uint64_t expected = remote.payload_bytes > 0 ? remote.payload_bytes : remote.size_bytes;
-        if (!FetchToFile(kFullPath, download.Path(), expected, status, message)) {
+        const std::uint64_t payload_size =
+            remote.payload_bytes > 0 ? remote.payload_bytes : remote.size_bytes;
+        const std::string& payload_hash = remote.payload_hash.empty() ? remote.sha256 : remote.payload_hash;
+        if (!FetchToFile(kFullPath, download.Path(), payload_size, status, message)) {
             return Failure(DownloadFailure("Failed to download full DB", status, message), status);
         }
 
+        // The download as sent, then as stored: in the identity encoding they are one file.
         const std::string refused = "The downloaded database was refused: ";
         std::string why;
-        if ((!remote.payload_hash.empty() || remote.payload_bytes > 0) &&
-            !FileMatches(download.Path(), remote.payload_bytes > 0 ? remote.payload_bytes : remote.size_bytes,
-                         remote.payload_hash.empty() ? remote.sha256 : remote.payload_hash, &why)) {
+        if (!FileMatches(download.Path(), payload_size, payload_hash, &why) ||
+            !FileMatches(download.Path(), remote.size_bytes, remote.sha256, &why)) {
             return Failure(refused + why, status);
         }
-        if (!FileMatches(download.Path(), remote.size_bytes, remote.sha256, &why)) return Failure(refused + why, status);
         const bool plain_download = IsPlainSqliteFile(download.Path());
         if (plain_download == remote.encrypted) {
             return Failure(refused + "it is not in the form the manifest names (encrypted=" +
@@ -207,7 +211,8 @@ DatabaseUpdateResult DatabaseUpdateChecker::RunFullUpdate() {
             }
         }
         const DatabaseManifest manifest = DescribeCatalogueFile(install, remote.version, schema);
-        if (!InstallCatalogue(install, manifest, database_path_, manifest_path_, &why)) return Failure(why, status);
+        if (!InstallCatalogue(install, manifest, database_path_, manifest_path_, &why))
+            return Failure(why, status);
 
         DatabaseUpdateResult r;
         r.ok = true;
@@ -226,11 +231,12 @@ DatabaseUpdateResult DatabaseUpdateChecker::RunDeltaUpdate(const UpdateCheckResu
         if (public_key_pem_.empty()) return Failure("no public key for change lists is configured", status);
 
         std::string package;
-        const HttpsResponse response =
-            HttpsGetToString(Request(kDeltaPath + EncodePathSegment(check.local_version), kMaxChangeListBytes), package);
+        const HttpsResponse response = HttpsGetToString(
+            Request(kDeltaPath + EncodePathSegment(check.local_version), kMaxChangeListBytes), package);
         status = response.status;
         if (!response.ok) {
-            return Failure(DownloadFailure("Failed to download the change list", status, response.message), status);
+            return Failure(DownloadFailure("Failed to download the change list", status, response.message),
+                           status);
         }
 
         std::string text;
@@ -275,13 +281,16 @@ DatabaseUpdateResult DatabaseUpdateChecker::RunDeltaUpdate(const UpdateCheckResu
                 writer.RollbackTransaction();
                 return Failure("the changes could not be committed: " + why, status);
             }
-            if (!writer.LeaveWriteAheadLog(&why)) return Failure("the updated catalogue could not be closed: " + why, status);
+            if (!writer.LeaveWriteAheadLog(&why))
+                return Failure("the updated catalogue could not be closed: " + why, status);
         }
 
         SchemaVersion schema;
-        if (!CheckCatalogueFile(work.Path(), &schema, &why)) return Failure("the updated catalogue was refused: " + why, status);
+        if (!CheckCatalogueFile(work.Path(), &schema, &why))
+            return Failure("the updated catalogue was refused: " + why, status);
         const DatabaseManifest manifest = DescribeCatalogueFile(work.Path(), list.to_version, schema);
-        if (!InstallCatalogue(work.Path(), manifest, database_path_, manifest_path_, &why)) return Failure(why, status);
+        if (!InstallCatalogue(work.Path(), manifest, database_path_, manifest_path_, &why))
+            return Failure(why, status);
 
         DatabaseUpdateResult r;
         r.ok = true;

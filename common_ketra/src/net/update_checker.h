@@ -60,8 +60,8 @@ public:
     DatabaseUpdateResult RunDeltaUpdate(const UpdateCheckResult& check);
 
     // GET of a path below the channel URL into a file; the status as HttpsResponse gives it.
-    bool FetchToFile(const std::string& relative_path, const std::filesystem::path& file, std::uint64_t max_bytes,
-                     std::int32_t& status, std::string& message);
+    bool FetchToFile(const std::string& relative_path, const std::filesystem::path& file,
+                     std::uint64_t max_bytes, std::int32_t& status, std::string& message);
 
 private:
     HttpsRequest Request(const std::string& relative_path, std::uint64_t max_bytes) const;
