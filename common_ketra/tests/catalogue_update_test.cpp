@@ -664,7 +664,8 @@ TEST(ChangeList, Base64AndSignatures) {
     }
     EXPECT_EQ(EncodeBase64({'f', 'o', 'o', 'b'}), "Zm9vYg==");
     std::vector<std::uint8_t> ignored;
-    for (const char* bad : {"Zm9", "Zm9vYg=", "Zm=vYg==", "Zm9v\nYg==", "Zm9vY===", "Zm9vYg=x"}) {
+    for (const char* bad : {"Zm9", "Zm9vYg=", "Zm=vYg==", "Zm9v\nYg==", "Zm9vY===", "Zm9vYg=x",
+                            "Zm9vYh==", "Zm9=", "Zm9vYmF="}) {
         EXPECT_FALSE(DecodeBase64(bad, ignored)) << bad;
     }
 

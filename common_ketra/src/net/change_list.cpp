@@ -84,6 +84,8 @@ bool DecodeBase64(std::string_view text, std::vector<std::uint8_t>& bytes) {
             v[k] = Base64Value(c);
             if (v[k] < 0) return false;
         }
+        // Only the canonical text of the bytes: bits past the last byte must be zero.
+        if ((padding == 1 && (v[2] & 3) != 0) || (padding == 2 && (v[1] & 15) != 0)) return false;
         const std::uint32_t group = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
         bytes.push_back(static_cast<std::uint8_t>(group >> 16));
         if (padding < 2) bytes.push_back(static_cast<std::uint8_t>(group >> 8));

@@ -34,7 +34,7 @@ struct ChangeList {
     std::vector<CatalogueChange> changes;
 };
 
-// Strict Base64 (standard alphabet, padding required); false for anything else.
+// Strict Base64 (standard alphabet, padding required, canonical); false for anything else.
 bool DecodeBase64(std::string_view text, std::vector<std::uint8_t>& bytes);
 std::string EncodeBase64(const std::vector<std::uint8_t>& bytes);
 
