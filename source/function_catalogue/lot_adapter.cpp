@@ -1,10 +1,9 @@
 #include "function_catalogue/lot_adapter.h"
 
 #include <cmath>
-#include <stdexcept>
-#include <string_view>
 
 #include "function_catalogue/frame_adapter.h"
+#include "function_catalogue/parity_dispatch.h"
 #include "function_catalogue/parity_json.h"
 
 namespace cinema {
@@ -136,12 +135,7 @@ json ProjectorLightSourceFromConeAnswer(const json& in) {
             {"shift_base_is_height", light.shift_base_is_height}};
 }
 
-struct AdapterFunction {
-    std::string_view name;
-    json (*answer)(const json& input);
-};
-
-constexpr AdapterFunction kAdapterFunctions[] = {
+constexpr ParityEngineFunction kAdapterFunctions[] = {
     {"ToKetraPoint", ToKetraPointAnswer},
     {"FromKetraPoint", FromKetraPointAnswer},
     {"RoundTripPoint", RoundTripPointAnswer},
@@ -161,10 +155,7 @@ constexpr AdapterFunction kAdapterFunctions[] = {
 }  // namespace
 
 json ParityLotAdapter(const std::string& function, const json& input) {
-    for (const AdapterFunction& f : kAdapterFunctions) {
-        if (function == f.name) return f.answer(input);
-    }
-    throw std::runtime_error("unknown function: " + function);
+    return AnswerByName(kAdapterFunctions, function, input);
 }
 
 }  // namespace cinema

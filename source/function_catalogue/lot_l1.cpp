@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <stdexcept>
-#include <string_view>
 
+#include "function_catalogue/parity_dispatch.h"
 #include "math/lens_formula.h"
 #include "math/lens_window_builder.h"
 
@@ -197,12 +197,7 @@ json LuminosityLossAtThrowRatioAnswer(const json& in) {
     return LuminosityLossAtThrowRatio(loss_w, loss_t, ratio_min, ratio_max, throw_ratio);
 }
 
-struct L1Function {
-    std::string_view name;
-    json (*answer)(const json& input);
-};
-
-constexpr L1Function kL1Functions[] = {
+constexpr ParityEngineFunction kL1Functions[] = {
     {"LensWindowCovers", LensWindowCoversAnswer},
     {"ThrowRatioEnvelope", ThrowRatioEnvelopeAnswer},
     {"EvaluateLensFormula", EvaluateLensFormulaAnswer},
@@ -278,10 +273,7 @@ int ParseOpticsMode(const json& value) {
 }
 
 json ParityLotL1(const std::string& function, const json& input) {
-    for (const L1Function& f : kL1Functions) {
-        if (function == f.name) return f.answer(input);
-    }
-    throw std::runtime_error("unknown function: " + function);
+    return AnswerByName(kL1Functions, function, input);
 }
 
 }  // namespace cinema
