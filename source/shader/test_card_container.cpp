@@ -68,6 +68,10 @@ bool ReadTestCardParams(const BaseContainer* container, ck::TestCardParams& para
     return true;
 }
 
+bool ReadTestCardParams(const BaseList2D* node, ck::TestCardParams& params) {
+    return node && ReadTestCardParams(node->GetDataInstance(), params);
+}
+
 void WriteTestCardDefaults(BaseContainer& bc) {
     const ck::TestCardParams p;
     for (const ck::TestCardField& f : ck::TestCardFields()) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/container.h"
+#include "host/list_node.h"
 #include "image/test_card_params.h"
 
 namespace cinema {
@@ -12,6 +13,8 @@ namespace cinema {
 common_ketra::TestCardParams ReadTestCardContainer(const BaseContainer& container);
 // False without a container; otherwise `params` receives ReadTestCardContainer of it.
 bool ReadTestCardParams(const BaseContainer* container, common_ketra::TestCardParams& params);
+// The same for a node (a "Test Pattern" shader): false when it is missing or has no parameter container.
+bool ReadTestCardParams(const BaseList2D* node, common_ketra::TestCardParams& params);
 
 // Writes all 99 card parameters with their defaults (with an empty picture file name per overlay).
 void WriteTestCardDefaults(BaseContainer& container);

@@ -76,9 +76,16 @@ TEST(TestCardContainer, ReadsEachKindById) {
     EXPECT_EQ(p.overlays[1].size, 0.3);
 
     ck::TestCardParams out;
-    EXPECT_FALSE(ReadTestCardParams(nullptr, out));
+    EXPECT_FALSE(ReadTestCardParams(static_cast<const BaseContainer*>(nullptr), out));
     EXPECT_TRUE(ReadTestCardParams(&bc, out));
     EXPECT_EQ(out.model, p.model);
+    BaseList2D node(1069758);
+    EXPECT_FALSE(ReadTestCardParams(static_cast<const BaseList2D*>(nullptr), out));
+    node.SetData(bc);
+    ASSERT_TRUE(ReadTestCardParams(&node, out));
+    EXPECT_EQ(out.ratioWidth, 4);
+    node.RemoveDataInstance();
+    EXPECT_FALSE(ReadTestCardParams(&node, out));
     bc.SetFilename(1261, Filename("/show/logo.png"));
     EXPECT_EQ(TestCardOverlayFile(bc, 1).Utf8(), "/show/logo.png");
     EXPECT_FALSE(TestCardOverlayFile(bc, 0).IsPopulated());
