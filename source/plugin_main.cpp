@@ -46,6 +46,8 @@ void End() {
 std::span<const RegistrationStep> RegistrationSequence() {
     static const std::vector<RegistrationStep> steps = {
         {3, "RegisterProjectorPreferencesPage", &RegisterProjectorPreferencesPage},
+        {15, "RegisterTestPatternShader", &RegisterTestPatternShader},
+        {16, "RegisterProjectorTextureShader", &RegisterProjectorTextureShader},
     };
     return steps;
 }

@@ -4,5 +4,7 @@
 namespace cinema {
 
 bool RegisterProjectorPreferencesPage();
+bool RegisterTestPatternShader();
+bool RegisterProjectorTextureShader();
 
 }  // namespace cinema
