@@ -5,6 +5,7 @@
 #include "host/module.h"
 #include "preferences.h"
 #include "texture_ram_disk.h"
+#include "update_sync.h"
 
 namespace cinema {
 
@@ -33,9 +34,8 @@ bool PluginMessage(Int32 id, void* data) {
             RunParity();
             // Downloads use the proxy and the certificate bundle of the preferences from the start.
             ProjectorPreferences::ApplyNetworkSettings();
-            // The catalogue synchronisation thread that takes this setting comes with the catalogue update.
             const bool update_check = ProjectorPreferences::UpdateCheckEnabled();
-            (void)update_check;
+            StartDatabaseUpdateCheckThread(update_check);
             return false;
         }
         default: return false;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "connection_test.h"
 #include "host/document.h"
 #include "host/events.h"
 #include "host/plugins.h"
@@ -170,6 +171,10 @@ bool ProjectorPreferencesPage::Message(GeListNode* node, Int32 type, void* data)
         const auto* command = static_cast<const DescriptionCommand*>(data);
         if (command->id[0].id == kPrefResetPlacements) {
             ResetPlacements();
+            return true;
+        }
+        if (command->id[0].id == kPrefTestConnection) {
+            RunConnectionTest();
             return true;
         }
     }

@@ -4,6 +4,7 @@
 namespace cinema {
 
 bool RegisterProjectorPreferencesPage();
+bool RegisterForceDatabaseUpdateCommand();
 bool RegisterTestPatternShader();
 bool RegisterProjectorTextureShader();
 

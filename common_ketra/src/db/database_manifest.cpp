@@ -67,7 +67,10 @@ bool ReadDatabaseManifest(const std::filesystem::path& manifest_path, DatabaseMa
     std::ifstream in(manifest_path);
     if (!in) return Fail(message, "unable to open manifest file");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ParseDatabaseManifest(text, manifest, message);
+}
 
+bool ParseDatabaseManifest(std::string_view text, DatabaseManifest& manifest, std::string* message) {
     const auto version = ManifestValue(text, "version");
     const auto sha256 = ManifestValue(text, "sha256");
     const auto size_text = ManifestValue(text, "size_bytes");

@@ -31,6 +31,8 @@ std::optional<std::string> ManifestValue(std::string_view text, std::string_view
 // not a number counts as missing); the record is then untouched.
 bool ReadDatabaseManifest(const std::filesystem::path& manifest_path, DatabaseManifest& manifest,
                           std::string* message = nullptr);
+// The same for manifest text already read (a manifest fetched from the server).
+bool ParseDatabaseManifest(std::string_view text, DatabaseManifest& manifest, std::string* message = nullptr);
 
 // SHA-256 of the file as 64 lowercase hexadecimal digits; empty when it can't be opened.
 std::string Sha256File(const std::filesystem::path& path);

@@ -1,6 +1,10 @@
 #include "net/network_settings.h"
 
+#include <openssl/x509.h>
+
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 namespace common_ketra {
 
@@ -9,12 +13,18 @@ namespace {
 struct NetworkSettingsState {
     std::mutex lock;
     NetworkPreferences preferences;
+    SystemNetworkServices services;
 };
 
 // Never destroyed: the detached catalogue synchronisation reads it while the process exits.
 NetworkSettingsState& State() {
     static NetworkSettingsState* state = new NetworkSettingsState();
     return *state;
+}
+
+SystemNetworkServices Services() {
+    std::lock_guard<std::mutex> guard(State().lock);
+    return State().services;
 }
 
 }  // namespace
@@ -38,6 +48,25 @@ std::string RedactProxyCredentials(const std::string& proxy) {
     const std::size_t colon = proxy.find(':', start);
     if (colon == std::string::npos || colon > at) return proxy;
     return proxy.substr(0, colon + 1) + "***" + proxy.substr(at);
+}
+
+void SetSystemNetworkServices(const SystemNetworkServices& services) {
+    std::lock_guard<std::mutex> guard(State().lock);
+    State().services = services;
+}
+
+std::string SystemProxyForUrl(const std::string& url) {
+    const SystemNetworkServices services = Services();
+    return services.proxy_for_url ? services.proxy_for_url(url) : std::string();
+}
+
+std::string SystemCaBundlePath() {
+    const SystemNetworkServices services = Services();
+    if (services.ca_bundle_path) return services.ca_bundle_path();
+    const char* file = X509_get_default_cert_file();
+    std::error_code error;
+    if (file && std::filesystem::is_regular_file(file, error)) return file;
+    return {};
 }
 
 }  // namespace common_ketra

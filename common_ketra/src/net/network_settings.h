@@ -1,5 +1,6 @@
-// The network settings taken from the user's preferences: the proxy text and the certificate bundle file.
-// Proxy and certificate-bundle resolution look here first.
+// The network settings taken from the user's preferences (the proxy text and the certificate bundle file) and
+// the operating system's answers (its proxy for an address, its bundle of trusted roots), which the embedding
+// program hands over. Proxy and certificate-bundle resolution look at the preferences first.
 #pragma once
 
 #include <string>
@@ -18,5 +19,20 @@ NetworkPreferences GetNetworkPreferences();
 // The proxy text with the password of its user information replaced by "***", for logs and dialogs:
 // "http://user:secret@proxy:8080" gives "http://user:***@proxy:8080".
 std::string RedactProxyCredentials(const std::string& proxy);
+
+// The operating system's network answers. Plain functions, so that a detached thread may call them at any time.
+struct SystemNetworkServices {
+    // The system proxy for a URL ("host:port", optionally with a scheme); empty for a direct connection.
+    std::string (*proxy_for_url)(const std::string& url) = nullptr;
+    // The PEM bundle of the system's trusted roots; empty when there is none.
+    std::string (*ca_bundle_path)() = nullptr;
+};
+
+// Installs the embedding program's services; a missing function falls back to the default below.
+void SetSystemNetworkServices(const SystemNetworkServices& services);
+// Without services: no system proxy.
+std::string SystemProxyForUrl(const std::string& url);
+// Without services: the default certificate file of the TLS library, when it exists.
+std::string SystemCaBundlePath();
 
 }  // namespace common_ketra

@@ -13,11 +13,14 @@
 namespace cinema {
 
 class BaseBitmap;
+class BaseDocument;
 
 // Plugins that the host keeps one instance of, handed over at registration.
 class CommandData {
 public:
     virtual ~CommandData() = default;
+    // Runs the command (chosen from a menu) on the active document; false when it did not run.
+    virtual bool Execute(BaseDocument* doc) { return false; }
 };
 class ToolData {
 public:

@@ -1,0 +1,356 @@
+#include "update_sync.h"
+
+#include <gtest/gtest.h>
+
+#include "catalogue_fixture.h"
+#include "catalogue_server.h"
+#include "connection_test.h"
+#include "db/database_manifest.h"
+#include "force_update_command.h"
+#include "host/config.h"
+#include "host/dialogs.h"
+#include "host/jobs.h"
+#include "host/module.h"
+#include "host/output.h"
+#include "host/plugins.h"
+#include "host/preference_page.h"
+#include "host/world.h"
+#include "net/network_settings.h"
+#include "plugin_main.h"
+#include "plugin_messages.h"
+#include "preferences.h"
+#include "registration.h"
+
+namespace cinema {
+namespace {
+
+namespace kt = common_ketra::testing;
+
+using kt::ManifestFor;
+using kt::Text;
+
+Int32 Message(Int32 id, void* data = nullptr) {
+    return c4d_main(kActionMessage, reinterpret_cast<void*>(static_cast<std::intptr_t>(id)), data, nullptr);
+}
+
+// The plugin root path is written once per process: these tests give it a folder of this process.
+std::filesystem::path ProcessPluginRoot() {
+    static const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("halyx-sync-root-" + std::to_string(::getpid()));
+    return root;
+}
+
+// Runs in a fresh process, before anything has started the plugin.
+TEST(DatabaseSyncDeathTest, EmptyRootAnswersNotSetAndLogsNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            maxon::ClearCapturedOutput();
+            const DatabaseSyncResult r = SyncProjectorDatabase(kSyncModeUpdateCheck, true);
+            std::string version;
+            std::string message;
+            bool newer = true;
+            const bool forced = ForceDatabaseSync(version, message, newer);
+            StartDatabaseUpdateCheckThread(false);
+            WaitForDatabaseSyncThreads();
+            const bool right = GetPluginRootPath().empty() && !r.ok && r.message == "Plugin root path is not set." &&
+                               !forced && message == "Plugin root path is not set." && !newer &&
+                               maxon::CapturedLines(maxon::OutputChannel::Diagnostic).empty() &&
+                               maxon::PendingMainThreadJobs() == 0;
+            std::exit(right ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// A started plugin whose root is a folder of this process, a catalogue server on 127.0.0.1 that it trusts,
+// and clean captured output, dialogs, jobs and configuration.
+class DatabaseSync : public testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(ProcessPluginRoot());
+        if (GetPluginRootPath().empty()) {
+            SetPluginPath(Filename::FromPath(ProcessPluginRoot()));
+            c4d_main(kActionStart, nullptr, nullptr, nullptr);
+        }
+        if (GetPluginRootPath() != ProcessPluginRoot()) GTEST_SKIP() << "the plugin root was set by another test";
+        std::filesystem::remove_all(ProcessPluginRoot() / "modules");
+        files_ = InstalledDatabaseFiles();
+        std::filesystem::create_directories(files_.database_path.parent_path());
+        maxon::ClearConfigValues();
+        maxon::ResetJobsAndTimers();
+        maxon::ClearCapturedOutput();
+        ClearShownDialogs();
+        common_ketra::ApplyNetworkPreferences("", "");
+        PluginRegistry::Instance().Clear();
+    }
+    void TearDown() override {
+        WaitForDatabaseSyncThreads();
+        maxon::ClearConfigValues();
+        maxon::ResetJobsAndTimers();
+        ClearShownDialogs();
+        common_ketra::ApplyNetworkPreferences("", "");
+        PluginRegistry::Instance().Clear();
+        ClearWorldPluginData();
+        std::error_code ignored;
+        std::filesystem::remove_all(ProcessPluginRoot() / "modules", ignored);
+    }
+
+    std::vector<std::uint8_t> Catalogue(const std::string& brand) {
+        const auto file = folder_ / ("build-" + std::to_string(++builds_) + ".db");
+        kt::CreateSmallCatalogue(file);
+        kt::RunSql(file, "UPDATE Brands SET Label = '" + brand + "' WHERE IdBrand = 1;");
+        return kt::ReadBytes(file);
+    }
+    void Install(const std::string& version) {
+        kt::WriteBytes(files_.database_path, Catalogue("Alpha-1"));
+        ASSERT_TRUE(common_ketra::WriteDatabaseManifest(files_.manifest_path, files_.database_path, version));
+    }
+    void ServeCatalogue(const std::string& channel, const std::vector<std::uint8_t>& bytes, const std::string& version,
+                        const std::string& schema = "1.0") {
+        server_.Serve("/api/downloads/db/" + channel + "/manifest/projectors.manifest",
+                      kt::Route{200, ManifestFor(bytes, version, false, schema)});
+        server_.Serve("/api/downloads/db/" + channel + "/full/projectors.db.enc", kt::Route{200, Text(bytes)});
+    }
+    std::string ChannelUrl(const std::string& channel) const {
+        return server_.base_url() + "/api/downloads/db/" + channel;
+    }
+    static std::vector<std::string> DiagnosticLines() { return maxon::CapturedLines(maxon::OutputChannel::Diagnostic); }
+    static void RunThread(bool check_enabled) {
+        ASSERT_TRUE(StartDatabaseUpdateCheckThread(check_enabled));
+        WaitForDatabaseSyncThreads();
+    }
+    static std::vector<std::string> DialogTexts() {
+        std::vector<std::string> texts;
+        for (const ShownDialog& d : ShownDialogs()) texts.push_back(d.text);
+        return texts;
+    }
+
+    kt::CleanNetworkEnvironment clean_;
+    kt::ScratchFolder folder_;
+    kt::TestCatalogueServer server_;
+    kt::ScopedEnvironment server_env_{"HALYX_SERVER", server_.base_url() + "/"};
+    kt::ScopedEnvironment trust_env_{"HALYX_CA_BUNDLE", kt::Pki().ca.string()};
+    common_ketra::DatabaseFileSet files_;
+    int builds_ = 0;
+};
+
+TEST_F(DatabaseSync, SwitchedOffWithACatalogueOnlySaysSo) {
+    Install("v1");
+    RunThread(false);
+    EXPECT_EQ(DiagnosticLines(),
+              std::vector<std::string>{"[Projector] update check skipped: switched off in the preferences"});
+    EXPECT_TRUE(server_.Requests().empty());
+    EXPECT_EQ(maxon::RunMainThreadJobs(), 0u);
+    EXPECT_TRUE(ShownDialogs().empty());
+}
+
+TEST_F(DatabaseSync, FirstRunFailureAtProgramStartShowsTheDownloadDialog) {
+    // Preference 1090 off, no catalogue: the program-started message downloads anyway.
+    ASSERT_NE(EnsurePreferenceDefaults(), nullptr);
+    EditWorldPluginData(kPreferencesId, [](BaseContainer& prefs) { prefs.SetFloat(kPrefUpdateCheck, 0.0); });
+    ASSERT_FALSE(ProjectorPreferences::UpdateCheckEnabled());
+    EXPECT_EQ(Message(kMessageProgramStarted), -1);
+    WaitForDatabaseSyncThreads();
+
+    const std::string url = ChannelUrl("prod");
+    EXPECT_EQ(DiagnosticLines(), (std::vector<std::string>{
+                                     "[Projector] db sync -- plugin root: " + ProcessPluginRoot().string(),
+                                     "[Projector] db sync -- env: prod (" + url + ")",
+                                     "[Projector] first run: no database yet, downloading from " + url,
+                                     "[Projector] db sync failed: Failed to fetch the server manifest (HTTP 404)",
+                                 }));
+    // The dialog waits for the main thread.
+    EXPECT_TRUE(ShownDialogs().empty());
+    EXPECT_EQ(maxon::RunMainThreadJobs(), 1u);
+    EXPECT_EQ(DialogTexts(), std::vector<std::string>{
+                                 "Orvane could not download the projector database.\n\n"
+                                 "Failed to fetch the server manifest (HTTP 404)\n\n"
+                                 "Check your connection, then use Extensions > Force Database Update."});
+    EXPECT_FALSE(std::filesystem::exists(files_.database_path));
+}
+
+TEST_F(DatabaseSync, BetaChannelUpdateIsLoggedWithoutADialog) {
+    Install("v1");
+    ASSERT_TRUE(maxon::SetConfigValue(kBetaDatabaseConfig, "true"));
+    const auto served = Catalogue("Alpha-2");
+    ServeCatalogue("test", served, "v2");
+    RunThread(true);
+    EXPECT_EQ(DiagnosticLines(), (std::vector<std::string>{
+                                     "[Projector] db sync -- plugin root: " + ProcessPluginRoot().string(),
+                                     "[Projector] db sync -- env: beta (" + ChannelUrl("test") + ")",
+                                     "[Projector] database ready (v2, 0 change(s))",
+                                 }));
+    EXPECT_EQ(kt::ReadBytes(files_.database_path), served);
+    EXPECT_EQ(maxon::RunMainThreadJobs(), 0u);
+    EXPECT_TRUE(ShownDialogs().empty());
+}
+
+TEST_F(DatabaseSync, FailureWithACatalogueInstalledOnlyLogs) {
+    Install("v1");
+    const auto before = kt::ReadBytes(files_.database_path);
+    server_.Serve("/api/downloads/db/prod/manifest/projectors.manifest", kt::Route{403, ""});
+    RunThread(true);
+    const auto lines = DiagnosticLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines.back(), "[Projector] db sync failed: Failed to fetch the server manifest (HTTP 403)");
+    EXPECT_EQ(maxon::RunMainThreadJobs(), 0u);
+    EXPECT_TRUE(ShownDialogs().empty());
+    EXPECT_EQ(kt::ReadBytes(files_.database_path), before);
+}
+
+TEST_F(DatabaseSync, CredentialsNeverReachTheConsole) {
+    Install("v1");
+    common_ketra::ApplyNetworkPreferences("socks5://jo:secret@127.0.0.1:1080", "");
+    RunThread(true);
+    EXPECT_EQ(DiagnosticLines().back(),
+              "[Projector] db sync failed: Failed to fetch the server manifest: proxy socks5://jo:***@127.0.0.1:1080 "
+              "(settings) is not usable: only http proxies are supported");
+
+    common_ketra::ApplyNetworkPreferences("", "");
+    maxon::ClearCapturedOutput();
+    kt::ScopedEnvironment address("HALYX_SERVER", "https://jo:secret@127.0.0.1:1");
+    RunThread(true);
+    const auto lines = DiagnosticLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "[Projector] db sync -- env: prod (https://jo:***@127.0.0.1:1/api/downloads/db/prod)");
+    EXPECT_EQ(lines[2], "[Projector] db sync failed: Failed to fetch the server manifest: the server address may not "
+                        "carry credentials");
+    for (const std::string& line : lines) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+}
+
+TEST_F(DatabaseSync, NewerServerSchemaIsNoticedOncePerProcess) {
+    Install("v1");
+    ServeCatalogue("prod", Catalogue("Alpha-2"), "v9", "2.0");
+    RunThread(true);
+    RunThread(true);
+    const auto lines = DiagnosticLines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[2], "[Projector] db sync skipped: server schema requires a newer plugin");
+    EXPECT_EQ(lines[5], lines[2]);
+    EXPECT_EQ(maxon::RunMainThreadJobs(), 1u);
+    EXPECT_EQ(DialogTexts(), std::vector<std::string>{
+                                 "A newer projector database is available, but it requires a newer version of the "
+                                 "Orvane plugin.\n\nYour current database keeps working. Update the plugin to receive "
+                                 "the latest projector data."});
+}
+
+TEST_F(DatabaseSync, ForcedSyncWritesNoLineAndReportsItsOutcome) {
+    Install("v1");
+    std::string version;
+    std::string message;
+    bool newer = true;
+    server_.Serve("/api/downloads/db/prod/manifest/projectors.manifest", kt::Route{404, ""});
+    EXPECT_FALSE(ForceDatabaseSync(version, message, newer));
+    EXPECT_EQ(message, "Failed to fetch the server manifest (HTTP 404)");
+    EXPECT_EQ(version, "");
+    EXPECT_FALSE(newer);
+
+    ServeCatalogue("prod", Catalogue("Alpha-2"), "v1", "2.0");
+    message.clear();
+    EXPECT_FALSE(ForceDatabaseSync(version, message, newer));
+    EXPECT_TRUE(newer);
+
+    // Forced: the whole catalogue, even for the same version.
+    const auto served = Catalogue("Alpha-2");
+    ServeCatalogue("prod", served, "v1");
+    message.clear();
+    EXPECT_TRUE(ForceDatabaseSync(version, message, newer));
+    EXPECT_EQ(version, "v1");
+    EXPECT_EQ(message, "");
+    EXPECT_FALSE(newer);
+    EXPECT_EQ(kt::ReadBytes(files_.database_path), served);
+    EXPECT_TRUE(DiagnosticLines().empty());
+}
+
+TEST_F(DatabaseSync, ForceDatabaseUpdateCommandShowsTheOutcome) {
+    SetPluginPath(Filename(HALYX_TEST_PLUGIN_ROOT));
+    ASSERT_TRUE(RegisterForceDatabaseUpdateCommand());
+    const auto plugin = PluginRegistry::Instance().Find(PluginKind::Command, kForceDatabaseUpdateId);
+    ASSERT_TRUE(plugin.has_value());
+    EXPECT_EQ(plugin->name.Utf8(), "Force Database Update");
+    EXPECT_EQ(plugin->help.Utf8(),
+              "Force download the latest projector database from the server, bypassing the version check.");
+    EXPECT_TRUE(plugin->has_icon);
+
+    Install("v1");
+    ServeCatalogue("prod", Catalogue("Alpha-2"), "v2");
+    EXPECT_TRUE(plugin->command->Execute(nullptr));
+    server_.Remove("/api/downloads/db/prod/full/projectors.db.enc");
+    EXPECT_TRUE(plugin->command->Execute(nullptr));
+    EXPECT_EQ(DialogTexts(), (std::vector<std::string>{
+                                 "The projector database was updated (version v2).",
+                                 "The projector database could not be updated.\n\n"
+                                 "Failed to download full DB (HTTP 404)\n\n"
+                                 "Check your connection and the network settings in the preferences, then try again.",
+                             }));
+    EXPECT_EQ(ForceUpdateOutcomeText(false, "", "x", true), NewerPluginNoticeText());
+    EXPECT_EQ(ForceUpdateOutcomeText(true, "", "", false), "The projector database was updated (version ?).");
+}
+
+TEST_F(DatabaseSync, ForcedSyncIsBusyWhileTheThreadDownloads) {
+    Install("v1");
+    kt::RequestGate gate;
+    server_.Serve("/api/downloads/db/prod/manifest/projectors.manifest",
+                  gate.Hold(kt::Route{200, ManifestFor(kt::ReadBytes(files_.database_path), "v1", false)}));
+
+    ASSERT_TRUE(StartDatabaseUpdateCheckThread(true));
+    gate.WaitForArrival();
+    std::string version;
+    std::string message;
+    bool newer = false;
+    EXPECT_FALSE(ForceDatabaseSync(version, message, newer));
+    EXPECT_EQ(message, "A database download is already running.");
+    gate.Release();
+    WaitForDatabaseSyncThreads();
+    EXPECT_EQ(DiagnosticLines().back(), "[Projector] database ready (v1, 0 change(s))");
+    EXPECT_TRUE(ShownDialogs().empty());
+}
+
+TEST_F(DatabaseSync, ConnectionTestButtonShowsTheNetworkState) {
+    SetPluginPath(Filename(HALYX_TEST_PLUGIN_ROOT));
+    ASSERT_TRUE(RegisterProjectorPreferencesPage());
+    auto page = PreferencePageNode::Create(kPreferencesId);
+    ASSERT_NE(page, nullptr);
+    server_.Serve("/health", kt::Route{200, "ok"});
+    kt::TestConnectProxy proxy;
+    const std::string proxy_text = "http://jo:secret@127.0.0.1:" + std::to_string(proxy.port());
+    ASSERT_TRUE(page->SetParameter(DescID(kPrefProxy), GeData(String(proxy_text))));
+    ASSERT_TRUE(page->SetParameter(DescID(kPrefCaBundle), GeData(Filename::FromPath(kt::Pki().ca))));
+    // What is typed on the page is in force at once.
+    EXPECT_EQ(common_ketra::GetNetworkPreferences().proxy, proxy_text);
+
+    ASSERT_TRUE(page->PressButton(kPrefTestConnection));
+    const auto texts = DialogTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    const std::string& text = texts[0];
+    EXPECT_EQ(text.rfind("The catalogue server can be reached.\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\n\nProxy: http://jo:***@127.0.0.1:" + std::to_string(proxy.port()) +
+                        " (settings)\nCompany certificate: " + kt::Pki().ca.string()),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("secret"), std::string::npos);
+    EXPECT_EQ(proxy.Requests().size(), 1u);
+    page.reset();
+}
+
+TEST(ConnectionTestDialog, ProxyLineAndExtras) {
+    common_ketra::ServerConnectionReport report;
+    report.summary = "Verdict\nstep";
+    report.proxy_source = "none";
+    EXPECT_EQ(ConnectionTestDialogText(report), "Verdict\nstep\n\nProxy: direct");
+    report.proxy = "http://p:3128";
+    report.proxy_source = "environment";
+    report.proxy_note = "from HTTPS_PROXY";
+    report.company_certificate = "/etc/co.pem";
+    EXPECT_EQ(ConnectionTestDialogText(report),
+              "Verdict\nstep\n\nProxy: http://p:3128 (environment)\nCompany certificate: /etc/co.pem\nfrom HTTPS_PROXY");
+    report.proxy.clear();
+    report.proxy_source.clear();
+    report.company_certificate.clear();
+    report.proxy_note = "HTTPS_PROXY is set, but NO_PROXY exempts cat.example";
+    EXPECT_EQ(ConnectionTestDialogText(report),
+              "Verdict\nstep\n\nProxy: direct\nHTTPS_PROXY is set, but NO_PROXY exempts cat.example");
+}
+
+}  // namespace
+}  // namespace cinema
