@@ -33,8 +33,9 @@ bool PluginMessage(Int32 id, void* data) {
             RunParity();
             // Downloads use the proxy and the certificate bundle of the preferences from the start.
             ProjectorPreferences::ApplyNetworkSettings();
+            // The catalogue synchronisation thread that takes this setting comes with the catalogue update.
             const bool update_check = ProjectorPreferences::UpdateCheckEnabled();
-            (void)update_check;  // handed to the catalogue synchronisation thread
+            (void)update_check;
             return false;
         }
         default: return false;

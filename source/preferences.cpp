@@ -43,19 +43,12 @@ constexpr std::array<PreferenceRange, 2> kGaugePositionRows = {{
 
 std::atomic<Int32> g_gradient_revision{0};
 
-// Max first, then min; a value that is not a number reads as the default.
-Float ClampToRow(Float v, const PreferenceRange& row) {
-    if (std::isnan(v)) return row.def;
-    v = std::min(v, row.max);
-    return std::max(v, row.min);
-}
-
 Float ReadRow(const BaseContainer* prefs, const PreferenceRange& row) {
     Float v = row.def;
     if (prefs) {
         if (const GeData* d = prefs->GetDataPointer(row.id)) v = d->GetFloat(row.def);
     }
-    return ClampToRow(v, row);
+    return ClampPreference(v, row);
 }
 
 Float Read(Int32 id) {
@@ -63,7 +56,9 @@ Float Read(Int32 id) {
     return ReadRow(prefs.get(), *FindPreferenceRange(id));
 }
 
-bool ReadBool(Int32 id) { return Read(id) >= 0.5; }
+bool ReadBool(Int32 id) {
+    return Read(id) >= 0.5;
+}
 
 // Whole-number reading of a stored real: plus 0.5, truncated; 0 for what is not a finite number.
 Int32 RoundStored(Float v, Int32 def) {
@@ -71,11 +66,8 @@ Int32 RoundStored(Float v, Int32 def) {
     return static_cast<Int32>(std::clamp(v + 0.5, -2.0e9, 2.0e9));
 }
 
-Float RoundTo(Float v, Float steps) { return std::round(v * steps) / steps; }
-
-bool EditPreferences(const std::function<void(BaseContainer&)>& edit) {
-    if (!EnsurePreferenceDefaults()) return false;
-    return EditWorldPluginData(kPreferencesId, edit);
+Float RoundTo(Float v, Float steps) {
+    return std::round(v * steps) / steps;
 }
 
 bool MissesDefaults(const BaseContainer& prefs) {
@@ -102,15 +94,26 @@ void FillDefaults(BaseContainer& prefs) {
 
 cinema::OverlayPlacement ReadPlacement(Int32 id_x, Int32 id_y, Int32 id_scale) {
     const auto prefs = GetWorldPluginData(kPreferencesId);
-    return {ReadRow(prefs.get(), *FindPreferenceRange(id_x)), ReadRow(prefs.get(), *FindPreferenceRange(id_y)),
+    return {ReadRow(prefs.get(), *FindPreferenceRange(id_x)),
+            ReadRow(prefs.get(), *FindPreferenceRange(id_y)),
             ReadRow(prefs.get(), *FindPreferenceRange(id_scale))};
 }
 
-Int32 KnotId(Int32 knot, Int32 component) { return kPrefGradientKnotFirst + 4 * knot + component; }
+Int32 KnotId(Int32 knot, Int32 component) {
+    return kPrefGradientKnotFirst + 4 * knot + component;
+}
 
 }  // namespace
 
-std::span<const PreferenceRange> PreferenceTable() { return kTable; }
+std::span<const PreferenceRange> PreferenceTable() {
+    return kTable;
+}
+
+Float ClampPreference(Float value, const PreferenceRange& row) {
+    if (std::isnan(value)) return row.def;
+    value = std::min(value, row.max);
+    return std::max(value, row.min);
+}
 
 const PreferenceRange* FindPreferenceRange(Int32 id) {
     for (const PreferenceRange& row : kTable) {
@@ -130,21 +133,51 @@ Float OverlayLayout::FractionY(Float py) const {
     return y_from < y_to ? std::clamp((py - y_from) / (y_to - y_from), 0.0, 1.0) : 0.0;
 }
 
-Float ProjectorPreferences::GetReal1000() { return Read(kPrefReal1000); }
-Float ProjectorPreferences::GetReal1001() { return Read(kPrefReal1001); }
-Float ProjectorPreferences::GetReal1010() { return Read(kPrefHandleIconSize); }
-Float ProjectorPreferences::GetReal1011() { return Read(kPrefIconSizeLimit); }
-Float ProjectorPreferences::GetReal1012() { return Read(kPrefOverlayOpacity); }
-Float ProjectorPreferences::GetReal1182() { return Read(kPrefOverlayPictureSize); }
-Float ProjectorPreferences::GetReal1183() { return Read(kPrefCardNameScale); }
-Float ProjectorPreferences::GaugeBarThickness() { return Read(kPrefGaugeBarThickness); }
-Float ProjectorPreferences::GaugeLengthFraction() { return Read(kPrefGaugeLengthFraction); }
-Int32 ProjectorPreferences::GetCount1051() { return RoundStored(Read(kPrefOwnLightCount), 3); }
-bool ProjectorPreferences::GaugeOrientation() { return ReadBool(kPrefGaugeOrientation); }
-bool ProjectorPreferences::BeamFadeEnabled() { return ReadBool(kPrefBeamFadeEnabled); }
-bool ProjectorPreferences::GetFlag1050() { return ReadBool(kPrefCameraMapping); }
-bool ProjectorPreferences::UpdateCheckEnabled() { return ReadBool(kPrefUpdateCheck); }
-bool ProjectorPreferences::LensLossPreference() { return ReadBool(kPrefLensLoss); }
+Float ProjectorPreferences::GetReal1000() {
+    return Read(kPrefReal1000);
+}
+Float ProjectorPreferences::GetReal1001() {
+    return Read(kPrefReal1001);
+}
+Float ProjectorPreferences::GetReal1010() {
+    return Read(kPrefHandleIconSize);
+}
+Float ProjectorPreferences::GetReal1011() {
+    return Read(kPrefIconSizeLimit);
+}
+Float ProjectorPreferences::GetReal1012() {
+    return Read(kPrefOverlayOpacity);
+}
+Float ProjectorPreferences::GetReal1182() {
+    return Read(kPrefOverlayPictureSize);
+}
+Float ProjectorPreferences::GetReal1183() {
+    return Read(kPrefCardNameScale);
+}
+Float ProjectorPreferences::GaugeBarThickness() {
+    return Read(kPrefGaugeBarThickness);
+}
+Float ProjectorPreferences::GaugeLengthFraction() {
+    return Read(kPrefGaugeLengthFraction);
+}
+Int32 ProjectorPreferences::GetCount1051() {
+    return RoundStored(Read(kPrefOwnLightCount), 3);
+}
+bool ProjectorPreferences::GaugeOrientation() {
+    return ReadBool(kPrefGaugeOrientation);
+}
+bool ProjectorPreferences::BeamFadeEnabled() {
+    return ReadBool(kPrefBeamFadeEnabled);
+}
+bool ProjectorPreferences::GetFlag1050() {
+    return ReadBool(kPrefCameraMapping);
+}
+bool ProjectorPreferences::UpdateCheckEnabled() {
+    return ReadBool(kPrefUpdateCheck);
+}
+bool ProjectorPreferences::LensLossPreference() {
+    return ReadBool(kPrefLensLoss);
+}
 
 Filename ProjectorPreferences::GetFileName1180() {
     const auto prefs = GetWorldPluginData(kPreferencesId);
@@ -169,8 +202,12 @@ cinema::OverlayPlacement ProjectorPreferences::LumaLegendPlacement() {
     return ReadPlacement(kPrefLumaLegendX, kPrefLumaLegendY, kPrefLumaLegendScale);
 }
 
-Int32 ProjectorPreferences::GradientRevision() { return g_gradient_revision.load(); }
-void ProjectorPreferences::BumpGradientRevision() { ++g_gradient_revision; }
+Int32 ProjectorPreferences::GradientRevision() {
+    return g_gradient_revision.load();
+}
+void ProjectorPreferences::BumpGradientRevision() {
+    ++g_gradient_revision;
+}
 
 bool ProjectorPreferences::SetGaugePosition(Float x, Float y) {
     return EditPreferences([&](BaseContainer& prefs) {
@@ -186,10 +223,11 @@ bool ProjectorPreferences::SetGaugePosition(Float x, Float y) {
 
 bool ProjectorPreferences::SetGaugeSize(Float length_fraction, Float bar_thickness) {
     return EditPreferences([&](BaseContainer& prefs) {
-        prefs.SetFloat(kPrefGaugeLengthFraction,
-                       ClampToRow(RoundTo(length_fraction, 500.0), *FindPreferenceRange(kPrefGaugeLengthFraction)));
-        prefs.SetFloat(kPrefGaugeBarThickness,
-                       ClampToRow(std::round(bar_thickness), *FindPreferenceRange(kPrefGaugeBarThickness)));
+        prefs.SetFloat(
+            kPrefGaugeLengthFraction,
+            ClampPreference(RoundTo(length_fraction, 500.0), *FindPreferenceRange(kPrefGaugeLengthFraction)));
+        prefs.SetFloat(kPrefGaugeBarThickness, ClampPreference(std::round(bar_thickness),
+                                                               *FindPreferenceRange(kPrefGaugeBarThickness)));
     });
 }
 
@@ -208,7 +246,9 @@ void ProjectorPreferences::ApplyNetworkSettings() {
     common_ketra::ApplyNetworkPreferences(proxy, bundle);
 }
 
-void ProjectorPreferences::Save() { SaveWorldPreferences(); }
+void ProjectorPreferences::Save() {
+    SaveWorldPreferences();
+}
 
 std::shared_ptr<const BaseContainer> EnsurePreferenceDefaults() {
     auto prefs = GetWorldPluginData(kPreferencesId);
@@ -223,14 +263,20 @@ std::shared_ptr<const BaseContainer> EnsurePreferenceDefaults() {
     return prefs;
 }
 
-bool StorePreferenceClamped(Int32 id_x, Int32 id_y, Int32 id_scale, const cinema::OverlayPlacement& placement) {
+bool EditPreferences(const std::function<void(BaseContainer&)>& edit) {
+    if (!EnsurePreferenceDefaults()) return false;
+    return EditWorldPluginData(kPreferencesId, edit);
+}
+
+bool StorePreferenceClamped(Int32 id_x, Int32 id_y, Int32 id_scale,
+                            const cinema::OverlayPlacement& placement) {
     const std::array<std::pair<Int32, Float>, 3> values = {
         {{id_x, placement.x}, {id_y, placement.y}, {id_scale, placement.scale}}};
     return EditPreferences([&](BaseContainer& prefs) {
         for (const auto& [id, value] : values) {
             const PreferenceRange* row = FindPreferenceRange(id);
             if (!row) continue;
-            prefs.SetFloat(id, ClampToRow(RoundTo(value, 1000.0), *row));
+            prefs.SetFloat(id, ClampPreference(RoundTo(value, 1000.0), *row));
         }
     });
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -46,7 +47,8 @@ enum PreferenceId : Int32 {
     kPrefLumaLegendScale = 1072,
     kPrefUpdateCheck = 1090,
     kPrefGradientKnotCount = 1099,
-    kPrefGradientKnotFirst = 1100,  // knot i: 1100 + 4 i position, + 1 brightness, + 2 bias, + 3 interpolation
+    kPrefGradientKnotFirst =
+        1100,  // knot i: 1100 + 4 i position, + 1 brightness, + 2 bias, + 3 interpolation
     kPrefLensLoss = 1170,
     kPrefOverlayPicture = 1180,
     kPrefOverlayPictureSize = 1182,
@@ -73,6 +75,9 @@ struct PreferenceRange {
 std::span<const PreferenceRange> PreferenceTable();
 // The row of an identifier (the table rows and the gauge position 1023, 1024), or null.
 const PreferenceRange* FindPreferenceRange(Int32 id);
+// Clamped to the row's range (first the maximum, then the minimum); a value that is not a number gives the
+// row's default.
+Float ClampPreference(Float value, const PreferenceRange& row);
 
 // Where a viewport overlay sits, as fractions of the free space it can move in, and its size factor.
 struct OverlayPlacement {
@@ -142,8 +147,12 @@ public:
 
 // Creates the world container when missing and fills in missing defaults; the container, or null.
 std::shared_ptr<const BaseContainer> EnsurePreferenceDefaults();
+// Edits the world container, made through EnsurePreferenceDefaults when missing; false when it cannot be had
+// or the host refuses the edit.
+bool EditPreferences(const std::function<void(BaseContainer&)>& edit);
 // Rounds each value to the nearest 1/1000, clamps it to its row and stores it.
-bool StorePreferenceClamped(Int32 id_x, Int32 id_y, Int32 id_scale, const cinema::OverlayPlacement& placement);
+bool StorePreferenceClamped(Int32 id_x, Int32 id_y, Int32 id_scale,
+                            const cinema::OverlayPlacement& placement);
 
 void StoreGradientKnots(BaseContainer& container, const Gradient& gradient);
 bool LoadGradientKnots(const BaseContainer* container, Gradient* gradient);

@@ -1,7 +1,5 @@
 #include "preferences_page.h"
 
-#include <algorithm>
-#include <cmath>
 #include <new>
 
 #include "host/document.h"
@@ -18,29 +16,20 @@ namespace {
 
 constexpr const char* kDescriptionResource = "projectorprefs";
 
-// Stores through EnsurePreferenceDefaults, so that the container is created when missing.
 bool StorePreference(Int32 id, const GeData& value) {
-    if (!EnsurePreferenceDefaults()) return false;
-    return EditWorldPluginData(kPreferencesId, [&](BaseContainer& prefs) { prefs.SetData(id, value); });
-}
-
-bool StoreGradient(const Gradient& gradient) {
-    if (!EnsurePreferenceDefaults()) return false;
-    return EditWorldPluginData(kPreferencesId,
-                               [&](BaseContainer& prefs) { StoreGradientKnots(prefs, gradient); });
+    return EditPreferences([&](BaseContainer& prefs) { prefs.SetData(id, value); });
 }
 
 void ResetPlacements() {
-    if (!EnsurePreferenceDefaults()) return;
-    EditWorldPluginData(kPreferencesId, [](BaseContainer& prefs) {
+    EditPreferences([](BaseContainer& prefs) {
         prefs.SetFloat(kPrefGaugePositionX, -1.0);
         prefs.SetFloat(kPrefGaugePositionY, -1.0);
         prefs.SetFloat(kPrefGaugeLengthFraction, 0.9);
         prefs.SetFloat(kPrefGaugeBarThickness, 4.0);
-        for (const Int32 id : {kPrefOverlayX, kPrefOverlayY, kPrefOverlayScale, kPrefLumaLegendX, kPrefLumaLegendY,
-                               kPrefLumaLegendScale}) {
+        for (const Int32 id : {kPrefOverlayX, kPrefOverlayY, kPrefOverlayScale, kPrefLumaLegendX,
+                               kPrefLumaLegendY, kPrefLumaLegendScale}) {
             const PreferenceRange* row = FindPreferenceRange(id);
-            prefs.SetFloat(id, std::max(std::min(row->def, row->max), row->min));
+            prefs.SetFloat(id, ClampPreference(row->def, *row));
         }
     });
     RefreshInterface();
@@ -49,12 +38,14 @@ void ResetPlacements() {
 
 // The value of a table row as the page shows it.
 GeData PageValue(const PreferenceRange& row, Float stored) {
-    Float v = std::max(std::min(stored, row.max), row.min);
-    if (std::isnan(v)) v = row.def;
+    const Float v = ClampPreference(stored, row);
     switch (row.kind) {
-        case kPreferenceInteger: return GeData(static_cast<Int32>(v + 0.5));
-        case kPreferenceBool: return GeData(Int32(v >= 0.5 ? 1 : 0));
-        default: return GeData(v);
+        case kPreferenceInteger:
+            return GeData(static_cast<Int32>(v + 0.5));
+        case kPreferenceBool:
+            return GeData(Int32(v >= 0.5 ? 1 : 0));
+        default:
+            return GeData(v);
     }
 }
 
@@ -62,19 +53,30 @@ void RunSideEffects(Int32 id) {
     BaseDocument* doc = GetActiveDocument();
     switch (id) {
         case kPrefReal1000:
-        case kPrefReal1001: ApplyPreferencesToPluginMaterials(doc); break;
-        case kPrefLensLoss: MarkAllProjectorsDirty(doc); break;
+        case kPrefReal1001:
+            ApplyPreferencesToPluginMaterials(doc);
+            break;
+        case kPrefLensLoss:
+            MarkAllProjectorsDirty(doc);
+            break;
         case kPrefOverlayPictureSize:
-        case kPrefCardNameScale: SyncAllProjectorSlides(doc); break;
-        default: break;
+        case kPrefCardNameScale:
+            SyncAllProjectorSlides(doc);
+            break;
+        default:
+            break;
     }
 }
 
 }  // namespace
 
-NodeData* ProjectorPreferencesPage::Alloc() { return new (std::nothrow) ProjectorPreferencesPage(); }
+NodeData* ProjectorPreferencesPage::Alloc() {
+    return new (std::nothrow) ProjectorPreferencesPage();
+}
 
-bool ProjectorPreferencesPage::Init(GeListNode* node, bool is_clone_init) { return InitValues(DescID(), nullptr); }
+bool ProjectorPreferencesPage::Init(GeListNode* node, bool is_clone_init) {
+    return InitValues(DescID(), nullptr);
+}
 
 bool ProjectorPreferencesPage::GetDDescription(const GeListNode* node, Description* description,
                                                DescFlagsDesc& flags) const {
@@ -124,7 +126,10 @@ bool ProjectorPreferencesPage::SetDParameter(GeListNode* node, const DescID& id,
     // A value that could not be stored answers false, so the host does not show it as taken.
     if (param == kPrefBeamFadeGradient) {
         const Gradient* gradient = GetGradient(value);
-        if (!gradient || !StoreGradient(*gradient)) return false;
+        if (!gradient ||
+            !EditPreferences([&](BaseContainer& prefs) { StoreGradientKnots(prefs, *gradient); })) {
+            return false;
+        }
         ProjectorPreferences::BumpGradientRevision();
         RefreshInterface();
         EventAdd();
@@ -142,11 +147,10 @@ bool ProjectorPreferencesPage::SetDParameter(GeListNode* node, const DescID& id,
         Float v = row->kind == kPreferenceBool ? (value.GetBool() ? 1.0 : 0.0) : value.GetFloat(row->def);
         // Real fields of a 0..1 range also take percentages.
         if (row->kind == kPreferenceReal && v > 1.0 && row->max <= 1.0) v /= 100.0;
-        v = std::max(std::min(v, row->max), row->min);
-        if (std::isnan(v)) v = row->def;
+        v = ClampPreference(v, *row);
         if (!StorePreference(param, GeData(v))) return false;
         if (param == kPrefGaugeOrientation) {
-            EditWorldPluginData(kPreferencesId, [](BaseContainer& prefs) {
+            EditPreferences([](BaseContainer& prefs) {
                 prefs.SetFloat(kPrefGaugePositionX, -1.0);
                 prefs.SetFloat(kPrefGaugePositionY, -1.0);
             });

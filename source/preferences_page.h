@@ -12,8 +12,10 @@ public:
 
     bool Init(GeListNode* node, bool is_clone_init) override;
     bool Message(GeListNode* node, Int32 type, void* data) override;
-    bool GetDDescription(const GeListNode* node, Description* description, DescFlagsDesc& flags) const override;
-    bool GetDParameter(const GeListNode* node, const DescID& id, GeData& value, DescFlagsGet& flags) const override;
+    bool GetDDescription(const GeListNode* node, Description* description,
+                         DescFlagsDesc& flags) const override;
+    bool GetDParameter(const GeListNode* node, const DescID& id, GeData& value,
+                       DescFlagsGet& flags) const override;
     bool SetDParameter(GeListNode* node, const DescID& id, const GeData& value, DescFlagsSet& flags) override;
     bool InitValues(const DescID& id, Description* description) override;
 };

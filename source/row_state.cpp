@@ -6,7 +6,9 @@ namespace cinema {
 
 namespace {
 
-bool RowFlagDefault(Int32 id) { return id == kRowActive || id == kRowLamp || id == kRowSlide; }
+bool RowFlagDefault(Int32 id) {
+    return id == kRowActive || id == kRowLamp || id == kRowSlide;
+}
 
 std::vector<std::string> MemberGroupNames(BaseDocument* document) {
     std::vector<std::string> names;
@@ -24,7 +26,9 @@ BaseContainer* SceneHookContainer(BaseDocument* document) {
 
 }  // namespace
 
-std::string ContainerStringToStd(const String& text) { return text.GetUtf8(); }
+std::string ContainerStringToStd(const String& text) {
+    return text.GetUtf8();
+}
 
 ProjectorRowState ReadProjectorRowState(const BaseObject* projector) {
     ProjectorRowState state;

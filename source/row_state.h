@@ -80,7 +80,8 @@ std::vector<common_ketra::ManagerGroup> ReadProjectorGroups(BaseDocument* docume
 void WriteProjectorGroups(BaseDocument* document, const std::vector<common_ketra::ManagerGroup>& groups);
 std::vector<common_ketra::ManagerGroup> ReconcileProjectorGroups(
     const std::vector<common_ketra::ManagerGroup>& stored, const std::vector<std::string>& member_names);
-// The wanted name (or "Group") when no group of the document has it yet, else its first free numbered variant.
+// The wanted name (or "Group") when no group of the document has it yet, else its first free numbered
+// variant.
 std::string NewProjectorGroupName(BaseDocument* document, const std::string& wanted);
 
 std::string ContainerStringToStd(const String& text);

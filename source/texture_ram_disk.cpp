@@ -39,7 +39,8 @@ maxon::Result<maxon::Url> TextureRamDisk::TextureUrl(const String& name) {
     return g_state.root.Append(name.Utf8());
 }
 
-bool TextureRamDisk::WriteTexture(const BaseBitmap* bitmap, const String& name, Int32 format, Filename& saved) {
+bool TextureRamDisk::WriteTexture(const BaseBitmap* bitmap, const String& name, Int32 format,
+                                  Filename& saved) {
     if (!bitmap) return false;
     const auto url = TextureUrl(name);
     if (!url) {

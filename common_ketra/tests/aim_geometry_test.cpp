@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine_math_checks.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -10,11 +12,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-void ExpectVec(const Vector3D& got, const Vector3D& want, double tol = 1e-12) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
+using engine_math_checks::ExpectVec;
 
 TEST(ResolveAimUp, HorizontalAimSetsTheEdge) {
     AimState s;

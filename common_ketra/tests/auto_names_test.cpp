@@ -21,7 +21,9 @@ std::string Dashed(const std::string& text) {
     return out;
 }
 
-AutoNameParts Fresh(const std::string& head, const std::string& lens) { return {head, "", lens}; }
+AutoNameParts Fresh(const std::string& head, const std::string& lens) {
+    return {head, "", lens};
+}
 
 TEST(ComposeAutoName, FromTheCatalogue) {
     testing::EngineCatalogue catalogue(R"SQL(
@@ -71,18 +73,18 @@ TEST(RenameWithAutoName, FollowsTheCatalogueThroughEdits) {
     };
     const Case cases[] = {
         {"unedited: the fresh name", "P", "", Fresh("B M1", "L2"), Dashed("B M1 ~ L2"), Dashed("B M1 ~ L2")},
-        {"same as remembered", Dashed("B M1 ~ L2"), Dashed("B M1 ~ L2"), Fresh("B M2", "L3"), Dashed("B M2 ~ L3"),
-         Dashed("B M2 ~ L3")},
+        {"same as remembered", Dashed("B M1 ~ L2"), Dashed("B M1 ~ L2"), Fresh("B M2", "L3"),
+         Dashed("B M2 ~ L3"), Dashed("B M2 ~ L3")},
         {"edited, new lens", Dashed("P B M1 ~ L2 C"), Dashed("B M1 ~ L2"), Fresh("B M1", "L3"),
          Dashed("P B M1 ~ L3 C"), Dashed("B M1 ~ L3")},
         {"edited, a lens where there was none", "B M1 P", "B M1", Fresh("B M2", "L3"), "B M1 P",
          Dashed("B M2 ~ L3")},
-        {"edited, lens dropped", Dashed("B M1 ~ L2 P"), Dashed("B M1 ~ L2"), Fresh("B M2", ""), Dashed("B M2 ~ L2 P"),
-         Dashed("B M1 ~ L2")},
+        {"edited, lens dropped", Dashed("B M1 ~ L2 P"), Dashed("B M1 ~ L2"), Fresh("B M2", ""),
+         Dashed("B M2 ~ L2 P"), Dashed("B M1 ~ L2")},
         {"edited, new model and lens", Dashed("B M1 ~ L2 (left)"), Dashed("B M1 ~ L2"), Fresh("B M2", "L3"),
          Dashed("B M2 ~ L3 (left)"), Dashed("B M2 ~ L3")},
-        {"edited, hyphen form remembered", "Stage B M1 - L2", "B M1 - L2", Fresh("B M1", "L3"), "Stage B M1 - L3",
-         Dashed("B M1 ~ L3")},
+        {"edited, hyphen form remembered", "Stage B M1 - L2", "B M1 - L2", Fresh("B M1", "L3"),
+         "Stage B M1 - L3", Dashed("B M1 ~ L3")},
     };
     for (const Case& c : cases) {
         const AutoRenameResult r = RenameWithAutoName(c.current, c.remembered, c.fresh);

@@ -25,7 +25,8 @@ TEST(BuildBrandCatalogue, FlatListsAndTheEmptyCatalogue) {
     EXPECT_EQ(empty.FirstModel(), 0);
     EXPECT_TRUE(empty.ItemsOfGroup(0).empty());
 
-    const BrandCatalogue plain = BuildBrandCatalogue({Item(1, "X", "", 5000), Item(2, "Y", "", 7000), Item(3, "Z", "", 7000)});
+    const BrandCatalogue plain =
+        BuildBrandCatalogue({Item(1, "X", "", 5000), Item(2, "Y", "", 7000), Item(3, "Z", "", 7000)});
     EXPECT_EQ(Names(plain, plain.ItemsOfGroup(0)), (std::vector<std::string>{"Y", "Z", "X"}));
     EXPECT_TRUE(plain.groups.empty());
     EXPECT_EQ(plain.FirstModel(), 2);
@@ -37,8 +38,8 @@ TEST(BuildBrandCatalogue, FlatListsAndTheEmptyCatalogue) {
 }
 
 TEST(BuildBrandCatalogue, FamiliesSingleModelsAndAll) {
-    const BrandCatalogue c = BuildBrandCatalogue(
-        {Item(11, "A", "S", 6000), Item(12, "B", "", 9000), Item(13, "C", "S", 8000), Item(14, "D", "T", 4000)});
+    const BrandCatalogue c = BuildBrandCatalogue({Item(11, "A", "S", 6000), Item(12, "B", "", 9000),
+                                                  Item(13, "C", "S", 8000), Item(14, "D", "T", 4000)});
     EXPECT_EQ(Names(c, c.ItemsOfGroup(-1)), (std::vector<std::string>{"B", "C", "A", "D"}));
     ASSERT_EQ(c.groups.size(), 4u);
     EXPECT_TRUE(c.has_all);
@@ -68,7 +69,8 @@ TEST(BuildBrandCatalogue, FamiliesSingleModelsAndAll) {
     EXPECT_EQ(c.groups[1].short_label, "B");
 
     // Single models never share a group, even with equal names; a negative lumens counts as 0.
-    const BrandCatalogue twins = BuildBrandCatalogue({Item(1, "Q", "", -5), Item(2, "Q", "", -5), Item(3, "R", "F", 1)});
+    const BrandCatalogue twins =
+        BuildBrandCatalogue({Item(1, "Q", "", -5), Item(2, "Q", "", -5), Item(3, "R", "F", 1)});
     ASSERT_EQ(twins.groups.size(), 4u);
     EXPECT_EQ(twins.groups[1].label, "Q");
     EXPECT_EQ(twins.groups[2].label, "Q");

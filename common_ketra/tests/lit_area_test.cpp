@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine_math_checks.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -52,15 +54,8 @@ TEST(ClipPolygonToPlanes, KeepsInsideAndDropsTouching) {
     EXPECT_TRUE(ClipPolygonToPlanes({{5, 5, -1}, {6, 5, -1}, {5, 6, -1}}, box).empty());
 }
 
-// A light at the origin looking along -Z: a 2 m x 1 m picture at 4 m.
-ProjectorLightSource Light() {
-    ProjectorLightSource l;
-    l.screen_width = 2.0;
-    l.aspect = 0.5;
-    l.screen_distance = 4.0;
-    l.nominal_distance = 4.0;
-    l.lumens = 4000.0;
-    return l;
+ProjectorLightSource Light(double aperture = 0.0) {
+    return engine_math_checks::AxisLight(aperture);
 }
 
 LitAreaReceiver Wall(double z, double half = 5.0) {

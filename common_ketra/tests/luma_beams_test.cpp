@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine_math_checks.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -14,16 +16,8 @@
 namespace common_ketra {
 namespace {
 
-// A light at the origin looking along -Z: a 2 m x 1 m picture at 4 m, 4000 lumens.
 ProjectorLightSource Light(double aperture = 0.0) {
-    ProjectorLightSource l;
-    l.screen_width = 2.0;
-    l.aspect = 0.5;
-    l.screen_distance = 4.0;
-    l.nominal_distance = 4.0;
-    l.lumens = 4000.0;
-    l.aperture_width = aperture;
-    return l;
+    return engine_math_checks::AxisLight(aperture);
 }
 
 LumaBeamSet SetOf(const std::vector<ProjectorLightSource>& lights) {

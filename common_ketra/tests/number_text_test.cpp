@@ -56,6 +56,8 @@ TEST(FormatThrowRatio, AtMost63CharactersAndExactDigits) {
     EXPECT_EQ(FormatThrowRatio(0.1, Style::Fixed, 2000000000, true),
               "0.1000000000000000055511151231257827021181583404541015625");
     EXPECT_EQ(FormatThrowRatio(std::nan(""), Style::Gauge), "nan");
+    EXPECT_EQ(FormatThrowRatio(1.23456, 2), "1.235");  // the style by number
+    EXPECT_EQ(FormatThrowRatio(2.5, 7, 3, true), "2.5");
 }
 
 TEST(ImageRatio, ReducesTheResolutionOnlyWithoutAStoredRatio) {

@@ -3,11 +3,11 @@
 // writes, reads back equal, writes the same bytes again and builds its meshes.
 #pragma once
 
+#include "model/box_body_mesh.h"
 #include "model/casing_spec.h"
 #include "model/custom_projector_preset.h"
 #include "model/db_model_placement.h"
 #include "model/lens_mesh.h"
-#include "model/box_body_mesh.h"
 #include "model/procedural_preset.h"
 
 #include <exception>

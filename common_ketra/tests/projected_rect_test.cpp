@@ -2,16 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "engine_math_checks.h"
+
 namespace common_ketra {
 namespace {
 
 const ConeOptics kOptics{2.0, 0.5625, 3.0, 0.0, 0.1};
 
-void ExpectVec(const Vector3D& got, const Vector3D& want, double tol = 1e-12) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
+using engine_math_checks::ExpectVec;
 
 TEST(ProjectedRect, PictureAndScreenAtDistance) {
     const ProjectedRect r = ProjectedRectAt(kOptics, 4.0);

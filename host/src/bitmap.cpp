@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "failure_injection.h"
 #include "host/container.h"
 #include "host/file_io.h"
 #include "tiff_codec.h"
@@ -18,15 +19,9 @@ namespace {
 
 std::atomic<int> g_fail_allocations{0};
 
-bool TakeAllocationFailure() {
-    int n = g_fail_allocations.load();
-    while (n > 0) {
-        if (g_fail_allocations.compare_exchange_weak(n, n - 1)) return true;
-    }
-    return false;
+std::uint8_t Clamp8(Int32 v) {
+    return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
 }
-
-std::uint8_t Clamp8(Int32 v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
 
 void AppendBytes(void* context, void* data, int size) {
     auto* out = static_cast<std::vector<std::uint8_t>*>(context);
@@ -37,7 +32,7 @@ void AppendBytes(void* context, void* data, int size) {
 }  // namespace
 
 BaseBitmap* BaseBitmap::Alloc() {
-    if (TakeAllocationFailure()) return nullptr;
+    if (detail::TakeInjectedFailure(g_fail_allocations)) return nullptr;
     return new (std::nothrow) BaseBitmap();
 }
 
@@ -75,7 +70,8 @@ ImageResult BaseBitmap::Init(const Filename& name, Int32 frame) {
 }
 
 ImageResult BaseBitmap::InitFromBytes(std::span<const std::uint8_t> encoded) {
-    if (encoded.empty() || encoded.size() > static_cast<std::size_t>(INT32_MAX)) return ImageResult::FileStructure;
+    if (encoded.empty() || encoded.size() > static_cast<std::size_t>(INT32_MAX))
+        return ImageResult::FileStructure;
     if (detail::IsTiff(encoded)) {
         auto tiff = detail::DecodeTiff(encoded, kMaxBitmapPixels);
         if (!tiff) return ImageResult::FileStructure;
@@ -95,8 +91,8 @@ ImageResult BaseBitmap::InitFromBytes(std::span<const std::uint8_t> encoded) {
     if (w <= 0 || h <= 0 || w > kMaxBitmapEdge || h > kMaxBitmapEdge || Int64(w) * h > kMaxBitmapPixels) {
         return ImageResult::OutOfMemory;
     }
-    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load_from_memory(encoded.data(), length, &w, &h, &channels, 4),
-                                                     stbi_image_free);
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+        stbi_load_from_memory(encoded.data(), length, &w, &h, &channels, 4), stbi_image_free);
     if (!pixels) return ImageResult::FileStructure;
     const bool alpha = channels == 2 || channels == 4;
     const ImageResult r = Init(w, h, alpha ? 32 : 24);
@@ -183,7 +179,8 @@ BaseBitmap* BaseBitmap::GetClone() const {
     return copy;
 }
 
-maxon::Result<std::vector<std::uint8_t>> BaseBitmap::Encode(Int32 format, const BaseContainer* settings) const {
+maxon::Result<std::vector<std::uint8_t>> BaseBitmap::Encode(Int32 format,
+                                                            const BaseContainer* settings) const {
     if (width_ <= 0) return maxon::Error("the bitmap is empty");
     std::vector<std::uint8_t> out;
     int ok = 0;
@@ -215,7 +212,8 @@ maxon::Result<std::vector<std::uint8_t>> BaseBitmap::Encode(Int32 format, const 
         out = detail::EncodeTiff(tiff);
         ok = 1;
     } else if (format == kImageFormatJpeg) {
-        const Int32 quality = std::clamp(settings ? settings->GetInt32(kImageSettingJpegQuality, 90) : 90, 1, 100);
+        const Int32 quality =
+            std::clamp(settings ? settings->GetInt32(kImageSettingJpegQuality, 90) : 90, 1, 100);
         ok = stbi_write_jpg_to_func(AppendBytes, &out, width_, height_, 3, rgb_.data(), quality);
     } else {
         return maxon::Error("unsupported image format " + std::to_string(format));
@@ -224,13 +222,17 @@ maxon::Result<std::vector<std::uint8_t>> BaseBitmap::Encode(Int32 format, const 
     return out;
 }
 
-ImageResult BaseBitmap::Save(const Filename& name, Int32 format, const BaseContainer* settings, Int32 flags) const {
+ImageResult BaseBitmap::Save(const Filename& name, Int32 format, const BaseContainer* settings,
+                             Int32 flags) const {
     const auto encoded = Encode(format, settings);
     if (!encoded) return width_ <= 0 ? ImageResult::Misc : ImageResult::WrongType;
-    if (!maxon::IoWriteFile(maxon::Url::FromFilename(name), encoded.GetValue())) return ImageResult::FileError;
+    if (!maxon::IoWriteFile(maxon::Url::FromFilename(name), encoded.GetValue()))
+        return ImageResult::FileError;
     return ImageResult::Ok;
 }
 
-void FailNextBitmapAllocations(int count) { g_fail_allocations = count; }
+void FailNextBitmapAllocations(int count) {
+    g_fail_allocations = count;
+}
 
 }  // namespace cinema

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "failure_injection.h"
 #include "font.h"
 
 namespace cinema {
@@ -14,15 +15,14 @@ namespace {
 
 std::atomic<int> g_fail_allocations{0};
 
-Int32 Blend(Int32 src, Int32 dst, Int32 alpha) { return (src * alpha + dst * (255 - alpha) + 127) / 255; }
+Int32 Blend(Int32 src, Int32 dst, Int32 alpha) {
+    return (src * alpha + dst * (255 - alpha) + 127) / 255;
+}
 
 }  // namespace
 
 GeClipMap* GeClipMap::Alloc() {
-    int n = g_fail_allocations.load();
-    while (n > 0) {
-        if (g_fail_allocations.compare_exchange_weak(n, n - 1)) return nullptr;
-    }
+    if (detail::TakeInjectedFailure(g_fail_allocations)) return nullptr;
     return new (std::nothrow) GeClipMap();
 }
 
@@ -67,7 +67,9 @@ void GeClipMap::Span(Int32 y, Int32 x1, Int32 x2) {
     for (Int32 x = x1; x <= x2; ++x) Plot(x, y);
 }
 
-void GeClipMap::SetPixel(Int32 x, Int32 y) { Plot(x, y); }
+void GeClipMap::SetPixel(Int32 x, Int32 y) {
+    Plot(x, y);
+}
 
 void GeClipMap::FillRect(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
     if (!drawing_) return;
@@ -94,7 +96,10 @@ namespace {
 struct EllipseBox {
     double cx, cy, rx, ry;
     EllipseBox(Int32 x1, Int32 y1, Int32 x2, Int32 y2)
-        : cx((x1 + x2 + 1) / 2.0), cy((y1 + y2 + 1) / 2.0), rx((x2 - x1 + 1) / 2.0), ry((y2 - y1 + 1) / 2.0) {}
+        : cx((x1 + x2 + 1) / 2.0),
+          cy((y1 + y2 + 1) / 2.0),
+          rx((x2 - x1 + 1) / 2.0),
+          ry((y2 - y1 + 1) / 2.0) {}
     bool Contains(Int32 x, Int32 y) const {
         const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
         return dx * dx + dy * dy <= 1.0;
@@ -154,14 +159,17 @@ void GeClipMap::FillPolygon(std::span<const ClipPoint> points) {
             for (std::size_t i = 0; i < n; ++i) {
                 const ClipPoint& a = points[i];
                 const ClipPoint& b = points[(i + 1) % n];
-                if (a.y == y && b.y == y) Span(y, std::min(a.x, b.x), std::max(a.x, b.x));
-                else if (a.y == y) Plot(a.x, y);
+                if (a.y == y && b.y == y)
+                    Span(y, std::min(a.x, b.x), std::max(a.x, b.x));
+                else if (a.y == y)
+                    Plot(a.x, y);
             }
             continue;
         }
         std::sort(xs.begin(), xs.end());
         for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
-            Span(y, static_cast<Int32>(std::ceil(xs[i] - 1e-9)), static_cast<Int32>(std::floor(xs[i + 1] + 1e-9)));
+            Span(y, static_cast<Int32>(std::ceil(xs[i] - 1e-9)),
+                 static_cast<Int32>(std::floor(xs[i + 1] + 1e-9)));
         }
     }
 }
@@ -236,6 +244,8 @@ void GeClipMap::GetPixelRGBA(Int32 x, Int32 y, Int32& r, Int32& g, Int32& b, Int
     a = surface_.GetAlphaPixel(x, y);
 }
 
-void FailNextClipMapAllocations(int count) { g_fail_allocations = count; }
+void FailNextClipMapAllocations(int count) {
+    g_fail_allocations = count;
+}
 
 }  // namespace cinema

@@ -24,9 +24,9 @@ DescriptionRegistry& Registry() {
 
 std::optional<DescKind> KindOf(const std::string& word) {
     static const std::map<std::string, DescKind> kinds = {
-        {"group", DescKind::Group},     {"real", DescKind::Real},         {"integer", DescKind::Integer},
-        {"bool", DescKind::Bool},       {"text", DescKind::Text},         {"filename", DescKind::Filename},
-        {"colour", DescKind::Colour},   {"gradient", DescKind::Gradient}, {"button", DescKind::Button},
+        {"group", DescKind::Group},   {"real", DescKind::Real},         {"integer", DescKind::Integer},
+        {"bool", DescKind::Bool},     {"text", DescKind::Text},         {"filename", DescKind::Filename},
+        {"colour", DescKind::Colour}, {"gradient", DescKind::Gradient}, {"button", DescKind::Button},
     };
     const auto it = kinds.find(word);
     return it == kinds.end() ? std::nullopt : std::optional<DescKind>(it->second);
@@ -96,7 +96,8 @@ bool Description::SetDefaultValue(Int32 id, const GeData& value) {
 
 bool RegisterDescription(Int32 id, const String& resource_name) {
     const std::string name = resource_name.Utf8();
-    if (name.empty() || name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos) {
+    if (name.empty() || name.find_first_of("/\\") != std::string::npos ||
+        name.find("..") != std::string::npos) {
         return false;
     }
     const Filename folder = GeGetPluginPath();

@@ -23,7 +23,9 @@ BaseDocument::~BaseDocument() {
     }
 }
 
-BaseDocument* BaseDocument::Alloc() { return new BaseDocument(); }
+BaseDocument* BaseDocument::Alloc() {
+    return new BaseDocument();
+}
 
 void BaseDocument::Free(BaseDocument*& document) {
     delete document;
@@ -98,7 +100,8 @@ void SetActiveDocument(BaseDocument* document) {
     if (!document) return;
     std::lock_guard<std::mutex> guard(State().lock);
     auto& docs = State().documents;
-    const bool known = std::any_of(docs.begin(), docs.end(), [&](const auto& d) { return d.get() == document; });
+    const bool known =
+        std::any_of(docs.begin(), docs.end(), [&](const auto& d) { return d.get() == document; });
     if (!known) docs.emplace_back(document);
     State().active = document;
 }

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "failure_injection.h"
 #include "host/ram_disk.h"
 
 namespace maxon {
@@ -15,14 +16,6 @@ namespace {
 
 std::atomic<int> g_fail_writes{0};
 std::atomic<unsigned> g_temp_counter{0};
-
-bool TakeWriteFailure() {
-    int n = g_fail_writes.load();
-    while (n > 0) {
-        if (g_fail_writes.compare_exchange_weak(n, n - 1)) return true;
-    }
-    return false;
-}
 
 Result<RamDiskRef> DiskOf(const Url& url) {
     RamDiskRef disk = FindRamDisk(url.GetAuthority());
@@ -63,7 +56,7 @@ Result<std::vector<std::uint8_t>> IoReadFile(const Url& url) {
 }
 
 Result<void> IoWriteFile(const Url& url, std::span<const std::uint8_t> bytes) {
-    if (TakeWriteFailure()) return Error("write refused: " + url.ToString());
+    if (cinema::detail::TakeInjectedFailure(g_fail_writes)) return Error("write refused: " + url.ToString());
     if (url.GetScheme() == kRamDiskScheme) {
         const auto disk = DiskOf(url);
         if (!disk) return disk.GetError();
@@ -106,6 +99,8 @@ Result<void> IoDelete(const Url& url) {
     return {};
 }
 
-void FailNextFileWrites(int count) { g_fail_writes = count; }
+void FailNextFileWrites(int count) {
+    g_fail_writes = count;
+}
 
 }  // namespace maxon

@@ -65,7 +65,8 @@ struct Font::Impl {
 };
 
 Font::Font(std::vector<unsigned char> data) : data_(std::move(data)), impl_(std::make_unique<Impl>()) {
-    valid_ = !data_.empty() && stbtt_InitFont(&impl_->info, data_.data(), stbtt_GetFontOffsetForIndex(data_.data(), 0));
+    valid_ = !data_.empty() &&
+             stbtt_InitFont(&impl_->info, data_.data(), stbtt_GetFontOffsetForIndex(data_.data(), 0));
 }
 
 Font::~Font() = default;
@@ -127,7 +128,8 @@ void Font::Render(std::string_view utf8, Float pixel_height, Int32 x, Int32 y,
         const int w = x1 - x0, h = y1 - y0;
         if (w > 0 && h > 0) {
             glyph.assign(static_cast<std::size_t>(w) * h, 0);
-            stbtt_MakeCodepointBitmapSubpixel(&impl_->info, glyph.data(), w, h, w, scale, scale, shift, 0, cp);
+            stbtt_MakeCodepointBitmapSubpixel(&impl_->info, glyph.data(), w, h, w, scale, scale, shift, 0,
+                                              cp);
             const Int32 gx = x + static_cast<Int32>(std::floor(pen)) + x0;
             const Int32 gy = baseline + y0;
             for (int j = 0; j < h; ++j) {

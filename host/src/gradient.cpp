@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "failure_injection.h"
+
 namespace cinema {
 
 namespace {
@@ -17,15 +19,22 @@ Float ApplyBias(Float t, Float bias) {
 
 Float Ease(Float t, Int32 interpolation) {
     switch (interpolation) {
-        case kGradientInterpolationStep: return 0.0;
-        case kGradientInterpolationEaseIn: return t * t;
-        case kGradientInterpolationSmooth: return t * t * (3.0 - 2.0 * t);
-        case kGradientInterpolationEaseOut: return 1.0 - (1.0 - t) * (1.0 - t);
-        default: return t;
+        case kGradientInterpolationStep:
+            return 0.0;
+        case kGradientInterpolationEaseIn:
+            return t * t;
+        case kGradientInterpolationSmooth:
+            return t * t * (3.0 - 2.0 * t);
+        case kGradientInterpolationEaseOut:
+            return 1.0 - (1.0 - t) * (1.0 - t);
+        default:
+            return t;
     }
 }
 
-Vector KnotColour(const GradientKnot& k) { return k.col * k.brightness; }
+Vector KnotColour(const GradientKnot& k) {
+    return k.col * k.brightness;
+}
 
 std::shared_ptr<void> CloneGradient(const void* g) {
     return std::make_shared<Gradient>(*static_cast<const Gradient*>(g));
@@ -72,11 +81,9 @@ bool Gradient::RemoveKnot(Int32 i) {
     return true;
 }
 
-std::shared_ptr<const GradientRender> Gradient::PrepareRenderData(const GradientRenderContext& context) const {
-    int n = g_fail_preparations.load();
-    while (n > 0) {
-        if (g_fail_preparations.compare_exchange_weak(n, n - 1)) return nullptr;
-    }
+std::shared_ptr<const GradientRender> Gradient::PrepareRenderData(
+    const GradientRenderContext& context) const {
+    if (detail::TakeInjectedFailure(g_fail_preparations)) return nullptr;
     auto render = std::make_shared<GradientRender>();
     render->knots_ = knots_;
     std::stable_sort(render->knots_.begin(), render->knots_.end(),
@@ -106,6 +113,8 @@ Gradient* GetWritableGradient(GeData& value) {
     return custom ? static_cast<Gradient*>(custom->data.get()) : nullptr;
 }
 
-void FailNextGradientPreparations(int count) { g_fail_preparations = count; }
+void FailNextGradientPreparations(int count) {
+    g_fail_preparations = count;
+}
 
 }  // namespace cinema

@@ -5,9 +5,13 @@ namespace cinema {
 GeListNode::GeListNode(Int32 type, std::unique_ptr<NodeData> data) : type_(type), data_(std::move(data)) {}
 GeListNode::~GeListNode() = default;
 
-bool GeListNode::Message(Int32 type, void* data) { return data_ ? data_->Message(this, type, data) : true; }
+bool GeListNode::Message(Int32 type, void* data) {
+    return data_ ? data_->Message(this, type, data) : true;
+}
 
-bool GeListNode::InitNodeData() { return data_ ? data_->Init(this, false) : true; }
+bool GeListNode::InitNodeData() {
+    return data_ ? data_->Init(this, false) : true;
+}
 
 BaseList2D::BaseList2D(Int32 type, std::unique_ptr<NodeData> data)
     : GeListNode(type, std::move(data)), container_(std::make_unique<BaseContainer>(type)) {}

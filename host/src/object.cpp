@@ -18,7 +18,8 @@ BaseObject::~BaseObject() {
 
 BaseObject* BaseObject::Alloc(Int32 type) {
     std::unique_ptr<NodeData> data;
-    if (const auto plugin = PluginRegistry::Instance().Find(PluginKind::Object, type); plugin && plugin->allocator) {
+    if (const auto plugin = PluginRegistry::Instance().Find(PluginKind::Object, type);
+        plugin && plugin->allocator) {
         data.reset(plugin->allocator());
         if (!data) return nullptr;
     }

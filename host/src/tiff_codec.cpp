@@ -111,7 +111,8 @@ std::optional<TiffImage> DecodeTiff(std::span<const std::uint8_t> bytes, std::in
         fields[r.U16(e)] = Field{r.U16(e + 2), r.U32(e + 4), e + 8};
     }
     // The i-th value of a SHORT or LONG field.
-    const auto value = [&](std::uint32_t tag, std::uint32_t i, std::uint32_t def) -> std::optional<std::uint32_t> {
+    const auto value = [&](std::uint32_t tag, std::uint32_t i,
+                           std::uint32_t def) -> std::optional<std::uint32_t> {
         const auto it = fields.find(tag);
         if (it == fields.end()) return def;
         const Field& f = it->second;
@@ -130,7 +131,8 @@ std::optional<TiffImage> DecodeTiff(std::span<const std::uint8_t> bytes, std::in
     for (std::uint32_t i = 0; i < *samples; ++i) {
         if (value(kBitsPerSample, i, 1) != 8u) return std::nullopt;
     }
-    if (value(kCompression, 0, 1) != 1u || value(kPhotometric, 0, 0) != 2u || value(kPlanarConfig, 0, 1) != 1u) {
+    if (value(kCompression, 0, 1) != 1u || value(kPhotometric, 0, 0) != 2u ||
+        value(kPlanarConfig, 0, 1) != 1u) {
         return std::nullopt;
     }
     const auto strips = fields.find(kStripOffsets);

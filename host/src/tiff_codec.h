@@ -11,7 +11,7 @@ namespace cinema::detail {
 struct TiffImage {
     std::int32_t width = 0;
     std::int32_t height = 0;
-    int channels = 3;  // 3 or 4
+    int channels = 3;                  // 3 or 4
     std::vector<std::uint8_t> pixels;  // row-major, `channels` bytes per pixel
 };
 

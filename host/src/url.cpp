@@ -9,7 +9,8 @@ Url::Url(std::string scheme, std::string authority, std::string path)
 
 Url Url::Parse(std::string_view text) {
     const std::size_t sep = text.find("://");
-    if (sep == std::string_view::npos || sep == 0) return Url(std::string(kFileScheme), "", std::string(text));
+    if (sep == std::string_view::npos || sep == 0)
+        return Url(std::string(kFileScheme), "", std::string(text));
     const std::string scheme(text.substr(0, sep));
     const std::string_view rest = text.substr(sep + 3);
     if (scheme == kFileScheme) return Url(scheme, "", std::string(rest));

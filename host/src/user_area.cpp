@@ -7,7 +7,9 @@ namespace cinema {
 
 namespace {
 
-Int32 Channel(Float v) { return static_cast<Int32>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); }
+Int32 Channel(Float v) {
+    return static_cast<Int32>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+}
 
 }  // namespace
 
@@ -34,13 +36,17 @@ bool GeUserArea::RedrawArea() {
     return true;
 }
 
-const BaseBitmap& GeUserArea::GetBitmap() const { return canvas_->GetBitmap(); }
+const BaseBitmap& GeUserArea::GetBitmap() const {
+    return canvas_->GetBitmap();
+}
 
 void GeUserArea::UsePen(const Vector& colour) {
     canvas_->SetColor(Channel(colour.x), Channel(colour.y), Channel(colour.z));
 }
 
-void GeUserArea::SetPen(const Vector& colour) { pen_ = colour; }
+void GeUserArea::SetPen(const Vector& colour) {
+    pen_ = colour;
+}
 
 void GeUserArea::FillRectangle(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
     UsePen(pen_);
@@ -71,8 +77,12 @@ void GeUserArea::DrawBitmap(const BaseBitmap& bitmap, Int32 x, Int32 y, Int32 wi
     canvas_->Blit(bitmap, x, y, width, height);
 }
 
-Int32 GeUserArea::MeasureTextWidth(const String& text) const { return canvas_->TextWidth(text); }
+Int32 GeUserArea::MeasureTextWidth(const String& text) const {
+    return canvas_->TextWidth(text);
+}
 
-Int32 GeUserArea::FontHeight() const { return canvas_->TextHeight(); }
+Int32 GeUserArea::FontHeight() const {
+    return canvas_->TextHeight();
+}
 
 }  // namespace cinema

@@ -13,7 +13,8 @@ namespace cinema {
 namespace {
 
 std::filesystem::path TempFolder(const char* name) {
-    const auto dir = std::filesystem::temp_directory_path() / ("halyx-bitmap-" + std::to_string(getpid())) / name;
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("halyx-bitmap-" + std::to_string(getpid())) / name;
     std::filesystem::create_directories(dir);
     return dir;
 }
@@ -138,13 +139,13 @@ TEST(BaseBitmap, ReadsBigEndianStripedTiff) {
     u16(9);
     entry(256, 3, 1, 2);
     entry(257, 3, 1, 2);
-    entry(258, 3, 3, after);               // bits per sample: 3 shorts at `after`
+    entry(258, 3, 3, after);  // bits per sample: 3 shorts at `after`
     entry(259, 3, 1, 1);
     entry(262, 3, 1, 2);
-    entry(273, 4, 2, after + 6);           // strip offsets: 2 longs
+    entry(273, 4, 2, after + 6);  // strip offsets: 2 longs
     entry(277, 3, 1, 3);
     entry(278, 3, 1, 1);
-    entry(279, 3, 2, (6 << 16) | 6);       // strip byte counts: 2 shorts in place
+    entry(279, 3, 2, (6 << 16) | 6);  // strip byte counts: 2 shorts in place
     u32(0);
     u16(8), u16(8), u16(8);
     u32(after + 14);
@@ -172,7 +173,8 @@ TEST(BaseBitmap, LoadAndSaveFailures) {
 
     const BaseBitmap pattern = Pattern(false);
     EXPECT_EQ(pattern.Save(Filename::FromPath(folder / "x.img"), 4242), ImageResult::WrongType);
-    EXPECT_EQ(BaseBitmap().Save(Filename::FromPath(folder / "empty.png"), kImageFormatPng), ImageResult::Misc);
+    EXPECT_EQ(BaseBitmap().Save(Filename::FromPath(folder / "empty.png"), kImageFormatPng),
+              ImageResult::Misc);
     // A refused write leaves the earlier file whole.
     const auto kept = folder / "kept.png";
     ASSERT_EQ(pattern.Save(Filename::FromPath(kept), kImageFormatPng), ImageResult::Ok);
@@ -180,7 +182,8 @@ TEST(BaseBitmap, LoadAndSaveFailures) {
     maxon::FailNextFileWrites(1);
     EXPECT_EQ(Pattern(true).Save(Filename::FromPath(kept), kImageFormatPng), ImageResult::FileError);
     EXPECT_EQ(std::filesystem::file_size(kept), size);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
 
     FailNextBitmapAllocations(1);
     EXPECT_EQ(BaseBitmap::Alloc(), nullptr);

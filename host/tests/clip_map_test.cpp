@@ -121,12 +121,14 @@ TEST(GeClipMap, TextAndSample) {
     Int32 lit = 0;
     for (Int32 y = 6; y < 6 + map.TextHeight(); ++y) {
         for (Int32 x = 0; x < 6; ++x) EXPECT_EQ(At(map, x, y).r, 40);
-        for (Int32 x = 8; x < 8 + map.TextWidth("Throw ratio 1.52 – 2.91 : 1") + 2; ++x) lit += At(map, x, y).r > 200;
+        for (Int32 x = 8; x < 8 + map.TextWidth("Throw ratio 1.52 – 2.91 : 1") + 2; ++x)
+            lit += At(map, x, y).r > 200;
     }
     EXPECT_GT(lit, 40);
     const std::filesystem::path out(HALYX_TEST_OUTPUT_DIR);
     std::filesystem::create_directories(out);
-    EXPECT_EQ(map.GetBitmap().Save(Filename::FromPath(out / "clip_map_sample.png"), kImageFormatPng), ImageResult::Ok);
+    EXPECT_EQ(map.GetBitmap().Save(Filename::FromPath(out / "clip_map_sample.png"), kImageFormatPng),
+              ImageResult::Ok);
 }
 
 }  // namespace

@@ -63,7 +63,8 @@ TEST_F(DescriptionFolder, RefusesMissingAndMalformedResources) {
     Write("wrongtype", R"({"parameters": [{"id": 1, "type": "slider"}]})");
     Write("badfield", R"({"parameters": [{"id": 1, "type": "real", "name": 5}]})");
     Write("noid", R"({"parameters": [{"type": "real"}]})");
-    for (const char* name : {"missing", "broken", "wrongtype", "badfield", "noid", "../description/page", ""}) {
+    for (const char* name :
+         {"missing", "broken", "wrongtype", "badfield", "noid", "../description/page", ""}) {
         EXPECT_FALSE(RegisterDescription(1, name)) << name;
     }
     EXPECT_FALSE(RegisteredDescription(1).has_value());
@@ -81,7 +82,8 @@ public:
         return true;
     }
     bool Message(GeListNode*, Int32 type, void* data) override {
-        if (type == kMsgDescriptionCommand && data) pressed = static_cast<DescriptionCommand*>(data)->id[0].id;
+        if (type == kMsgDescriptionCommand && data)
+            pressed = static_cast<DescriptionCommand*>(data)->id[0].id;
         return true;
     }
     Int32 pressed = 0;
@@ -90,8 +92,8 @@ public:
 TEST(PreferencePageNode, MadeFromTheRegisteredPage) {
     PluginRegistry::Instance().Clear();
     EXPECT_EQ(PreferencePageNode::Create(900), nullptr);
-    ASSERT_TRUE(RegisterPreferencePlugin(900, "Page", 0, [] { return static_cast<NodeData*>(new RecordingPage); },
-                                         "page", 0, 3));
+    ASSERT_TRUE(RegisterPreferencePlugin(
+        900, "Page", 0, [] { return static_cast<NodeData*>(new RecordingPage); }, "page", 0, 3));
     EXPECT_EQ(PluginRegistry::Instance().Find(PluginKind::PreferencePage, 900)->sort, 3);
     auto page = PreferencePageNode::Create(900);
     ASSERT_NE(page, nullptr);

@@ -14,11 +14,12 @@ std::vector<std::string> Names(BaseObject* first) {
     std::vector<std::string> out;
     for (BaseObject* op = first; op; op = op->GetNext()) {
         std::string n = op->GetName().Utf8();
-        if (op->GetDown()) n += "(" + [&] {
-            std::string inner;
-            for (const auto& s : Names(op->GetDown())) inner += s;
-            return inner;
-        }() + ")";
+        if (op->GetDown())
+            n += "(" + [&] {
+                std::string inner;
+                for (const auto& s : Names(op->GetDown())) inner += s;
+                return inner;
+            }() + ")";
         out.push_back(n);
     }
     return out;
@@ -69,7 +70,8 @@ TEST(BaseDocument, GlobalMatrixAppliesParents) {
 
 class CountingData : public ObjectData {
 public:
-    bool GetDParameter(const GeListNode*, const DescID& id, GeData& value, DescFlagsGet& flags) const override {
+    bool GetDParameter(const GeListNode*, const DescID& id, GeData& value,
+                       DescFlagsGet& flags) const override {
         if (id[0].id != 100) return true;
         value = GeData(Int32(42));
         flags |= DescFlagsGet::ParameterRead;
@@ -87,8 +89,8 @@ public:
 
 TEST(BaseList2D, ParametersRouteThroughPluginData) {
     PluginRegistry::Instance().Clear();
-    ASSERT_TRUE(RegisterObjectPlugin(424242, "Counting", 0, [] { return static_cast<NodeData*>(new CountingData); },
-                                     "", nullptr, 0));
+    ASSERT_TRUE(RegisterObjectPlugin(
+        424242, "Counting", 0, [] { return static_cast<NodeData*>(new CountingData); }, "", nullptr, 0));
     BaseObject* op = BaseObject::Alloc(424242);
     ASSERT_NE(op, nullptr);
     GeData v;

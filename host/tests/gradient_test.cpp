@@ -12,7 +12,9 @@ Gradient TwoKnots(Int32 interpolation, Float bias = 0.5) {
     return g;
 }
 
-Float Sample(const Gradient& g, Float pos) { return g.PrepareRenderData({})->CalcGradientPixel(pos).x; }
+Float Sample(const Gradient& g, Float pos) {
+    return g.PrepareRenderData({})->CalcGradientPixel(pos).x;
+}
 
 TEST(Gradient, SamplesBetweenAndBeyondKnots) {
     struct Case {
@@ -22,11 +24,16 @@ TEST(Gradient, SamplesBetweenAndBeyondKnots) {
         Float expected;
     };
     const Case cases[] = {
-        {kGradientInterpolationLinear, 0.5, 0.0, 1.0},    {kGradientInterpolationLinear, 0.5, 0.2, 1.0},
-        {kGradientInterpolationLinear, 0.5, 0.4, 0.5},    {kGradientInterpolationLinear, 0.5, 0.5, 0.25},
-        {kGradientInterpolationLinear, 0.5, 0.9, 0.0},    {kGradientInterpolationStep, 0.5, 0.59, 1.0},
-        {kGradientInterpolationSmooth, 0.5, 0.4, 0.5},    {kGradientInterpolationSmooth, 0.5, 0.3, 0.84375},
-        {kGradientInterpolationEaseIn, 0.5, 0.4, 0.75},   {kGradientInterpolationEaseOut, 0.5, 0.4, 0.25},
+        {kGradientInterpolationLinear, 0.5, 0.0, 1.0},
+        {kGradientInterpolationLinear, 0.5, 0.2, 1.0},
+        {kGradientInterpolationLinear, 0.5, 0.4, 0.5},
+        {kGradientInterpolationLinear, 0.5, 0.5, 0.25},
+        {kGradientInterpolationLinear, 0.5, 0.9, 0.0},
+        {kGradientInterpolationStep, 0.5, 0.59, 1.0},
+        {kGradientInterpolationSmooth, 0.5, 0.4, 0.5},
+        {kGradientInterpolationSmooth, 0.5, 0.3, 0.84375},
+        {kGradientInterpolationEaseIn, 0.5, 0.4, 0.75},
+        {kGradientInterpolationEaseOut, 0.5, 0.4, 0.25},
         // The bias moves the half-way point: at 0.25 of the span the blend is one half.
         {kGradientInterpolationLinear, 0.25, 0.3, 0.5},
     };

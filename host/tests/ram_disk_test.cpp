@@ -7,7 +7,9 @@
 namespace maxon {
 namespace {
 
-std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> Bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 TEST(Url, ParseAndPrint) {
     const Url ram = Url::Parse("ramdisk://disk.one/a/b.png");

@@ -17,7 +17,8 @@ struct BitmapDeleter {
 using BitmapPtr = std::unique_ptr<BaseBitmap, BitmapDeleter>;
 
 std::filesystem::path EmptyFolder(const char* name) {
-    const auto dir = std::filesystem::temp_directory_path() / ("halyx-icons-" + std::to_string(getpid())) / name;
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("halyx-icons-" + std::to_string(getpid())) / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
@@ -41,9 +42,10 @@ TEST(CommandIcons, DrawnFallbacksWithoutIconFiles) {
         EXPECT_EQ(icon->GetBw(), 32);
         EXPECT_EQ(icon->GetBh(), 32);
         EXPECT_TRUE(icon->HasAlphaChannel());
-        EXPECT_EQ(icon->Save(Filename::FromPath(OutputFolder() / ("fallback_" + std::to_string(index) + ".png")),
-                             kImageFormatPng),
-                  ImageResult::Ok);
+        EXPECT_EQ(
+            icon->Save(Filename::FromPath(OutputFolder() / ("fallback_" + std::to_string(index) + ".png")),
+                       kImageFormatPng),
+            ImageResult::Ok);
     }
     // Index 14 and above never look for a file.
     std::ofstream(empty / ".png") << "";
@@ -58,9 +60,9 @@ TEST(CommandIcons, FallbackPixels) {
         {kIconGenerator, 29, 18, 240, 208, 139, 170},  // the beam
         {kIconSonde, 16, 5, 239, 207, 140, 200},       // the middle ray
         {kIconLuxMeter, 16, 4, 239, 207, 140, 200},
-        {kIconSearch, 13, 13, 0, 0, 0, 0},             // the magnifier's ring centre is cut out
-        {kIconSearch, 5, 13, 127, 134, 200, 255},      // the ring itself
-        {kIconCatalog, 6, 10, 30, 28, 46, 255},        // the deep dot on the light card
+        {kIconSearch, 13, 13, 0, 0, 0, 0},         // the magnifier's ring centre is cut out
+        {kIconSearch, 5, 13, 127, 134, 200, 255},  // the ring itself
+        {kIconCatalog, 6, 10, 30, 28, 46, 255},    // the deep dot on the light card
         {kIconCatalog, 0, 0, 0, 0, 0, 0},
     };
     for (const Probe& p : probes) {
@@ -76,7 +78,8 @@ TEST(CommandIcons, FallbackPixels) {
     // Edge pixels of a shape are partly covered: their alpha lies between.
     BitmapPtr magnifier(DrawFallbackIcon(kIconSearch));
     bool partial = false;
-    for (Int32 x = 0; x < 32; ++x) partial |= magnifier->GetAlphaPixel(x, 13) > 0 && magnifier->GetAlphaPixel(x, 13) < 255;
+    for (Int32 x = 0; x < 32; ++x)
+        partial |= magnifier->GetAlphaPixel(x, 13) > 0 && magnifier->GetAlphaPixel(x, 13) < 255;
     EXPECT_TRUE(partial);
 }
 
@@ -127,8 +130,9 @@ TEST(CommandIcons, InstalledIconFilesAllDecode) {
         if (BitmapPtr drawn{DrawFallbackIcon(index)}) sheet.Blit(*drawn, index * 72 + 4, 80, 64, 64);
     }
     sheet.EndDraw();
-    EXPECT_EQ(sheet.GetBitmap().Save(Filename::FromPath(OutputFolder() / "command_icons.png"), kImageFormatPng),
-              ImageResult::Ok);
+    EXPECT_EQ(
+        sheet.GetBitmap().Save(Filename::FromPath(OutputFolder() / "command_icons.png"), kImageFormatPng),
+        ImageResult::Ok);
     for (bool dark : {true, false}) {
         for (Int32 size : kAppIconSizes) {
             BaseBitmap app;
@@ -139,7 +143,8 @@ TEST(CommandIcons, InstalledIconFilesAllDecode) {
 }
 
 TEST(AppIcons, NearestSizeAndFileNames) {
-    const std::pair<Int32, Int32> cases[] = {{20, 16}, {28, 24}, {40, 32}, {100, 64}, {0, 16}, {56, 48}, {32, 32}};
+    const std::pair<Int32, Int32> cases[] = {{20, 16}, {28, 24}, {40, 32}, {100, 64},
+                                             {0, 16},  {56, 48}, {32, 32}};
     for (const auto& [asked, chosen] : cases) EXPECT_EQ(NearestAppIconSize(asked), chosen) << asked;
     EXPECT_EQ(AppIconFileName(true, 24), "halyx-icone-sombre-24.png");
     EXPECT_EQ(AppIconFileName(false, 64), "halyx-icone-clair-64.png");
@@ -149,7 +154,8 @@ TEST(AppIcons, EachSlotIsTriedOnce) {
     const auto folder = EmptyFolder("app");
     BaseBitmap icon;
     ASSERT_EQ(icon.Init(24, 24), ImageResult::Ok);
-    ASSERT_EQ(icon.Save(Filename::FromPath(folder / AppIconFileName(true, 24)), kImageFormatPng), ImageResult::Ok);
+    ASSERT_EQ(icon.Save(Filename::FromPath(folder / AppIconFileName(true, 24)), kImageFormatPng),
+              ImageResult::Ok);
     int folder_asked = 0;
     AppIconCache cache([&] {
         ++folder_asked;
@@ -162,7 +168,8 @@ TEST(AppIcons, EachSlotIsTriedOnce) {
     EXPECT_EQ(folder_asked, 1);
     // A missing file leaves its slot empty, and a file added later is not seen.
     EXPECT_EQ(cache.Get(false, 24), nullptr);
-    ASSERT_EQ(icon.Save(Filename::FromPath(folder / AppIconFileName(false, 24)), kImageFormatPng), ImageResult::Ok);
+    ASSERT_EQ(icon.Save(Filename::FromPath(folder / AppIconFileName(false, 24)), kImageFormatPng),
+              ImageResult::Ok);
     EXPECT_EQ(cache.Get(false, 24), nullptr);
     EXPECT_EQ(folder_asked, 2);
     // The process-wide cache reads the installed files.

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "db/database_cache.h"
+#include "db/database_manifest.h"
 #include "host/output.h"
 
 namespace cinema {
@@ -110,6 +111,30 @@ TEST(DatabaseAccess, FailedLoadsAreLoggedOnceOnTheDiagnosticConsole) {
         if (line.find(enc.string()) != std::string::npos) ++lines;
     }
     EXPECT_EQ(lines, 1);
+    common_ketra::ProjectorDatabaseCache::Instance().SetCandidates({});
+}
+
+}  // namespace
+}  // namespace cinema
+
+namespace cinema {
+namespace {
+
+TEST(DatabaseAccess, TheAssembledPluginRootShipsAVerifiedCatalogue) {
+    const std::filesystem::path root = HALYX_TEST_PLUGIN_ROOT;
+    const std::filesystem::path shipped = root / "modules/common_ketra/data/db/projectors.db.enc";
+    std::string message;
+    EXPECT_TRUE(common_ketra::VerifyDatabaseFile(root / "modules/common_ketra/data/db/projectors.manifest", shipped,
+                                                 &message))
+        << message;
+    // With nothing but the plugin root, the cache finds and loads it.
+    common_ketra::ProjectorDatabaseCache::Instance().SetCandidates({shipped});
+    const auto db = AcquireProjectorDatabase();
+    ASSERT_NE(db, nullptr);
+    EXPECT_GE(db->Brands().size(), 5u);
+    EXPECT_GE(db->Projectors().size(), 30u);
+    EXPECT_FALSE(db->Manifest().version.empty());
+    EXPECT_EQ(ProjectorDatabasePath(), shipped);
     common_ketra::ProjectorDatabaseCache::Instance().SetCandidates({});
 }
 

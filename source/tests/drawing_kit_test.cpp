@@ -49,7 +49,7 @@ void ExpectNear(const Vector& a, const Vector& b, double tolerance = 1e-9) {
 TEST(DrawingKit, PaletteFollowsTheHostTheme) {
     Area area;
     SetInterfaceColour(kInterfaceColourBackground, 51, 51, 51);  // 0.2: dark
-    SetInterfaceColour(kInterfaceColourText, 102, 102, 102);    // 0.4, halved, plus 0.5 in the dark
+    SetInterfaceColour(kInterfaceColourText, 102, 102, 102);     // 0.4, halved, plus 0.5 in the dark
     area.LoadPalette();
     const SearchPalette& p = area.Palette();
     EXPECT_TRUE(p.dark);
@@ -182,7 +182,8 @@ TEST(DrawingKit, SampleArea) {
         FillVerticalGradient(&a, 0, 0, 320, 150, p.panel, p.deep);
         FillVerticalGradient(&a, 0, 0, 320, 26, p.heading * 0.35, p.panel);
         DrawTextAdvance(&a, 10, 6, "Projector Search", p.heading, p.heading * 0.35);
-        const char* rows[] = {"Aurelon HX-9 laser projector with a rather long name", "Brisk S4", "Talvo T12"};
+        const char* rows[] = {"Aurelon HX-9 laser projector with a rather long name", "Brisk S4",
+                              "Talvo T12"};
         for (Int32 i = 0; i < 3; ++i) {
             const Int32 y = 34 + i * 24;
             const Vector fill = i == 1 ? p.selection : (i % 2 ? p.stripe : p.base);

@@ -67,8 +67,8 @@ TEST_F(PreferencesPage, RegistrationMakesDefaultsAndDescribesThePage) {
                                                                    : DescKind::Real;
         EXPECT_EQ(p->kind, expected) << row.id;
     }
-    for (Int32 id : {kPrefBeamFadeGradient, kPrefOverlayPicture, kPrefProxy, kPrefCaBundle, kPrefTestConnection,
-                     kPrefResetPlacements}) {
+    for (Int32 id : {kPrefBeamFadeGradient, kPrefOverlayPicture, kPrefProxy, kPrefCaBundle,
+                     kPrefTestConnection, kPrefResetPlacements}) {
         EXPECT_NE(description.FindParameter(id), nullptr) << id;
     }
     EXPECT_TRUE(description.FindParameter(kPrefProxy)->secret);
@@ -97,13 +97,13 @@ TEST_F(PreferencesPage, EnteredValuesAreCheckedBeforeTheyAreStored) {
         Float stored;
     };
     const Case cases[] = {
-        {kPrefReal1000, GeData(150.0), 1.0},      // 1.5 after the percent rule, then clamped
+        {kPrefReal1000, GeData(150.0), 1.0},  // 1.5 after the percent rule, then clamped
         {kPrefReal1000, GeData(0.5), 0.5},
         {kPrefOverlayPictureSize, GeData(80.0), 0.8},
         {kPrefOwnLightCount, GeData(Int32(100)), 100.0},
         {kPrefOwnLightCount, GeData(Int32(300)), 100.0},
         {kPrefHandleIconSize, GeData(Int32(5)), 12.0},
-        {kPrefOverlayScale, GeData(3.0), 3.0},    // its maximum is above 1: no percent rule
+        {kPrefOverlayScale, GeData(3.0), 3.0},  // its maximum is above 1: no percent rule
         {kPrefUpdateCheck, GeData(Int32(0)), 0.0},
         {kPrefUpdateCheck, GeData(Int32(7)), 1.0},
     };
@@ -148,7 +148,8 @@ TEST_F(PreferencesPage, ResetButtonRestoresOnlyPlacements) {
         c.SetFloat(kPrefGaugePositionY, 0.5);
         c.SetFloat(kPrefGaugeLengthFraction, 0.3);
         c.SetFloat(kPrefGaugeBarThickness, 9.0);
-        for (Int32 id : {kPrefOverlayX, kPrefOverlayY, kPrefLumaLegendX, kPrefLumaLegendY}) c.SetFloat(id, 0.42);
+        for (Int32 id : {kPrefOverlayX, kPrefOverlayY, kPrefLumaLegendX, kPrefLumaLegendY})
+            c.SetFloat(id, 0.42);
         c.SetFloat(kPrefOverlayScale, 2.0);
         c.SetFloat(kPrefLumaLegendScale, 3.0);
         c.SetFloat(kPrefReal1000, 0.9);
@@ -159,10 +160,11 @@ TEST_F(PreferencesPage, ResetButtonRestoresOnlyPlacements) {
     }));
     ASSERT_TRUE(page_->PressButton(kPrefResetPlacements));
     const std::pair<Int32, Float> reset[] = {
-        {kPrefGaugePositionX, -1.0}, {kPrefGaugePositionY, -1.0}, {kPrefGaugeLengthFraction, 0.9},
-        {kPrefGaugeBarThickness, 4.0}, {kPrefOverlayX, 0.0}, {kPrefOverlayY, 1.0}, {kPrefOverlayScale, 1.0},
-        {kPrefLumaLegendX, 0.0}, {kPrefLumaLegendY, 1.0}, {kPrefLumaLegendScale, 1.0},
-        {kPrefReal1000, 0.9}, {kPrefReal1001, 0.8}, {kPrefUpdateCheck, 0.0}, {kPrefLensLoss, 1.0},
+        {kPrefGaugePositionX, -1.0},   {kPrefGaugePositionY, -1.0}, {kPrefGaugeLengthFraction, 0.9},
+        {kPrefGaugeBarThickness, 4.0}, {kPrefOverlayX, 0.0},        {kPrefOverlayY, 1.0},
+        {kPrefOverlayScale, 1.0},      {kPrefLumaLegendX, 0.0},     {kPrefLumaLegendY, 1.0},
+        {kPrefLumaLegendScale, 1.0},   {kPrefReal1000, 0.9},        {kPrefReal1001, 0.8},
+        {kPrefUpdateCheck, 0.0},       {kPrefLensLoss, 1.0},
     };
     for (const auto& [id, value] : reset) EXPECT_DOUBLE_EQ(Stored(id), value) << id;
     EXPECT_EQ(GetWorldPluginData(kPreferencesId)->GetString(kPrefProxy).Utf8(), "proxy.example:8080");

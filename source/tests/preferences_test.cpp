@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "host/document.h"
+#include "host/module.h"
 #include "host/world.h"
 #include "net/network_settings.h"
+#include "plugin_main.h"
 
 namespace cinema {
 namespace {
@@ -41,7 +43,8 @@ TEST_F(Preferences, ReadersAnswerDefaultsWithoutContainer) {
     Float x = 5, y = 5;
     EXPECT_FALSE(ProjectorPreferences::GaugePosition(x, y));
     EXPECT_EQ(x, 5);
-    for (const OverlayPlacement p : {ProjectorPreferences::OverlayPlacement(), ProjectorPreferences::LumaLegendPlacement()}) {
+    for (const OverlayPlacement p :
+         {ProjectorPreferences::OverlayPlacement(), ProjectorPreferences::LumaLegendPlacement()}) {
         EXPECT_EQ(p.x, 0.0);
         EXPECT_EQ(p.y, 1.0);
         EXPECT_EQ(p.scale, 1.0);
@@ -85,7 +88,8 @@ TEST_F(Preferences, ReadersClampStoredValues) {
         EXPECT_DOUBLE_EQ(c.read(), c.expected) << c.id << " " << c.stored;
     }
     // A value of another kind reads as the default.
-    ASSERT_TRUE(EditWorldPluginData(kPreferencesId, [](BaseContainer& c) { c.SetString(kPrefReal1001, "x"); }));
+    ASSERT_TRUE(
+        EditWorldPluginData(kPreferencesId, [](BaseContainer& c) { c.SetString(kPrefReal1001, "x"); }));
     EXPECT_DOUBLE_EQ(ProjectorPreferences::GetReal1001(), 0.1);
 }
 
@@ -108,7 +112,8 @@ TEST_F(Preferences, EnsureDefaultsFillsOnlyWhatIsMissing) {
     // The default gradient, knot by knot.
     EXPECT_DOUBLE_EQ(prefs->GetFloat(kPrefGradientKnotCount), 2.0);
     const Float knots[8] = {0.0, 0.27, 0.2476, 3.0, 0.66, 0.0, 0.5, 3.0};
-    for (Int32 i = 0; i < 8; ++i) EXPECT_DOUBLE_EQ(prefs->GetFloat(kPrefGradientKnotFirst + i), knots[i]) << i;
+    for (Int32 i = 0; i < 8; ++i)
+        EXPECT_DOUBLE_EQ(prefs->GetFloat(kPrefGradientKnotFirst + i), knots[i]) << i;
     EXPECT_EQ(PreferenceTable().size(), 21u);
     EXPECT_EQ(FindPreferenceRange(kPrefGaugePositionY)->min, -1.0);
     EXPECT_EQ(FindPreferenceRange(kPrefProxy), nullptr);
@@ -244,9 +249,14 @@ TEST_F(Preferences, NetworkSettingsReachTheNetworkConfiguration) {
         c.SetString(kPrefProxy, "http://user:secret@proxy.example:3128");
         c.SetFilename(kPrefCaBundle, Filename("/etc/company/roots.pem"));
     }));
-    ProjectorPreferences::ApplyNetworkSettings();
+    // The program-started message hands them over before any download.
+    EXPECT_EQ(c4d_main(kActionMessage, reinterpret_cast<void*>(std::intptr_t(kMessageProgramStarted)),
+                       nullptr, nullptr),
+              -1);
     EXPECT_EQ(common_ketra::GetNetworkPreferences().proxy, "http://user:secret@proxy.example:3128");
     EXPECT_EQ(common_ketra::GetNetworkPreferences().ca_bundle, "/etc/company/roots.pem");
+    EXPECT_EQ(common_ketra::RedactProxyCredentials(common_ketra::GetNetworkPreferences().proxy),
+              "http://user:***@proxy.example:3128");
     const Int64 saves = WorldPreferencesSaveCount();
     ProjectorPreferences::Save();
     EXPECT_EQ(WorldPreferencesSaveCount(), saves + 1);

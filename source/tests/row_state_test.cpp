@@ -15,7 +15,8 @@ class RowState : public testing::Test {
 protected:
     void SetUp() override {
         PluginRegistry::Instance().Clear();
-        ASSERT_TRUE(RegisterSceneHookPlugin(kProjectorSceneHookId, "Projector Interaction", 0, nullptr, 3000, 0));
+        ASSERT_TRUE(
+            RegisterSceneHookPlugin(kProjectorSceneHookId, "Projector Interaction", 0, nullptr, 3000, 0));
         doc_ = std::make_unique<BaseDocument>();
     }
     void TearDown() override { PluginRegistry::Instance().Clear(); }

@@ -57,7 +57,8 @@ TEST(TextureRamDisk, WrittenTexturesRoundTripUntilRelease) {
     TextureRamDisk::Delete("never_written.png");
 
     // The end-of-activity message releases the disk; what was on it is gone.
-    EXPECT_EQ(c4d_main(kActionMessage, reinterpret_cast<void*>(std::intptr_t(kMessageEndActivity)), nullptr, nullptr),
+    EXPECT_EQ(c4d_main(kActionMessage, reinterpret_cast<void*>(std::intptr_t(kMessageEndActivity)), nullptr,
+                       nullptr),
               -1);
     EXPECT_EQ(maxon::FindRamDisk(kTextureRamDiskId), nullptr);
     EXPECT_EQ(loaded.Init(saved), ImageResult::NotExisting);
@@ -119,9 +120,9 @@ TEST(TextureRamDiskDeathTest, AFailedSaveIsLoggedWithItsLocation) {
             maxon::FailNextFileWrites(1);
             const bool written = TextureRamDisk::WriteTexture(&tile, "t.png", kImageFormatPng, saved);
             const auto lines = FailureLines();
-            const bool logged = lines.size() == 1 &&
-                                lines[0] == std::string("[Projector] cannot write texture ramdisk://") +
-                                                kTextureRamDiskId + "/t.png";
+            const bool logged =
+                lines.size() == 1 && lines[0] == std::string("[Projector] cannot write texture ramdisk://") +
+                                                     kTextureRamDiskId + "/t.png";
             std::exit(!written && logged ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");

@@ -13,8 +13,9 @@ namespace cinema {
 namespace {
 
 constexpr std::array<const char*, kCommandIconCount> kIconNames = {
-    "ic_catalog", "ic_search",  "ic_db_update", "",          "ic_configure",   "ic_manager",   "ic_viewport_setup",
-    "ic_report",  "ic_generator", "ic_stack",   "ic_sonde",  "ic_lux_meter", "ic_test_pattern", "ic_db_texture",
+    "ic_catalog",        "ic_search",     "ic_db_update", "",         "ic_configure", "ic_manager",
+    "ic_viewport_setup", "ic_report",     "ic_generator", "ic_stack", "ic_sonde",     "ic_lux_meter",
+    "ic_test_pattern",   "ic_db_texture",
 };
 
 // Fallback pictures are drawn on a 128 x 128 grid and reduced 4 x 4 to 32 x 32.
@@ -36,33 +37,40 @@ enum class ShapeKind { Rect, Ellipse, Polygon };
 struct Shape {
     ShapeKind kind;
     Rgb colour;
-    Int32 coverage;  // 255 opaque; a cut shape has coverage 0
+    Int32 coverage;                 // 255 opaque; a cut shape has coverage 0
     std::vector<ClipPoint> points;  // two corners for rectangles and ellipse boxes
 };
 
 Shape R(Rgb c, Int32 x1, Int32 y1, Int32 x2, Int32 y2, Int32 cov = 255) {
     return {ShapeKind::Rect, c, cov, {{x1, y1}, {x2, y2}}};
 }
-Shape E(Rgb c, Int32 x1, Int32 y1, Int32 x2, Int32 y2) { return {ShapeKind::Ellipse, c, 255, {{x1, y1}, {x2, y2}}}; }
-Shape P(Rgb c, std::vector<ClipPoint> pts, Int32 cov = 255) { return {ShapeKind::Polygon, c, cov, std::move(pts)}; }
-Shape Cut(ShapeKind kind, Int32 x1, Int32 y1, Int32 x2, Int32 y2) { return {kind, kCut, 0, {{x1, y1}, {x2, y2}}}; }
+Shape E(Rgb c, Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
+    return {ShapeKind::Ellipse, c, 255, {{x1, y1}, {x2, y2}}};
+}
+Shape P(Rgb c, std::vector<ClipPoint> pts, Int32 cov = 255) {
+    return {ShapeKind::Polygon, c, cov, std::move(pts)};
+}
+Shape Cut(ShapeKind kind, Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
+    return {kind, kCut, 0, {{x1, y1}, {x2, y2}}};
+}
 
 std::vector<Shape> Picture(Int32 index) {
     switch (index) {
         case kIconCatalog:
-            return {R(kLight, 12, 24, 43, 59),  R(kMid, 50, 24, 81, 59),  R(kMid, 88, 24, 119, 59),
-                    R(kMid, 12, 68, 43, 103),   R(kMid, 50, 68, 81, 103), R(kMid, 88, 68, 119, 103),
+            return {R(kLight, 12, 24, 43, 59), R(kMid, 50, 24, 81, 59),  R(kMid, 88, 24, 119, 59),
+                    R(kMid, 12, 68, 43, 103),  R(kMid, 50, 68, 81, 103), R(kMid, 88, 68, 119, 103),
                     E(kDeep, 20, 34, 35, 49)};
         case kIconSearch:
             return {P(kDark, {{69, 83}, {103, 117}, {117, 103}, {83, 69}}), E(kMid, 16, 16, 91, 91),
                     Cut(ShapeKind::Ellipse, 29, 29, 78, 78)};
         case kIconDatabaseUpdate:
-            return {E(kDark, 22, 92, 105, 119), R(kDark, 22, 72, 105, 105), E(kMid, 22, 58, 105, 85),
-                    R(kMid, 22, 87, 105, 89),   R(kLight, 56, 8, 71, 35),   P(kLight, {{40, 34}, {88, 34}, {64, 64}})};
+            return {E(kDark, 22, 92, 105, 119), R(kDark, 22, 72, 105, 105),
+                    E(kMid, 22, 58, 105, 85),   R(kMid, 22, 87, 105, 89),
+                    R(kLight, 56, 8, 71, 35),   P(kLight, {{40, 34}, {88, 34}, {64, 64}})};
         case kIconConfigure:
-            return {R(kDark, 16, 27, 111, 36),  R(kDark, 16, 59, 111, 68),  R(kDark, 16, 91, 111, 100),
-                    E(kLight, 68, 16, 99, 47),  E(kMid, 78, 26, 89, 37),    E(kLight, 28, 48, 59, 79),
-                    E(kMid, 38, 58, 49, 69),    E(kLight, 76, 80, 107, 111), E(kMid, 86, 90, 97, 101)};
+            return {R(kDark, 16, 27, 111, 36), R(kDark, 16, 59, 111, 68),   R(kDark, 16, 91, 111, 100),
+                    E(kLight, 68, 16, 99, 47), E(kMid, 78, 26, 89, 37),     E(kLight, 28, 48, 59, 79),
+                    E(kMid, 38, 58, 49, 69),   E(kLight, 76, 80, 107, 111), E(kMid, 86, 90, 97, 101)};
         case kIconManager:
             return {R(kDark, 12, 19, 37, 44),
                     R(kMid, 46, 27, 89, 36),
@@ -94,19 +102,28 @@ std::vector<Shape> Picture(Int32 index) {
                     R(kDeep, 40, 60, 87, 89),
                     R(kLight, 46, 70, 61, 75),
                     R(kLight, 66, 70, 81, 75)};
-        default: return {};
+        default:
+            return {};
     }
 }
 
 // Translucent shapes are drawn premultiplied by their coverage.
-Int32 Premultiplied(Int32 channel, Int32 coverage) { return (channel * coverage + 127) / 255; }
+Int32 Premultiplied(Int32 channel, Int32 coverage) {
+    return (channel * coverage + 127) / 255;
+}
 
 void DrawShape(GeClipMap& map, const Shape& s) {
     const auto& p = s.points;
     switch (s.kind) {
-        case ShapeKind::Rect: map.FillRect(p[0].x, p[0].y, p[1].x, p[1].y); break;
-        case ShapeKind::Ellipse: map.FillEllipse(p[0].x, p[0].y, p[1].x, p[1].y); break;
-        case ShapeKind::Polygon: map.FillPolygon(p); break;
+        case ShapeKind::Rect:
+            map.FillRect(p[0].x, p[0].y, p[1].x, p[1].y);
+            break;
+        case ShapeKind::Ellipse:
+            map.FillEllipse(p[0].x, p[0].y, p[1].x, p[1].y);
+            break;
+        case ShapeKind::Polygon:
+            map.FillPolygon(p);
+            break;
     }
 }
 
@@ -200,7 +217,8 @@ BaseBitmap* DrawFallbackIcon(Int32 index) {
             if (sum_cov < 16) {
                 icon->SetPixel(x, y, 0, 0, 0);
             } else {
-                icon->SetPixel(x, y, std::min(255, (sum_r / 16) * 255 / alpha), std::min(255, (sum_g / 16) * 255 / alpha),
+                icon->SetPixel(x, y, std::min(255, (sum_r / 16) * 255 / alpha),
+                               std::min(255, (sum_g / 16) * 255 / alpha),
                                std::min(255, (sum_b / 16) * 255 / alpha));
             }
             icon->SetAlphaPixel(x, y, alpha);
@@ -231,7 +249,8 @@ AppIconCache::~AppIconCache() {
 
 const BaseBitmap* AppIconCache::Get(bool dark, Int32 size) {
     const Int32 chosen = NearestAppIconSize(size);
-    const auto position = std::find(kAppIconSizes.begin(), kAppIconSizes.end(), chosen) - kAppIconSizes.begin();
+    const auto position =
+        std::find(kAppIconSizes.begin(), kAppIconSizes.end(), chosen) - kAppIconSizes.begin();
     Slot& slot = slots_[static_cast<std::size_t>(position) + (dark ? 0 : kAppIconSizes.size())];
     if (!slot.tried.load(std::memory_order_acquire)) {
         slot.tried.store(true, std::memory_order_release);

@@ -34,7 +34,8 @@ enum CommandIcon : Int32 {
 // The icon's file name without ".png" ("ic_catalog", ...); empty for an index without one.
 std::string CommandIconName(Int32 index);
 
-// The icon folder: res/icons under the plugin root, else that of the source tree; empty when neither is known.
+// The icon folder: res/icons under the plugin root, else that of the source tree; empty when neither is
+// known.
 std::filesystem::path GetIconsDirectory();
 // The icon of the index, from its file or drawn; null when there is neither. The caller owns it.
 BaseBitmap* GetCommandIcon(Int32 index);

@@ -12,7 +12,9 @@ namespace {
 constexpr const char* kEllipsis = "...";
 const Vector kAccent(0.184, 0.498, 0.847);
 
-void Row(GeUserArea* area, Int32 x1, Int32 x2, Int32 y) { area->FillRectangle(x1, y, x2, y); }
+void Row(GeUserArea* area, Int32 x1, Int32 x2, Int32 y) {
+    area->FillRectangle(x1, y, x2, y);
+}
 
 // The corner radius limited to half the height, then to half the width.
 Int32 LimitRadius(Int32 radius, Int32 width, Int32 height) {
@@ -35,7 +37,9 @@ Int32 CornerInset(Int32 i, Int32 height, Int32 r) {
     return q > 0.0 ? r - static_cast<Int32>(0.5 + std::sqrt(q)) : r;
 }
 
-Vector Mix(double a, const Vector& x, double b, const Vector& y) { return x * a + y * b; }
+Vector Mix(double a, const Vector& x, double b, const Vector& y) {
+    return x * a + y * b;
+}
 
 }  // namespace
 
@@ -122,7 +126,8 @@ void FillRectCutCorners(GeUserArea* area, Int32 x, Int32 y, Int32 width, Int32 h
     }
 }
 
-void StrokeRectCutCorners(GeUserArea* area, Int32 x, Int32 y, Int32 width, Int32 height, const Vector& colour) {
+void StrokeRectCutCorners(GeUserArea* area, Int32 x, Int32 y, Int32 width, Int32 height,
+                          const Vector& colour) {
     if (width < 3 || height < 3) return;
     area->SetPen(colour);
     area->FillRectangle(x + 1, y, x + width - 2, y);
@@ -133,8 +138,9 @@ void StrokeRectCutCorners(GeUserArea* area, Int32 x, Int32 y, Int32 width, Int32
 
 void SearchUserArea::LoadPalette() {
     Int32 r = 0, g = 0, b = 0;
-    const Vector base = GetInterfaceColour(kInterfaceColourBackground, r, g, b) ? Vector(r, g, b) * (1.0 / 255.0)
-                                                                                : Vector(0.145, 0.145, 0.145);
+    const Vector base = GetInterfaceColour(kInterfaceColourBackground, r, g, b)
+                            ? Vector(r, g, b) * (1.0 / 255.0)
+                            : Vector(0.145, 0.145, 0.145);
     const bool dark = base.x + base.y + base.z < 1.5;
     Vector ink = GetInterfaceColour(kInterfaceColourText, r, g, b) ? Vector(r, g, b) * (0.5 / 255.0)
                                                                    : Vector(0.447, 0.447, 0.451);
@@ -157,7 +163,8 @@ void SearchUserArea::LoadPalette() {
 }
 
 Int32 SearchUserArea::DrawPill(Int32 x, Int32 centre_y, const std::string& text, const Vector& fill,
-                               const Vector& outline, const Vector& text_colour, Int32 margin, Int32 extra_width) {
+                               const Vector& outline, const Vector& text_colour, Int32 margin,
+                               Int32 extra_width) {
     const Int32 w = TextWidth(this, text);
     const Int32 h = FontHeight() + 8;
     const Int32 top = centre_y - h / 2;

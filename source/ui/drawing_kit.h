@@ -28,7 +28,8 @@ void FillRoundedRect(GeUserArea* area, Int32 x, Int32 y, Int32 width, Int32 heig
 void StrokeRoundedRect(GeUserArea* area, Int32 x, Int32 y, Int32 width, Int32 height, Int32 radius,
                        const Vector& colour);
 void FillRectCutCorners(GeUserArea* area, Int32 x, Int32 y, Int32 width, Int32 height, const Vector& colour);
-void StrokeRectCutCorners(GeUserArea* area, Int32 x, Int32 y, Int32 width, Int32 height, const Vector& colour);
+void StrokeRectCutCorners(GeUserArea* area, Int32 x, Int32 y, Int32 width, Int32 height,
+                          const Vector& colour);
 
 // The colours of the search window's areas, derived from the host's theme.
 struct SearchPalette {
@@ -56,8 +57,8 @@ public:
     const SearchPalette& Palette() const { return palette_; }
 
     // A rounded pill around the text, vertically centred on `centre_y`; answers its right edge.
-    Int32 DrawPill(Int32 x, Int32 centre_y, const std::string& text, const Vector& fill, const Vector& outline,
-                   const Vector& text_colour, Int32 margin, Int32 extra_width);
+    Int32 DrawPill(Int32 x, Int32 centre_y, const std::string& text, const Vector& fill,
+                   const Vector& outline, const Vector& text_colour, Int32 margin, Int32 extra_width);
 
 protected:
     SearchPalette palette_;

@@ -8,13 +8,14 @@
 namespace common_ketra {
 
 AutoNameParts ComposeAutoNameParts(const std::string& brand_label, const std::string& projector_label,
-                                   const std::string& projector_ref, bool with_lens, const std::string& lens_label,
-                                   const std::string& lens_ref) {
+                                   const std::string& projector_ref, bool with_lens,
+                                   const std::string& lens_label, const std::string& lens_ref) {
     AutoNameParts parts;
     parts.model = !projector_label.empty() ? projector_label
                   : !projector_ref.empty() ? projector_ref
                                            : std::string("Projector");
-    if (with_lens) parts.lens = !lens_label.empty() ? lens_label : !lens_ref.empty() ? lens_ref : std::string("Lens");
+    if (with_lens)
+        parts.lens = !lens_label.empty() ? lens_label : !lens_ref.empty() ? lens_ref : std::string("Lens");
     parts.head = brand_label.empty() ? parts.model : brand_label + " " + parts.model;
     return parts;
 }
@@ -26,8 +27,8 @@ AutoNameParts ComposeAutoName(const ProjectorDatabase& database, int32_t project
     const LookupRow* brand = database.FindBrand(projector->IdBrand);
     const LensRecord* lens = lens_id > 0 ? database.FindLens(lens_id) : nullptr;
     static const std::string kEmpty;
-    return ComposeAutoNameParts(brand ? brand->Label : kEmpty, projector->Label, projector->Ref, lens != nullptr,
-                                lens ? lens->Label : kEmpty, lens ? lens->Ref : kEmpty);
+    return ComposeAutoNameParts(brand ? brand->Label : kEmpty, projector->Label, projector->Ref,
+                                lens != nullptr, lens ? lens->Label : kEmpty, lens ? lens->Ref : kEmpty);
 }
 
 std::string JoinAutoNameParts(const AutoNameParts& parts) {

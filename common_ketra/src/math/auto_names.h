@@ -30,8 +30,8 @@ AutoNameParts ComposeAutoName(const ProjectorDatabase& database, int32_t project
 
 // Model text: Label, else Ref, else "Projector"; lens text (with_lens): Label, else Ref, else "Lens".
 AutoNameParts ComposeAutoNameParts(const std::string& brand_label, const std::string& projector_label,
-                                   const std::string& projector_ref, bool with_lens, const std::string& lens_label,
-                                   const std::string& lens_ref);
+                                   const std::string& projector_ref, bool with_lens,
+                                   const std::string& lens_label, const std::string& lens_ref);
 
 // head, then the separator and the lens when there is one.
 std::string JoinAutoNameParts(const AutoNameParts& parts);

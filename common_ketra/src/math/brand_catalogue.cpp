@@ -8,7 +8,9 @@
 namespace common_ketra {
 namespace {
 
-bool IsTrimmed(char c) { return c == ' ' || c == '-' || c == '_'; }
+bool IsTrimmed(char c) {
+    return c == ' ' || c == '-' || c == '_';
+}
 
 // Family short labels: the labels without the prefix and suffix that all families share.
 void ShortenFamilyLabels(std::vector<BrandCatalogueGroup>& groups) {
@@ -26,7 +28,8 @@ void ShortenFamilyLabels(std::vector<BrandCatalogueGroup>& groups) {
         while (p < prefix && p < label.size() && label[p] == first[p]) ++p;
         prefix = p;
         size_t s = 0;
-        while (s < suffix && s < label.size() && label[label.size() - 1 - s] == first[first.size() - 1 - s]) ++s;
+        while (s < suffix && s < label.size() && label[label.size() - 1 - s] == first[first.size() - 1 - s])
+            ++s;
         suffix = s;
     }
     if (prefix + suffix == 0) return;
@@ -45,8 +48,8 @@ void ShortenFamilyLabels(std::vector<BrandCatalogueGroup>& groups) {
 }  // namespace
 
 int32_t BrandCatalogue::FamilyCount() const {
-    return static_cast<int32_t>(
-        std::count_if(groups.begin(), groups.end(), [](const BrandCatalogueGroup& g) { return g.from_series; }));
+    return static_cast<int32_t>(std::count_if(groups.begin(), groups.end(),
+                                              [](const BrandCatalogueGroup& g) { return g.from_series; }));
 }
 
 int32_t BrandCatalogue::GroupOf(int32_t model_id) const {
@@ -118,11 +121,12 @@ BrandCatalogue BuildBrandCatalogue(std::vector<BrandCatalogueItem> items) {
             group->items.push_back(static_cast<int32_t>(i));
             group->lumens = std::max(group->lumens, item.lumens);
         }
-        std::stable_sort(groups.begin(), groups.end(), [](const BrandCatalogueGroup& a, const BrandCatalogueGroup& b) {
-            if (a.from_series != b.from_series) return !a.from_series;
-            if (a.lumens != b.lumens) return a.lumens > b.lumens;
-            return a.label < b.label;
-        });
+        std::stable_sort(groups.begin(), groups.end(),
+                         [](const BrandCatalogueGroup& a, const BrandCatalogueGroup& b) {
+                             if (a.from_series != b.from_series) return !a.from_series;
+                             if (a.lumens != b.lumens) return a.lumens > b.lumens;
+                             return a.label < b.label;
+                         });
         if (groups.size() == 1 && groups[0].items.size() == catalogue.items.size()) {
             groups.clear();
             return catalogue;

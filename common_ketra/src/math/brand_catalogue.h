@@ -1,5 +1,6 @@
 // The models of one brand as the configuration dialog's menus show them: families (one per catalogue series),
-// single models without series and an "All" entry, each ordered by brightness, with the queries the menus ask.
+// single models without series and an "All" entry, each ordered by brightness, with the queries the menus
+// ask.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,7 @@ struct BrandCatalogueGroup {
     std::string label;        // series label, the model's name for a single model, or "All"
     std::string short_label;  // the distinctive middle of a family's label, else the label
     bool from_series = false;
-    double lumens = 0.0;        // largest lumens of its models, never below 0 (0 for "All")
+    double lumens = 0.0;         // largest lumens of its models, never below 0 (0 for "All")
     std::vector<int32_t> items;  // indexes into the catalogue's items, in item order
 };
 

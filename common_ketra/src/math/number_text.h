@@ -9,7 +9,8 @@
 
 namespace common_ketra {
 
-// printf "%.*f" in the "C" locale. Decimals below 0 count as 0.
+// printf "%.*f" in the "C" locale. Decimals below 0 count as 0, above 1100 as 1100 (a double has no
+// non-zero digit beyond the 1074th, so only trailing zeros are left out).
 std::string FormatFixed(double value, int32_t decimals);
 
 // strtod in the "C" locale: reads what strtod accepts at `text` (leading blanks, sign, digits with a full
@@ -28,6 +29,10 @@ enum class ThrowRatioTextStyle : int32_t {
 // keeps one digit behind the point.
 std::string FormatThrowRatio(double value, ThrowRatioTextStyle style, int32_t decimals = 2,
                              bool trim = false);
+// The same with the style as its number (0 Gauge, 1 Compact, 2 Field, anything else Fixed).
+inline std::string FormatThrowRatio(double value, int32_t style, int32_t decimals = 2, bool trim = false) {
+    return FormatThrowRatio(value, static_cast<ThrowRatioTextStyle>(style), decimals, trim);
+}
 
 // (horizontal, vertical); (0, 0) when there is no ratio. A stored ratio with both parts positive is used
 // as stored; otherwise the native resolution is reduced by its greatest common divisor.

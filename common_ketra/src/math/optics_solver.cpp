@@ -83,10 +83,10 @@ public:
     }
 
     ThrowRatioRange Range(int32_t mode, double width, double distance) {
-        static const std::vector<LensWindow> kNone;
+        const std::vector<LensWindow> none;
         const bool catalogue = in.db_mode && in.has_db_data;
         const std::vector<LensWindow>& windows =
-            catalogue && in.id_projector >= 1 ? Windows(mode, width, distance) : kNone;
+            catalogue && in.id_projector >= 1 ? Windows(mode, width, distance) : none;
         return ResolveThrowRatioRange(windows, in.built_lens_id, in.lens_locked, in.use_formula_range,
                                       !catalogue, in.custom_tr_min, in.custom_tr_max);
     }

@@ -28,7 +28,8 @@ struct StackGrid {
     // Lens-shift offsets (image widths) of the corner units, bottom row first; empty unless stacking is on,
     // the width is above 1e-6 and there are at least two units.
     void UnitOffsets(double screen_width, std::vector<Point2D>& out) const;
-    // Some common shift lets every corner unit's picture fit the image circle (true when nothing limits it).
+    // Some common shift lets every corner unit's picture fit the image circle (true when nothing limits it);
+    // defined with the rig shift solvers.
     bool UnitsWithinImageCircle(double screen_width, const ImageCirclePolygon& polygon) const;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 namespace common_ketra {
@@ -32,9 +33,10 @@ const PresetJson* PresentMember(const PresetJson* object, std::string_view key) 
     return member;
 }
 
+enum class Bound { kNone, kPositive, kNonNegative };
+
 bool ReadNumber(const PresetJson* object, std::string_view object_name, std::string_view key,
-                const char* not_number_message, const double* lower_bound, bool strictly_above, double& out,
-                std::string* error) {
+                const char* not_number_message, Bound bound, double& out, std::string* error) {
     const PresetJson* member = PresentMember(object, key);
     if (member == nullptr) return true;
     const std::string path = MemberPath(object_name, key);
@@ -47,18 +49,27 @@ bool ReadNumber(const PresetJson* object, std::string_view object_name, std::str
         SetPresetError(error, path + " must be a finite number");
         return false;
     }
-    if (lower_bound != nullptr) {
-        const bool inside = strictly_above ? value > *lower_bound : value >= *lower_bound;
-        if (!inside) {
-            SetPresetError(error, path + (strictly_above ? " must be > " : " must be >= ") + BoundText(*lower_bound));
-            return false;
-        }
+    if ((bound == Bound::kPositive && !(value > 0.0)) || (bound == Bound::kNonNegative && !(value >= 0.0))) {
+        SetPresetError(error, path + (bound == Bound::kPositive ? " must be > " : " must be >= ") + BoundText(0.0));
+        return false;
     }
     out = value;
     return true;
 }
 
-constexpr double kZero = 0.0;
+// Whether the JSON integer `member` lies within [low, high], compared as the value the text holds (no
+// narrowing: 4294967297 is not 1).
+bool IntegerWithin(const PresetJson& member, std::int64_t low, std::int64_t high) {
+    if (member.is_number_unsigned()) {
+        const std::uint64_t value = member.get<std::uint64_t>();
+        return (low <= 0 || value >= static_cast<std::uint64_t>(low)) &&
+               (high >= 0 && value <= static_cast<std::uint64_t>(high));
+    }
+    const std::int64_t value = member.get<std::int64_t>();
+    return value >= low && value <= high;
+}
+
+Bound LowerBound(bool strictly_positive) { return strictly_positive ? Bound::kPositive : Bound::kNonNegative; }
 
 }  // namespace
 
@@ -84,23 +95,23 @@ void SetPresetError(std::string* error, std::string message) {
 
 bool ReadBoundedNumber(const PresetJson& object, std::string_view object_name, std::string_view key,
                        bool strictly_positive, double& out, std::string* error) {
-    return ReadNumber(&object, object_name, key, " must be a number", &kZero, strictly_positive, out, error);
+    return ReadNumber(&object, object_name, key, " must be a number", LowerBound(strictly_positive), out, error);
 }
 
 bool ReadFiniteNumber(const PresetJson& object, std::string_view object_name, std::string_view key,
                       double& out, std::string* error) {
-    return ReadNumber(&object, object_name, key, " must be a finite number", nullptr, false, out, error);
+    return ReadNumber(&object, object_name, key, " must be a finite number", Bound::kNone, out, error);
 }
 
 bool ReadOptionalBoundedNumber(const PresetJson* object, std::string_view object_name, std::string_view key,
                                bool strictly_positive, double& out, std::string* error) {
-    return ReadNumber(object, object_name, key, " must be a finite number", &kZero, strictly_positive, out,
+    return ReadNumber(object, object_name, key, " must be a finite number", LowerBound(strictly_positive), out,
                       error);
 }
 
 bool ReadOptionalFiniteNumber(const PresetJson* object, std::string_view object_name, std::string_view key,
                               double& out, std::string* error) {
-    return ReadNumber(object, object_name, key, " must be a finite number", nullptr, false, out, error);
+    return ReadNumber(object, object_name, key, " must be a finite number", Bound::kNone, out, error);
 }
 
 bool GetOptionalObject(const PresetJson& root, std::string_view key, const PresetJson** out,
@@ -124,11 +135,7 @@ bool ReadPixelCount(const PresetJson* matrix, std::string_view key, std::int32_t
         SetPresetError(error, path + " must be a whole number of pixels");
         return false;
     }
-    // Compared as the integer the text holds, before any narrowing.
-    const bool in_range = member->is_number_unsigned()
-                              ? member->get<std::uint64_t>() <= static_cast<std::uint64_t>(kMaxPixels)
-                              : member->get<std::int64_t>() <= kMaxPixels;
-    if (!in_range || member->get<std::int64_t>() < kMinPixels) {
+    if (!IntegerWithin(*member, kMinPixels, kMaxPixels)) {
         SetPresetError(error, path + " must be between 1 and 1000000");
         return false;
     }
@@ -143,19 +150,8 @@ bool ReadPresetVersion(const PresetJson& root, std::int64_t newest, std::string*
         SetPresetError(error, "\"version\" must be an integer");
         return false;
     }
-    std::string value_text;
-    bool newer = false;
-    if (member->is_number_unsigned()) {
-        const std::uint64_t value = member->get<std::uint64_t>();
-        newer = newest < 0 || value > static_cast<std::uint64_t>(newest);
-        value_text = std::to_string(value);
-    } else {
-        const std::int64_t value = member->get<std::int64_t>();
-        newer = value > newest;
-        value_text = std::to_string(value);
-    }
-    if (newer) {
-        SetPresetError(error, "preset version " + value_text + " is newer than this build understands (" +
+    if (!IntegerWithin(*member, std::numeric_limits<std::int64_t>::min(), newest)) {
+        SetPresetError(error, "preset version " + member->dump() + " is newer than this build understands (" +
                                   std::to_string(newest) + ")");
         return false;
     }
@@ -177,11 +173,11 @@ bool ReadLensMembers(const PresetJson* object, LensSpec& lens, bool custom_wordi
         }
     }
     const char* not_number = custom_wording ? " must be a finite number" : " must be a number";
-    if (!ReadNumber(object, "lens", "diameter", not_number, &kZero, true, lens.diameter, error) ||
-        !ReadNumber(object, "lens", "l1", not_number, &kZero, false, lens.l1, error) ||
-        !ReadNumber(object, "lens", "l2", not_number, &kZero, false, lens.l2, error) ||
-        !ReadNumber(object, "lens", "l3", not_number, &kZero, false, lens.l3, error) ||
-        !ReadNumber(object, "lens", "rotationDeg", " must be a finite number", nullptr, false, lens.rotationDeg,
+    if (!ReadNumber(object, "lens", "diameter", not_number, Bound::kPositive, lens.diameter, error) ||
+        !ReadNumber(object, "lens", "l1", not_number, Bound::kNonNegative, lens.l1, error) ||
+        !ReadNumber(object, "lens", "l2", not_number, Bound::kNonNegative, lens.l2, error) ||
+        !ReadNumber(object, "lens", "l3", not_number, Bound::kNonNegative, lens.l3, error) ||
+        !ReadNumber(object, "lens", "rotationDeg", " must be a finite number", Bound::kNone, lens.rotationDeg,
                     error)) {
         return false;
     }

@@ -77,7 +77,8 @@ public:
     void CopyTo(BaseBitmap& target) const { target = *this; }
 
     // Encodes in the saver's format (PNG and TIFF keep the alpha channel, JPEG drops it).
-    maxon::Result<std::vector<std::uint8_t>> Encode(Int32 format, const BaseContainer* settings = nullptr) const;
+    maxon::Result<std::vector<std::uint8_t>> Encode(Int32 format,
+                                                    const BaseContainer* settings = nullptr) const;
     ImageResult Save(const Filename& name, Int32 format, const BaseContainer* settings = nullptr,
                      Int32 flags = 0) const;
 

@@ -46,8 +46,8 @@ enum class DescFlagsSet : Int32 { None = 0, ParameterWritten = 1 << 1 };
 enum class DescFlagsDesc : Int32 { None = 0, Loaded = 1 << 0 };
 
 template <typename E>
-concept DescFlagEnum = std::is_same_v<E, DescFlagsGet> || std::is_same_v<E, DescFlagsSet> ||
-                       std::is_same_v<E, DescFlagsDesc>;
+concept DescFlagEnum =
+    std::is_same_v<E, DescFlagsGet> || std::is_same_v<E, DescFlagsSet> || std::is_same_v<E, DescFlagsDesc>;
 template <DescFlagEnum E>
 constexpr E operator|(E a, E b) {
     return static_cast<E>(static_cast<Int32>(a) | static_cast<Int32>(b));

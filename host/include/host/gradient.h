@@ -20,11 +20,11 @@ inline constexpr Int32 kGradientPropertyMode = 1002;
 
 // Interpolation from a knot to the next.
 enum GradientInterpolation : Int32 {
-    kGradientInterpolationStep = 0,    // holds the knot's colour up to the next knot
+    kGradientInterpolationStep = 0,  // holds the knot's colour up to the next knot
     kGradientInterpolationLinear = 1,
-    kGradientInterpolationEaseIn = 2,  // starts slowly
-    kGradientInterpolationSmooth = 3,  // starts and ends slowly
-    kGradientInterpolationEaseOut = 4, // ends slowly
+    kGradientInterpolationEaseIn = 2,   // starts slowly
+    kGradientInterpolationSmooth = 3,   // starts and ends slowly
+    kGradientInterpolationEaseOut = 4,  // ends slowly
 };
 
 struct GradientKnot {

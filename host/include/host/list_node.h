@@ -14,7 +14,13 @@
 
 namespace cinema {
 
-enum class DirtyFlags : UInt32 { None = 0, Matrix = 1 << 0, Data = 1 << 1, Children = 1 << 2, Cache = 1 << 3 };
+enum class DirtyFlags : UInt32 {
+    None = 0,
+    Matrix = 1 << 0,
+    Data = 1 << 1,
+    Children = 1 << 2,
+    Cache = 1 << 3
+};
 constexpr DirtyFlags operator|(DirtyFlags a, DirtyFlags b) {
     return static_cast<DirtyFlags>(static_cast<UInt32>(a) | static_cast<UInt32>(b));
 }

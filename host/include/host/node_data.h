@@ -27,10 +27,12 @@ public:
 
     virtual bool Init(GeListNode* node, bool is_clone_init) { return true; }
     virtual bool Message(GeListNode* node, Int32 type, void* data) { return true; }
-    virtual bool GetDDescription(const GeListNode* node, Description* description, DescFlagsDesc& flags) const {
+    virtual bool GetDDescription(const GeListNode* node, Description* description,
+                                 DescFlagsDesc& flags) const {
         return true;
     }
-    virtual bool GetDParameter(const GeListNode* node, const DescID& id, GeData& value, DescFlagsGet& flags) const {
+    virtual bool GetDParameter(const GeListNode* node, const DescID& id, GeData& value,
+                               DescFlagsGet& flags) const {
         return true;
     }
     virtual bool SetDParameter(GeListNode* node, const DescID& id, const GeData& value, DescFlagsSet& flags) {

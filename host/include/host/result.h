@@ -17,7 +17,9 @@ private:
     std::string message_;
 };
 
-inline std::string OutputText(const Error& e) { return e.GetMessage(); }
+inline std::string OutputText(const Error& e) {
+    return e.GetMessage();
+}
 
 template <typename T>
 class Result {

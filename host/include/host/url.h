@@ -47,6 +47,8 @@ private:
     std::string path_;
 };
 
-inline std::string OutputText(const Url& u) { return u.ToString(); }
+inline std::string OutputText(const Url& u) {
+    return u.ToString();
+}
 
 }  // namespace maxon
