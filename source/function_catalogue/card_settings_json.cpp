@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "function_catalogue/host_handles.h"
 #include "function_catalogue/json_int32.h"
 #include "function_catalogue/picture_json.h"
 #include "image/image_codec.h"
@@ -91,11 +91,6 @@ constexpr std::size_t kMaxBlocks = 3;
 constexpr Int64 kMaxPicturePixels = common_ketra::kMaxDecodedPicturePixels;
 
 Int32 g_picture_file_counter = 0;
-
-struct BitmapDeleter {
-    void operator()(BaseBitmap* b) const { BaseBitmap::Free(b); }
-};
-using BitmapHandle = std::unique_ptr<BaseBitmap, BitmapDeleter>;
 
 const CardSetting* FindCardSetting(const std::string& key) {
     for (const CardSetting& s : kCardSettings) {

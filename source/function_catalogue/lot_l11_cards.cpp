@@ -1,11 +1,11 @@
 #include "function_catalogue/lot_l11_cards.h"
 
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "function_catalogue/card_settings_json.h"
+#include "function_catalogue/host_handles.h"
 #include "function_catalogue/json_int32.h"
 #include "function_catalogue/parity_json.h"
 #include "function_catalogue/picture_json.h"
@@ -25,16 +25,6 @@ namespace ck = common_ketra;
 
 constexpr const char* kScratchPrefix = "halyx_parity_l11_";
 constexpr Int32 kMaxGLExponent = 14;
-
-struct ShaderDeleter {
-    void operator()(BaseShader* s) const { BaseShader::Free(s); }
-};
-using ShaderHandle = std::unique_ptr<BaseShader, ShaderDeleter>;
-
-struct BitmapDeleter {
-    void operator()(BaseBitmap* b) const { BaseBitmap::Free(b); }
-};
-using BitmapHandle = std::unique_ptr<BaseBitmap, BitmapDeleter>;
 
 // A card of one case: its picture files and its shader (freed first).
 struct ScratchCard {

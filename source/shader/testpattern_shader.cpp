@@ -156,8 +156,9 @@ bool FillTestCardBitmap(const ck::TestCardState& state, BaseBitmap* bitmap, cons
     const auto fillRow = [&](Int64 row) {
         if (thread && row % 16 == 0 && thread->TestBreak()) cancelled.store(true);
         if (cancelled.load(std::memory_order_relaxed)) return;
+        // The raster places row r itself from the region's first pixel.
         const auto r = static_cast<std::int32_t>(row);
-        ck::FillTestCardRows(state, region, r, r + 1, pixels.data() + stride * static_cast<std::size_t>(r));
+        ck::FillTestCardRows(state, region, r, r + 1, pixels.data());
     };
     if (!maxon::ParallelFor(0, region.height, fillRow)) {
         for (Int64 row = 0; row < region.height; ++row) fillRow(row);
