@@ -47,6 +47,8 @@ std::span<const RegistrationStep> RegistrationSequence() {
     static const std::vector<RegistrationStep> steps = {
         {3, "RegisterProjectorPreferencesPage", &RegisterProjectorPreferencesPage},
         {13, "RegisterForceDatabaseUpdateCommand", &RegisterForceDatabaseUpdateCommand},
+        {15, "RegisterTestPatternShader", &RegisterTestPatternShader},
+        {16, "RegisterProjectorTextureShader", &RegisterProjectorTextureShader},
     };
     return steps;
 }

@@ -1,7 +1,5 @@
 #include "preferences_page.h"
 
-#include <algorithm>
-#include <cmath>
 #include <new>
 
 #include "connection_test.h"

@@ -5,5 +5,7 @@ namespace cinema {
 
 bool RegisterProjectorPreferencesPage();
 bool RegisterForceDatabaseUpdateCommand();
+bool RegisterTestPatternShader();
+bool RegisterProjectorTextureShader();
 
 }  // namespace cinema

@@ -14,7 +14,9 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-HostRunResult RunHostIn(const fs::path& folder, const std::string& args) { return RunHostProgram(args, folder); }
+HostRunResult RunHostIn(const fs::path& folder, const std::string& args) {
+    return RunHostProgram(args, folder);
+}
 
 json ReadJson(const fs::path& path) {
     std::ifstream in(path);
@@ -34,14 +36,16 @@ protected:
 
 TEST_F(CalcParityE2E, ReplaysTheAdapterExampleCases) {
     const fs::path cases = fs::path(HALYX_SOURCE_DIR) / "examples/cases/adapter.json";
-    const HostRunResult r = RunHostIn(dir_, "-qz_calc_parity adapter " + cases.string() + " out/adapter-report.json");
+    const HostRunResult r =
+        RunHostIn(dir_, "-qz_calc_parity adapter " + cases.string() + " out/adapter-report.json");
     // The report folder is not created by the runner.
     EXPECT_EQ(r.exit_code, 1) << r.output;
     EXPECT_NE(r.output.find("(not written: cannot create out/adapter-report.json.part)"), std::string::npos)
         << r.output;
 
     fs::create_directories(dir_ / "out");
-    const HostRunResult ok = RunHostIn(dir_, "-qz_calc_parity adapter " + cases.string() + " out/adapter-report.json");
+    const HostRunResult ok =
+        RunHostIn(dir_, "-qz_calc_parity adapter " + cases.string() + " out/adapter-report.json");
     EXPECT_EQ(ok.exit_code, 0) << ok.output;
     const json report = ReadJson(dir_ / "out/adapter-report.json");
     const std::size_t count = ReadJson(cases)["cases"].size();
@@ -62,13 +66,15 @@ TEST_F(CalcParityE2E, EveryExampleCasesFileReplaysWithoutFailure) {
         ++files;
         const std::string lot = entry.path().stem().string();
         const fs::path report = dir_ / (lot + "-report.json");
-        const HostRunResult r = RunHostIn(dir_, "-qz_calc_parity " + lot + " " + entry.path().string() + " " +
-                                                report.string());
+        const HostRunResult r =
+            RunHostIn(dir_, "-qz_calc_parity " + lot + " " + entry.path().string() + " " + report.string());
         EXPECT_EQ(r.exit_code, 0) << lot << "\n" << r.output;
         const json written = ReadJson(report);
-        EXPECT_EQ(written["failed"], 0) << lot << "\n" << written.dump(2);
-        EXPECT_GT(written["passed"].get<int>(), 0) << lot;
-        EXPECT_EQ(written["recorded"], 0) << lot;
+        const std::size_t count = ReadJson(entry.path())["cases"].size();
+        EXPECT_EQ(written["passed"], count) << lot << "\n" << written.dump(2);
+        EXPECT_EQ(written["failed"], 0) << lot;
+        EXPECT_EQ(r.output, "qz_calc_parity " + lot + ": " + std::to_string(count) +
+                                " passed, 0 failed, 0 recorded -> " + report.string() + "\n");
     }
     EXPECT_GT(files, 0);
 }
@@ -83,7 +89,8 @@ TEST_F(CalcParityE2E, FailuresEndWithANonZeroExitCode) {
     EXPECT_EQ(failed.exit_code, 1) << failed.output;
     EXPECT_EQ(failed.output, "qz_calc_parity adapter: 1 passed, 2 failed, 0 recorded -> report.json\n");
     const json report = ReadJson(dir_ / "report.json");
-    EXPECT_EQ(report["cases"][1]["diffs"], json::array({"ketra[1]: 3.0 instead of 2", "ketra[2]: 2.0 instead of 3"}));
+    EXPECT_EQ(report["cases"][1]["diffs"],
+              json::array({"ketra[1]: 3.0 instead of 2", "ketra[2]: 2.0 instead of 3"}));
     EXPECT_EQ(report["cases"][2]["error"], "unknown function: NoSuchFunction");
 
     const HostRunResult unknown = RunHostIn(dir_, "-qz_calc_parity L9 cases.json unknown.json");

@@ -10,8 +10,12 @@
 
 struct HostRunResult {
     int exit_code = -1;
-    std::string output;  // standard output and standard error
+    std::string output;           // standard output and standard error, less the start-up notices
+    std::string startup_notices;  // lines the plugin's start-up prints on every run (the shader banner)
 };
+
+// The plugin's start-up notices begin with this.
+inline constexpr const char* kStartupNoticePrefix = "HalyxEngine: ";
 
 // `args` is shell text; the host runs in `folder` when one is given.
 inline HostRunResult RunHostProgram(const std::string& args, const std::filesystem::path& folder = {}) {
@@ -21,7 +25,14 @@ inline HostRunResult RunHostProgram(const std::string& args, const std::filesyst
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return r;
     std::array<char, 4096> buf{};
-    while (std::fgets(buf.data(), buf.size(), pipe)) r.output += buf.data();
+    std::string line;
+    while (std::fgets(buf.data(), buf.size(), pipe)) {
+        line += buf.data();
+        if (line.back() != '\n') continue;
+        (line.rfind(kStartupNoticePrefix, 0) == 0 ? r.startup_notices : r.output) += line;
+        line.clear();
+    }
+    r.output += line;
     const int status = pclose(pipe);
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;

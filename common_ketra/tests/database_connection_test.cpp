@@ -96,6 +96,10 @@ TEST_F(CatalogueOpening, OutcomeTable) {
     EXPECT_EQ(BrandLabel(enc), "<none>");
     EXPECT_EQ(BrandLabel(packed), "<none>");
 
+    // A key of the wrong length.
+    DatabaseKeyHolder::Instance().Store(std::vector<std::uint8_t>(key.key.begin(), key.key.end() - 1), key.iv);
+    EXPECT_EQ(BrandLabel(enc), "<none>");
+
     StoreKey(key);
     // Bad padding: a cut-off file.
     std::vector<std::uint8_t> cut = testing::ReadBytes(enc);

@@ -126,6 +126,30 @@ void BaseBitmap::GetPixel(Int32 x, Int32 y, Int32& r, Int32& g, Int32& b) const 
     b = rgb_[i + 2];
 }
 
+void BaseBitmap::SetPixelRow(Int32 x, Int32 y, Int32 count, const std::uint8_t* rgb) {
+    if (!rgb || y < 0 || y >= height_) return;
+    for (Int32 i = 0; i < count; ++i) {
+        if (x + i < 0 || x + i >= width_) continue;
+        std::copy_n(rgb + std::size_t(i) * 3, 3, &rgb_[Index(x + i, y) * 3]);
+    }
+}
+
+void BaseBitmap::GetPixelRow(Int32 x, Int32 y, Int32 count, std::uint8_t* rgb) const {
+    if (!rgb) return;
+    for (Int32 i = 0; i < count; ++i) {
+        std::uint8_t* out = rgb + std::size_t(i) * 3;
+        if (Inside(x + i, y)) {
+            std::copy_n(&rgb_[Index(x + i, y) * 3], 3, out);
+        } else {
+            out[0] = out[1] = out[2] = 0;
+        }
+    }
+}
+
+void BitmapChanged(BaseBitmap* bitmap) {
+    if (bitmap) ++bitmap->changes_;
+}
+
 bool BaseBitmap::AddAlphaChannel() {
     if (width_ <= 0) return false;
     if (!has_alpha_) {

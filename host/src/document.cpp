@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "host/material.h"
 #include "host/plugins.h"
 
 namespace cinema {
@@ -10,6 +11,11 @@ namespace cinema {
 BaseDocument::BaseDocument() : BaseList2D(kDocumentType) {}
 
 BaseDocument::~BaseDocument() {
+    while (!materials_.empty()) {
+        BaseMaterial* material = materials_.back();
+        material->Remove();
+        delete material;
+    }
     while (first_) {
         BaseObject* object = first_;
         object->Remove();
@@ -41,6 +47,13 @@ void BaseDocument::InsertObject(BaseObject* object, BaseObject* parent, BaseObje
     object->next_ = first_;
     if (first_) first_->pred_ = object;
     first_ = object;
+}
+
+void BaseDocument::InsertMaterial(BaseMaterial* material) {
+    if (!material) return;
+    material->Remove();
+    material->document_ = this;
+    materials_.push_back(material);
 }
 
 BaseSceneHook* BaseDocument::FindSceneHook(Int32 id) {

@@ -139,7 +139,8 @@ json RunCases(const ParityRequest& request, std::span<const ParityLot> lots) {
     json results = json::array();
     if (cases.is_array() || cases.is_object()) {
         // An object runs its member values in ascending key order, which is the library's iteration order.
-        for (const json& c : cases) RunCase(c, *lot, tolerance, rel_tolerance, results, passed, failed, recorded);
+        for (const json& c : cases)
+            RunCase(c, *lot, tolerance, rel_tolerance, results, passed, failed, recorded);
     } else if (!cases.is_null()) {
         // Any other value is one case; it is no object, so it ends the run.
         RunCase(cases, *lot, tolerance, rel_tolerance, results, passed, failed, recorded);
@@ -203,8 +204,9 @@ std::int32_t ReportCount(const json& report, const char* key) {
 
 std::string SummaryLine(const ParityRunResult& run, const ParityRequest& request) {
     const json& report = run.report;
-    std::string line = "qz_calc_parity " + request.lot + ": " + std::to_string(ReportCount(report, "passed")) +
-                       " passed, " + std::to_string(ReportCount(report, "failed")) + " failed, " +
+    std::string line = "qz_calc_parity " + request.lot + ": " +
+                       std::to_string(ReportCount(report, "passed")) + " passed, " +
+                       std::to_string(ReportCount(report, "failed")) + " failed, " +
                        std::to_string(ReportCount(report, "recorded")) + " recorded";
     const auto error = report.find("error");
     if (error != report.end() && error->is_string()) line += " -- " + error->get<std::string>();
@@ -216,8 +218,8 @@ std::string SummaryLine(const ParityRunResult& run, const ParityRequest& request
 }  // namespace
 
 std::span<const ParityLot> ParityLots() {
-    // The lots in this order: adapter, L1, L2, L3, L4, L5, L6, L7, L8, L11, L12, L13, L14, L15, L16, L17, L18.
-    // A lot that is not built yet is left out and answers "unknown lot: ".
+    // The lots in this order: adapter, L1, L2, L3, L4, L5, L6, L7, L8, L11, L12, L13, L14, L15, L16, L17,
+    // L18. A lot that is not built yet is left out and answers "unknown lot: ".
     static constexpr ParityLot kLots[] = {
         {"adapter", ParityLotAdapter},
         {"L1", ParityLotL1},
@@ -286,7 +288,9 @@ bool RunParity() {
     return run.placed;
 }
 
-const ParityRequest& PendingParityRequest() { return g_pending; }
+const ParityRequest& PendingParityRequest() {
+    return g_pending;
+}
 
 void ResetParityRunner() {
     g_pending = ParityRequest{};

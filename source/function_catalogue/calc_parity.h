@@ -1,5 +1,5 @@
-// The engine function runner: replays a file of recorded cases through one lot of the engine function catalogue
-// and writes a JSON report. Started from the host's command line with
+// The engine function runner: replays a file of recorded cases through one lot of the engine function
+// catalogue and writes a JSON report. Started from the host's command line with
 //   -qz_calc_parity LOT CASES REPORT
 // on the main thread, inside the command-line or the program-started message, whichever comes last.
 #pragma once
@@ -12,8 +12,8 @@
 
 namespace cinema {
 
-// A lot function: takes the engine function's name and its input and answers the output. It raises an exception
-// derived from std::exception, whose text says why, when it cannot answer.
+// A lot function: takes the engine function's name and its input and answers the output. It raises an
+// exception derived from std::exception, whose text says why, when it cannot answer.
 using ParityLotFunction = nlohmann::json (*)(const std::string& function, const nlohmann::json& input);
 
 struct ParityLot {
@@ -42,12 +42,12 @@ struct ParityRunResult {
     bool Failed() const;
 };
 
-// Runs one request against a lot table: reads the cases, runs them, writes REPORT.part and moves it onto REPORT.
-// Raises nothing.
+// Runs one request against a lot table: reads the cases, runs them, writes REPORT.part and moves it onto
+// REPORT. Raises nothing.
 ParityRunResult RunParityRequest(const ParityRequest& request, std::span<const ParityLot> lots);
 
-// The command-line switch reader: records the first complete "-qz_calc_parity LOT CASES REPORT" and runs it at
-// once when the program has already started. Answers whether a request was pending after the scan.
+// The command-line switch reader: records the first complete "-qz_calc_parity LOT CASES REPORT" and runs it
+// at once when the program has already started. Answers whether a request was pending after the scan.
 bool ParseParityCommandLine(int argc, const char* const* argv);
 
 // Called on every program-started message: marks the start as reached and runs a pending request, which it

@@ -7,13 +7,21 @@ namespace cinema {
 using common_ketra::Matrix4x4;
 using common_ketra::Vector3D;
 
-Vector3D ToKetraPoint(const Vector& p) { return {p.x * 0.01, p.z * 0.01, p.y * 0.01}; }
+Vector3D ToKetraPoint(const Vector& p) {
+    return {p.x * 0.01, p.z * 0.01, p.y * 0.01};
+}
 
-Vector FromKetraPoint(const Vector3D& p) { return {p.x * 100.0, p.z * 100.0, p.y * 100.0}; }
+Vector FromKetraPoint(const Vector3D& p) {
+    return {p.x * 100.0, p.z * 100.0, p.y * 100.0};
+}
 
-Vector3D ToKetraDir(const Vector& d) { return {d.x, d.z, d.y}; }
+Vector3D ToKetraDir(const Vector& d) {
+    return {d.x, d.z, d.y};
+}
 
-Vector FromKetraDir(const Vector3D& d) { return {d.x, d.z, d.y}; }
+Vector FromKetraDir(const Vector3D& d) {
+    return {d.x, d.z, d.y};
+}
 
 Matrix4x4 ToKetraFrame(const Matrix& m) {
     return Matrix4x4::FromBasis(ToKetraPoint(m.off), ToKetraDir(m.v1), ToKetraDir(m.v2), ToKetraDir(m.v3));
@@ -45,10 +53,9 @@ common_ketra::ProjectorLightSource ProjectorLightSourceFromCone(const common_ket
     const Vector3D right(cone.right.x, cone.right.z, cone.right.y);
     const Vector3D up(cone.up.x, cone.up.z, cone.up.y);
     const Vector3D forward(cone.forward.x, cone.forward.z, cone.forward.y);
-    return common_ketra::MakeProjectorLightSource(name, position, -right, up, -forward, cone.screen_width * 0.01,
-                                                  cone.aspect, cone.throw_ratio, cone.screen_distance * 0.01,
-                                                  cone.shift_h, cone.shift_v, cone.lumens,
-                                                  cone.aperture_width * 0.01);
+    return common_ketra::MakeProjectorLightSource(
+        name, position, -right, up, -forward, cone.screen_width * 0.01, cone.aspect, cone.throw_ratio,
+        cone.screen_distance * 0.01, cone.shift_h, cone.shift_v, cone.lumens, cone.aperture_width * 0.01);
 }
 
 }  // namespace cinema

@@ -1,10 +1,9 @@
 #include "function_catalogue/lot_adapter.h"
 
 #include <cmath>
-#include <stdexcept>
-#include <string_view>
 
 #include "function_catalogue/frame_adapter.h"
+#include "function_catalogue/parity_dispatch.h"
 #include "function_catalogue/parity_json.h"
 
 namespace cinema {
@@ -27,9 +26,13 @@ Vector3D ReadKetraVector(const json& input, const char* key) {
     return v;
 }
 
-Vector3D AsVector3D(const Vector& v) { return {v.x, v.y, v.z}; }
+Vector3D AsVector3D(const Vector& v) {
+    return {v.x, v.y, v.z};
+}
 
-json ToKetraPointAnswer(const json& in) { return {{"ketra", WriteVec3Json(ToKetraPoint(ReadHostVector(in, "c4d")))}}; }
+json ToKetraPointAnswer(const json& in) {
+    return {{"ketra", WriteVec3Json(ToKetraPoint(ReadHostVector(in, "c4d")))}};
+}
 
 json FromKetraPointAnswer(const json& in) {
     return {{"c4d", WriteVec3Json(FromKetraPoint(ReadKetraVector(in, "ketra")))}};
@@ -39,9 +42,13 @@ json RoundTripPointAnswer(const json& in) {
     return {{"c4d", WriteVec3Json(FromKetraPoint(ToKetraPoint(ReadHostVector(in, "c4d"))))}};
 }
 
-json ToKetraDirAnswer(const json& in) { return {{"ketra", WriteVec3Json(ToKetraDir(ReadHostVector(in, "c4d")))}}; }
+json ToKetraDirAnswer(const json& in) {
+    return {{"ketra", WriteVec3Json(ToKetraDir(ReadHostVector(in, "c4d")))}};
+}
 
-json FromKetraDirAnswer(const json& in) { return {{"c4d", WriteVec3Json(FromKetraDir(ReadKetraVector(in, "ketra")))}}; }
+json FromKetraDirAnswer(const json& in) {
+    return {{"c4d", WriteVec3Json(FromKetraDir(ReadKetraVector(in, "ketra")))}};
+}
 
 json RoundTripDirAnswer(const json& in) {
     return {{"c4d", WriteVec3Json(FromKetraDir(ToKetraDir(ReadHostVector(in, "c4d"))))}};
@@ -50,7 +57,8 @@ json RoundTripDirAnswer(const json& in) {
 // Determinant of the upper-left 3 x 3 block, expanded along the first row.
 double UpperDeterminant(const Matrix4x4& k) {
     const auto m = [&](int r, int c) { return k.m[r * 4 + c]; };
-    return (m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) - m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0))) +
+    return (m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) -
+            m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0))) +
            m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
 }
 
@@ -127,12 +135,7 @@ json ProjectorLightSourceFromConeAnswer(const json& in) {
             {"shift_base_is_height", light.shift_base_is_height}};
 }
 
-struct AdapterFunction {
-    std::string_view name;
-    json (*answer)(const json& input);
-};
-
-constexpr AdapterFunction kAdapterFunctions[] = {
+constexpr ParityEngineFunction kAdapterFunctions[] = {
     {"ToKetraPoint", ToKetraPointAnswer},
     {"FromKetraPoint", FromKetraPointAnswer},
     {"RoundTripPoint", RoundTripPointAnswer},
@@ -152,10 +155,7 @@ constexpr AdapterFunction kAdapterFunctions[] = {
 }  // namespace
 
 json ParityLotAdapter(const std::string& function, const json& input) {
-    for (const AdapterFunction& f : kAdapterFunctions) {
-        if (function == f.name) return f.answer(input);
-    }
-    throw std::runtime_error("unknown function: " + function);
+    return AnswerByName(kAdapterFunctions, function, input);
 }
 
 }  // namespace cinema

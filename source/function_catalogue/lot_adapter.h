@@ -1,5 +1,5 @@
-// Lot "adapter": the conversions between host frames and library frames, signed angles, aim sweeps and the light
-// source of a cone, answered by name.
+// Lot "adapter": the conversions between host frames and library frames, signed angles, aim sweeps and the
+// light source of a cone, answered by name.
 #pragma once
 
 #include <string>

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <stdexcept>
-#include <string_view>
 
+#include "function_catalogue/parity_dispatch.h"
 #include "math/lens_formula.h"
 #include "math/lens_window_builder.h"
 
@@ -15,14 +15,23 @@ using common_ketra::LensWindow;
 using common_ketra::RelationRecord;
 using nlohmann::json;
 
-// Keyed reads that fail when the key is missing, with the JSON library's standard conversions: an integer takes
-// any number (truncated) or a boolean, a number takes integer and floating numbers, a boolean only a boolean.
-std::int32_t Int(const json& in, const char* key) { return in.at(key).get<std::int32_t>(); }
-double Number(const json& in, const char* key) { return in.at(key).get<double>(); }
-bool Boolean(const json& in, const char* key) { return in.at(key).get<bool>(); }
+// Keyed reads that fail when the key is missing, with the JSON library's standard conversions: an integer
+// takes any number (truncated) or a boolean, a number takes integer and floating numbers, a boolean only a
+// boolean.
+std::int32_t Int(const json& in, const char* key) {
+    return in.at(key).get<std::int32_t>();
+}
+double Number(const json& in, const char* key) {
+    return in.at(key).get<double>();
+}
+bool Boolean(const json& in, const char* key) {
+    return in.at(key).get<bool>();
+}
 
 // An input list of windows under a key.
-std::vector<LensWindow> Windows(const json& in, const char* key) { return ReadLensWindowsJson(in.at(key)); }
+std::vector<LensWindow> Windows(const json& in, const char* key) {
+    return ReadLensWindowsJson(in.at(key));
+}
 
 template <typename Each>
 void ForEachListItem(const json& value, Each each) {
@@ -36,10 +45,14 @@ void ForEachListItem(const json& value, Each each) {
 
 const char* StatusText(int status) {
     switch (status) {
-        case 0: return "Feasible";
-        case 1: return "OutOfRange";
-        case 2: return "Unknown";
-        default: return "?";
+        case 0:
+            return "Feasible";
+        case 1:
+            return "OutOfRange";
+        case 2:
+            return "Unknown";
+        default:
+            return "?";
     }
 }
 
@@ -64,7 +77,8 @@ json EvaluateLensFormulaAnswer(const json& in) {
     const double l_m = Number(in, "l_m");
     const double sw_m = Number(in, "sw_m");
     const std::string formula = in.at("formula").get<std::string>();
-    const common_ketra::FormulaValue value = common_ketra::EvaluateLensFormula(formula, sw_m, l_m, matrix_h, matrix_v);
+    const common_ketra::FormulaValue value =
+        common_ketra::EvaluateLensFormula(formula, sw_m, l_m, matrix_h, matrix_v);
     if (!value.ok) return nullptr;
     return value.value;
 }
@@ -108,12 +122,13 @@ json EvaluateLensThrowWindowAnswer(const json& in) {
 
 json CollectLensThrowWindowsAnswer(const json& in) {
     std::vector<RelationRecord> relations;
-    ForEachListItem(in.at("relations"), [&](const json& item) { relations.push_back(ReadLensRelationJson(item)); });
+    ForEachListItem(in.at("relations"),
+                    [&](const json& item) { relations.push_back(ReadLensRelationJson(item)); });
     const OpticsInputs o = ReadOpticsInputs(in);
     const std::int32_t id_projector = Int(in, "id_projector");
     json answer = json::array();
-    for (const LensWindow& w : common_ketra::CollectLensThrowWindows(relations, id_projector, o.mode, o.sw_m, o.l_m,
-                                                                     o.matrix_h, o.matrix_v)) {
+    for (const LensWindow& w : common_ketra::CollectLensThrowWindows(relations, id_projector, o.mode, o.sw_m,
+                                                                     o.l_m, o.matrix_h, o.matrix_v)) {
         answer.push_back(WriteLensWindowJson(w));
     }
     return answer;
@@ -182,12 +197,7 @@ json LuminosityLossAtThrowRatioAnswer(const json& in) {
     return LuminosityLossAtThrowRatio(loss_w, loss_t, ratio_min, ratio_max, throw_ratio);
 }
 
-struct L1Function {
-    std::string_view name;
-    json (*answer)(const json& input);
-};
-
-constexpr L1Function kL1Functions[] = {
+constexpr ParityEngineFunction kL1Functions[] = {
     {"LensWindowCovers", LensWindowCoversAnswer},
     {"ThrowRatioEnvelope", ThrowRatioEnvelopeAnswer},
     {"EvaluateLensFormula", EvaluateLensFormulaAnswer},
@@ -263,10 +273,7 @@ int ParseOpticsMode(const json& value) {
 }
 
 json ParityLotL1(const std::string& function, const json& input) {
-    for (const L1Function& f : kL1Functions) {
-        if (function == f.name) return f.answer(input);
-    }
-    throw std::runtime_error("unknown function: " + function);
+    return AnswerByName(kL1Functions, function, input);
 }
 
 }  // namespace cinema

@@ -11,8 +11,9 @@
 
 namespace cinema {
 
-// Raises "unknown function: " + the name for a name it does not answer, "unknown mode: " + the text for an optics
-// mode other than "SW", "L", "Pixel" and "Lux", and the JSON library's errors for a missing or mistyped input.
+// Raises "unknown function: " + the name for a name it does not answer, "unknown mode: " + the text for an
+// optics mode other than "SW", "L", "Pixel" and "Lux", and the JSON library's errors for a missing or
+// mistyped input.
 nlohmann::json ParityLotL1(const std::string& function, const nlohmann::json& input);
 
 // The JSON form of a lens window: its fields under keys of the same names.

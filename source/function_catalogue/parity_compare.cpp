@@ -9,7 +9,9 @@ namespace {
 
 using nlohmann::json;
 
-std::string Compact(const json& v) { return v.dump(); }
+std::string Compact(const json& v) {
+    return v.dump();
+}
 
 std::string MemberPath(const std::string& path, const std::string& key) {
     return path.empty() ? key : path + "." + key;
@@ -61,8 +63,8 @@ void CompareParityValue(const json& got, const json& expected, double tolerance,
             return;
         }
         for (std::size_t i = 0; i < expected.size(); ++i) {
-            CompareParityValue(got[i], expected[i], tolerance, rel_tolerance, path + "[" + std::to_string(i) + "]",
-                               max_error, diffs);
+            CompareParityValue(got[i], expected[i], tolerance, rel_tolerance,
+                               path + "[" + std::to_string(i) + "]", max_error, diffs);
         }
         return;
     }

@@ -22,8 +22,8 @@ void ReadVec3Into(const json& value, Vec& out) {
 template <typename Vec>
 json WriteVec3(const Vec& v) {
     // Explicit doubles, so whole values are written as floating numbers (1.0, not 1).
-    return json::array({json(static_cast<double>(v.x)), json(static_cast<double>(v.y)),
-                        json(static_cast<double>(v.z))});
+    return json::array(
+        {json(static_cast<double>(v.x)), json(static_cast<double>(v.y)), json(static_cast<double>(v.z))});
 }
 
 }  // namespace
@@ -33,9 +33,13 @@ double ReadNumberJson(const json& value) {
     return value.get<double>();
 }
 
-void ReadVec3Json(const json& value, common_ketra::Vector3D& out) { ReadVec3Into(value, out); }
+void ReadVec3Json(const json& value, common_ketra::Vector3D& out) {
+    ReadVec3Into(value, out);
+}
 
-void ReadVec3Json(const json& value, Vector& out) { ReadVec3Into(value, out); }
+void ReadVec3Json(const json& value, Vector& out) {
+    ReadVec3Into(value, out);
+}
 
 common_ketra::Vector3D ReadVec3JsonValue(const json& value) {
     common_ketra::Vector3D v;
@@ -65,12 +69,18 @@ common_ketra::Matrix4x4 ReadMatrix4x4Json(const json& value) {
     return m;
 }
 
-json WriteVec3Json(const common_ketra::Vector3D& v) { return WriteVec3(v); }
+json WriteVec3Json(const common_ketra::Vector3D& v) {
+    return WriteVec3(v);
+}
 
-json WriteVec3Json(const Vector& v) { return WriteVec3(v); }
+json WriteVec3Json(const Vector& v) {
+    return WriteVec3(v);
+}
 
 json WriteMatrixJson(const Matrix& m) {
-    return json{{"off", WriteVec3Json(m.off)}, {"v1", WriteVec3Json(m.v1)}, {"v2", WriteVec3Json(m.v2)},
+    return json{{"off", WriteVec3Json(m.off)},
+                {"v1", WriteVec3Json(m.v1)},
+                {"v2", WriteVec3Json(m.v2)},
                 {"v3", WriteVec3Json(m.v3)}};
 }
 

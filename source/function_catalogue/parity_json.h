@@ -1,6 +1,7 @@
 // JSON forms of numbers, 3-vectors, host matrices and 4x4 matrices shared by the engine function lots, the
-// scene description and the cone and light-source writers. Readers accept any JSON number type; writers always
-// write floating numbers. A value of the wrong shape raises std::runtime_error with a text that quotes it.
+// scene description and the cone and light-source writers. Readers accept any JSON number type; writers
+// always write floating numbers. A value of the wrong shape raises std::runtime_error with a text that quotes
+// it.
 #pragma once
 
 #include <nlohmann/json.hpp>

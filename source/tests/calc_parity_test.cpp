@@ -18,8 +18,8 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-// A lot for the runner's own tests: "echo" answers its input, "fail" raises, "odd" raises something that is no
-// std::exception, "nan" answers NaN, "bad_text" answers a string that is not valid UTF-8.
+// A lot for the runner's own tests: "echo" answers its input, "fail" raises, "odd" raises something that is
+// no std::exception, "nan" answers NaN, "bad_text" answers a string that is not valid UTF-8.
 json TestLot(const std::string& function, const json& input) {
     if (function == "echo") return input;
     if (function == "fail") throw std::runtime_error("lot refused: " + input.value("why", std::string()));
@@ -75,31 +75,34 @@ TEST_F(ParityRunnerTest, ReportFileHasSortedKeysTwoSpaceIndentAndOneLineFeed) {
     const ParityRunResult run = Run(R"({"cases": [{"name": "n", "function": "echo", "input": {"x": 1},
                                         "expected": {"x": 2}}]})");
     ASSERT_TRUE(run.placed) << run.write_error;
-    const std::string expected_text = "{\n"
-                                      "  \"cases\": [\n"
-                                      "    {\n"
-                                      "      \"diffs\": [\n"
-                                      "        \"x: 1 instead of 2\"\n"
-                                      "      ],\n"
-                                      "      \"expected\": {\n"
-                                      "        \"x\": 2\n"
-                                      "      },\n"
-                                      "      \"function\": \"echo\",\n"
-                                      "      \"max_error\": 1.0,\n"
-                                      "      \"name\": \"n\",\n"
-                                      "      \"ok\": false,\n"
-                                      "      \"output\": {\n"
-                                      "        \"x\": 1\n"
-                                      "      }\n"
-                                      "    }\n"
-                                      "  ],\n"
-                                      "  \"failed\": 1,\n"
-                                      "  \"format\": 1,\n"
-                                      "  \"in\": \"" + PathOf("cases.json") + "\",\n"
-                                      "  \"lot\": \"test\",\n"
-                                      "  \"passed\": 0,\n"
-                                      "  \"recorded\": 0\n"
-                                      "}\n";
+    const std::string expected_text =
+        "{\n"
+        "  \"cases\": [\n"
+        "    {\n"
+        "      \"diffs\": [\n"
+        "        \"x: 1 instead of 2\"\n"
+        "      ],\n"
+        "      \"expected\": {\n"
+        "        \"x\": 2\n"
+        "      },\n"
+        "      \"function\": \"echo\",\n"
+        "      \"max_error\": 1.0,\n"
+        "      \"name\": \"n\",\n"
+        "      \"ok\": false,\n"
+        "      \"output\": {\n"
+        "        \"x\": 1\n"
+        "      }\n"
+        "    }\n"
+        "  ],\n"
+        "  \"failed\": 1,\n"
+        "  \"format\": 1,\n"
+        "  \"in\": \"" +
+        PathOf("cases.json") +
+        "\",\n"
+        "  \"lot\": \"test\",\n"
+        "  \"passed\": 0,\n"
+        "  \"recorded\": 0\n"
+        "}\n";
     EXPECT_EQ(ReadFile(PathOf("report.json")), expected_text);
     EXPECT_EQ(run.summary, "qz_calc_parity test: 0 passed, 1 failed, 0 recorded -> " + PathOf("report.json"));
     EXPECT_TRUE(run.Failed());
@@ -119,13 +122,17 @@ TEST_F(ParityRunnerTest, CountsPassedFailedAndRecordedCases) {
     EXPECT_EQ(r["failed"], 3);
     EXPECT_EQ(r["recorded"], 1);
     ASSERT_EQ(r["cases"].size(), 5u);
-    EXPECT_EQ(r["cases"][0], (json{{"expected", {{"a", {1, 2}}}}, {"function", "echo"}, {"max_error", 0.0},
-                                   {"name", "same"}, {"ok", true}, {"output", {{"a", {1, 2}}}}}));
+    EXPECT_EQ(r["cases"][0], (json{{"expected", {{"a", {1, 2}}}},
+                                   {"function", "echo"},
+                                   {"max_error", 0.0},
+                                   {"name", "same"},
+                                   {"ok", true},
+                                   {"output", {{"a", {1, 2}}}}}));
     // A recorded case holds function, name and output only.
     EXPECT_EQ(r["cases"][1], (json{{"function", "echo"}, {"name", "kept"}, {"output", {{"a", 1}}}}));
     // A failed call holds the exception text and no output.
-    EXPECT_EQ(r["cases"][2], (json{{"error", "lot refused: no"}, {"function", "fail"}, {"name", "refused"},
-                                   {"ok", false}}));
+    EXPECT_EQ(r["cases"][2],
+              (json{{"error", "lot refused: no"}, {"function", "fail"}, {"name", "refused"}, {"ok", false}}));
     // A case without "function" reaches the lot with an empty name.
     EXPECT_EQ(r["cases"][3]["error"], "unknown function: ");
     // Something that is no std::exception does not escape either.
@@ -171,15 +178,20 @@ TEST_F(ParityRunnerTest, ErrorsThatEndTheRunLeaveOnlyTheErrorInTheReport) {
         {R"({"tolerance": "abc"})", "[json.exception.type_error.302] type must be number, but is string"},
         {R"({"rel_tolerance": true})", "[json.exception.type_error.302] type must be number, but is boolean"},
         // A case that is no object ends the run, also after cases that ran.
-        {R"({"cases": [{"function": "echo"}, 5]})", "[json.exception.type_error.306] cannot use value() with number"},
+        {R"({"cases": [{"function": "echo"}, 5]})",
+         "[json.exception.type_error.306] cannot use value() with number"},
         {R"({"cases": "one"})", "[json.exception.type_error.306] cannot use value() with string"},
         {R"({"cases": [{"name": 7}]})", "[json.exception.type_error.302] type must be string, but is number"},
-        {R"({"cases": [{"function": ["echo"]}]})", "[json.exception.type_error.302] type must be string, but is array"},
+        {R"({"cases": [{"function": ["echo"]}]})",
+         "[json.exception.type_error.302] type must be string, but is array"},
         // A case-level tolerance is read with the number codec.
-        {R"({"cases": [{"function": "echo", "expected": {}, "tolerance": "abc"}]})", "number expected, got \"abc\""},
-        {R"({"cases": [{"function": "echo", "expected": {}, "rel_tolerance": null}]})", "number expected, got null"},
+        {R"({"cases": [{"function": "echo", "expected": {}, "tolerance": "abc"}]})",
+         "number expected, got \"abc\""},
+        {R"({"cases": [{"function": "echo", "expected": {}, "rel_tolerance": null}]})",
+         "number expected, got null"},
         // Quoting a string that is not valid UTF-8 while comparing.
-        {R"({"cases": [{"function": "bad_text", "expected": {"s": "x"}}]})", "[json.exception.type_error.316]"},
+        {R"({"cases": [{"function": "bad_text", "expected": {"s": "x"}}]})",
+         "[json.exception.type_error.316]"},
     };
     for (const Ending& e : endings) {
         const ParityRunResult run = Run(e.text);
@@ -191,8 +203,8 @@ TEST_F(ParityRunnerTest, ErrorsThatEndTheRunLeaveOnlyTheErrorInTheReport) {
         EXPECT_EQ(r["format"], 1);
         EXPECT_EQ(r["lot"], "test");
         EXPECT_EQ(r["in"], PathOf("cases.json"));
-        EXPECT_EQ(run.summary, "qz_calc_parity test: 0 passed, 0 failed, 0 recorded -- " + r["error"].get<std::string>() +
-                                   " -> " + PathOf("report.json"))
+        EXPECT_EQ(run.summary, "qz_calc_parity test: 0 passed, 0 failed, 0 recorded -- " +
+                                   r["error"].get<std::string>() + " -> " + PathOf("report.json"))
             << e.text;
         EXPECT_TRUE(run.Failed());
     }
@@ -201,10 +213,12 @@ TEST_F(ParityRunnerTest, ErrorsThatEndTheRunLeaveOnlyTheErrorInTheReport) {
 TEST_F(ParityRunnerTest, UnknownLotsAndMissingCasesFile) {
     for (const std::string lot : {"L9", "l1", "L01", "", "adapter "}) {
         const ParityRunResult run = Run("{}", lot);
-        EXPECT_EQ(run.report, (json{{"error", "unknown lot: " + lot}, {"format", 1},
-                                    {"in", PathOf("cases.json")}, {"lot", lot}}));
-        EXPECT_EQ(run.summary, "qz_calc_parity " + lot + ": 0 passed, 0 failed, 0 recorded -- unknown lot: " + lot +
-                                   " -> " + PathOf("report.json"));
+        EXPECT_EQ(run.report, (json{{"error", "unknown lot: " + lot},
+                                    {"format", 1},
+                                    {"in", PathOf("cases.json")},
+                                    {"lot", lot}}));
+        EXPECT_EQ(run.summary, "qz_calc_parity " + lot + ": 0 passed, 0 failed, 0 recorded -- unknown lot: " +
+                                   lot + " -> " + PathOf("report.json"));
     }
     // The lot is looked up after the cases file is read.
     const ParityRequest missing{"L9", PathOf("missing.json"), PathOf("report.json")};
@@ -273,8 +287,13 @@ TEST_F(ParityRunnerTest, ReportIsWrittenAsPartFileThenMovedOverTheOldOne) {
     EXPECT_FALSE(run.Failed());
     EXPECT_FALSE(fs::exists(PathOf("report.json.part")));
     EXPECT_EQ(json::parse(ReadFile(PathOf("report.json"))), run.report);
-    EXPECT_EQ(run.report, (json{{"cases", json::array()}, {"failed", 0}, {"format", 1}, {"in", PathOf("cases.json")},
-                                {"lot", "test"}, {"passed", 0}, {"recorded", 0}}));
+    EXPECT_EQ(run.report, (json{{"cases", json::array()},
+                                {"failed", 0},
+                                {"format", 1},
+                                {"in", PathOf("cases.json")},
+                                {"lot", "test"},
+                                {"passed", 0},
+                                {"recorded", 0}}));
 }
 
 TEST_F(ParityRunnerTest, ReportThatCannotBeMovedIsNoSuccess) {
@@ -287,8 +306,9 @@ TEST_F(ParityRunnerTest, ReportThatCannotBeMovedIsNoSuccess) {
     EXPECT_EQ(ReadFile(PathOf("report.json/keep.txt")), "older");
     // The new report stays beside it as the .part file.
     EXPECT_EQ(json::parse(ReadFile(PathOf("report.json.part"))), run.report);
-    const std::string prefix = "qz_calc_parity test: 1 passed, 0 failed, 0 recorded -> " + PathOf("report.json") +
-                               " (not written: cannot move " + PathOf("report.json.part") + " into place: ";
+    const std::string prefix = "qz_calc_parity test: 1 passed, 0 failed, 0 recorded -> " +
+                               PathOf("report.json") + " (not written: cannot move " +
+                               PathOf("report.json.part") + " into place: ";
     EXPECT_EQ(run.summary.rfind(prefix, 0), 0u) << run.summary;
 }
 
@@ -317,7 +337,9 @@ TEST_F(ParityRunnerTest, CommandLineReader) {
         {{"host", "-qz_calc_parity"}, false, {}},
         // The first complete switch wins; an incomplete one before it is passed over.
         {{"-qz_calc_parity", "A", "c1", "r1", "-qz_calc_parity", "B", "c2", "r2"}, true, {"A", "c1", "r1"}},
-        {{"-qz_calc_parity", "A", nullptr, "r1", "-qz_calc_parity", "B", "c2", "r2"}, true, {"B", "c2", "r2"}},
+        {{"-qz_calc_parity", "A", nullptr, "r1", "-qz_calc_parity", "B", "c2", "r2"},
+         true,
+         {"B", "c2", "r2"}},
         {{nullptr, "-qz_calc_parity", "L1", "c", "r"}, true, {"L1", "c", "r"}},
         // Only the exact switch counts.
         {{"-qz_calc_parity=adapter", "c.json", "r.json", "x"}, false, {}},

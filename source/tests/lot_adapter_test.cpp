@@ -16,7 +16,9 @@ using nlohmann::json;
 
 const double kPi = std::numbers::pi;
 
-json Call(const std::string& function, const json& input) { return ParityLotAdapter(function, input); }
+json Call(const std::string& function, const json& input) {
+    return ParityLotAdapter(function, input);
+}
 
 TEST(LotAdapter, PointsAndDirections) {
     EXPECT_EQ(Call("ToKetraPoint", {{"c4d", {100, 200, 300}}}), (json{{"ketra", {1.0, 3.0, 2.0}}}));
@@ -37,7 +39,8 @@ TEST(LotAdapter, PointsAndDirections) {
 TEST(LotAdapter, Frames) {
     const json host_identity = {{"off", {0, 0, 0}}, {"v1", {1, 0, 0}}, {"v2", {0, 1, 0}}, {"v3", {0, 0, 1}}};
     const json frame = Call("ToKetraFrame", {{"c4d", host_identity}});
-    EXPECT_EQ(frame["ketra"], json({{1.0, 0.0, 0.0, 0.0}, {0.0, 0.0, 1.0, 0.0}, {0.0, 1.0, 0.0, 0.0}, {0.0, 0.0, 0.0, 1.0}}));
+    EXPECT_EQ(frame["ketra"],
+              json({{1.0, 0.0, 0.0, 0.0}, {0.0, 0.0, 1.0, 0.0}, {0.0, 1.0, 0.0, 0.0}, {0.0, 0.0, 0.0, 1.0}}));
     EXPECT_EQ(frame["det"].get<double>(), -1.0);
     EXPECT_EQ(frame.size(), 2u);
 
@@ -71,16 +74,20 @@ TEST(LotAdapter, Frames) {
 
 TEST(LotAdapter, SignedAngleAndAimSweep) {
     const json angle = Call("SignedAngle", {{"a", {1, 0, 0}}, {"b", {0, 1, 0}}, {"n", {0, 0, 1}}});
-    EXPECT_EQ(angle, (json{{"c4d", kPi / 2}, {"ketra", -kPi / 2}, {"converted", -kPi / 2}, {"back", kPi / 2}}));
-    EXPECT_EQ(Call("SignedAngle", {{"a", {0, 0, 0}}, {"b", {0, 1, 0}}, {"n", {0, 0, 1}}})["c4d"].get<double>(), 0.0);
+    EXPECT_EQ(angle,
+              (json{{"c4d", kPi / 2}, {"ketra", -kPi / 2}, {"converted", -kPi / 2}, {"back", kPi / 2}}));
+    EXPECT_EQ(
+        Call("SignedAngle", {{"a", {0, 0, 0}}, {"b", {0, 1, 0}}, {"n", {0, 0, 1}}})["c4d"].get<double>(),
+        0.0);
     // "converted" negates the host angle, so a zero angle gives a negative zero.
     const json zero = Call("SignedAngle", {{"a", {1, 0, 0}}, {"b", {2, 0, 0}}, {"n", {0, 0, 1}}});
     EXPECT_EQ(zero["c4d"].get<double>(), 0.0);
     EXPECT_TRUE(std::signbit(zero["converted"].get<double>()));
     EXPECT_EQ(zero["converted"].dump(), "-0.0");
 
-    EXPECT_EQ(Call("AimSweep", {{"a", {1, 0, 0}}, {"b", {0, 0, 1}}}),
-              (json{{"c4d_turn", kPi / 2}, {"ketra_turn", kPi / 2}, {"converted", kPi / 2}, {"back", kPi / 2}}));
+    EXPECT_EQ(
+        Call("AimSweep", {{"a", {1, 0, 0}}, {"b", {0, 0, 1}}}),
+        (json{{"c4d_turn", kPi / 2}, {"ketra_turn", kPi / 2}, {"converted", kPi / 2}, {"back", kPi / 2}}));
     // The host turn ignores the Y components; the library turn does not.
     const json tilted = Call("AimSweep", {{"a", {1, 1, 0}}, {"b", {0, 1, 1}}});
     EXPECT_EQ(tilted["c4d_turn"].get<double>(), kPi / 2);
@@ -101,9 +108,16 @@ TEST(LotAdapter, SignedAngleChangesSignBetweenFrames) {
 }
 
 TEST(LotAdapter, LightSourceOfACone) {
-    const json cone_frame = {{"off", {100, 250, -40}}, {"v1", {0, 0, -1}}, {"v2", {0, 1, 0}}, {"v3", {1, 0, 0}}};
-    const json input = {{"cone_world_cm", cone_frame}, {"sw_cm", 300}, {"aspect", 0.5625}, {"throw_ratio", 1.5},
-                        {"d_scr_cm", 520}, {"h_shift", 0.1}, {"v_shift", -0.25}, {"lumens", 7000},
+    const json cone_frame = {
+        {"off", {100, 250, -40}}, {"v1", {0, 0, -1}}, {"v2", {0, 1, 0}}, {"v3", {1, 0, 0}}};
+    const json input = {{"cone_world_cm", cone_frame},
+                        {"sw_cm", 300},
+                        {"aspect", 0.5625},
+                        {"throw_ratio", 1.5},
+                        {"d_scr_cm", 520},
+                        {"h_shift", 0.1},
+                        {"v_shift", -0.25},
+                        {"lumens", 7000},
                         {"aperture_width_cm", 8}};
     const json light = Call("ProjectorLightSourceFromCone", input);
     EXPECT_EQ(light, (json{{"cone_world", Call("ToKetraFrame", {{"c4d", cone_frame}})["ketra"]},
@@ -125,8 +139,8 @@ TEST(LotAdapter, LightSourceOfACone) {
     cone.throw_ratio = 2;
     const common_ketra::ProjectorLightSource record = ProjectorLightSourceFromCone(cone, "P1");
     EXPECT_EQ(record.name, "P1");
-    EXPECT_EQ(record.frame, ToKetraFrame(Matrix(Vector(100, 250, -40), Vector(1, 0, 0), Vector(0, 1, 0),
-                                                Vector(0, 0, 1))));
+    EXPECT_EQ(record.frame,
+              ToKetraFrame(Matrix(Vector(100, 250, -40), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1))));
     EXPECT_EQ(record.nominal_distance, 4.0);
 
     // The light-source numbers must be JSON numbers.
@@ -153,8 +167,10 @@ TEST(LotAdapter, Errors) {
     EXPECT_EQ(error_of("toKetraPoint", {{"c4d", {1, 2, 3}}}), "unknown function: toKetraPoint");
     EXPECT_EQ(error_of("ToKetraPoints", {{"c4d", {1, 2, 3}}}), "unknown function: ToKetraPoints");
     EXPECT_EQ(error_of("", json::object()), "unknown function: ");
-    EXPECT_EQ(error_of("ToKetraPoint", json::object()), "[json.exception.out_of_range.403] key 'c4d' not found");
-    EXPECT_EQ(error_of("ToKetraPoint", json::array()), "[json.exception.type_error.304] cannot use at() with array");
+    EXPECT_EQ(error_of("ToKetraPoint", json::object()),
+              "[json.exception.out_of_range.403] key 'c4d' not found");
+    EXPECT_EQ(error_of("ToKetraPoint", json::array()),
+              "[json.exception.type_error.304] cannot use at() with array");
     EXPECT_EQ(error_of("ToKetraPoint", {{"c4d", {1, 2}}}), "[x, y, z] expected, got [1,2]");
     EXPECT_EQ(error_of("FromKetraFrame", {{"ketra", {1, 2, 3, 4}}}), "4 rows of 4 expected, got [1,2,3,4]");
     EXPECT_EQ(error_of("RoundTripFrame", {{"c4d", {1, 2, 3}}}), "{off, v1, v2, v3} expected, got [1,2,3]");

@@ -9,7 +9,9 @@ namespace {
 
 using nlohmann::json;
 
-json Call(const std::string& function, const json& input) { return ParityLotL1(function, input); }
+json Call(const std::string& function, const json& input) {
+    return ParityLotL1(function, input);
+}
 
 std::string ErrorOf(const std::string& function, const json& input) {
     try {
@@ -20,13 +22,14 @@ std::string ErrorOf(const std::string& function, const json& input) {
     return "(no error)";
 }
 
-const json kFormulaInput = {{"matrix_v", 1080}, {"matrix_h", 1920}, {"l_m", 0}, {"sw_m", 2}, {"formula", "1,5*SW"}};
+const json kFormulaInput = {
+    {"matrix_v", 1080}, {"matrix_h", 1920}, {"l_m", 0}, {"sw_m", 2}, {"formula", "1,5*SW"}};
 
 TEST(LotL1, LensWindowJson) {
-    const json window = {{"lens_id", 4},         {"tr_min", 1.2},        {"tr_max", 1.8},
-                         {"fit", 2},             {"is_default", true},   {"commercial_min", 1.1},
-                         {"commercial_max", 1.9}, {"formula_min", 1.2},  {"formula_max", 1.8},
-                         {"has_formulas", true}};
+    const json window = {
+        {"lens_id", 4},       {"tr_min", 1.2},         {"tr_max", 1.8},         {"fit", 2},
+        {"is_default", true}, {"commercial_min", 1.1}, {"commercial_max", 1.9}, {"formula_min", 1.2},
+        {"formula_max", 1.8}, {"has_formulas", true}};
     EXPECT_EQ(WriteLensWindowJson(ReadLensWindowJson(window)), window);
     EXPECT_EQ(WriteLensWindowJson(ReadLensWindowJson(json::object())).dump(),
               R"({"commercial_max":0.0,"commercial_min":0.0,"fit":0,"formula_max":0.0,"formula_min":0.0,)"
@@ -45,7 +48,8 @@ TEST(LotL1, LensWindowJson) {
         for (const auto& w : windows) out.push_back(w.lens_id);
         return out;
     };
-    EXPECT_EQ(ids(ReadLensWindowsJson(json::array({{{"lens_id", 2}}, {{"lens_id", 1}}}))), (std::vector<int>{2, 1}));
+    EXPECT_EQ(ids(ReadLensWindowsJson(json::array({{{"lens_id", 2}}, {{"lens_id", 1}}}))),
+              (std::vector<int>{2, 1}));
     EXPECT_EQ(ids(ReadLensWindowsJson(json{{"b", {{"lens_id", 2}}}, {"a", {{"lens_id", 1}}}})),
               (std::vector<int>{1, 2}));
     EXPECT_TRUE(ReadLensWindowsJson(nullptr).empty());
@@ -68,14 +72,25 @@ TEST(LotL1, RelationJson) {
     EXPECT_EQ(empty.PriorityLensesRange, 0);
     EXPECT_EQ(empty.LuminosityLossW, -1.0);
     EXPECT_EQ(empty.LuminosityLossT, -1.0);
-    EXPECT_EQ(Call("EvaluateLensThrowWindow", {{"matrix_v", 1080}, {"matrix_h", 1920}, {"l_m", 0}, {"sw_m", 3},
-                                               {"mode", "SW"}, {"relation", json::object()}}),
+    EXPECT_EQ(Call("EvaluateLensThrowWindow", {{"matrix_v", 1080},
+                                               {"matrix_h", 1920},
+                                               {"l_m", 0},
+                                               {"sw_m", 3},
+                                               {"mode", "SW"},
+                                               {"relation", json::object()}}),
               WriteLensWindowJson(common_ketra::LensWindow{}));
 
-    const common_ketra::RelationRecord r = ReadLensRelationJson(
-        {{"IdProjector", 7}, {"IdLens", 3}, {"CommercialRatioMin", 1.2}, {"CommercialRatioMax", 1.8},
-         {"FormulaRatioLWSW", "a"}, {"FormulaRatioLTSW", "b"}, {"FormulaRatioLWL", "c"}, {"FormulaRatioLTL", "d"},
-         {"IsDefault", 2}, {"PriorityLensesRange", 5}, {"LuminosityLossW", 12}});
+    const common_ketra::RelationRecord r = ReadLensRelationJson({{"IdProjector", 7},
+                                                                 {"IdLens", 3},
+                                                                 {"CommercialRatioMin", 1.2},
+                                                                 {"CommercialRatioMax", 1.8},
+                                                                 {"FormulaRatioLWSW", "a"},
+                                                                 {"FormulaRatioLTSW", "b"},
+                                                                 {"FormulaRatioLWL", "c"},
+                                                                 {"FormulaRatioLTL", "d"},
+                                                                 {"IsDefault", 2},
+                                                                 {"PriorityLensesRange", 5},
+                                                                 {"LuminosityLossW", 12}});
     EXPECT_EQ(r.IdProjector, 7);
     EXPECT_EQ(r.IdLens, 3);
     EXPECT_EQ(r.CommercialRatioMax, 1.8);
@@ -88,11 +103,19 @@ TEST(LotL1, RelationJson) {
 }
 
 TEST(LotL1, WindowsOfRelations) {
-    const json relation = {{"IdLens", 9}, {"CommercialRatioMin", 1.2}, {"CommercialRatioMax", 1.8},
-                           {"FormulaRatioLWSW", "x"}, {"FormulaRatioLTSW", "2"}, {"FormulaRatioLWL", "0,5*L"}};
+    const json relation = {{"IdLens", 9},
+                           {"CommercialRatioMin", 1.2},
+                           {"CommercialRatioMax", 1.8},
+                           {"FormulaRatioLWSW", "x"},
+                           {"FormulaRatioLTSW", "2"},
+                           {"FormulaRatioLWL", "0,5*L"}};
     const auto window = [&](const char* mode, double sw_m, double l_m) {
-        return Call("EvaluateLensThrowWindow", {{"matrix_v", 1080}, {"matrix_h", 1920}, {"l_m", l_m}, {"sw_m", sw_m},
-                                                {"mode", mode}, {"relation", relation}});
+        return Call("EvaluateLensThrowWindow", {{"matrix_v", 1080},
+                                                {"matrix_h", 1920},
+                                                {"l_m", l_m},
+                                                {"sw_m", sw_m},
+                                                {"mode", mode},
+                                                {"relation", relation}});
     };
     // The wide formula fails and keeps the commercial end; the tele formula gives 2.
     const json sw = window("SW", 3, 0);
@@ -109,33 +132,54 @@ TEST(LotL1, WindowsOfRelations) {
     EXPECT_EQ(window("L", 3, 5)["formula_min"], 2.5);
     EXPECT_EQ(window("L", 3, 0.0005)["formula_min"], 0.0);
     EXPECT_EQ(window("SW", 0, 5)["formula_max"], 0.0);
-    EXPECT_EQ(ErrorOf("EvaluateLensThrowWindow", {{"matrix_v", 1080}, {"matrix_h", 1920}, {"l_m", 0}, {"sw_m", 3},
-                                                  {"mode", "sw"}, {"relation", relation}}),
+    EXPECT_EQ(ErrorOf("EvaluateLensThrowWindow", {{"matrix_v", 1080},
+                                                  {"matrix_h", 1920},
+                                                  {"l_m", 0},
+                                                  {"sw_m", 3},
+                                                  {"mode", "sw"},
+                                                  {"relation", relation}}),
               "unknown mode: sw");
-    EXPECT_EQ(ErrorOf("EvaluateLensThrowWindow", {{"matrix_v", 1080}, {"matrix_h", 1920}, {"l_m", 0}, {"sw_m", 3},
-                                                  {"mode", 0}, {"relation", relation}}),
+    EXPECT_EQ(ErrorOf("EvaluateLensThrowWindow", {{"matrix_v", 1080},
+                                                  {"matrix_h", 1920},
+                                                  {"l_m", 0},
+                                                  {"sw_m", 3},
+                                                  {"mode", 0},
+                                                  {"relation", relation}}),
               "[json.exception.type_error.302] type must be string, but is number");
 
     // Commercial bounds stored reversed are ordered in the window only.
     const json reversed = Call("EvaluateLensThrowWindow",
-                               {{"matrix_v", 1080}, {"matrix_h", 1920}, {"l_m", 0}, {"sw_m", 3}, {"mode", "SW"},
+                               {{"matrix_v", 1080},
+                                {"matrix_h", 1920},
+                                {"l_m", 0},
+                                {"sw_m", 3},
+                                {"mode", "SW"},
                                 {"relation", {{"CommercialRatioMin", 2.0}, {"CommercialRatioMax", 1.0}}}});
     EXPECT_EQ(reversed["tr_min"], 1.0);
     EXPECT_EQ(reversed["tr_max"], 2.0);
     EXPECT_EQ(reversed["commercial_min"], 2.0);
 
     const auto collect = [](const json& relations, int id) {
-        return Call("CollectLensThrowWindows", {{"relations", relations}, {"matrix_v", 1080}, {"matrix_h", 1920},
-                                                {"l_m", 0}, {"sw_m", 3}, {"mode", "SW"}, {"id_projector", id}});
+        return Call("CollectLensThrowWindows", {{"relations", relations},
+                                                {"matrix_v", 1080},
+                                                {"matrix_h", 1920},
+                                                {"l_m", 0},
+                                                {"sw_m", 3},
+                                                {"mode", "SW"},
+                                                {"id_projector", id}});
     };
     EXPECT_EQ(collect(nullptr, 1), json::array());
     EXPECT_EQ(collect(json::array({{{"IdProjector", 2}, {"IdLens", 1}}}), 1), json::array());
-    // Priority, then the default relation, then the commercial minimum; relations of other projectors skipped.
+    // Priority, then the default relation, then the commercial minimum; relations of other projectors
+    // skipped.
     const json relations = json::array({
         {{"IdProjector", 1}, {"IdLens", 10}, {"PriorityLensesRange", 2}, {"CommercialRatioMin", 0.5}},
         {{"IdProjector", 1}, {"IdLens", 11}, {"PriorityLensesRange", 1}, {"CommercialRatioMin", 2.0}},
         {{"IdProjector", 2}, {"IdLens", 12}, {"PriorityLensesRange", 0}},
-        {{"IdProjector", 1}, {"IdLens", 13}, {"PriorityLensesRange", 1}, {"CommercialRatioMin", 3.0},
+        {{"IdProjector", 1},
+         {"IdLens", 13},
+         {"PriorityLensesRange", 1},
+         {"CommercialRatioMin", 3.0},
          {"IsDefault", 1}},
         {{"IdProjector", 1}, {"IdLens", 14}, {"PriorityLensesRange", 1}, {"CommercialRatioMin", 1.0}},
     });
@@ -147,10 +191,11 @@ TEST(LotL1, WindowsOfRelations) {
 }
 
 TEST(LotL1, LossesDifferForUnknownValues) {
-    const json unknown = {{"tr", 1.2}, {"commercial_max", 2}, {"commercial_min", 1}, {"loss_t", -1}, {"loss_w", -1}};
+    const json unknown = {
+        {"tr", 1.2}, {"commercial_max", 2}, {"commercial_min", 1}, {"loss_t", -1}, {"loss_w", -1}};
     EXPECT_EQ(Call("LensLightLossPercent", unknown), 0.0);
-    const json unknown_ratio = {{"throw_ratio", 1.2}, {"ratio_max", 2}, {"ratio_min", 1}, {"loss_t", -1},
-                                {"loss_w", -1}};
+    const json unknown_ratio = {
+        {"throw_ratio", 1.2}, {"ratio_max", 2}, {"ratio_min", 1}, {"loss_t", -1}, {"loss_w", -1}};
     EXPECT_EQ(Call("LuminosityLossAtThrowRatio", unknown_ratio), -1.0);
     // The lot's own interpolation neither orders the ratios nor raises the lower one nor clamps.
     const auto loss = [](double w, double t, double lo, double hi, double x) {
@@ -159,11 +204,14 @@ TEST(LotL1, LossesDifferForUnknownValues) {
             .get<double>();
     };
     EXPECT_EQ(loss(10, 20, 1, 2, 1.5), 15.0);
-    EXPECT_EQ(loss(10, 20, 2, 1, 1.5), 10.0);        // hi <= lo: the wide loss
-    EXPECT_EQ(loss(10, 20, 0.001, 1, 0.5005), 15.0); // no floor at 0.01
+    EXPECT_EQ(loss(10, 20, 2, 1, 1.5), 10.0);         // hi <= lo: the wide loss
+    EXPECT_EQ(loss(10, 20, 0.001, 1, 0.5005), 15.0);  // no floor at 0.01
     EXPECT_EQ(loss(10, -1, 1, 2, 1.5), 10.0);
-    EXPECT_DOUBLE_EQ(Call("LensLightLossPercent", {{"tr", 0.5005}, {"commercial_max", 1}, {"commercial_min", 0.001},
-                                                   {"loss_t", 20}, {"loss_w", 10}})
+    EXPECT_DOUBLE_EQ(Call("LensLightLossPercent", {{"tr", 0.5005},
+                                                   {"commercial_max", 1},
+                                                   {"commercial_min", 0.001},
+                                                   {"loss_t", 20},
+                                                   {"loss_w", 10}})
                          .get<double>(),
                      10.0 + (0.5005 - 0.01) / (1 - 0.01) * 10.0);
 }
@@ -179,7 +227,9 @@ TEST(LotL1, InputErrors) {
         const char* error;
     };
     const Bad bad[] = {
-        {"EvaluateLensFormula", {{"matrix_v", 1080}}, "[json.exception.out_of_range.403] key 'matrix_h' not found"},
+        {"EvaluateLensFormula",
+         {{"matrix_v", 1080}},
+         "[json.exception.out_of_range.403] key 'matrix_h' not found"},
         {"EvaluateLensFormula", json::array(), "[json.exception.type_error.304] cannot use at() with array"},
         {"EvaluateLensFormula",
          {{"matrix_v", 1080}, {"matrix_h", 1920}, {"l_m", true}, {"sw_m", 2}, {"formula", "1"}},
@@ -187,25 +237,36 @@ TEST(LotL1, InputErrors) {
         {"EvaluateLensFormula",
          {{"matrix_v", 1080}, {"matrix_h", 1920}, {"l_m", 0}, {"sw_m", 2}, {"formula", 1}},
          "[json.exception.type_error.302] type must be string, but is number"},
-        {"StatusFromCoverCount", {{"has_projector", 1}, {"is_custom", false}, {"cover_count", 0}},
+        {"StatusFromCoverCount",
+         {{"has_projector", 1}, {"is_custom", false}, {"cover_count", 0}},
          "[json.exception.type_error.302] type must be boolean, but is number"},
-        {"StatusFromCoverCount", {{"has_projector", true}, {"is_custom", false}, {"cover_count", "0"}},
+        {"StatusFromCoverCount",
+         {{"has_projector", true}, {"is_custom", false}, {"cover_count", "0"}},
          "[json.exception.type_error.302] type must be number, but is string"},
         {"LensesOfferedInMenu",
-         {{"lens_locked", true}, {"active_lens_id", 0}, {"tr", 1}, {"windows", nullptr}, {"sorted_lens_ids", 1}},
+         {{"lens_locked", true},
+          {"active_lens_id", 0},
+          {"tr", 1},
+          {"windows", nullptr},
+          {"sorted_lens_ids", 1}},
          "[json.exception.type_error.302] type must be array, but is number"},
-        {"LensWindowCovers", {{"tr", 1.5}, {"window", 1}}, "[json.exception.type_error.306] cannot use value() with number"},
+        {"LensWindowCovers",
+         {{"tr", 1.5}, {"window", 1}},
+         "[json.exception.type_error.306] cannot use value() with number"},
         {"LensWindowCovers", json::array(), "[json.exception.type_error.306] cannot use value() with array"},
-        {"ChooseLensForThrowRatio", {{"current_lens_id", 0}, {"tr", 1}, {"sorted_windows", "x"}},
+        {"ChooseLensForThrowRatio",
+         {{"current_lens_id", 0}, {"tr", 1}, {"sorted_windows", "x"}},
          "[json.exception.type_error.306] cannot use value() with string"},
     };
     for (const Bad& b : bad) EXPECT_EQ(ErrorOf(b.function, b.input), b.error) << b.function << " " << b.input;
 
     // An integer input takes a boolean and a floating number.
-    EXPECT_EQ(Call("StatusFromCoverCount", {{"has_projector", true}, {"is_custom", false}, {"cover_count", false}}),
-              "OutOfRange");
-    EXPECT_EQ(Call("StatusFromCoverCount", {{"has_projector", true}, {"is_custom", false}, {"cover_count", 0.7}}),
-              "OutOfRange");
+    EXPECT_EQ(
+        Call("StatusFromCoverCount", {{"has_projector", true}, {"is_custom", false}, {"cover_count", false}}),
+        "OutOfRange");
+    EXPECT_EQ(
+        Call("StatusFromCoverCount", {{"has_projector", true}, {"is_custom", false}, {"cover_count", 0.7}}),
+        "OutOfRange");
 }
 
 }  // namespace

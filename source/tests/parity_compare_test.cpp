@@ -42,8 +42,8 @@ TEST(CompareParityValue, NumbersWithinAbsoluteAndRelativeTolerance) {
         {1.5, 1, 0.5, 0, true, 0.5},         // a difference equal to the limit agrees
         {1, 1, 0, 0, true, 0},
         {1.0000000001, 1, 0, 0, false, 1.000000082740371e-10},
-        {1, 1, -1e-9, 0, false, 0},          // a negative limit makes every pair differ
-        {3u, -3, 10, 0, true, 6},            // unsigned, signed and floating numbers mix
+        {1, 1, -1e-9, 0, false, 0},  // a negative limit makes every pair differ
+        {3u, -3, 10, 0, true, 6},    // unsigned, signed and floating numbers mix
     };
     for (const Row& r : rows) {
         const Comparison c = Compare(r.got, r.expected, r.tolerance, r.rel_tolerance);
@@ -80,7 +80,8 @@ TEST(CompareParityValue, DiffTexts) {
         {json{{"k", "ü"}}, json{{"k", "u"}}, "", {"k: \"ü\" instead of \"u\""}},
     };
     for (const Row& r : rows) {
-        EXPECT_EQ(Compare(r.got, r.expected, 1e-6, 0, r.path).diffs, r.diffs) << r.got << " vs " << r.expected;
+        EXPECT_EQ(Compare(r.got, r.expected, 1e-6, 0, r.path).diffs, r.diffs)
+            << r.got << " vs " << r.expected;
     }
 }
 

@@ -73,8 +73,11 @@ TEST(ParityJson, WritersWriteFloatingNumbers) {
 }
 
 TEST(ParityJson, HostMatrixReader) {
-    const Matrix m = ReadMatrixJson(json{{"off", {1, 2, 3}}, {"v1", {4, 5, 6}}, {"v2", {7, 8, 9}},
-                                         {"v3", {10, 11, 12}}, {"extra", "ignored"}});
+    const Matrix m = ReadMatrixJson(json{{"off", {1, 2, 3}},
+                                         {"v1", {4, 5, 6}},
+                                         {"v2", {7, 8, 9}},
+                                         {"v3", {10, 11, 12}},
+                                         {"extra", "ignored"}});
     EXPECT_EQ(m, Matrix(Vector(1, 2, 3), Vector(4, 5, 6), Vector(7, 8, 9), Vector(10, 11, 12)));
     EXPECT_EQ(ReadMatrixJson(WriteMatrixJson(m)), m);
 
@@ -90,10 +93,11 @@ TEST(ParityJson, HostMatrixReader) {
                   ReadMatrixJson(json{{"off", {0, 0}}, {"v1", {1}}, {"v2", {0, 1, 0}}, {"v3", {0, 0, 1}}});
               }),
               "[x, y, z] expected, got [0,0]");
-    EXPECT_EQ(ErrorOf([] {
-                  ReadMatrixJson(json{{"off", {0, 0, 0}}, {"v1", {1, 0, 0}}, {"v2", {0, true, 0}}, {"v3", {0}}});
-              }),
-              "number expected, got true");
+    EXPECT_EQ(
+        ErrorOf([] {
+            ReadMatrixJson(json{{"off", {0, 0, 0}}, {"v1", {1, 0, 0}}, {"v2", {0, true, 0}}, {"v3", {0}}});
+        }),
+        "number expected, got true");
 }
 
 TEST(ParityJson, Matrix4x4Reader) {
@@ -102,7 +106,8 @@ TEST(ParityJson, Matrix4x4Reader) {
     const Matrix4x4 back = ReadMatrix4x4Json(WriteMatrix4x4Json(m));
     EXPECT_EQ(back, m);
     // Element [r][c] is row r, column c.
-    const Matrix4x4 rows = ReadMatrix4x4Json(json{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}});
+    const Matrix4x4 rows =
+        ReadMatrix4x4Json(json{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}});
     EXPECT_EQ(rows.m[1 * 4 + 2], 7.0);
     EXPECT_EQ(rows.m[3 * 4 + 0], 13.0);
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "host/document.h"
+#include "host/module.h"
 #include "host/world.h"
 #include "net/network_settings.h"
+#include "plugin_main.h"
 
 namespace cinema {
 namespace {
@@ -247,9 +249,14 @@ TEST_F(Preferences, NetworkSettingsReachTheNetworkConfiguration) {
         c.SetString(kPrefProxy, "http://user:secret@proxy.example:3128");
         c.SetFilename(kPrefCaBundle, Filename("/etc/company/roots.pem"));
     }));
-    ProjectorPreferences::ApplyNetworkSettings();
+    // The program-started message hands them over before any download.
+    EXPECT_EQ(c4d_main(kActionMessage, reinterpret_cast<void*>(std::intptr_t(kMessageProgramStarted)),
+                       nullptr, nullptr),
+              -1);
     EXPECT_EQ(common_ketra::GetNetworkPreferences().proxy, "http://user:secret@proxy.example:3128");
     EXPECT_EQ(common_ketra::GetNetworkPreferences().ca_bundle, "/etc/company/roots.pem");
+    EXPECT_EQ(common_ketra::RedactProxyCredentials(common_ketra::GetNetworkPreferences().proxy),
+              "http://user:***@proxy.example:3128");
     const Int64 saves = WorldPreferencesSaveCount();
     ProjectorPreferences::Save();
     EXPECT_EQ(WorldPreferencesSaveCount(), saves + 1);

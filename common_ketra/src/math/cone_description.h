@@ -17,8 +17,8 @@ struct ConeDescription {
     double screen_distance = 0.0;     // cm, from the apex to the screen
     double shift_h = 0.0;             // lens-shift units, lens centre offset included
     double shift_v = 0.0;
-    double lumens = 0.0;              // flux leaving the lens
-    double aperture_width = 0.0;      // cm, lens aperture
+    double lumens = 0.0;          // flux leaving the lens
+    double aperture_width = 0.0;  // cm, lens aperture
 };
 
 }  // namespace common_ketra

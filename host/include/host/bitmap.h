@@ -59,6 +59,11 @@ public:
     void SetPixel(Int32 x, Int32 y, Int32 r, Int32 g, Int32 b);
     void GetPixel(Int32 x, Int32 y, Int32& r, Int32& g, Int32& b) const;
 
+    // `count` pixels of row y from column x, three bytes (red, green, blue) each; pixels outside the bitmap
+    // are skipped when written and read as black.
+    void SetPixelRow(Int32 x, Int32 y, Int32 count, const std::uint8_t* rgb);
+    void GetPixelRow(Int32 x, Int32 y, Int32 count, std::uint8_t* rgb) const;
+
     // Adds a straight alpha channel (all opaque); false before Init.
     bool AddAlphaChannel();
     bool HasAlphaChannel() const { return has_alpha_; }
@@ -77,6 +82,10 @@ public:
     ImageResult Save(const Filename& name, Int32 format, const BaseContainer* settings = nullptr,
                      Int32 flags = 0) const;
 
+    // How often the bitmap's owner announced new pixels (BitmapChanged); a viewport texture made from the
+    // bitmap is uploaded again when the count moves.
+    UInt32 GetChangeCount() const { return changes_; }
+
     // Row-major RGB bytes and alpha bytes (empty without an alpha channel).
     const std::vector<std::uint8_t>& RgbBytes() const { return rgb_; }
     const std::vector<std::uint8_t>& AlphaBytes() const { return alpha_; }
@@ -90,7 +99,13 @@ private:
     bool has_alpha_ = false;
     std::vector<std::uint8_t> rgb_;
     std::vector<std::uint8_t> alpha_;
+    UInt32 changes_ = 0;
+
+    friend void BitmapChanged(BaseBitmap* bitmap);
 };
+
+// Announces that the bitmap's pixels were rewritten; null is ignored.
+void BitmapChanged(BaseBitmap* bitmap);
 
 // Failure injection: the next `count` calls of BaseBitmap::Alloc answer null.
 void FailNextBitmapAllocations(int count);

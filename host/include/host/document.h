@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "host/list_node.h"
 #include "host/object.h"
@@ -13,6 +14,8 @@ namespace cinema {
 
 // Node type of documents.
 inline constexpr Int32 kDocumentType = 110059;
+
+class BaseMaterial;
 
 class BaseSceneHook : public BaseList2D {
 public:
@@ -35,6 +38,16 @@ public:
     // registered scene hook, made the first time it is asked for. Null when no such plugin is registered.
     BaseSceneHook* FindSceneHook(Int32 id);
 
+    // The document's materials; the document owns them. Insertion appends (removing the material from its
+    // document first).
+    void InsertMaterial(BaseMaterial* material);
+    const std::vector<BaseMaterial*>& GetMaterials() const { return materials_; }
+    BaseMaterial* GetFirstMaterial() const { return materials_.empty() ? nullptr : materials_.front(); }
+
+    // The folder of the document's file; empty for a document that was never saved.
+    const Filename& GetDocumentPath() const { return path_; }
+    void SetDocumentPath(const Filename& folder) { path_ = folder; }
+
     // Marks the document changed (unsaved); each mark counts.
     void SetChanged() { ++changes_; }
     bool GetChanged() const { return changes_ > 0; }
@@ -43,11 +56,14 @@ public:
 
 private:
     friend class BaseObject;
+    friend class BaseMaterial;
 
     BaseObject* first_ = nullptr;
     std::mutex hooks_lock_;
     std::map<Int32, std::unique_ptr<BaseSceneHook>> hooks_;
     std::atomic<Int64> changes_{0};
+    std::vector<BaseMaterial*> materials_;
+    Filename path_;
 };
 
 // The active document; the host makes an empty one when there is none.

@@ -1,0 +1,151 @@
+#include "host/shader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "host/bitmap.h"
+#include "host/material.h"
+#include "host/plugins.h"
+
+namespace cinema {
+
+namespace {
+
+std::atomic<int> g_fail_shader_allocations{0};
+
+bool TakeShaderAllocationFailure() {
+    int n = g_fail_shader_allocations.load();
+    while (n > 0) {
+        if (g_fail_shader_allocations.compare_exchange_weak(n, n - 1)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void FailNextShaderAllocations(int count) { g_fail_shader_allocations.store(std::max(0, count)); }
+
+ShaderList::~ShaderList() {
+    while (!shaders_.empty()) {
+        BaseShader* shader = shaders_.back();
+        shader->Remove();
+        delete shader;
+    }
+}
+
+void ShaderList::Release(BaseShader* shader) {
+    shaders_.erase(std::remove(shaders_.begin(), shaders_.end(), shader), shaders_.end());
+}
+
+BaseShader::BaseShader(Int32 type, std::unique_ptr<NodeData> data) : BaseList2D(type, std::move(data)) {}
+
+BaseShader::~BaseShader() { Remove(); }
+
+BaseShader* BaseShader::Alloc(Int32 type) {
+    if (TakeShaderAllocationFailure()) return nullptr;
+    std::unique_ptr<NodeData> data;
+    if (const auto plugin = PluginRegistry::Instance().Find(PluginKind::Shader, type); plugin && plugin->allocator) {
+        data.reset(plugin->allocator());
+        if (!data) return nullptr;
+    }
+    auto* shader = new BaseShader(type, std::move(data));
+    if (!shader->InitNodeData()) {
+        delete shader;
+        return nullptr;
+    }
+    return shader;
+}
+
+void BaseShader::Free(BaseShader*& shader) {
+    delete shader;
+    shader = nullptr;
+}
+
+BaseDocument* BaseShader::GetDocument() const {
+    const BaseList2D* owner = owner_;
+    while (owner) {
+        if (const auto* material = dynamic_cast<const BaseMaterial*>(owner)) return material->GetDocument();
+        const auto* shader = dynamic_cast<const BaseShader*>(owner);
+        owner = shader ? shader->GetOwner() : nullptr;
+    }
+    return nullptr;
+}
+
+void BaseShader::Attach(BaseList2D* owner, ShaderList& list) {
+    Remove();
+    owner_ = owner;
+    owner_list_ = &list;
+    list.Add(this);
+}
+
+void BaseShader::InsertShader(BaseShader* shader) {
+    if (!shader || shader == this) return;
+    // A shader cannot hold one of its owners.
+    for (const BaseList2D* up = this; up;) {
+        if (up == shader) return;
+        const auto* s = dynamic_cast<const BaseShader*>(up);
+        up = s ? s->GetOwner() : nullptr;
+    }
+    shader->Attach(this, inputs_);
+}
+
+void BaseShader::Remove() {
+    if (owner_list_) owner_list_->Release(this);
+    owner_ = nullptr;
+    owner_list_ = nullptr;
+}
+
+InitRenderResult BaseShader::InitRender(const InitRenderStruct& irs) {
+    ShaderData* data = GetNodeData<ShaderData>();
+    return data ? data->InitRender(this, irs) : InitRenderResult::Ok;
+}
+
+void BaseShader::FreeRender() {
+    if (ShaderData* data = GetNodeData<ShaderData>()) data->FreeRender(this);
+}
+
+Vector BaseShader::Sample(ChannelData* cd) {
+    ShaderData* data = GetNodeData<ShaderData>();
+    return data && cd ? data->Output(this, cd) : Vector();
+}
+
+bool BaseShader::GetGLImageSize(const InitRenderStruct& irs, Int32 exponent, bool keep_size, Int32& width,
+                                Int32& height) {
+    ShaderData* data = GetNodeData<ShaderData>();
+    return data && data->GetGLImageSize(this, irs, exponent, keep_size, width, height);
+}
+
+bool BaseShader::InitGLImage(BaseDocument* document, BaseThread* thread, BaseBitmap* bitmap, bool animated,
+                             Int32 frame, bool srgb) {
+    ShaderData* data = GetNodeData<ShaderData>();
+    return data && data->InitGLImage(this, document, thread, bitmap, animated, frame, srgb);
+}
+
+BaseBitmap* RenderShaderPreview(BaseShader* shader, BaseDocument* document, Int32 exponent, BaseThread* thread,
+                                bool srgb) {
+    if (!shader) return nullptr;
+    const Int32 edge = exponent >= 1 && exponent <= 14 ? Int32(1) << exponent : 256;
+    Int32 width = edge, height = edge;
+    if (!shader->GetGLImageSize(InitRenderStruct(document, srgb), exponent, false, width, height)) {
+        width = height = edge;
+    }
+    width = std::max<Int32>(1, width);
+    height = std::max<Int32>(1, height);
+    const Int32 longer = std::max(width, height);
+    if (longer > kMaxPreviewTextureEdge) {
+        const double f = double(kMaxPreviewTextureEdge) / longer;
+        width = std::clamp<Int32>(static_cast<Int32>(std::lround(width * f)), 1, kMaxPreviewTextureEdge);
+        height = std::clamp<Int32>(static_cast<Int32>(std::lround(height * f)), 1, kMaxPreviewTextureEdge);
+    }
+    BaseBitmap* bitmap = BaseBitmap::Alloc();
+    if (!bitmap) return nullptr;
+    if (bitmap->Init(width, height, 24) != ImageResult::Ok ||
+        !shader->InitGLImage(document, thread, bitmap, false, 0, srgb)) {
+        BaseBitmap::Free(bitmap);
+        return nullptr;
+    }
+    return bitmap;
+}
+
+}  // namespace cinema
