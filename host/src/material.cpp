@@ -9,9 +9,13 @@ namespace cinema {
 
 BaseMaterial::BaseMaterial(Int32 type, std::unique_ptr<NodeData> data) : BaseList2D(type, std::move(data)) {}
 
-BaseMaterial::~BaseMaterial() { Remove(); }
+BaseMaterial::~BaseMaterial() {
+    Remove();
+}
 
-BaseMaterial* BaseMaterial::Alloc(Int32 type) { return new BaseMaterial(type); }
+BaseMaterial* BaseMaterial::Alloc(Int32 type) {
+    return new BaseMaterial(type);
+}
 
 void BaseMaterial::Free(BaseMaterial*& material) {
     delete material;

@@ -8,20 +8,14 @@
 #include <thread>
 #include <vector>
 
+#include "failure_injection.h"
+
 namespace maxon {
 
 namespace {
 
 std::atomic<bool> g_serial{false};
 std::atomic<int> g_fail_loops{0};
-
-bool TakeLoopFailure() {
-    int n = g_fail_loops.load();
-    while (n > 0) {
-        if (g_fail_loops.compare_exchange_weak(n, n - 1)) return true;
-    }
-    return false;
-}
 
 // Shared by the workers of one loop.
 struct LoopState {
@@ -52,12 +46,20 @@ int ParallelWorkerCount() {
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-void SetParallelLoopsSerial(bool serial) { g_serial.store(serial); }
-bool ParallelLoopsSerial() { return g_serial.load(); }
-void FailNextParallelLoops(int count) { g_fail_loops.store(std::max(0, count)); }
+void SetParallelLoopsSerial(bool serial) {
+    g_serial.store(serial);
+}
+bool ParallelLoopsSerial() {
+    return g_serial.load();
+}
+void FailNextParallelLoops(int count) {
+    g_fail_loops.store(std::max(0, count));
+}
 
-Result<void> ParallelFor(cinema::Int64 from, cinema::Int64 to, const std::function<void(cinema::Int64)>& body) {
-    if (TakeLoopFailure()) return Error("the parallel loop could not be started");
+Result<void> ParallelFor(cinema::Int64 from, cinema::Int64 to,
+                         const std::function<void(cinema::Int64)>& body) {
+    if (cinema::detail::TakeInjectedFailure(g_fail_loops))
+        return Error("the parallel loop could not be started");
     if (to <= from) return Result<void>();
     if (g_serial.load()) {
         for (cinema::Int64 i = from; i < to; ++i) body(i);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "failure_injection.h"
 #include "host/bitmap.h"
 #include "host/material.h"
 #include "host/plugins.h"
@@ -14,17 +15,11 @@ namespace {
 
 std::atomic<int> g_fail_shader_allocations{0};
 
-bool TakeShaderAllocationFailure() {
-    int n = g_fail_shader_allocations.load();
-    while (n > 0) {
-        if (g_fail_shader_allocations.compare_exchange_weak(n, n - 1)) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
-void FailNextShaderAllocations(int count) { g_fail_shader_allocations.store(std::max(0, count)); }
+void FailNextShaderAllocations(int count) {
+    g_fail_shader_allocations.store(std::max(0, count));
+}
 
 ShaderList::~ShaderList() {
     while (!shaders_.empty()) {
@@ -40,12 +35,15 @@ void ShaderList::Release(BaseShader* shader) {
 
 BaseShader::BaseShader(Int32 type, std::unique_ptr<NodeData> data) : BaseList2D(type, std::move(data)) {}
 
-BaseShader::~BaseShader() { Remove(); }
+BaseShader::~BaseShader() {
+    Remove();
+}
 
 BaseShader* BaseShader::Alloc(Int32 type) {
-    if (TakeShaderAllocationFailure()) return nullptr;
+    if (detail::TakeInjectedFailure(g_fail_shader_allocations)) return nullptr;
     std::unique_ptr<NodeData> data;
-    if (const auto plugin = PluginRegistry::Instance().Find(PluginKind::Shader, type); plugin && plugin->allocator) {
+    if (const auto plugin = PluginRegistry::Instance().Find(PluginKind::Shader, type);
+        plugin && plugin->allocator) {
         data.reset(plugin->allocator());
         if (!data) return nullptr;
     }
@@ -122,8 +120,8 @@ bool BaseShader::InitGLImage(BaseDocument* document, BaseThread* thread, BaseBit
     return data && data->InitGLImage(this, document, thread, bitmap, animated, frame, srgb);
 }
 
-BaseBitmap* RenderShaderPreview(BaseShader* shader, BaseDocument* document, Int32 exponent, BaseThread* thread,
-                                bool srgb) {
+BaseBitmap* RenderShaderPreview(BaseShader* shader, BaseDocument* document, Int32 exponent,
+                                BaseThread* thread, bool srgb) {
     if (!shader) return nullptr;
     const Int32 edge = exponent >= 1 && exponent <= 14 ? Int32(1) << exponent : 256;
     Int32 width = edge, height = edge;

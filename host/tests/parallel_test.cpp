@@ -21,9 +21,11 @@ protected:
 };
 
 TEST_F(ParallelLoops, EveryIndexRunsExactlyOnce) {
-    for (const auto& [from, to] : std::vector<std::pair<cinema::Int64, cinema::Int64>>{{0, 1}, {0, 1000}, {-5, 37}}) {
+    for (const auto& [from, to] :
+         std::vector<std::pair<cinema::Int64, cinema::Int64>>{{0, 1}, {0, 1000}, {-5, 37}}) {
         std::vector<std::atomic<int>> hits(static_cast<std::size_t>(to - from));
-        ASSERT_TRUE(maxon::ParallelFor(from, to, [&](cinema::Int64 i) { ++hits[static_cast<std::size_t>(i - from)]; }));
+        ASSERT_TRUE(maxon::ParallelFor(from, to,
+                                       [&](cinema::Int64 i) { ++hits[static_cast<std::size_t>(i - from)]; }));
         for (std::size_t k = 0; k < hits.size(); ++k) EXPECT_EQ(hits[k].load(), 1) << from + cinema::Int64(k);
     }
     int calls = 0;

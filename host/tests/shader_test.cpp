@@ -35,13 +35,16 @@ struct ProbeShader : ShaderData {
         return InitRenderResult::Ok;
     }
     void FreeRender(BaseShader*) override { --renders; }
-    Vector Output(BaseShader*, ChannelData* cd) override { return Vector(cd->p.x, cd->p.y, cd->vd ? 1.0 : 0.0); }
+    Vector Output(BaseShader*, ChannelData* cd) override {
+        return Vector(cd->p.x, cd->p.y, cd->vd ? 1.0 : 0.0);
+    }
     bool GetGLImageSize(BaseShader*, const InitRenderStruct&, Int32, bool, Int32& w, Int32& h) override {
         w = sizeW;
         h = sizeH;
         return true;
     }
-    bool InitGLImage(BaseShader*, BaseDocument*, BaseThread*, BaseBitmap* bitmap, bool, Int32, bool) override {
+    bool InitGLImage(BaseShader*, BaseDocument*, BaseThread*, BaseBitmap* bitmap, bool, Int32,
+                     bool) override {
         if (!fills) return false;
         bitmap->SetPixel(0, 0, 10, 20, 30);
         return true;

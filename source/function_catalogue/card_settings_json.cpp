@@ -101,16 +101,27 @@ const CardSetting* FindCardSetting(const std::string& key) {
 
 void WriteSetting(BaseContainer& bc, const CardSetting& s, const json& value) {
     switch (s.kind) {
-        case K::Int: bc.SetInt32(s.id, JsonToInt32(value)); break;
-        case K::Real: bc.SetFloat(s.id, value.get<double>()); break;
-        case K::Bool: bc.SetBool(s.id, value.get<bool>()); break;
-        case K::Colour: bc.SetVector(s.id, ReadColorJson(value)); break;
-        case K::Text: bc.SetString(s.id, String(value.get<std::string>())); break;
+        case K::Int:
+            bc.SetInt32(s.id, JsonToInt32(value));
+            break;
+        case K::Real:
+            bc.SetFloat(s.id, value.get<double>());
+            break;
+        case K::Bool:
+            bc.SetBool(s.id, value.get<bool>());
+            break;
+        case K::Colour:
+            bc.SetVector(s.id, ReadColorJson(value));
+            break;
+        case K::Text:
+            bc.SetString(s.id, String(value.get<std::string>()));
+            break;
     }
 }
 
 std::string NextPictureName() {
-    g_picture_file_counter = g_picture_file_counter == std::numeric_limits<Int32>::max() ? 1 : g_picture_file_counter + 1;
+    g_picture_file_counter =
+        g_picture_file_counter == std::numeric_limits<Int32>::max() ? 1 : g_picture_file_counter + 1;
     return "halyx_parity_l11_picture_" + std::to_string(g_picture_file_counter) + ".png";
 }
 
@@ -130,7 +141,8 @@ Filename SavePicture(const json& request, ScratchFolder& pictures) {
     return path;
 }
 
-void ApplyBlocks(BaseContainer& bc, const std::string& blockKey, const json& blocks, ScratchFolder& pictures) {
+void ApplyBlocks(BaseContainer& bc, const std::string& blockKey, const json& blocks,
+                 ScratchFolder& pictures) {
     if (blocks.is_null() || blocks.empty()) return;
     const bool images = blockKey == "images";
     const Int32 base = images ? kImageBlockBase : kTextBlockBase;
@@ -171,9 +183,13 @@ void ApplyCircleColours(BaseContainer& bc, const json& colours) {
 
 }  // namespace
 
-std::span<const CardSetting> CardSettingTable() { return kCardSettings; }
+std::span<const CardSetting> CardSettingTable() {
+    return kCardSettings;
+}
 
-Int32 PictureFileCounter() { return g_picture_file_counter; }
+Int32 PictureFileCounter() {
+    return g_picture_file_counter;
+}
 
 BaseBitmap* SynthesiseCardPicture(Int32 w, Int32 h, bool alpha) {
     if (w < 1 || h < 1 || Int64(w) * h > kMaxPicturePixels) return nullptr;

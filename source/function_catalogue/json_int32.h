@@ -15,8 +15,10 @@ inline std::int32_t JsonToInt32(const nlohmann::json& value) {
     if (value.is_number_float()) {
         const double d = value.get<double>();
         if (std::isnan(d)) return 0;
-        if (d <= double(std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
-        if (d >= double(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
+        if (d <= double(std::numeric_limits<std::int32_t>::min()))
+            return std::numeric_limits<std::int32_t>::min();
+        if (d >= double(std::numeric_limits<std::int32_t>::max()))
+            return std::numeric_limits<std::int32_t>::max();
         return static_cast<std::int32_t>(d);
     }
     if (value.is_number_unsigned()) return static_cast<std::int32_t>(value.get<std::uint64_t>());

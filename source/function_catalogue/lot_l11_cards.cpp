@@ -38,7 +38,9 @@ void AllocateCard(ScratchCard& card, const json& settings) {
     ApplyCardSettingsJson(*card.shader->GetDataInstance(), settings, card.pictures);
 }
 
-void PrepareCard(ScratchCard& card, const json& input) { AllocateCard(card, input.at("settings")); }
+void PrepareCard(ScratchCard& card, const json& input) {
+    AllocateCard(card, input.at("settings"));
+}
 
 json ShowsJson(const ck::TestCardLayout& L) {
     return json::array({L.showBorder, L.showCentreCross, L.showCentreMarkers, L.showGrid, L.showEdgeMarkers,
@@ -48,8 +50,8 @@ json ShowsJson(const ck::TestCardLayout& L) {
 json ColoursJson(const ck::TestCardLayout& L) {
     json colours = json::array();
     for (const ck::Rgb& c : {L.backgroundColour, L.borderColour, L.centreCrossColour, L.gridColour,
-                             L.centreMarkerColour, L.markerOutlineColour, L.edgeMarkerColour, L.diagonalColour,
-                             L.ringColour1, L.ringColour2, L.ringColour3}) {
+                             L.centreMarkerColour, L.markerOutlineColour, L.edgeMarkerColour,
+                             L.diagonalColour, L.ringColour1, L.ringColour2, L.ringColour3}) {
         colours.push_back(WriteColorJson(Vector(c.r, c.g, c.b)));
     }
     return colours;
@@ -150,7 +152,8 @@ void L11RenderTestCard(json& out, const json& input) {
         if (window[0] != 0.0 || window[1] != 0.0 || window[2] != 1.0 || window[3] != 1.0) {
             throw std::runtime_error("C4D bakes its viewport texture over the whole card only");
         }
-        if (linear != sRGBEncoding) throw std::runtime_error("C4D ties the viewport encoding to the linear workflow");
+        if (linear != sRGBEncoding)
+            throw std::runtime_error("C4D ties the viewport encoding to the linear workflow");
         if (!BakeTestPatternGLImage(card.shader.get(), bitmap.get(), linear)) {
             throw std::runtime_error("InitGLImage failed");
         }
@@ -180,25 +183,33 @@ void L11RenderTestCard(json& out, const json& input) {
         const Int64 x = JsonToInt32(probe.at(0));
         const Int64 y = JsonToInt32(probe.at(1));
         const Int64 offset = (y * width + x) * static_cast<Int64>(perPixel);
-        if (x < 0 || y < 0 || offset < 0 || offset + static_cast<Int64>(perPixel) > static_cast<Int64>(bytes.size())) {
+        if (x < 0 || y < 0 || offset < 0 ||
+            offset + static_cast<Int64>(perPixel) > static_cast<Int64>(bytes.size())) {
             throw std::out_of_range("invalid vector subscript");
         }
         json values = json::array();
         for (std::size_t k = 0; k < perPixel; ++k) values.push_back(static_cast<unsigned>(bytes[offset + k]));
         probes.push_back(std::move(values));
     }
-    out = json{{"fnv1a64", PixelDigest(bytes)}, {"bytes", static_cast<std::uint64_t>(bytes.size())},
+    out = json{{"fnv1a64", PixelDigest(bytes)},
+               {"bytes", static_cast<std::uint64_t>(bytes.size())},
                {"probes", std::move(probes)}};
 }
 
 L11CardCase FindL11TestCardCase(std::string_view name) {
     switch (name.size()) {
-        case 10: return name == "CardParams" ? &L11CardParams : nullptr;
-        case 11: return name == "CardSamples" ? &L11CardSamples : nullptr;
-        case 12: return name == "CardBakeSize" ? &L11CardBakeSize : nullptr;
-        case 13: return name == "CardRatioText" ? &L11CardRatioText : nullptr;
-        case 14: return name == "RenderTestCard" ? &L11RenderTestCard : nullptr;
-        default: return nullptr;
+        case 10:
+            return name == "CardParams" ? &L11CardParams : nullptr;
+        case 11:
+            return name == "CardSamples" ? &L11CardSamples : nullptr;
+        case 12:
+            return name == "CardBakeSize" ? &L11CardBakeSize : nullptr;
+        case 13:
+            return name == "CardRatioText" ? &L11CardRatioText : nullptr;
+        case 14:
+            return name == "RenderTestCard" ? &L11RenderTestCard : nullptr;
+        default:
+            return nullptr;
     }
 }
 

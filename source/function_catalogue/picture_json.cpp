@@ -51,7 +51,10 @@ nlohmann::json BitmapToJson(const BaseBitmap* bitmap, Int32 x0, Int32 y0, Int32 
             rgba.push_back(static_cast<std::uint8_t>(a & 0xff));
         }
     }
-    nlohmann::json out = {{"width", W}, {"height", H}, {"rgb", PixelDigest(rgb)}, {"rgba", PixelDigest(rgba)},
+    nlohmann::json out = {{"width", W},
+                          {"height", H},
+                          {"rgb", PixelDigest(rgb)},
+                          {"rgba", PixelDigest(rgba)},
                           {"alpha", alpha}};
     if (alpha) out["alpha_row0"] = static_cast<unsigned>(rgba[3]);
     return out;
@@ -62,7 +65,8 @@ std::vector<std::uint8_t> BitmapRgbBytes(const BaseBitmap& bitmap) {
     if (bw <= 0 || bh <= 0) return {};
     const std::size_t stride = static_cast<std::size_t>(bw) * 3;
     std::vector<std::uint8_t> bytes(stride * static_cast<std::size_t>(bh), 0);
-    for (Int32 y = 0; y < bh; ++y) bitmap.GetPixelRow(0, y, bw, bytes.data() + stride * static_cast<std::size_t>(y));
+    for (Int32 y = 0; y < bh; ++y)
+        bitmap.GetPixelRow(0, y, bw, bytes.data() + stride * static_cast<std::size_t>(y));
     return bytes;
 }
 
@@ -82,6 +86,8 @@ nlohmann::json WriteColorJson(const Vector& colour) {
     return nlohmann::json::array({colour.x, colour.y, colour.z});
 }
 
-nlohmann::json WriteColorJson(const double* rgb) { return nlohmann::json::array({rgb[0], rgb[1], rgb[2]}); }
+nlohmann::json WriteColorJson(const double* rgb) {
+    return nlohmann::json::array({rgb[0], rgb[1], rgb[2]});
+}
 
 }  // namespace cinema

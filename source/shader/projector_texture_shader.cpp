@@ -43,7 +43,9 @@ BaseBitmap* LoadCatalogueTextureBitmap(Int32 textureId) {
 
 }  // namespace
 
-NodeData* ProjectorTextureShader::Alloc() { return new (std::nothrow) ProjectorTextureShader(); }
+NodeData* ProjectorTextureShader::Alloc() {
+    return new (std::nothrow) ProjectorTextureShader();
+}
 
 ProjectorTextureShader::~ProjectorTextureShader() = default;
 
@@ -67,7 +69,8 @@ InitRenderResult ProjectorTextureShader::InitRender(BaseShader* shader, const In
                        ck::SRGBToLinearExact(fallback.z)};
     const Vector tint = container->GetVector(id::kTint, Vector(1.0, 1.0, 1.0));
     tint_ = {tint.x, tint.y, tint.z};
-    for (int i = 0; i < 256; ++i) linearOfByte_[static_cast<std::size_t>(i)] = ck::SRGBToLinearExact(i / 255.0);
+    for (int i = 0; i < 256; ++i)
+        linearOfByte_[static_cast<std::size_t>(i)] = ck::SRGBToLinearExact(i / 255.0);
     if (container->GetFloat(id::kCasingWidth, 0.0) > 0.0) {
         LoadCasingPicture(*container);
     } else {
@@ -76,7 +79,9 @@ InitRenderResult ProjectorTextureShader::InitRender(BaseShader* shader, const In
     return InitRenderResult::Ok;
 }
 
-void ProjectorTextureShader::FreeRender(BaseShader*) { ClearTexture(); }
+void ProjectorTextureShader::FreeRender(BaseShader*) {
+    ClearTexture();
+}
 
 void ProjectorTextureShader::ClearTexture() {
     texture_.clear();
@@ -121,7 +126,8 @@ void ProjectorTextureShader::LoadCatalogueTexture(Int32 textureId) {
 
 Vector ProjectorTextureShader::Sample(double u, double v) const {
     if (!hasTexture_) {
-        return Vector(fallbackColour_[0] * tint_[0], fallbackColour_[1] * tint_[1], fallbackColour_[2] * tint_[2]);
+        return Vector(fallbackColour_[0] * tint_[0], fallbackColour_[1] * tint_[1],
+                      fallbackColour_[2] * tint_[2]);
     }
     if (!std::isfinite(u)) u = 0.0;
     if (!std::isfinite(v)) v = 0.0;
@@ -130,8 +136,12 @@ Vector ProjectorTextureShader::Sample(double u, double v) const {
     const double fi = std::floor(x), fj = std::floor(y);
     const double fx = x - fi, fy = y - fj;
     // The edge texel repeats: no wrap across the picture's border.
-    const auto column = [&](double c) { return static_cast<std::size_t>(std::clamp<double>(c, 0, width_ - 1)); };
-    const auto row = [&](double r) { return static_cast<std::size_t>(std::clamp<double>(r, 0, height_ - 1)); };
+    const auto column = [&](double c) {
+        return static_cast<std::size_t>(std::clamp<double>(c, 0, width_ - 1));
+    };
+    const auto row = [&](double r) {
+        return static_cast<std::size_t>(std::clamp<double>(r, 0, height_ - 1));
+    };
     const std::size_t i0 = column(fi), i1 = column(fi + 1), j0 = row(fj), j1 = row(fj + 1);
     const std::size_t stride = static_cast<std::size_t>(width_) * 3;
     const std::uint8_t* t00 = &texture_[j0 * stride + i0 * 3];
@@ -153,8 +163,8 @@ Vector ProjectorTextureShader::Output(BaseShader*, ChannelData* cd) {
 
 bool RegisterProjectorTextureShader() {
     if (!RegisterDescription(kProjectorTextureShaderId, kDescription)) return false;
-    if (!RegisterShaderPlugin(kProjectorTextureShaderId, "Projector DB Texture", 0, &ProjectorTextureShader::Alloc,
-                              kDescription, 0)) {
+    if (!RegisterShaderPlugin(kProjectorTextureShaderId, "Projector DB Texture", 0,
+                              &ProjectorTextureShader::Alloc, kDescription, 0)) {
         return false;
     }
     if (BaseBitmap* icon = GetCommandIcon(kIconDatabaseTexture)) {
@@ -181,6 +191,8 @@ bool RenderCasingShaderPicture(const BaseContainer& container, std::vector<std::
     return painted;
 }
 
-double SRGBToLinearExactThunk(double x) { return ck::SRGBToLinearExact(x); }
+double SRGBToLinearExactThunk(double x) {
+    return ck::SRGBToLinearExact(x);
+}
 
 }  // namespace cinema

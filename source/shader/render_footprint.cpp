@@ -51,7 +51,8 @@ std::optional<double> EstimateRenderFootprint(const VolumeData& vd, double u, do
     const RayPolygon* polygon = vd.GetHitPolygon();
     if (!polygon) return std::nullopt;
     Vector a, b, d;
-    if (!CornerOf(*vd.op, polygon->a, a) || !CornerOf(*vd.op, polygon->b, b) || !CornerOf(*vd.op, polygon->d, d)) {
+    if (!CornerOf(*vd.op, polygon->a, a) || !CornerOf(*vd.op, polygon->b, b) ||
+        !CornerOf(*vd.op, polygon->d, d)) {
         return std::nullopt;
     }
     const Vector eb = b - a, ed = d - a;

@@ -28,7 +28,9 @@ constexpr const char* kDescription = "Xtestpattern";
 // Levels a shader may sit below its material (layer and filter shaders) and still find its preview size.
 constexpr int kMaterialSearchDepth = 8;
 
-Vector ToVector(const ck::Rgb& c) { return Vector(c.r, c.g, c.b); }
+Vector ToVector(const ck::Rgb& c) {
+    return Vector(c.r, c.g, c.b);
+}
 
 Filename DocumentFolder(const BaseDocument* document) {
     return document ? document->GetDocumentPath() : Filename();
@@ -52,7 +54,9 @@ const BaseMaterial* OwningMaterial(const BaseShader& shader) {
 
 }  // namespace
 
-NodeData* TestPatternShader::Alloc() { return new (std::nothrow) TestPatternShader(); }
+NodeData* TestPatternShader::Alloc() {
+    return new (std::nothrow) TestPatternShader();
+}
 
 TestPatternShader::~TestPatternShader() {
     state_.textLayers.clear();
@@ -121,8 +125,8 @@ bool TestPatternShader::InitGLImage(BaseShader* shader, BaseDocument* document, 
     return true;
 }
 
-bool TestPatternShader::GetGLImageSize(BaseShader* shader, const InitRenderStruct&, Int32 exponent, bool keep_size,
-                                       Int32& width, Int32& height) {
+bool TestPatternShader::GetGLImageSize(BaseShader* shader, const InitRenderStruct&, Int32 exponent,
+                                       bool keep_size, Int32& width, Int32& height) {
     Int32 w = 1920, h = 1080;
     if (const BaseContainer* container = shader ? shader->GetDataInstance() : nullptr) {
         w = std::max<Int32>(1, container->GetInt32(ck::card_id::kWidth, 1920));
@@ -196,8 +200,8 @@ bool BakeTestPatternGLImage(BaseShader* shader, BaseBitmap* bitmap, bool srgb) {
 
 bool TestPatternGLImageSize(BaseShader* shader, Int32 exponent, bool keep_size, Int32& width, Int32& height) {
     TestPatternShader* pattern = PatternOf(shader);
-    return pattern &&
-           pattern->GetGLImageSize(shader, InitRenderStruct(shader->GetDocument()), exponent, keep_size, width, height);
+    return pattern && pattern->GetGLImageSize(shader, InitRenderStruct(shader->GetDocument()), exponent,
+                                              keep_size, width, height);
 }
 
 bool CardParams(BaseShader* shader, ck::TestCardLayout& layout) {
@@ -231,7 +235,8 @@ bool CardSamples(BaseShader* shader, const std::vector<Vector>& points, bool thr
 bool RegisterTestPatternShader() {
     maxon::ApplicationOutput("HalyxEngine: Test Pattern shader build 2026-09-17 (issue #68 numbered card)");
     if (!RegisterDescription(kTestPatternShaderId, kDescription)) return false;
-    if (!RegisterShaderPlugin(kTestPatternShaderId, "Test Pattern", 0, &TestPatternShader::Alloc, kDescription, 0)) {
+    if (!RegisterShaderPlugin(kTestPatternShaderId, "Test Pattern", 0, &TestPatternShader::Alloc,
+                              kDescription, 0)) {
         return false;
     }
     if (BaseBitmap* icon = GetCommandIcon(kIconTestPattern)) {

@@ -77,7 +77,8 @@ TEST(ApplyCardSettingsJson, ValuesConvertByKind) {
     EXPECT_EQ(huge.bc.GetInt32(1077), 2147483647);
     EXPECT_EQ(huge.bc.GetInt32(1078), -2147483647 - 1);
 
-    for (const char* bad : {R"({"line_width": true})", R"({"show_grid": 1})", R"({"name": 5})", R"({"disp_w": "x"})"}) {
+    for (const char* bad :
+         {R"({"line_width": true})", R"({"show_grid": 1})", R"({"name": 5})", R"({"disp_w": "x"})"}) {
         Apply a;
         EXPECT_THROW(a(bad), json::type_error) << bad;
     }
@@ -89,7 +90,8 @@ TEST(ApplyCardSettingsJson, MembersApplyInKeyOrderUpToTheFirstFault) {
     Apply apply;
     EXPECT_EQ(ErrorOf([&] { apply(R"({"zz": 1, "yy": 2})"); }), "unknown card setting yy");
     Apply partly;
-    EXPECT_EQ(ErrorOf([&] { partly(R"({"zz": 1, "bg": [0, 0, 1], "show_grid": false})"); }), "unknown card setting zz");
+    EXPECT_EQ(ErrorOf([&] { partly(R"({"zz": 1, "bg": [0, 0, 1], "show_grid": false})"); }),
+              "unknown card setting zz");
     EXPECT_EQ(partly.bc.GetVector(1012), Vector(0, 0, 1));
     EXPECT_EQ(partly.bc.GetData(1020), GeData(false));
     Apply cased;
@@ -101,9 +103,9 @@ TEST(ApplyCardSettingsJson, CircleColours) {
         const char* settings;
         std::size_t written;
     };
-    for (const Case& c : {Case{R"({"circle": [[1, 0, 0]]})", 1}, Case{R"({"circle": []})", 0},
-                          Case{R"({"circle": {}})", 0}, Case{R"({"circle": null})", 0},
-                          Case{R"({"circle": [[1,0,0],[0,1,0],[0,0,1],[9]]})", 3}}) {
+    for (const Case& c :
+         {Case{R"({"circle": [[1, 0, 0]]})", 1}, Case{R"({"circle": []})", 0}, Case{R"({"circle": {}})", 0},
+          Case{R"({"circle": null})", 0}, Case{R"({"circle": [[1,0,0],[0,1,0],[0,0,1],[9]]})", 3}}) {
         Apply apply;
         apply(c.settings);
         EXPECT_EQ(apply.bc.Size(), c.written) << c.settings;
@@ -131,10 +133,10 @@ TEST(ApplyCardSettingsJson, TextBlocks) {
         const char* settings;
         const char* error;
     };
-    for (const Bad& b : {Bad{R"({"images": [{"text": "x"}]})", "unknown images field text"},
-                         Bad{R"({"custom_texts": [{"picture": {"w": 1, "h": 1}}]})",
-                             "unknown custom_texts field picture"},
-                         Bad{R"({"custom_texts": [{"colour": 1}]})", "unknown custom_texts field colour"}}) {
+    for (const Bad& b :
+         {Bad{R"({"images": [{"text": "x"}]})", "unknown images field text"},
+          Bad{R"({"custom_texts": [{"picture": {"w": 1, "h": 1}}]})", "unknown custom_texts field picture"},
+          Bad{R"({"custom_texts": [{"colour": 1}]})", "unknown custom_texts field colour"}}) {
         Apply a;
         EXPECT_EQ(ErrorOf([&] { a(b.settings); }), b.error);
     }
@@ -162,11 +164,13 @@ BaseBitmap Load(const Filename& path) {
 TEST(ApplyCardSettingsJson, ImageBlocksReferenceSynthesisedPictures) {
     Apply apply;
     const Int32 before = PictureFileCounter();
-    apply(R"({"images": [null, {"picture": {"w": 64, "h": 32}}, {"picture": {"w": 4, "h": 4}, "size": 0.2}]})");
+    apply(
+        R"({"images": [null, {"picture": {"w": 64, "h": 32}}, {"picture": {"w": 4, "h": 4}, "size": 0.2}]})");
     EXPECT_EQ(PictureFileCounter(), before + 2);
     const Filename first = apply.bc.GetFilename(1261);
     const Filename second = apply.bc.GetFilename(1271);
-    EXPECT_EQ(first.ToPath(), apply.pictures.Path() / ("halyx_parity_l11_picture_" + std::to_string(before + 1) + ".png"));
+    EXPECT_EQ(first.ToPath(),
+              apply.pictures.Path() / ("halyx_parity_l11_picture_" + std::to_string(before + 1) + ".png"));
     EXPECT_EQ(second.ToPath().filename(), "halyx_parity_l11_picture_" + std::to_string(before + 2) + ".png");
     EXPECT_EQ(apply.bc.GetData(1274), GeData(0.2));
     EXPECT_FALSE(apply.bc.Contains(1251));
@@ -178,7 +182,8 @@ TEST(ApplyCardSettingsJson, ImageBlocksReferenceSynthesisedPictures) {
     // The 4 x 4 picture: alpha 0 at the corners, 214 on the rest of the border, 255 inside; its top row reads
     // red 0, 85, 170, 255, green 0 and blue 0, 37, 74, 111.
     const BaseBitmap small = Load(second);
-    const Int32 alpha[4][4] = {{0, 214, 214, 0}, {214, 255, 255, 214}, {214, 255, 255, 214}, {0, 214, 214, 0}};
+    const Int32 alpha[4][4] = {
+        {0, 214, 214, 0}, {214, 255, 255, 214}, {214, 255, 255, 214}, {0, 214, 214, 0}};
     for (Int32 y = 0; y < 4; ++y)
         for (Int32 x = 0; x < 4; ++x) EXPECT_EQ(small.GetAlphaPixel(x, y), alpha[y][x]) << x << "," << y;
     const Int32 red[4] = {0, 85, 170, 255}, blue[4] = {0, 37, 74, 111};
@@ -222,7 +227,8 @@ TEST(ApplyCardSettingsJson, PictureWithoutAlphaAndPictureFailures) {
     EXPECT_THROW(noHeight(R"({"images": [{"picture": {"w": 3}}]})"), json::out_of_range);
     EXPECT_EQ(PictureFileCounter(), counter);
     EXPECT_FALSE(noHeight.pictures.Made());
-    for (const char* bad : {R"({"images": [{"picture": 3}]})", R"({"images": [{"picture": {"w": 3, "h": 2, "alpha": 1}}]})"}) {
+    for (const char* bad :
+         {R"({"images": [{"picture": 3}]})", R"({"images": [{"picture": {"w": 3, "h": 2, "alpha": 1}}]})"}) {
         Apply a;
         EXPECT_THROW(a(bad), json::type_error) << bad;
     }
@@ -234,7 +240,8 @@ TEST(ApplyCardSettingsJson, PictureWithoutAlphaAndPictureFailures) {
     }
     FailNextBitmapAllocations(1);
     Apply refused;
-    EXPECT_EQ(ErrorOf([&] { refused(R"({"images": [{"picture": {"w": 2, "h": 2}}]})"); }), "no picture bitmap");
+    EXPECT_EQ(ErrorOf([&] { refused(R"({"images": [{"picture": {"w": 2, "h": 2}}]})"); }),
+              "no picture bitmap");
     EXPECT_EQ(PictureFileCounter(), counter);
 
     // A save that fails still takes a number.
@@ -242,9 +249,10 @@ TEST(ApplyCardSettingsJson, PictureWithoutAlphaAndPictureFailures) {
     Apply unsaved;
     const std::string error = ErrorOf([&] { unsaved(R"({"images": [{"picture": {"w": 2, "h": 2}}]})"); });
     EXPECT_EQ(PictureFileCounter(), counter + 1);
-    EXPECT_EQ(error, "picture not saved: " + (unsaved.pictures.Path() / ("halyx_parity_l11_picture_" +
-                                                                         std::to_string(counter + 1) + ".png"))
-                                                 .string());
+    EXPECT_EQ(error,
+              "picture not saved: " + (unsaved.pictures.Path() /
+                                       ("halyx_parity_l11_picture_" + std::to_string(counter + 1) + ".png"))
+                                          .string());
     EXPECT_FALSE(unsaved.bc.Contains(1251));
 }
 

@@ -43,18 +43,26 @@ TEST_F(L11TestCards, CaseTable) {
     const char* power = "error: C4D takes a power of two edge";
     const std::vector<Case> cases = {
         // Viewport texture sizes: an exponent k for the edges 2^k, k = 0 .. 14.
-        {"CardBakeSize", R"({"disp_w": 1920, "disp_h": 1080, "max_edge": 1, "no_scale": false})",
+        {"CardBakeSize",
+         R"({"disp_w": 1920, "disp_h": 1080, "max_edge": 1, "no_scale": false})",
          {{"size", {4096, 2304}}}},
-        {"CardBakeSize", R"({"disp_w": 1920, "disp_h": 1080, "max_edge": 2, "no_scale": false})", {{"size", {2, 1}}}},
-        {"CardBakeSize", R"({"disp_w": 1920, "disp_h": 1080, "max_edge": 1024, "no_scale": false})",
+        {"CardBakeSize",
+         R"({"disp_w": 1920, "disp_h": 1080, "max_edge": 2, "no_scale": false})",
+         {{"size", {2, 1}}}},
+        {"CardBakeSize",
+         R"({"disp_w": 1920, "disp_h": 1080, "max_edge": 1024, "no_scale": false})",
          {{"size", {1024, 576}}}},
-        {"CardBakeSize", R"({"disp_w": 1920, "disp_h": 1080, "max_edge": 1024, "no_scale": true})",
+        {"CardBakeSize",
+         R"({"disp_w": 1920, "disp_h": 1080, "max_edge": 1024, "no_scale": true})",
          {{"size", {1024, 576}}}},
-        {"CardBakeSize", R"({"disp_w": 1920, "disp_h": 1080, "max_edge": 4096, "no_scale": true})",
+        {"CardBakeSize",
+         R"({"disp_w": 1920, "disp_h": 1080, "max_edge": 4096, "no_scale": true})",
          {{"size", {1920, 1080}}}},
-        {"CardBakeSize", R"({"disp_w": 1920, "disp_h": 1080, "max_edge": 16384, "no_scale": false})",
+        {"CardBakeSize",
+         R"({"disp_w": 1920, "disp_h": 1080, "max_edge": 16384, "no_scale": false})",
          {{"size", {16384, 9216}}}},
-        {"CardBakeSize", R"({"disp_w": 1000.7, "disp_h": 500, "max_edge": 512, "no_scale": true})",
+        {"CardBakeSize",
+         R"({"disp_w": 1000.7, "disp_h": 500, "max_edge": 512, "no_scale": true})",
          {{"size", {512, 256}}}},
         {"CardBakeSize", R"({"disp_w": 1920, "disp_h": 1080, "max_edge": 0, "no_scale": false})", power},
         {"CardBakeSize", R"({"disp_w": 1920, "disp_h": 1080, "max_edge": 3, "no_scale": false})", power},
@@ -70,13 +78,20 @@ TEST_F(L11TestCards, CaseTable) {
         {"CardBakeSize", R"({"disp_w": [1], "disp_h": 1080, "max_edge": 64, "no_scale": true})",
          "error: [json.exception.type_error.302] type must be number, but is array"},
         // The aspect-ratio text.
-        {"CardRatioText", R"({"disp_h": 1080, "disp_w": 1920, "ratio_h": 0, "ratio_w": 0})", {{"value", "16:9"}}},
-        {"CardRatioText", R"({"disp_h": 1080, "disp_w": 1920, "ratio_h": 3, "ratio_w": 4})", {{"value", "4:3"}}},
-        {"CardRatioText", R"({"disp_h": 1200, "disp_w": 1920, "ratio_h": 0, "ratio_w": 4})", {{"value", "8:5"}}},
+        {"CardRatioText",
+         R"({"disp_h": 1080, "disp_w": 1920, "ratio_h": 0, "ratio_w": 0})",
+         {{"value", "16:9"}}},
+        {"CardRatioText",
+         R"({"disp_h": 1080, "disp_w": 1920, "ratio_h": 3, "ratio_w": 4})",
+         {{"value", "4:3"}}},
+        {"CardRatioText",
+         R"({"disp_h": 1200, "disp_w": 1920, "ratio_h": 0, "ratio_w": 4})",
+         {{"value", "8:5"}}},
         {"CardRatioText", R"({"disp_h": 1080, "disp_w": 1920, "ratio_h": 0})",
          "error: [json.exception.out_of_range.403] key 'ratio_w' not found"},
         // The resolved layout.
-        {"CardParams", R"({"settings": {}})",
+        {"CardParams",
+         R"({"settings": {}})",
          {{"width", 1920.0},
           {"height", 1080.0},
           {"line_width", 1.0},
@@ -85,8 +100,10 @@ TEST_F(L11TestCards, CaseTable) {
           {"arrow_height", 60.0},
           {"arrow_border", 1.0},
           {"shows", {true, true, true, true, true, true, true, true}},
-          {"colors", json::parse("[[0.25,0.25,0.25],[1.0,0.0,1.0],[1.0,0.0,1.0],[1.0,1.0,1.0],[0.0,0.0,1.0],"
-                                 "[1.0,1.0,1.0],[1.0,0.0,1.0],[0.0,0.0,1.0],[1.0,0.0,0.0],[0.0,1.0,0.0],[0.0,0.0,1.0]]")}}},
+          {"colors",
+           json::parse(
+               "[[0.25,0.25,0.25],[1.0,0.0,1.0],[1.0,0.0,1.0],[1.0,1.0,1.0],[0.0,0.0,1.0],"
+               "[1.0,1.0,1.0],[1.0,0.0,1.0],[0.0,0.0,1.0],[1.0,0.0,0.0],[0.0,1.0,0.0],[0.0,0.0,1.0]]")}}},
         {"CardParams", R"({"settings": {"zz": 1}})", "error: unknown card setting zz"},
         {"CardParams", R"({})", "error: [json.exception.out_of_range.403] key 'settings' not found"},
         // Colour samples.
@@ -102,11 +119,14 @@ TEST_F(L11TestCards, CaseTable) {
          "error: C4D bakes a render region from linear, sRGB-encoded only"},
         {"RenderTestCard", R"({"settings": {"disp_w": 64, "disp_h": 32}, "encoding": "Linear"})",
          "error: C4D bakes a render region from linear, sRGB-encoded only"},
-        {"RenderTestCard", R"({"settings": {"disp_w": 64, "disp_h": 32}, "mode": "Preview", "window": [0, 0, 0.5, 1]})",
+        {"RenderTestCard",
+         R"({"settings": {"disp_w": 64, "disp_h": 32}, "mode": "Preview", "window": [0, 0, 0.5, 1]})",
          "error: C4D bakes its viewport texture over the whole card only"},
-        {"RenderTestCard", R"({"settings": {"disp_w": 64, "disp_h": 32}, "mode": "Preview", "encoding": "Linear"})",
+        {"RenderTestCard",
+         R"({"settings": {"disp_w": 64, "disp_h": 32}, "mode": "Preview", "encoding": "Linear"})",
          "error: C4D ties the viewport encoding to the linear workflow"},
-        {"RenderTestCard", R"({"settings": {"disp_w": 64, "disp_h": 32}, "mode": "Preview", "linear": false})",
+        {"RenderTestCard",
+         R"({"settings": {"disp_w": 64, "disp_h": 32}, "mode": "Preview", "linear": false})",
          "error: C4D ties the viewport encoding to the linear workflow"},
         {"RenderTestCard", R"({"settings": {"disp_w": 64, "disp_h": 32}, "probes": [[64, 31]]})",
          "error: invalid vector subscript"},
@@ -135,7 +155,8 @@ TEST_F(L11TestCards, LayoutFollowsTheSettings) {
 }
 
 TEST_F(L11TestCards, SamplesAreTheCardsColours) {
-    const json input = json::parse(R"({"settings": {"disp_w": 800, "disp_h": 600}, "points": [[400, 300, 1], [13.5, 7, 9.5], [100, 1, 0.5]]})");
+    const json input = json::parse(
+        R"({"settings": {"disp_w": 800, "disp_h": 600}, "points": [[400, 300, 1], [13.5, 7, 9.5], [100, 1, 0.5]]})");
     const json direct = Run("CardSamples", input);
     json withPreview = input;
     withPreview["preview"] = true;
@@ -144,29 +165,37 @@ TEST_F(L11TestCards, SamplesAreTheCardsColours) {
     shader->GetDataInstance()->SetInt32(1077, 800);
     shader->GetDataInstance()->SetInt32(1078, 600);
     std::vector<Vector> points, expectedDirect, expectedPreview;
-    for (const json& p : input["points"]) points.emplace_back(p[0].get<double>(), p[1].get<double>(), p[2].get<double>());
+    for (const json& p : input["points"])
+        points.emplace_back(p[0].get<double>(), p[1].get<double>(), p[2].get<double>());
     ASSERT_TRUE(CardSamples(shader.get(), points, false, expectedDirect));
     ASSERT_TRUE(CardSamples(shader.get(), points, true, expectedPreview));
     ASSERT_EQ(direct["rgb"].size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(direct["rgb"][i], json::array({expectedDirect[i].x, expectedDirect[i].y, expectedDirect[i].z}));
-        EXPECT_EQ(preview["rgb"][i], json::array({expectedPreview[i].x, expectedPreview[i].y, expectedPreview[i].z}));
+        EXPECT_EQ(direct["rgb"][i],
+                  json::array({expectedDirect[i].x, expectedDirect[i].y, expectedDirect[i].z}));
+        EXPECT_EQ(preview["rgb"][i],
+                  json::array({expectedPreview[i].x, expectedPreview[i].y, expectedPreview[i].z}));
     }
     EXPECT_NE(direct, preview);
 }
 
 TEST_F(L11TestCards, RenderedPixelsTheirSizesAndProbes) {
-    const json four = Run("RenderTestCard", R"({"settings": {"disp_w": 64, "disp_h": 32}, "probes": [[63, 31], [0, 0]]})");
+    const json four =
+        Run("RenderTestCard", R"({"settings": {"disp_w": 64, "disp_h": 32}, "probes": [[63, 31], [0, 0]]})");
     ASSERT_TRUE(four.is_object()) << four;
     EXPECT_EQ(four["bytes"], 8192u);
     ASSERT_EQ(four["probes"].size(), 2u);
     EXPECT_EQ(four["probes"][0].size(), 4u);
     EXPECT_EQ(four["probes"][0][3], 255);
-    const json three = Run("RenderTestCard", R"({"settings": {"disp_w": 64, "disp_h": 32}, "channels": 3, "probes": [[63, 31]]})");
+    const json three =
+        Run("RenderTestCard",
+            R"({"settings": {"disp_w": 64, "disp_h": 32}, "channels": 3, "probes": [[63, 31]]})");
     EXPECT_EQ(three["bytes"], 6144u);
-    EXPECT_EQ(three["probes"][0], json::array({four["probes"][0][0], four["probes"][0][1], four["probes"][0][2]}));
+    EXPECT_EQ(three["probes"][0],
+              json::array({four["probes"][0][0], four["probes"][0][1], four["probes"][0][2]}));
     // A width without a height falls back to the display size for both.
-    const json fallback = Run("RenderTestCard", R"({"settings": {"disp_w": 64, "disp_h": 32}, "width": 100, "height": 0})");
+    const json fallback =
+        Run("RenderTestCard", R"({"settings": {"disp_w": 64, "disp_h": 32}, "width": 100, "height": 0})");
     EXPECT_EQ(fallback["bytes"], 8192u);
     EXPECT_EQ(fallback["fnv1a64"], four["fnv1a64"]);
     const json sized = Run("RenderTestCard", R"({"settings": {}, "width": 40, "height": 30, "channels": 3})");
@@ -178,12 +207,18 @@ TEST_F(L11TestCards, RenderedPixelsTheirSizesAndProbes) {
     shader->GetDataInstance()->SetInt32(1078, 32);
     BitmapPtr bitmap = MakeBitmap(64, 32);
     ASSERT_TRUE(RenderTestCard(shader.get(), bitmap.get(), 0.25, 0, 0.75, 1));
-    EXPECT_EQ(Run("RenderTestCard", R"({"settings": {"disp_w": 64, "disp_h": 32}, "channels": 3, "window": [0.25, 0, 0.75, 1]})")["fnv1a64"],
-              PixelDigest(BitmapRgbBytes(*bitmap)));
+    EXPECT_EQ(
+        Run("RenderTestCard",
+            R"({"settings": {"disp_w": 64, "disp_h": 32}, "channels": 3, "window": [0.25, 0, 0.75, 1]})")
+            ["fnv1a64"],
+        PixelDigest(BitmapRgbBytes(*bitmap)));
     for (bool linear : {false, true}) {
         ASSERT_TRUE(BakeTestPatternGLImage(shader.get(), bitmap.get(), linear));
-        json input = {{"settings", {{"disp_w", 64}, {"disp_h", 32}}}, {"mode", "Preview"}, {"channels", 3},
-                      {"linear", linear}, {"encoding", linear ? "LinearToSRGB" : "None"}};
+        json input = {{"settings", {{"disp_w", 64}, {"disp_h", 32}}},
+                      {"mode", "Preview"},
+                      {"channels", 3},
+                      {"linear", linear},
+                      {"encoding", linear ? "LinearToSRGB" : "None"}};
         EXPECT_EQ(Run("RenderTestCard", input)["fnv1a64"], PixelDigest(BitmapRgbBytes(*bitmap))) << linear;
     }
 }
@@ -219,8 +254,9 @@ TEST_F(L11TestCards, FailuresOfTheScratchObjects) {
     EXPECT_EQ(BaseShader::Alloc(kTestPatternShaderId), nullptr);
     FailNextBitmapAllocations(1);
     EXPECT_EQ(Run("RenderTestCard", R"({"settings": {"disp_w": 64, "disp_h": 32}})"), "error: no bitmap");
-    EXPECT_EQ(Run("RenderTestCard", R"({"settings": {"disp_w": 64, "disp_h": 32}, "width": 40000, "height": 2})"),
-              "error: no bitmap");
+    EXPECT_EQ(
+        Run("RenderTestCard", R"({"settings": {"disp_w": 64, "disp_h": 32}, "width": 40000, "height": 2})"),
+        "error: no bitmap");
 
     // Without the shader plugin the scratch shader is a plain one that answers nothing.
     PluginRegistry::Instance().Clear();
@@ -240,7 +276,8 @@ TEST(L11TestCardNames, MatchExactly) {
     EXPECT_EQ(FindL11TestCardCase("CardBakeSize"), &L11CardBakeSize);
     EXPECT_EQ(FindL11TestCardCase("CardRatioText"), &L11CardRatioText);
     EXPECT_EQ(FindL11TestCardCase("RenderTestCard"), &L11RenderTestCard);
-    for (const char* other : {"cardparams", "CardParamsX", "CardSample", "", "RenderTestcard", "CardModelBehind"}) {
+    for (const char* other :
+         {"cardparams", "CardParamsX", "CardSample", "", "RenderTestcard", "CardModelBehind"}) {
         EXPECT_EQ(FindL11TestCardCase(other), nullptr) << other;
     }
 }

@@ -82,8 +82,8 @@ TEST(BitmapToJson, WindowsAndTheirDigests) {
     struct Bad {
         Int32 x0, y0, w, h;
     };
-    for (const Bad& bad : {Bad{0, 0, 11, 5}, Bad{-1, 0, 2, 2}, Bad{0, 0, 0, 5}, Bad{0, 0, 10, 6}, Bad{10, 0, -1, 1},
-                           Bad{0, 5, 1, -1}}) {
+    for (const Bad& bad : {Bad{0, 0, 11, 5}, Bad{-1, 0, 2, 2}, Bad{0, 0, 0, 5}, Bad{0, 0, 10, 6},
+                           Bad{10, 0, -1, 1}, Bad{0, 5, 1, -1}}) {
         try {
             BitmapToJson(&b, bad.x0, bad.y0, bad.w, bad.h);
             ADD_FAILURE() << bad.x0 << " " << bad.y0 << " " << bad.w << " " << bad.h;

@@ -42,8 +42,10 @@ public:
                      "INSERT INTO Texture VALUES (2, 'broken.png', 'image/png', x'00010203');",
                      nullptr, nullptr, nullptr);
         sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO Texture VALUES (1, 'plate.png', 'image/png', ?)", -1, &insert, nullptr);
-        sqlite3_bind_blob(insert, 1, png.GetValue().data(), static_cast<int>(png.GetValue().size()), SQLITE_STATIC);
+        sqlite3_prepare_v2(db, "INSERT INTO Texture VALUES (1, 'plate.png', 'image/png', ?)", -1, &insert,
+                           nullptr);
+        sqlite3_bind_blob(insert, 1, png.GetValue().data(), static_cast<int>(png.GetValue().size()),
+                          SQLITE_STATIC);
         sqlite3_step(insert);
         sqlite3_finalize(insert);
         sqlite3_close(db);
@@ -193,8 +195,8 @@ TEST_F(ProjectorTextureShaderTest, CasingParametersPaintTheCasingInsteadOfTheCat
     casing.SetBool(id::kUnbranded, true);
     ASSERT_TRUE(RenderCasingShaderPicture(casing, rgb, w, h));
     EXPECT_NE(rgb, expected.pixels);
-    EXPECT_EQ(rgb, ck::GreyToRgbImage(ck::PaintCasingTexture({0.6, 0.25, 0.7, 0.1, 0.0}, 0.12, 2048, false), 3,
-                                      false)
+    EXPECT_EQ(rgb, ck::GreyToRgbImage(ck::PaintCasingTexture({0.6, 0.25, 0.7, 0.1, 0.0}, 0.12, 2048, false),
+                                      3, false)
                        .pixels);
     // A casing side that is not a positive number paints nothing.
     casing.SetFloat(id::kCasingHeight, 0.0);

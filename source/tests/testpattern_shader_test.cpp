@@ -24,11 +24,17 @@ namespace fs = std::filesystem;
 class TestPatternShaderTest : public RegisteredShaders {
 protected:
     ShaderPtr NewShader() { return ShaderPtr(BaseShader::Alloc(kTestPatternShaderId)); }
-    static const ck::TestCardState& StateOf(BaseShader& s) { return s.GetNodeData<TestPatternShader>()->State(); }
+    static const ck::TestCardState& StateOf(BaseShader& s) {
+        return s.GetNodeData<TestPatternShader>()->State();
+    }
 };
 
-bool Same(const Vector& a, const ck::Rgb& b) { return a.x == b.r && a.y == b.g && a.z == b.b; }
-bool Same(const ck::Rgb& a, const ck::Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+bool Same(const Vector& a, const ck::Rgb& b) {
+    return a.x == b.r && a.y == b.g && a.z == b.b;
+}
+bool Same(const ck::Rgb& a, const ck::Rgb& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
 
 TEST_F(TestPatternShaderTest, RegistersWithBannerDescriptionAndIcon) {
     PluginRegistry::Instance().Clear();
@@ -150,7 +156,8 @@ TEST_F(TestPatternShaderTest, OutputGivesTheCardColourOfTheSample) {
     // A point near a grid line, where a filter of 4 card pixels does not look like one of 2.5.
     double gridU = 0.0;
     for (double x = 1.0; x < 200.0 && gridU == 0.0; x += 0.1) {
-        if (!Same(ck::EvaluateTestCard(state, view, x, 540.0, 4.0), ck::EvaluateTestCard(state, view, x, 540.0, 2.5))) {
+        if (!Same(ck::EvaluateTestCard(state, view, x, 540.0, 4.0),
+                  ck::EvaluateTestCard(state, view, x, 540.0, 2.5))) {
             gridU = x / W;
         }
     }
@@ -174,9 +181,11 @@ TEST_F(TestPatternShaderTest, OutputGivesTheCardColourOfTheSample) {
     ChannelData cd;
     cd.p = Vector(gridU, 0.5, 0.0);
     cd.vd = &vd;
-    EXPECT_TRUE(Same(shader->Sample(&cd), ck::EvaluateTestCard(state, state.layout, cardX(gridU), 540.0, 0.75)));
+    EXPECT_TRUE(
+        Same(shader->Sample(&cd), ck::EvaluateTestCard(state, state.layout, cardX(gridU), 540.0, 0.75)));
     cd.d = Vector(3.0 / 1920, 0.0, 0.0);
-    EXPECT_TRUE(Same(shader->Sample(&cd), ck::EvaluateTestCard(state, state.layout, cardX(gridU), 540.0, 3.0)));
+    EXPECT_TRUE(
+        Same(shader->Sample(&cd), ck::EvaluateTestCard(state, state.layout, cardX(gridU), 540.0, 3.0)));
     // A broken coordinate reads the card's corner.
     cd.p = Vector(std::nan(""), INFINITY, 0.0);
     cd.d = Vector();
@@ -229,11 +238,11 @@ TEST_F(TestPatternShaderTest, PreviewSizeFollowsTheMaterial) {
     EXPECT_EQ(sizeAt(0, 0, 11, false), Size(2048, 1152));
     EXPECT_EQ(sizeAt(10, 0, 11, false), Size(1024, 576));
     EXPECT_EQ(sizeAt(1, 0, 0, false), Size(1920, 1080));
-    EXPECT_EQ(sizeAt(1, 0, 10, false), Size(1024, 576));   // keeping needs the card to fit the limit
+    EXPECT_EQ(sizeAt(1, 0, 10, false), Size(1024, 576));    // keeping needs the card to fit the limit
     EXPECT_EQ(sizeAt(14, 0, 0, false), Size(16384, 9216));  // only a size: nothing is allocated here
     EXPECT_EQ(sizeAt(5, 0, 11, false), Size(2048, 1152));
-    EXPECT_EQ(sizeAt(10, 7, 11, false), Size(1024, 576));  // the material is the eighth owner
-    EXPECT_EQ(sizeAt(10, 8, 11, false), Size(2048, 1152)); // the ninth is too far
+    EXPECT_EQ(sizeAt(10, 7, 11, false), Size(1024, 576));   // the material is the eighth owner
+    EXPECT_EQ(sizeAt(10, 8, 11, false), Size(2048, 1152));  // the ninth is too far
 
     ShaderPtr free = NewShader();
     free->GetDataInstance()->SetInt32(ck::card_id::kWidth, 0);
@@ -279,7 +288,8 @@ TEST_F(TestPatternShaderTest, RenderTestCardFillsTheWindowOfTheCard) {
     BitmapPtr look = MakeBitmap(960, 540);
     ASSERT_TRUE(RenderTestCard(card.get(), look.get(), 0, 0, 1, 1));
     fs::create_directories(HALYX_TEST_OUTPUT_DIR);
-    look->Save(Filename::FromPath(fs::path(HALYX_TEST_OUTPUT_DIR) / "test_pattern_card.png"), kImageFormatPng);
+    look->Save(Filename::FromPath(fs::path(HALYX_TEST_OUTPUT_DIR) / "test_pattern_card.png"),
+               kImageFormatPng);
 }
 
 TEST_F(TestPatternShaderTest, BitmapFillIsTheSameSerialParallelAndAfterALoopFailure) {
@@ -350,9 +360,11 @@ TEST_F(TestPatternShaderTest, ViewportTextureIsTheWholeCardInViewportStyle) {
     stopped.RequestStop();
     BitmapPtr bitmap = MakeBitmap(64, 36);
     TestPatternShader& data = *material->GetFirstShader()->GetNodeData<TestPatternShader>();
-    EXPECT_FALSE(data.InitGLImage(material->GetFirstShader(), &document, &stopped, bitmap.get(), false, 0, true));
+    EXPECT_FALSE(
+        data.InitGLImage(material->GetFirstShader(), &document, &stopped, bitmap.get(), false, 0, true));
     EXPECT_EQ(bitmap->GetChangeCount(), 0u);
-    EXPECT_TRUE(std::all_of(bitmap->RgbBytes().begin(), bitmap->RgbBytes().end(), [](auto v) { return v == 0; }));
+    EXPECT_TRUE(
+        std::all_of(bitmap->RgbBytes().begin(), bitmap->RgbBytes().end(), [](auto v) { return v == 0; }));
     BitmapPtr empty(BaseBitmap::Alloc());
     EXPECT_FALSE(BakeTestPatternGLImage(material->GetFirstShader(), empty.get(), true));
     EXPECT_FALSE(BakeTestPatternGLImage(material->GetFirstShader(), nullptr, true));

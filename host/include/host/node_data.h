@@ -56,26 +56,34 @@ struct ChannelData;
 struct InitRenderStruct;
 
 // Answers of a shader's render preparation.
-enum class InitRenderResult : Int32 { Ok = 0, OutOfMemory = -100, AssetMissing = -101, UnknownError = -102, UserBreak = -103 };
+enum class InitRenderResult : Int32 {
+    Ok = 0,
+    OutOfMemory = -100,
+    AssetMissing = -101,
+    UnknownError = -102,
+    UserBreak = -103
+};
 
 // Plugin data of a shader. The host calls InitRender before the samples of a render, Output for each sample
 // (from several render threads at once) and FreeRender after them; the viewport asks for a preview texture
 // through GetGLImageSize and InitGLImage. The defaults leave everything to the host.
 class ShaderData : public NodeData {
 public:
-    virtual InitRenderResult InitRender(BaseShader* shader, const InitRenderStruct& irs) { return InitRenderResult::Ok; }
+    virtual InitRenderResult InitRender(BaseShader* shader, const InitRenderStruct& irs) {
+        return InitRenderResult::Ok;
+    }
     virtual void FreeRender(BaseShader* shader) {}
     // The colour of the sample (linear).
     virtual Vector Output(BaseShader* shader, ChannelData* cd) { return Vector(); }
     // Fills the preview texture; false leaves the host's own preview. `thread` (may be null) is polled for a
     // stop; `animated` and `frame` tell an animated preview which frame it shows.
-    virtual bool InitGLImage(BaseShader* shader, BaseDocument* document, BaseThread* thread, BaseBitmap* bitmap,
-                             bool animated, Int32 frame, bool srgb) {
+    virtual bool InitGLImage(BaseShader* shader, BaseDocument* document, BaseThread* thread,
+                             BaseBitmap* bitmap, bool animated, Int32 frame, bool srgb) {
         return false;
     }
     // The preview texture size for the preferred edge 2^exponent; false leaves the host's default size.
-    virtual bool GetGLImageSize(BaseShader* shader, const InitRenderStruct& irs, Int32 exponent, bool keep_size,
-                                Int32& width, Int32& height) {
+    virtual bool GetGLImageSize(BaseShader* shader, const InitRenderStruct& irs, Int32 exponent,
+                                bool keep_size, Int32& width, Int32& height) {
         return false;
     }
 };

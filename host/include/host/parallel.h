@@ -1,6 +1,6 @@
 // Parallel loops of the host's job system: an index range spread over the machine's cores, joined before the
-// call returns. Tests can switch every loop to serial execution on the calling thread, in index order, so that
-// a failure repeats exactly, and can make loops fail to start.
+// call returns. Tests can switch every loop to serial execution on the calling thread, in index order, so
+// that a failure repeats exactly, and can make loops fail to start.
 #pragma once
 
 #include <functional>
@@ -14,7 +14,8 @@ namespace maxon {
 // (the calling thread is one of them); returns when every index has run. An error, with no index run, when
 // the loop cannot be started. An exception thrown by the body is rethrown on the calling thread after the
 // workers have joined; the indices not yet started then do not run.
-Result<void> ParallelFor(cinema::Int64 from, cinema::Int64 to, const std::function<void(cinema::Int64)>& body);
+Result<void> ParallelFor(cinema::Int64 from, cinema::Int64 to,
+                         const std::function<void(cinema::Int64)>& body);
 
 // Workers a loop uses at most (the machine's cores, at least 1).
 int ParallelWorkerCount();

@@ -43,11 +43,11 @@ struct RayCamera {
 // The render context of a sample. Everything it points at stays valid for the length of the sample.
 struct VolumeData {
     const Ray* ray = nullptr;
-    Vector p;                        // the shaded point
-    Vector n;                        // its normal
-    const RayObject* op = nullptr;   // the object that was hit
-    Int32 lhit = -1;                 // the polygon of op that was hit
-    std::vector<RayLight> lights;    // the render's lights, in scene order
+    Vector p;                       // the shaded point
+    Vector n;                       // its normal
+    const RayObject* op = nullptr;  // the object that was hit
+    Int32 lhit = -1;                // the polygon of op that was hit
+    std::vector<RayLight> lights;   // the render's lights, in scene order
     const RayCamera* camera = nullptr;
 
     Int32 GetLightCount() const { return static_cast<Int32>(lights.size()); }
@@ -64,11 +64,11 @@ struct VolumeData {
 
 // One sample of a shader channel.
 struct ChannelData {
-    Vector p;                    // texture coordinates (u, v, w); v = 0 is the top of a texture
-    Vector n;                    // surface normal
-    Vector d;                    // texture delta: the sample's footprint in texture coordinates
-    Float t = 0.0;               // document time in seconds
-    VolumeData* vd = nullptr;    // null outside a render (material previews, the viewport)
+    Vector p;                  // texture coordinates (u, v, w); v = 0 is the top of a texture
+    Vector n;                  // surface normal
+    Vector d;                  // texture delta: the sample's footprint in texture coordinates
+    Float t = 0.0;             // document time in seconds
+    VolumeData* vd = nullptr;  // null outside a render (material previews, the viewport)
 };
 
 }  // namespace cinema

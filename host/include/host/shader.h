@@ -23,7 +23,8 @@ struct InitRenderStruct {
     BaseDocument* doc = nullptr;  // the rendered document (may be null)
     bool linear_workflow = true;  // colours are blended in linear light
     InitRenderStruct() = default;
-    explicit InitRenderStruct(BaseDocument* document, bool linear = true) : doc(document), linear_workflow(linear) {}
+    explicit InitRenderStruct(BaseDocument* document, bool linear = true)
+        : doc(document), linear_workflow(linear) {}
 };
 
 // The shaders a node holds, in order; owns them.
@@ -73,9 +74,10 @@ public:
     InitRenderResult InitRender(const InitRenderStruct& irs);
     void FreeRender();
     Vector Sample(ChannelData* cd);
-    bool GetGLImageSize(const InitRenderStruct& irs, Int32 exponent, bool keep_size, Int32& width, Int32& height);
-    bool InitGLImage(BaseDocument* document, BaseThread* thread, BaseBitmap* bitmap, bool animated, Int32 frame,
-                     bool srgb);
+    bool GetGLImageSize(const InitRenderStruct& irs, Int32 exponent, bool keep_size, Int32& width,
+                        Int32& height);
+    bool InitGLImage(BaseDocument* document, BaseThread* thread, BaseBitmap* bitmap, bool animated,
+                     Int32 frame, bool srgb);
 
 private:
     friend class BaseMaterial;
@@ -92,8 +94,8 @@ inline constexpr Int32 kMaxPreviewTextureEdge = 8192;
 // The viewport's preview texture of a shader: asks the shader for its size (a square of 2^exponent when it
 // gives none), limits the longer edge to kMaxPreviewTextureEdge, allocates the bitmap and has the shader fill
 // it. Null when the bitmap cannot be made or the shader does not fill it; the caller owns the bitmap.
-BaseBitmap* RenderShaderPreview(BaseShader* shader, BaseDocument* document, Int32 exponent, BaseThread* thread,
-                                bool srgb);
+BaseBitmap* RenderShaderPreview(BaseShader* shader, BaseDocument* document, Int32 exponent,
+                                BaseThread* thread, bool srgb);
 
 // Failure injection: the next `count` calls of BaseShader::Alloc answer null.
 void FailNextShaderAllocations(int count);
