@@ -59,13 +59,9 @@ void BaseDocument::InsertMaterial(BaseMaterial* material) {
 BaseSceneHook* BaseDocument::FindSceneHook(Int32 id) {
     std::lock_guard<std::mutex> guard(hooks_lock_);
     if (const auto it = hooks_.find(id); it != hooks_.end()) return it->second.get();
-    const auto plugin = PluginRegistry::Instance().Find(PluginKind::SceneHook, id);
-    if (!plugin) return nullptr;
+    if (!PluginRegistry::Instance().Find(PluginKind::SceneHook, id)) return nullptr;
     std::unique_ptr<NodeData> data;
-    if (plugin->allocator) {
-        data.reset(plugin->allocator());
-        if (!data) return nullptr;
-    }
+    if (!AllocatePluginNodeData(PluginKind::SceneHook, id, data)) return nullptr;
     auto hook = std::make_unique<BaseSceneHook>(id, std::move(data));
     if (!hook->InitNodeData()) return nullptr;
     return (hooks_[id] = std::move(hook)).get();

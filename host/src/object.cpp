@@ -18,11 +18,7 @@ BaseObject::~BaseObject() {
 
 BaseObject* BaseObject::Alloc(Int32 type) {
     std::unique_ptr<NodeData> data;
-    if (const auto plugin = PluginRegistry::Instance().Find(PluginKind::Object, type);
-        plugin && plugin->allocator) {
-        data.reset(plugin->allocator());
-        if (!data) return nullptr;
-    }
+    if (!AllocatePluginNodeData(PluginKind::Object, type, data)) return nullptr;
     auto* object = new BaseObject(type, std::move(data));
     if (!object->InitNodeData()) {
         delete object;

@@ -198,4 +198,12 @@ bool InstallLibrary(Int32 id, FunctionLibrary* library, Int32 version) {
     return PluginRegistry::Instance().Register(std::move(p));
 }
 
+bool AllocatePluginNodeData(PluginKind kind, Int32 type, std::unique_ptr<NodeData>& data) {
+    data.reset();
+    const auto plugin = PluginRegistry::Instance().Find(kind, type);
+    if (!plugin || !plugin->allocator) return true;
+    data.reset(plugin->allocator());
+    return data != nullptr;
+}
+
 }  // namespace cinema

@@ -42,11 +42,7 @@ BaseShader::~BaseShader() {
 BaseShader* BaseShader::Alloc(Int32 type) {
     if (detail::TakeInjectedFailure(g_fail_shader_allocations)) return nullptr;
     std::unique_ptr<NodeData> data;
-    if (const auto plugin = PluginRegistry::Instance().Find(PluginKind::Shader, type);
-        plugin && plugin->allocator) {
-        data.reset(plugin->allocator());
-        if (!data) return nullptr;
-    }
+    if (!AllocatePluginNodeData(PluginKind::Shader, type, data)) return nullptr;
     auto* shader = new BaseShader(type, std::move(data));
     if (!shader->InitNodeData()) {
         delete shader;

@@ -113,4 +113,8 @@ bool RegisterCustomDataTypePlugin(Int32 id, const String& name, Int32 flags, Cus
 bool RegisterCustomGuiPlugin(Int32 id, const String& name, Int32 flags, CustomGuiData* data);
 bool InstallLibrary(Int32 id, FunctionLibrary* library, Int32 version);
 
+// Allocates the plugin data of a node of `type`, registered as `kind`. False when the plugin's allocator fails;
+// a type without a registered allocator answers true with no data.
+bool AllocatePluginNodeData(PluginKind kind, Int32 type, std::unique_ptr<NodeData>& data);
+
 }  // namespace cinema
