@@ -35,10 +35,11 @@ std::string LastComponent(const std::string& name) {
 // A short quote of a user text for a log line, cut on a character boundary.
 std::string Quote(const std::string& text) {
     constexpr std::size_t kMax = 40;
-    if (text.size() <= kMax) return "\"" + text + "\"";
+    std::string quoted(1, '"');
+    if (text.size() <= kMax) return quoted.append(text).append(1, '"');
     std::size_t cut = kMax;
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0u) == 0x80u) --cut;
-    return "\"" + text.substr(0, cut) + "...\"";
+    return quoted.append(text, 0, cut).append("...\"");
 }
 
 }  // namespace

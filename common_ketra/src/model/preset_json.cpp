@@ -120,7 +120,7 @@ bool GetOptionalObject(const PresetJson& root, std::string_view key, const Prese
     const PresetJson* member = PresentMember(&root, key);
     if (member == nullptr) return true;
     if (!member->is_object()) {
-        SetPresetError(error, "\"" + std::string(key) + "\" must be an object");
+        SetPresetError(error, std::string(1, '"').append(key).append("\" must be an object"));
         return false;
     }
     *out = member;
