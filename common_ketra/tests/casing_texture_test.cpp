@@ -10,6 +10,7 @@
 
 #include "image/casing_glyphs.h"
 #include "image/image_codec.h"
+#include "util/atomic_file.h"
 #include "image_test_support.h"
 #include "model/box_body_mesh.h"
 

@@ -1,4 +1,4 @@
-// Test fixtures for catalogue files: scratch folders, SQL run on a file, the current catalogue layout and
+// Test fixtures for catalogue files: SQL run on a file, the current catalogue layout and
 // enciphered copies with random keys.
 #pragma once
 
@@ -19,34 +19,9 @@
 
 #include "db/catalogue_cipher.h"
 #include "db/catalogue_schema.h"
+#include "scratch_folder.h"
 
 namespace common_ketra::testing {
-
-// A folder of its own per test, removed afterwards.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        static std::atomic<int> counter{0};
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("halyx-") + (info ? info->name() : "test") + "-" + std::to_string(::getpid()) +
-                           "-" + std::to_string(counter.fetch_add(1));
-        path_ = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Runs SQL on the file (created when missing) and closes it; fails the test on an SQL error.
 inline void RunSql(const std::filesystem::path& file, const std::string& sql) {

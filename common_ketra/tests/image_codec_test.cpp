@@ -66,18 +66,5 @@ TEST(ImageCodec, RefusesBrokenAndOversizedPictures) {
     EXPECT_TRUE(big.image.pixels.empty());
 }
 
-TEST(ImageCodec, AtomicWriteReplacesTheFileWhole) {
-    const auto dir = testing::FreshTempFolder("codec");
-    const auto path = dir / "out.png";
-    { std::ofstream(path) << "old"; }
-    ASSERT_TRUE(WriteFileAtomically(path, {1, 2, 3}));
-    EXPECT_EQ(ReadWholeFile(path), (std::vector<std::uint8_t>{1, 2, 3}));
-    EXPECT_FALSE(WriteFileAtomically(dir / "missing" / "x.png", {1}));
-    std::size_t files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
-    EXPECT_EQ(files, 1u);  // no temporary left behind
-    std::filesystem::remove_all(dir);
-}
-
 }  // namespace
 }  // namespace common_ketra

@@ -1,4 +1,5 @@
-// Shared pieces of the image tests: the DejaVu font and the folder for pictures a person can look at.
+// Shared pieces of the image tests: the DejaVu font, the folder for pictures a person can look at and scratch
+// folders.
 #pragma once
 
 #include <cstdint>
@@ -6,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "image/image_codec.h"
+#include "scratch_folder.h"
 
 namespace common_ketra::testing {
 
@@ -21,15 +21,6 @@ inline std::filesystem::path TestOutputFile(const std::string& name) {
     const std::filesystem::path dir(HALYX_TEST_OUTPUT_DIR);
     std::filesystem::create_directories(dir);
     return dir / name;
-}
-
-// A fresh, empty folder under the system's temporary folder.
-inline std::filesystem::path FreshTempFolder(const std::string& name) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("halyx-" + name + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
 }
 
 }  // namespace common_ketra::testing

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "image/image_codec.h"
+#include "util/atomic_file.h"
 #include "image_test_support.h"
 
 namespace common_ketra {
@@ -189,7 +190,8 @@ std::filesystem::path WritePicture(const std::filesystem::path& path, int w, int
 TEST(TestCardBuild, PicturesAreFoundCachedAndReloadedWhenTouched) {
     LruByteCache<TestCardPicture>& cache = PictureCache();
     cache.Clear();
-    const auto doc = testing::FreshTempFolder("card-doc");
+    const testing::ScratchFolder scratch;
+    const auto& doc = scratch.path();
     std::filesystem::create_directories(doc / "tex");
     const auto logo = WritePicture(doc / "tex" / "logo.png", 1000, 100);
 
@@ -228,13 +230,13 @@ TEST(TestCardBuild, PicturesAreFoundCachedAndReloadedWhenTouched) {
                                    state.pictureLayers[0].top + 20, 0.75);
     EXPECT_NEAR(c.r, 200 / 255.0, 1e-9);
     EXPECT_NEAR(c.g, 40 / 255.0, 1e-9);
-    std::filesystem::remove_all(doc);
 }
 
 TEST(TestCardBuild, BrokenPictureIsCachedEmpty) {
     LruByteCache<TestCardPicture>& cache = PictureCache();
     cache.Clear();
-    const auto doc = testing::FreshTempFolder("card-broken");
+    const testing::ScratchFolder scratch;
+    const auto& doc = scratch.path();
     { std::ofstream(doc / "broken.png") << "not a picture"; }
     TestCardBuildInput in = DefaultInput();
     in.overlayFiles = {"broken.png", "", ""};
@@ -246,11 +248,11 @@ TEST(TestCardBuild, BrokenPictureIsCachedEmpty) {
     BuildTestCardState(state, in);
     EXPECT_EQ(cache.Stats().hits, 1u);
     EXPECT_EQ(cache.Stats().misses, 1u);
-    std::filesystem::remove_all(doc);
 }
 
 TEST(TestCardBuild, PicturePathLookupOrder) {
-    const auto doc = testing::FreshTempFolder("card-lookup");
+    const testing::ScratchFolder scratch;
+    const auto& doc = scratch.path();
     std::filesystem::create_directories(doc / "tex");
     std::filesystem::create_directories(doc / "sub");
     const auto inSub = WritePicture(doc / "sub" / "a.png", 2, 2);
@@ -266,7 +268,6 @@ TEST(TestCardBuild, PicturePathLookupOrder) {
     EXPECT_TRUE(ResolveCardPicturePath("tex", doc).empty());  // a folder is not a picture
     EXPECT_EQ(PictureKey("/p/a.png", 231, {2026, 9, 17, 8, 5, 0}), "/p/a.png|231|2026-9-17-8-5-0");
     EXPECT_EQ(FileLocalTime("/no/such/file"), (std::array<int, 6>{0, 0, 0, 0, 0, 0}));
-    std::filesystem::remove_all(doc);
 }
 
 TEST(TestCardBuild, LimitsAreKeptAndReported) {
@@ -283,7 +284,8 @@ TEST(TestCardBuild, LimitsAreKeptAndReported) {
     EXPECT_EQ(state.layout.width, 32768);
 
     // A picture whose file claims too many pixels is left out once and cached as empty.
-    const auto doc = testing::FreshTempFolder("card-huge");
+    const testing::ScratchFolder scratch;
+    const auto& doc = scratch.path();
     const std::uint8_t px[4] = {1, 2, 3, 4};
     std::vector<std::uint8_t> png = EncodePng(px, 1, 1, 4);
     const std::uint8_t size[8] = {0, 0, 0x3E, 0x80, 0, 0, 0x23, 0x28};
@@ -296,7 +298,6 @@ TEST(TestCardBuild, LimitsAreKeptAndReported) {
     EXPECT_NE(notes.limits[0].find("left out"), std::string::npos);
     EXPECT_FALSE(state.pictureLayers[0].active);
     EXPECT_TRUE(BuildTestCardState(state, in).limits.empty());
-    std::filesystem::remove_all(doc);
 }
 
 TEST(TestCardBuild, ConcurrentBuildsAndFillsAgree) {

@@ -1,10 +1,13 @@
 #include "host/jobs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "failure_injection.h"
 
 namespace maxon {
 
@@ -21,8 +24,8 @@ struct JobState {
     std::vector<std::weak_ptr<TimerState>> timers;
     std::thread::id main_thread;
     bool main_thread_set = false;
-    int fail_jobs = 0;
-    int fail_timers = 0;
+    std::atomic<int> fail_jobs{0};
+    std::atomic<int> fail_timers{0};
     // The clock starts at one second so that a stored time of 0 can mean "none".
     cinema::Int64 clock_ms = 1000;
 };
@@ -48,10 +51,7 @@ bool IsMainThread() {
 bool ExecuteOnMainThread(Job job) {
     if (!job) return false;
     std::lock_guard<std::mutex> guard(State().lock);
-    if (State().fail_jobs > 0) {
-        --State().fail_jobs;
-        return false;
-    }
+    if (cinema::detail::TakeInjectedFailure(State().fail_jobs)) return false;
     State().queue.push_back(std::move(job));
     return true;
 }
@@ -96,10 +96,7 @@ TimerRef AddOneShotTimer(double delay_seconds, double tolerance_seconds, Job job
     (void)tolerance_seconds;
     if (!job) return nullptr;
     std::lock_guard<std::mutex> guard(State().lock);
-    if (State().fail_timers > 0) {
-        --State().fail_timers;
-        return nullptr;
-    }
+    if (cinema::detail::TakeInjectedFailure(State().fail_timers)) return nullptr;
     auto timer = std::make_shared<TimerState>();
     const double delay_ms = std::max(0.0, delay_seconds) * 1000.0;
     timer->due = State().clock_ms + static_cast<cinema::Int64>(delay_ms + 0.5);

@@ -1,7 +1,10 @@
 #include "host/world.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
+
+#include "failure_injection.h"
 
 namespace cinema {
 
@@ -10,7 +13,7 @@ namespace {
 struct WorldState {
     std::mutex lock;
     std::map<Int32, std::shared_ptr<const BaseContainer>> containers;
-    int fail_writes = 0;
+    std::atomic<int> fail_writes{0};
     Int64 saves = 0;
 };
 
@@ -20,11 +23,7 @@ WorldState& State() {
     return *state;
 }
 
-bool TakeWriteFailure(WorldState& s) {
-    if (s.fail_writes <= 0) return false;
-    --s.fail_writes;
-    return true;
-}
+bool TakeWriteFailure(WorldState& s) { return detail::TakeInjectedFailure(s.fail_writes); }
 
 }  // namespace
 

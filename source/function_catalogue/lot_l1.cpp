@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "function_catalogue/json_int32.h"
 #include "function_catalogue/parity_dispatch.h"
 #include "math/lens_formula.h"
 #include "math/lens_window_builder.h"
@@ -18,9 +19,7 @@ using nlohmann::json;
 // Keyed reads that fail when the key is missing, with the JSON library's standard conversions: an integer
 // takes any number (truncated) or a boolean, a number takes integer and floating numbers, a boolean only a
 // boolean.
-std::int32_t Int(const json& in, const char* key) {
-    return in.at(key).get<std::int32_t>();
-}
+std::int32_t Int(const json& in, const char* key) { return JsonToInt32(in.at(key)); }
 double Number(const json& in, const char* key) {
     return in.at(key).get<double>();
 }

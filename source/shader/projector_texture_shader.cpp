@@ -191,8 +191,4 @@ bool RenderCasingShaderPicture(const BaseContainer& container, std::vector<std::
     return painted;
 }
 
-double SRGBToLinearExactThunk(double x) {
-    return ck::SRGBToLinearExact(x);
-}
-
 }  // namespace cinema

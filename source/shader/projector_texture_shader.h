@@ -75,7 +75,4 @@ bool RegisterProjectorTextureShader();
 bool RenderCasingShaderPicture(const BaseContainer& container, std::vector<std::uint8_t>& rgb, Int32& width,
                                Int32& height);
 
-// The exact sRGB decoding, for callers that take a plain function.
-double SRGBToLinearExactThunk(double x);
-
 }  // namespace cinema

@@ -207,7 +207,7 @@ TEST_F(ProjectorTextureShaderTest, CasingParametersPaintTheCasingInsteadOfTheCat
     rgb = {1, 2, 3};
     EXPECT_FALSE(RenderCasingShaderPicture(casing, rgb, w, h));
     EXPECT_EQ(rgb, (std::vector<std::uint8_t>{1, 2, 3}));
-    EXPECT_EQ(SRGBToLinearExactThunk(0.5), ck::SRGBToLinearExact(0.5));
+    EXPECT_EQ(ck::SRGBToLinearExactThunk(0.5), ck::SRGBToLinearExact(0.5));
 }
 
 }  // namespace

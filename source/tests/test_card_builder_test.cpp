@@ -6,6 +6,7 @@
 #include "host/output.h"
 #include "image/image_codec.h"
 #include "image/test_card_build.h"
+#include "util/atomic_file.h"
 #include "shader/test_card_container.h"
 
 namespace cinema {

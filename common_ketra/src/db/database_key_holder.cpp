@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "db/catalogue_cipher.h"
+#include "util/text.h"
 
 namespace common_ketra {
 
@@ -13,13 +14,6 @@ namespace {
 void Wipe(std::vector<std::uint8_t>& bytes) {
     if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
     bytes.clear();
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -60,8 +54,8 @@ bool DecodeHex(const std::string& text, std::vector<std::uint8_t>& bytes) {
     if (text.size() % 2 != 0) return false;
     bytes.reserve(text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = HexValue(text[i]);
-        const int low = HexValue(text[i + 1]);
+        const int high = HexDigitValue(text[i]);
+        const int low = HexDigitValue(text[i + 1]);
         if (high < 0 || low < 0) {
             Wipe(bytes);
             return false;

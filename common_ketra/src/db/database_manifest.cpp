@@ -12,17 +12,13 @@
 #include "db/schema_version.h"
 #include "util/atomic_file.h"
 #include "util/sha256.h"
+#include "util/text.h"
 
 namespace common_ketra {
 
 namespace {
 
 constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
-
-std::string Lowercase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // The C library's unsigned base-10 conversion; none when no digit starts the text, the number does not fit
 // 64 bits, or it carries a minus sign (a size can't be negative).
@@ -80,12 +76,12 @@ bool ParseDatabaseManifest(std::string_view text, DatabaseManifest& manifest, st
 
     DatabaseManifest read = manifest;
     read.version = *version;
-    read.sha256 = Lowercase(*sha256);
+    read.sha256 = AsciiLower(*sha256);
     read.size_bytes = *size;
-    const std::string encrypted_lower = Lowercase(*encrypted);
+    const std::string encrypted_lower = AsciiLower(*encrypted);
     read.encrypted = *encrypted == "1" || encrypted_lower == "true";
     read.schema = ParseSchemaVersion(ManifestValue(text, "schema").value_or(std::string()));
-    if (const auto hash = ManifestValue(text, "payload_hash")) read.payload_hash = Lowercase(*hash);
+    if (const auto hash = ManifestValue(text, "payload_hash")) read.payload_hash = AsciiLower(*hash);
     if (const auto bytes = ManifestValue(text, "payload_bytes")) read.payload_bytes = ConvertUnsigned(*bytes).value_or(0);
     manifest = std::move(read);
     return true;
@@ -113,7 +109,7 @@ bool VerifyDatabaseFile(const std::filesystem::path& manifest_path, const std::f
     const auto size = std::filesystem::file_size(database_path, error);
     if (error) return Fail(message, "unable to read database file size");
     if (size != manifest.size_bytes) return Fail(message, "database size mismatch");
-    const std::string digest = Lowercase(Sha256File(database_path));
+    const std::string digest = AsciiLower(Sha256File(database_path));
     if (digest.empty() || digest != manifest.sha256) return Fail(message, "database hash mismatch");
     return true;
 }
@@ -121,7 +117,7 @@ bool VerifyDatabaseFile(const std::filesystem::path& manifest_path, const std::f
 std::string FormatDatabaseManifest(const DatabaseManifest& manifest) {
     std::ostringstream out;
     out << "version=" << manifest.version << "\n"
-        << "sha256=" << Lowercase(manifest.sha256) << "\n"
+        << "sha256=" << AsciiLower(manifest.sha256) << "\n"
         << "size_bytes=" << manifest.size_bytes << "\n"
         << "encrypted=" << (manifest.encrypted ? 1 : 0) << "\n"
         << "schema=" << SchemaVersionText(manifest.schema) << "\n";

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
-#include <random>
 #include <system_error>
 
 namespace common_ketra {
@@ -71,31 +70,6 @@ std::vector<std::uint8_t> EncodePng(const RgbaImage& image) {
 std::vector<std::uint8_t> EncodePng(const GreyImage& image) {
     if (image.bytes.size() < static_cast<std::size_t>(image.width) * image.height) return {};
     return EncodePng(image.bytes.data(), image.width, image.height, 1);
-}
-
-bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::random_device seed;
-    std::filesystem::path temp = path;
-    temp += ".tmp" + std::to_string(seed());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {

@@ -34,9 +34,6 @@ std::vector<std::uint8_t> EncodePng(const std::uint8_t* pixels, std::int32_t wid
 std::vector<std::uint8_t> EncodePng(const RgbaImage& image);
 std::vector<std::uint8_t> EncodePng(const GreyImage& image);
 
-// Writes beside the target and moves the file into place, so a reader never sees half a file.
-bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
-
 // Reads a whole file; empty when it cannot be opened, is empty or cannot be read.
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path);
 

@@ -19,6 +19,7 @@
 
 #include "net/proxy.h"
 #include "net/trust_store.h"
+#include "util/text.h"
 
 namespace common_ketra {
 
@@ -27,11 +28,6 @@ namespace {
 constexpr time_t kConnectTimeoutSeconds = 15;
 constexpr time_t kReadTimeoutSeconds = 60;
 constexpr time_t kWriteTimeoutSeconds = 30;
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 #ifndef _WIN32
 // A peer that closes the connection while TLS writes to it raises SIGPIPE, which would end the host process.
@@ -128,7 +124,7 @@ bool ParseHttpsUrl(const std::string& url, HttpsUrl& parsed, std::string* messag
     };
     const std::size_t scheme_end = url.find("://");
     if (scheme_end == std::string::npos) return fail("no catalogue server address is set");
-    if (Lower(url.substr(0, scheme_end)) != "https") {
+    if (AsciiLower(url.substr(0, scheme_end)) != "https") {
         return fail("the server address must start with https://: " + url);
     }
     const std::size_t authority_start = scheme_end + 3;
@@ -247,7 +243,7 @@ HttpsResponse HttpsGet(const HttpsRequest& request, const BodySink& sink) {
         status = answer.status;
         if (answer.status != 200) return false;
         const std::string encoding = answer.get_header_value(kPayloadEncodingHeader);
-        if (!encoding.empty() && Lower(encoding) != kIdentityPayloadEncoding) {
+        if (!encoding.empty() && AsciiLower(encoding) != kIdentityPayloadEncoding) {
             stop_reason =
                 "the server sent the payload in an encoding this version does not read (" + encoding + ")";
             return false;

@@ -6,6 +6,7 @@
 
 #include "net/network_config.h"
 #include "net/network_settings.h"
+#include "util/text.h"
 
 namespace common_ketra {
 
@@ -18,11 +19,6 @@ constexpr std::array<const char*, 6> kProxyVariables = {"HTTPS_PROXY", "https_pr
                                                         "http_proxy",  "ALL_PROXY",   "all_proxy"};
 constexpr std::array<const char*, 2> kNoProxyVariables = {"NO_PROXY", "no_proxy"};
 
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string Trim(const std::string& text) {
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return {};
@@ -30,19 +26,12 @@ std::string Trim(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string PercentDecode(const std::string& text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            const int hi = HexValue(text[i + 1]);
-            const int lo = HexValue(text[i + 2]);
+            const int hi = HexDigitValue(text[i + 1]);
+            const int lo = HexDigitValue(text[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 out.push_back(static_cast<char>(hi * 16 + lo));
                 i += 2;
@@ -113,7 +102,7 @@ bool ParseProxyText(const std::string& input, ProxyEndpoint& endpoint, std::stri
     std::string text = Trim(input);
     const std::size_t scheme_end = text.find("://");
     if (scheme_end != std::string::npos) {
-        if (Lower(text.substr(0, scheme_end)) != "http") return fail("only http proxies are supported");
+        if (AsciiLower(text.substr(0, scheme_end)) != "http") return fail("only http proxies are supported");
         text = text.substr(scheme_end + 3);
     }
     const std::size_t path = text.find_first_of("/?#");
@@ -138,14 +127,14 @@ bool ParseProxyText(const std::string& input, ProxyEndpoint& endpoint, std::stri
 }
 
 bool NoProxyExempts(const std::string& no_proxy, const std::string& host_in, int port) {
-    std::string host = Lower(host_in);
+    std::string host = AsciiLower(host_in);
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     while (!host.empty() && host.back() == '.') host.pop_back();
     std::size_t pos = 0;
     while (pos <= no_proxy.size()) {
         const std::size_t end = no_proxy.find_first_of(", \t", pos);
         std::string entry =
-            Lower(Trim(no_proxy.substr(pos, end == std::string::npos ? std::string::npos : end - pos)));
+            AsciiLower(Trim(no_proxy.substr(pos, end == std::string::npos ? std::string::npos : end - pos)));
         pos = end == std::string::npos ? no_proxy.size() + 1 : end + 1;
         if (entry.empty()) continue;
         if (entry == "*") return true;

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace common_ketra {
 
@@ -14,6 +16,10 @@ bool WriteFileAtomically(const std::filesystem::path& path, const void* data, st
 inline bool WriteFileAtomically(const std::filesystem::path& path, std::string_view text,
                                 std::string* message = nullptr) {
     return WriteFileAtomically(path, text.data(), text.size(), message);
+}
+inline bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
+                                std::string* message = nullptr) {
+    return WriteFileAtomically(path, bytes.data(), bytes.size(), message);
 }
 
 }  // namespace common_ketra
