@@ -1,6 +1,7 @@
-// The figures of the illuminance map a user feels: how many illuminance samples per second one core and all
-// cores give for a room lit by four projectors with their depth grids built, and how long one beam's depth
-// grid takes to build at 512 x 512.
+// The figures of the illuminance map a user feels: how long a sample takes on one core and on 8 threads for
+// a room lit by four projectors with their depth grids built (ours beside the direct formulas, which sample
+// point by point, the threads each taking a fixed share), and how long one beam's depth grid takes to build
+// at 512 x 512.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,11 +9,15 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <span>
 #include <thread>
 #include <vector>
 
+#include "bench_ratios.h"
+#include "host/parallel.h"
 #include "math/light_source.h"
 #include "math/luma_beams.h"
+#include "reference/luma_sampling_reference.h"
 
 namespace {
 
@@ -88,43 +93,106 @@ const Room& TheRoom() {
     return *room;
 }
 
-void BM_SampleLuxAtOneCore(benchmark::State& state) {
-    const Room& room = TheRoom();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(common_ketra::SampleLuxAt(room.set, room.samples[i], nullptr, 0));
-        i = (i + 1) % room.samples.size();
-    }
-    state.SetItemsProcessed(state.iterations());
-    state.SetLabel("samples, 4 beams with depth grids");
-}
-BENCHMARK(BM_SampleLuxAtOneCore);
+constexpr int kThreads = 8;
+constexpr std::size_t kFrame = 1 << 19;  // samples of one frame spread over the threads
+constexpr std::int64_t kChunk = 1024;
 
-// Every core samples its own share of a frame's worth of points; items per second is samples per second.
-void BM_SampleLuxAtAllCores(benchmark::State& state) {
+// A frame's worth of points: the room's samples over and over.
+const std::vector<Vector3D>& Frame() {
+    static const std::vector<Vector3D>* frame = [] {
+        auto* f = new std::vector<Vector3D>(kFrame);
+        const Room& room = TheRoom();
+        for (std::size_t k = 0; k < kFrame; ++k) (*f)[k] = room.samples[(k * 97) % room.samples.size()];
+        return f;
+    }();
+    return *frame;
+}
+
+void CountSamples(benchmark::State& state, std::size_t per_iteration) {
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(per_iteration));
+    state.counters["per_sample"] =
+        benchmark::Counter(static_cast<double>(per_iteration),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// One pass over the room's 4096 sample points per iteration.
+void BM_OneCoreReference(benchmark::State& state) {
     const Room& room = TheRoom();
-    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-    constexpr std::size_t kPerThread = 1 << 16;
+    std::vector<double> out(room.samples.size());
     for (auto _ : state) {
-        std::atomic<std::uint64_t> sink{0};
+        for (std::size_t i = 0; i < room.samples.size(); ++i)
+            out[i] = common_ketra::reference::SampleLuxAt(room.set, room.samples[i], nullptr, 0);
+        benchmark::DoNotOptimize(out.data());
+    }
+    CountSamples(state, room.samples.size());
+}
+BENCHMARK(BM_OneCoreReference)->Name("SampleLux/one_core/reference");
+
+void BM_OneCorePerPoint(benchmark::State& state) {
+    const Room& room = TheRoom();
+    std::vector<double> out(room.samples.size());
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < room.samples.size(); ++i)
+            out[i] = common_ketra::SampleLuxAt(room.set, room.samples[i], nullptr, 0);
+        benchmark::DoNotOptimize(out.data());
+    }
+    CountSamples(state, room.samples.size());
+}
+BENCHMARK(BM_OneCorePerPoint)->Name("SampleLux/one_core/ours_per_point");
+
+void BM_OneCore(benchmark::State& state) {
+    const Room& room = TheRoom();
+    std::vector<double> out(room.samples.size());
+    for (auto _ : state) {
+        common_ketra::SampleLuxAtPoints(room.set, room.samples, nullptr, 0, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    CountSamples(state, room.samples.size());
+}
+BENCHMARK(BM_OneCore)->Name("SampleLux/one_core/ours");
+
+// A frame on 8 threads, each sampling its own eighth point by point.
+void BM_ThreadsReference(benchmark::State& state) {
+    const Room& room = TheRoom();
+    const std::vector<Vector3D>& frame = Frame();
+    std::vector<double> out(frame.size());
+    for (auto _ : state) {
         std::vector<std::thread> pool;
-        for (unsigned t = 0; t < threads; ++t) {
-            pool.emplace_back([&room, &sink, t] {
-                double sum = 0.0;
-                for (std::size_t k = 0; k < kPerThread; ++k) {
-                    sum += common_ketra::SampleLuxAt(
-                        room.set, room.samples[(k + t * 97) % room.samples.size()], nullptr, 0);
-                }
-                sink += static_cast<std::uint64_t>(sum > 0.0);
+        for (int t = 0; t < kThreads; ++t) {
+            pool.emplace_back([&, t] {
+                const std::size_t end = frame.size() * (t + 1) / kThreads;
+                for (std::size_t k = frame.size() * t / kThreads; k < end; ++k)
+                    out[k] = common_ketra::reference::SampleLuxAt(room.set, frame[k], nullptr, 0);
             });
         }
         for (std::thread& th : pool) th.join();
-        benchmark::DoNotOptimize(sink.load());
+        benchmark::DoNotOptimize(out.data());
     }
-    state.SetItemsProcessed(state.iterations() * threads * kPerThread);
-    state.counters["threads"] = threads;
+    CountSamples(state, frame.size());
 }
-BENCHMARK(BM_SampleLuxAtAllCores)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThreadsReference)->Name("SampleLux/8_threads/reference")->UseRealTime();
+
+// A frame through the host's parallel loop: chunks of 1024 samples handed out to 8 workers.
+void BM_Threads(benchmark::State& state) {
+    const Room& room = TheRoom();
+    const std::vector<Vector3D>& frame = Frame();
+    std::vector<double> out(frame.size());
+    for (auto _ : state) {
+        const auto done = maxon::ParallelForChunks(
+            0, static_cast<std::int64_t>(frame.size()), kChunk,
+            [&](std::int64_t begin, std::int64_t end) {
+                const auto first = static_cast<std::size_t>(begin),
+                           count = static_cast<std::size_t>(end - begin);
+                common_ketra::SampleLuxAtPoints(room.set, std::span(frame).subspan(first, count), nullptr, 0,
+                                                std::span(out).subspan(first, count));
+            },
+            kThreads);
+        benchmark::DoNotOptimize(done);
+        benchmark::DoNotOptimize(out.data());
+    }
+    CountSamples(state, frame.size());
+}
+BENCHMARK(BM_Threads)->Name("SampleLux/8_threads/ours")->UseRealTime();
 
 void BM_DepthGridBuild512(benchmark::State& state) {
     const Room& room = TheRoom();
@@ -136,6 +204,8 @@ void BM_DepthGridBuild512(benchmark::State& state) {
     }
     state.counters["triangles"] = static_cast<double>(room.triangles.size());
 }
-BENCHMARK(BM_DepthGridBuild512)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DepthGridBuild512)->Name("DepthGridBuild512")->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+HALYX_BENCHMARK_MAIN_WITH_RATIOS()

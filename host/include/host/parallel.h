@@ -17,6 +17,14 @@ namespace maxon {
 Result<void> ParallelFor(cinema::Int64 from, cinema::Int64 to,
                          const std::function<void(cinema::Int64)>& body);
 
+// Runs body(begin, end) over [from, to) cut into consecutive chunks of `chunk` indices (the last one may be
+// shorter; a chunk below 1 counts 1), handed out one chunk at a time, one atomic step each, to whichever
+// worker is free. At most `workers` workers take part (0: ParallelWorkerCount()). Errors, exceptions and
+// serial mode (chunks in order on the calling thread) as for ParallelFor.
+Result<void> ParallelForChunks(cinema::Int64 from, cinema::Int64 to, cinema::Int64 chunk,
+                               const std::function<void(cinema::Int64, cinema::Int64)>& body,
+                               int workers = 0);
+
 // Workers a loop uses at most (the machine's cores, at least 1).
 int ParallelWorkerCount();
 
