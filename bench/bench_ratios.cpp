@@ -72,7 +72,9 @@ public:
             f.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             if (const auto it = run.counters.find("items_per_second"); it != run.counters.end())
                 f.items_per_second = it->second.value;
-            figures_[run.run_name.str()] = f;
+            std::string name = run.run_name.str();
+            if (name.ends_with("/real_time")) name.resize(name.size() - 10);
+            figures_[name] = f;
         }
     }
 
