@@ -322,7 +322,10 @@ std::vector<ImageCirclePolygon> AwkwardCircles(std::mt19937& rng) {
          {0.9, 0.3},
          {0.6, 0.3},
          {0.6, 0.9},
-         {-1.2, 0.9}});
+         {-1.2, 0.9}});                                         // steps
+    add({{-1.2, -0.9}, {1.2, 0.9}, {1.2, -0.9}, {-1.2, 0.9}});  // crossing itself
+    add({{-1.2, -0.9}, {1.2, -0.9}, {1.2, 0.9}, {0.1, 0.9}, {0.0, -0.2}, {-0.1, 0.9}, {-1.2, 0.9}});  // a
+                                                                                                      // notch
     for (int k = 0; k < 6; ++k) {
         std::vector<Point2D> star;
         const int n = 5 + static_cast<int>(u(rng) * 40);

@@ -19,10 +19,14 @@ std::int32_t Slot(double v, double origin, double scale, std::int32_t count) {
     return static_cast<std::int32_t>(f);
 }
 
-// Buckets of edge numbers: start[k] .. start[k + 1] index into edges.
+// Buckets of edge numbers: start[k] .. start[k + 1] index into edges. False, filling nothing, when that
+// would take more than `limit` entries (edges spanning many buckets).
 template <typename Range>
-void Bucket(std::size_t edge_count, std::int32_t buckets, Range range, std::vector<std::uint32_t>& start,
-            std::vector<std::uint32_t>& edges) {
+bool Bucket(std::size_t edge_count, std::int32_t buckets, Range range, std::size_t limit,
+            std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& edges) {
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < edge_count; ++i) range(i, [&](std::int32_t) { ++total; });
+    if (total > limit) return false;
     start.assign(static_cast<std::size_t>(buckets) + 1, 0);
     for (std::size_t i = 0; i < edge_count; ++i)
         range(i, [&](std::int32_t k) { ++start[static_cast<std::size_t>(k) + 1]; });
@@ -33,6 +37,7 @@ void Bucket(std::size_t edge_count, std::int32_t buckets, Range range, std::vect
         range(i, [&](std::int32_t k) {
             edges[fill[static_cast<std::size_t>(k)]++] = static_cast<std::uint32_t>(i);
         });
+    return true;
 }
 
 }  // namespace
@@ -54,38 +59,45 @@ PolygonIndex::PolygonIndex(std::span<const Point2D> points) : points_(points.beg
     slack_ = 2e-9 + 1e-13 * largest;
     const auto edge = [&](std::size_t i) { return std::pair(points_[i], points_[(i + 1) % n]); };
 
-    bands_ = static_cast<std::int32_t>(std::clamp<std::size_t>(n, 4, 1024));
+    // Fewer buckets where many edges would each fill many of them: the index holds at most 32 entries an
+    // edge.
+    const std::size_t limit = 32 * n + 4096;
+    const double height = max_y_ + 2.0 * slack_ - min_y_;
     band_origin_ = min_y_ - slack_;
-    const double height = max_y_ + slack_ - band_origin_;
-    band_scale_ = height > 0.0 && std::isfinite(height) ? bands_ / height : 0.0;
-    Bucket(
-        n, bands_,
-        [&](std::size_t i, auto add) {
-            const auto [a, b] = edge(i);
-            const std::int32_t k0 = Slot(std::min(a.y, b.y) - slack_, band_origin_, band_scale_, bands_);
-            const std::int32_t k1 = Slot(std::max(a.y, b.y) + slack_, band_origin_, band_scale_, bands_);
-            for (std::int32_t k = k0; k <= k1; ++k) add(k);
-        },
-        band_start_, band_edges_);
+    for (bands_ = static_cast<std::int32_t>(std::clamp<std::size_t>(n, 4, 1024));; bands_ /= 2) {
+        band_scale_ = height > 0.0 && std::isfinite(height) ? bands_ / height : 0.0;
+        const bool filled = Bucket(
+            n, bands_,
+            [&](std::size_t i, auto add) {
+                const auto [a, b] = edge(i);
+                const std::int32_t k0 = Slot(std::min(a.y, b.y) - slack_, band_origin_, band_scale_, bands_);
+                const std::int32_t k1 = Slot(std::max(a.y, b.y) + slack_, band_origin_, band_scale_, bands_);
+                for (std::int32_t k = k0; k <= k1; ++k) add(k);
+            },
+            bands_ == 1 ? n : limit, band_start_, band_edges_);
+        if (filled) break;
+    }
 
-    const auto side =
-        static_cast<std::int32_t>(std::clamp(2.0 * std::sqrt(static_cast<double>(n)), 4.0, 64.0));
-    columns_ = rows_ = side;
     const double wide = max_x_ - min_x_, high = max_y_ - min_y_;
-    cell_scale_x_ = wide > 0.0 && std::isfinite(wide) ? columns_ / wide : 0.0;
-    cell_scale_y_ = high > 0.0 && std::isfinite(high) ? rows_ / high : 0.0;
-    Bucket(
-        n, columns_ * rows_,
-        [&](std::size_t i, auto add) {
-            const auto [a, b] = edge(i);
-            const std::int32_t c0 = Slot(std::min(a.x, b.x), min_x_, cell_scale_x_, columns_);
-            const std::int32_t c1 = Slot(std::max(a.x, b.x), min_x_, cell_scale_x_, columns_);
-            const std::int32_t r0 = Slot(std::min(a.y, b.y), min_y_, cell_scale_y_, rows_);
-            const std::int32_t r1 = Slot(std::max(a.y, b.y), min_y_, cell_scale_y_, rows_);
-            for (std::int32_t r = r0; r <= r1; ++r)
-                for (std::int32_t c = c0; c <= c1; ++c) add(r * columns_ + c);
-        },
-        cell_start_, cell_edges_);
+    for (columns_ = static_cast<std::int32_t>(std::clamp(2.0 * std::sqrt(static_cast<double>(n)), 4.0, 64.0));
+         ; columns_ /= 2) {
+        rows_ = columns_;
+        cell_scale_x_ = wide > 0.0 && std::isfinite(wide) ? columns_ / wide : 0.0;
+        cell_scale_y_ = high > 0.0 && std::isfinite(high) ? rows_ / high : 0.0;
+        const bool filled = Bucket(
+            n, columns_ * rows_,
+            [&](std::size_t i, auto add) {
+                const auto [a, b] = edge(i);
+                const std::int32_t c0 = Slot(std::min(a.x, b.x), min_x_, cell_scale_x_, columns_);
+                const std::int32_t c1 = Slot(std::max(a.x, b.x), min_x_, cell_scale_x_, columns_);
+                const std::int32_t r0 = Slot(std::min(a.y, b.y), min_y_, cell_scale_y_, rows_);
+                const std::int32_t r1 = Slot(std::max(a.y, b.y), min_y_, cell_scale_y_, rows_);
+                for (std::int32_t r = r0; r <= r1; ++r)
+                    for (std::int32_t c = c0; c <= c1; ++c) add(r * columns_ + c);
+            },
+            columns_ == 1 ? n : limit, cell_start_, cell_edges_);
+        if (filled) break;
+    }
     row_mask_.assign(static_cast<std::size_t>(rows_), 0);
     for (std::int32_t r = 0; r < rows_; ++r)
         for (std::int32_t c = 0; c < columns_; ++c) {

@@ -53,10 +53,7 @@ public:
             lo = std::min({lo, p.a.y, p.b.y});
             hi = std::max({hi, p.a.y, p.b.y});
         }
-        count_ = static_cast<std::int64_t>(std::clamp(static_cast<double>(pieces.size()), 1.0, 8192.0));
         origin_ = lo;
-        scale_ = hi > lo ? count_ / (hi - lo) : 0.0;
-        start_.assign(static_cast<std::size_t>(count_) + 1, 0);
         const auto each = [&](auto add) {
             for (std::size_t i = 0; i < pieces.size(); ++i) {
                 const Bound& p = pieces[i];
@@ -64,6 +61,15 @@ public:
                     add(k, i);
             }
         };
+        // Fewer bands where many pieces would each fill many of them: at most 32 entries a piece.
+        for (count_ = static_cast<std::int64_t>(std::clamp(static_cast<double>(pieces.size()), 1.0, 8192.0));;
+             count_ /= 2) {
+            scale_ = hi > lo ? count_ / (hi - lo) : 0.0;
+            std::size_t total = 0;
+            each([&](std::int64_t, std::size_t) { ++total; });
+            if (count_ == 1 || total <= 32 * pieces.size() + 4096) break;
+        }
+        start_.assign(static_cast<std::size_t>(count_) + 1, 0);
         each([&](std::int64_t k, std::size_t) { ++start_[static_cast<std::size_t>(k) + 1]; });
         for (std::size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
         items_.resize(start_.back());
@@ -495,7 +501,8 @@ std::vector<Point2D> ConvexFittingRegion(std::span<const Point2D> convex, std::s
         }
         kept.push_back(l);
     }
-    if (kept.size() > 1 && parallel(kept.back(), kept.front()) && Dot2D(kept.back().d, kept.front().d) > 0.0) {
+    if (kept.size() > 1 && parallel(kept.back(), kept.front()) &&
+        Dot2D(kept.back().d, kept.front().d) > 0.0) {
         if (outside(kept.front(), kept.back().p)) kept.back() = kept.front();
         kept.erase(kept.begin());
     }
