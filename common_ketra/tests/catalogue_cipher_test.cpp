@@ -207,9 +207,9 @@ TEST(PackedContainer, ReadsWhatZlibReadsAndRefusesWhatItRefuses) {
         }
         std::vector<std::uint8_t> by_zlib(payload.size());
         uLongf length = static_cast<uLongf>(by_zlib.size());
-        const bool zlib_reads = uncompress(by_zlib.data(), &length, stream.data(), static_cast<uLong>(stream.size())) ==
-                                    Z_OK &&
-                                length == payload.size();
+        const bool zlib_reads =
+            uncompress(by_zlib.data(), &length, stream.data(), static_cast<uLong>(stream.size())) == Z_OK &&
+            length == payload.size();
         ByteBuffer out;
         std::string message;
         const bool ours = UnpackDatabaseContainer(Container(1, payload.size(), stream), &out, &message);

@@ -39,27 +39,19 @@ void ReadTable(sqlite3* db, const char* sql, std::vector<Row>& rows, ReadRow rea
     ReadRows(statement, rows, read_row);
 }
 
-LookupRow ReadLookupRow(sqlite3_stmt* s) {
-    return LookupRow{ColumnInt(s, 0), ColumnText(s, 1)};
-}
+LookupRow ReadLookupRow(sqlite3_stmt* s) { return LookupRow{ColumnInt(s, 0), ColumnText(s, 1)}; }
 
-void ReadLookupTable(sqlite3* db, const char* sql, std::vector<LookupRow>& rows) {
-    ReadTable(db, sql, rows, ReadLookupRow);
-}
+void ReadLookupTable(sqlite3* db, const char* sql, std::vector<LookupRow>& rows) { ReadTable(db, sql, rows, ReadLookupRow); }
 
 const std::string kProjectorColumns =
     "IdProjector, IdBrand, Label, Ref, MatrixH, MatrixV, Width, Height, Depth, Model3DName, StackMaxWNF, "
-    "IdChipTechnology, ChipSizeD, IdLampType, LumensNormalISO, LumensNormalANSI, LumensEcoISO, "
-    "LumensEcoANSI, "
-    "ImageRatioH, ImageRatioV, Weight, PowerNormal220, PowerEco220, HasQuadPixelDrive, IdPbrMaterial, "
-    "RefreshRate, "
+    "IdChipTechnology, ChipSizeD, IdLampType, LumensNormalISO, LumensNormalANSI, LumensEcoISO, LumensEcoANSI, "
+    "ImageRatioH, ImageRatioV, Weight, PowerNormal220, PowerEco220, HasQuadPixelDrive, IdPbrMaterial, RefreshRate, "
     "ContrastRatio, VInclination, HInclination, PowerStrike220, ChipSizeL, StackHeightWNF";
 const std::string kOldestProjectorColumns =
     "IdProjector, IdBrand, Label, Ref, MatrixH, MatrixV, Width, Height, Depth, Model3DName, StackMax, "
-    "IdChipTechnology, ChipSizeD, IdLampType, LumensNormalISO, LumensNormalANSI, LumensEcoISO, "
-    "LumensEcoANSI, "
-    "ImageRatioH, ImageRatioV, Weight, PowerNormal220, PowerEco220, HasQuadPixelDrive, IdPbrMaterial, "
-    "RefreshRate, "
+    "IdChipTechnology, ChipSizeD, IdLampType, LumensNormalISO, LumensNormalANSI, LumensEcoISO, LumensEcoANSI, "
+    "ImageRatioH, ImageRatioV, Weight, PowerNormal220, PowerEco220, HasQuadPixelDrive, IdPbrMaterial, RefreshRate, "
     "ContrastRatio, VInclination, HInclination, PowerStrike220, ChipSizeL, HauteurStackSF";
 const std::string kProjectorsFrom = " FROM Projectors ORDER BY Ref";
 
@@ -69,8 +61,7 @@ void ReadProjectors(sqlite3* db, std::vector<ProjectorRecord>& rows) {
         db,
         {"SELECT " + kProjectorColumns + ", IdChassisColor, IdLensMounting, IdSerie" + kProjectorsFrom,
          "SELECT " + kProjectorColumns + ", IdChassisColor, IdLensMounting" + kProjectorsFrom,
-         "SELECT " + kProjectorColumns + ", IdLensMounting" + kProjectorsFrom,
-         "SELECT " + kProjectorColumns + kProjectorsFrom,
+         "SELECT " + kProjectorColumns + ", IdLensMounting" + kProjectorsFrom, "SELECT " + kProjectorColumns + kProjectorsFrom,
          "SELECT " + kOldestProjectorColumns + kProjectorsFrom},
         statement);
     ReadRows(statement, rows, [variant](sqlite3_stmt* s) {
@@ -127,18 +118,16 @@ void ReadProjectors(sqlite3* db, std::vector<ProjectorRecord>& rows) {
 
 using LossPair = std::pair<double, double>;
 
-void ReadLenses(sqlite3* db, std::vector<LensRecord>& rows,
-                std::unordered_map<std::int32_t, LossPair>& carried) {
+void ReadLenses(sqlite3* db, std::vector<LensRecord>& rows, std::unordered_map<std::int32_t, LossPair>& carried) {
     const std::string head = "SELECT IdLens, Ref, Label, Model3DName, IdBrand, Weight, IdPbrMaterial";
     const std::string types = ", IdLensType, MinFValue, MaxFValue";
     const std::string from = " FROM Lenses ORDER BY COALESCE(Ref, Label)";
     SqliteStatement statement;
-    const int variant =
-        PrepareFirst(db,
-                     {head + types + ", LuminosityLossW, LuminosityLossT, LuminosityLoss" + from,
-                      head + types + ", LuminosityLossW, LuminosityLossT" + from,
-                      head + types + ", LuminosityLoss" + from, head + types + from, head + from},
-                     statement);
+    const int variant = PrepareFirst(db,
+                                     {head + types + ", LuminosityLossW, LuminosityLossT, LuminosityLoss" + from,
+                                      head + types + ", LuminosityLossW, LuminosityLossT" + from,
+                                      head + types + ", LuminosityLoss" + from, head + types + from, head + from},
+                                     statement);
     const bool has_pair = variant == 0 || variant == 1;
     const int single_at = variant == 0 ? 12 : variant == 2 ? 10 : -1;
     ReadRows(statement, rows, [&](sqlite3_stmt* s) {
@@ -170,15 +159,13 @@ void ReadLenses(sqlite3* db, std::vector<LensRecord>& rows,
 void ReadRelations(sqlite3* db, std::vector<RelationRecord>& rows,
                    const std::unordered_map<std::int32_t, LossPair>& carried) {
     const std::string head =
-        "SELECT IdProjector, IdLens, CommercialRatioMin, CommercialRatioMax, FormulaRatioLWSW, "
-        "FormulaRatioLTSW, "
+        "SELECT IdProjector, IdLens, CommercialRatioMin, CommercialRatioMax, FormulaRatioLWSW, FormulaRatioLTSW, "
         "FormulaRatioLWL, FormulaRatioLTL, ImageCirclePolygon, IsDefault, CenterLensX, CenterLensY";
     const std::string from = " FROM Relations ORDER BY IdProjector, IdLens";
     SqliteStatement statement;
-    const int variant = PrepareFirst(db,
-                                     {head + ", PriorityLensesRange, LuminosityLossW, LuminosityLossT" + from,
-                                      head + ", PriorityLensesRange" + from, head + from},
-                                     statement);
+    const int variant = PrepareFirst(
+        db, {head + ", PriorityLensesRange, LuminosityLossW, LuminosityLossT" + from, head + ", PriorityLensesRange" + from, head + from},
+        statement);
     ReadRows(statement, rows, [&](sqlite3_stmt* s) {
         RelationRecord r;
         r.IdProjector = ColumnInt(s, 0);
@@ -223,11 +210,10 @@ void ReadImageCirclePoints(sqlite3* db, std::vector<RelationRecord>& relations) 
         sqlite3_stmt* s = statement.get();
         sqlite3_reset(s);
         sqlite3_clear_bindings(s);
-        sqlite3_bind_text(s, 1, relation.ImageCirclePolygon.c_str(),
-                          static_cast<int>(relation.ImageCirclePolygon.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 1, relation.ImageCirclePolygon.c_str(), static_cast<int>(relation.ImageCirclePolygon.size()),
+                          SQLITE_TRANSIENT);
         while (sqlite3_step(s) == SQLITE_ROW) {
-            if (sqlite3_column_type(s, 0) == SQLITE_NULL || sqlite3_column_type(s, 1) == SQLITE_NULL)
-                continue;
+            if (sqlite3_column_type(s, 0) == SQLITE_NULL || sqlite3_column_type(s, 1) == SQLITE_NULL) continue;
             relation.ImageCirclePoints.push_back({sqlite3_column_double(s, 0), sqlite3_column_double(s, 1)});
         }
     }
@@ -235,15 +221,13 @@ void ReadImageCirclePoints(sqlite3* db, std::vector<RelationRecord>& relations) 
 
 void ReadAccessoryFrames(sqlite3* db, std::vector<AccessoryFrameRow>& rows) {
     SqliteStatement statement;
-    const int variant = PrepareFirst(db,
-                                     {"SELECT IdAccessory, IdFrameType, StackMaxTableMount, "
-                                      "StackMaxCeilingMount, StackHeight FROM AccessoryFrame "
-                                      "ORDER BY IdAccessory",
-                                      "SELECT IdAccessory, IdFrameType, StackMax, StackMax, StackHeight FROM "
-                                      "AccessoryFrame ORDER BY IdAccessory",
-                                      "SELECT IdAccessory, FrameType, StackMax, StackMax, StackHeight FROM "
-                                      "AccessoryFrame ORDER BY IdAccessory"},
-                                     statement);
+    const int variant = PrepareFirst(
+        db,
+        {"SELECT IdAccessory, IdFrameType, StackMaxTableMount, StackMaxCeilingMount, StackHeight FROM AccessoryFrame "
+         "ORDER BY IdAccessory",
+         "SELECT IdAccessory, IdFrameType, StackMax, StackMax, StackHeight FROM AccessoryFrame ORDER BY IdAccessory",
+         "SELECT IdAccessory, FrameType, StackMax, StackMax, StackHeight FROM AccessoryFrame ORDER BY IdAccessory"},
+        statement);
     ReadRows(statement, rows, [variant](sqlite3_stmt* s) {
         AccessoryFrameRow r;
         r.IdAccessory = ColumnInt(s, 0);
@@ -282,8 +266,8 @@ private:
 bool ReadDatabaseTables(ProjectorDatabase& database) {
     SqliteConnection db(OpenDatabaseConnection(database.path_));
     if (!db) {
-        // Tells a missing or broken plain file from an enciphered one that could not be deciphered; a failure
-        // of the existence test itself passes through.
+        // Tells a missing or broken plain file from an enciphered one that could not be deciphered; a failure of
+        // the existence test itself passes through.
         if (!std::filesystem::exists(database.path_) || IsPlainSqliteFile(database.path_)) {
             database.status_ = kDatabaseStatusMissing;
         } else {
@@ -307,11 +291,9 @@ bool ReadDatabaseTables(ProjectorDatabase& database) {
     ReadLookupTable(c, "SELECT IdBrand, Label FROM Brands ORDER BY Label", t.brands);
     ReadLookupTable(c, "SELECT IdChassisColor, Label FROM ChassisColor ORDER BY Label", t.chassis_colors);
     ReadLookupTable(c, "SELECT IdLensMounting, Label FROM LensMounting ORDER BY Label", t.lens_mountings);
-    ReadTable(c, "SELECT IdSerie, IdBrand, Label FROM Series ORDER BY Label", t.series, [](sqlite3_stmt* s) {
-        return SeriesRow{ColumnInt(s, 0), ColumnInt(s, 1), ColumnText(s, 2)};
-    });
-    ReadLookupTable(c, "SELECT IdChipTechnology, Label FROM ChipTechnology ORDER BY Label",
-                    t.chip_technologies);
+    ReadTable(c, "SELECT IdSerie, IdBrand, Label FROM Series ORDER BY Label", t.series,
+              [](sqlite3_stmt* s) { return SeriesRow{ColumnInt(s, 0), ColumnInt(s, 1), ColumnText(s, 2)}; });
+    ReadLookupTable(c, "SELECT IdChipTechnology, Label FROM ChipTechnology ORDER BY Label", t.chip_technologies);
     ReadLookupTable(c, "SELECT IdLampType, Label FROM LampType ORDER BY Label", t.lamp_types);
     ReadLookupTable(c, "SELECT IdLensType, Label FROM LensType ORDER BY Label", t.lens_types);
     ReadLookupTable(c, "SELECT IdAccessoryType, Label FROM AccessoryType ORDER BY Label", t.accessory_types);
@@ -320,26 +302,19 @@ bool ReadDatabaseTables(ProjectorDatabase& database) {
     ReadLenses(c, t.lenses, carried_loss);
     ReadRelations(c, t.relations, carried_loss);
     ReadImageCirclePoints(c, t.relations);
-    ReadTable(
-        c,
-        "SELECT IdAccessory, Label, Ref, IdAccessoryType, IdBrand, Model3DName, IdPbrMaterial, Weight FROM "
-        "Accessories ORDER BY Label",
-        t.accessories, [](sqlite3_stmt* s) {
-            return AccessoryRecord{ColumnInt(s, 0), ColumnText(s, 1),        ColumnText(s, 2),
-                                   ColumnInt(s, 3), ColumnInt(s, 4),         ColumnText(s, 5),
-                                   ColumnInt(s, 6), ColumnDouble(s, 7, -1.0)};
-        });
     ReadTable(c,
-              "SELECT IdProjector, IdLens, IdAccessory FROM RelationAccessories ORDER BY IdProjector, "
-              "IdLens, IdAccessory",
-              t.relation_accessories, [](sqlite3_stmt* s) {
-                  return RelationAccessoryRow{ColumnInt(s, 0), ColumnInt(s, 1), ColumnInt(s, 2)};
+              "SELECT IdAccessory, Label, Ref, IdAccessoryType, IdBrand, Model3DName, IdPbrMaterial, Weight FROM "
+              "Accessories ORDER BY Label",
+              t.accessories, [](sqlite3_stmt* s) {
+                  return AccessoryRecord{ColumnInt(s, 0), ColumnText(s, 1), ColumnText(s, 2), ColumnInt(s, 3),
+                                         ColumnInt(s, 4), ColumnText(s, 5), ColumnInt(s, 6), ColumnDouble(s, 7, -1.0)};
               });
-    ReadTable(c,
-              "SELECT IdProjector, IdAccessory FROM ProjectorAccessories ORDER BY IdProjector, IdAccessory",
-              t.projector_accessories, [](sqlite3_stmt* s) {
-                  return ProjectorAccessoryRow{ColumnInt(s, 0), ColumnInt(s, 1)};
-              });
+    ReadTable(c, "SELECT IdProjector, IdLens, IdAccessory FROM RelationAccessories ORDER BY IdProjector, IdLens, IdAccessory",
+              t.relation_accessories,
+              [](sqlite3_stmt* s) { return RelationAccessoryRow{ColumnInt(s, 0), ColumnInt(s, 1), ColumnInt(s, 2)}; });
+    ReadTable(c, "SELECT IdProjector, IdAccessory FROM ProjectorAccessories ORDER BY IdProjector, IdAccessory",
+              t.projector_accessories,
+              [](sqlite3_stmt* s) { return ProjectorAccessoryRow{ColumnInt(s, 0), ColumnInt(s, 1)}; });
     ReadLookupTable(c, "SELECT IdFrameType, Label FROM FrameType ORDER BY IdFrameType", t.frame_types);
     ReadAccessoryFrames(c, t.accessory_frames);
     ReadTable(c,
@@ -348,35 +323,33 @@ bool ReadDatabaseTables(ProjectorDatabase& database) {
               t.conflicts, [](sqlite3_stmt* s) {
                   return ConflictRow{ColumnInt(s, 0), ColumnInt(s, 1), ColumnInt(s, 2), ColumnInt(s, 3)};
               });
-    ReadTable(
-        c,
-        "SELECT IdPbrMaterial, Label, AlbedoTextureId, AlbedoColor, NormalTextureId, RoughnessTextureId, "
-        "RoughnessValue, MetalnessTextureId, MetalnessValue, OcclusionTextureId, EmissiveTextureId, "
-        "EmissiveColor, EmissiveIntensity FROM PbrMaterial ORDER BY IdPbrMaterial",
-        t.pbr_materials, [](sqlite3_stmt* s) {
-            PbrMaterialRecord r;
-            r.IdPbrMaterial = ColumnInt(s, 0);
-            r.Label = ColumnText(s, 1);
-            r.AlbedoTextureId = ColumnInt(s, 2);
-            r.AlbedoColor = ColumnText(s, 3);
-            r.NormalTextureId = ColumnInt(s, 4);
-            r.RoughnessTextureId = ColumnInt(s, 5);
-            r.RoughnessValue = ColumnDouble(s, 6, -1.0);
-            r.MetalnessTextureId = ColumnInt(s, 7);
-            r.MetalnessValue = ColumnDouble(s, 8, -1.0);
-            r.OcclusionTextureId = ColumnInt(s, 9);
-            r.EmissiveTextureId = ColumnInt(s, 10);
-            r.EmissiveColor = ColumnText(s, 11);
-            r.EmissiveIntensity = ColumnDouble(s, 12, 1.0);
-            return r;
-        });
     ReadTable(c,
-              "SELECT Model3DName, SlotIndex, SlotName, IdPbrMaterial, IdPbrMaterialOn FROM Model3DMaterial "
-              "ORDER BY "
+              "SELECT IdPbrMaterial, Label, AlbedoTextureId, AlbedoColor, NormalTextureId, RoughnessTextureId, "
+              "RoughnessValue, MetalnessTextureId, MetalnessValue, OcclusionTextureId, EmissiveTextureId, "
+              "EmissiveColor, EmissiveIntensity FROM PbrMaterial ORDER BY IdPbrMaterial",
+              t.pbr_materials, [](sqlite3_stmt* s) {
+                  PbrMaterialRecord r;
+                  r.IdPbrMaterial = ColumnInt(s, 0);
+                  r.Label = ColumnText(s, 1);
+                  r.AlbedoTextureId = ColumnInt(s, 2);
+                  r.AlbedoColor = ColumnText(s, 3);
+                  r.NormalTextureId = ColumnInt(s, 4);
+                  r.RoughnessTextureId = ColumnInt(s, 5);
+                  r.RoughnessValue = ColumnDouble(s, 6, -1.0);
+                  r.MetalnessTextureId = ColumnInt(s, 7);
+                  r.MetalnessValue = ColumnDouble(s, 8, -1.0);
+                  r.OcclusionTextureId = ColumnInt(s, 9);
+                  r.EmissiveTextureId = ColumnInt(s, 10);
+                  r.EmissiveColor = ColumnText(s, 11);
+                  r.EmissiveIntensity = ColumnDouble(s, 12, 1.0);
+                  return r;
+              });
+    ReadTable(c,
+              "SELECT Model3DName, SlotIndex, SlotName, IdPbrMaterial, IdPbrMaterialOn FROM Model3DMaterial ORDER BY "
               "Model3DName, SlotIndex",
               t.model_materials, [](sqlite3_stmt* s) {
-                  return Model3DMaterialRow{ColumnText(s, 0), ColumnInt(s, 1), ColumnText(s, 2),
-                                            ColumnInt(s, 3), ColumnInt(s, 4)};
+                  return Model3DMaterialRow{ColumnText(s, 0), ColumnInt(s, 1), ColumnText(s, 2), ColumnInt(s, 3),
+                                            ColumnInt(s, 4)};
               });
     return true;
 }
