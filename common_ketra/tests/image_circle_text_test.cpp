@@ -13,19 +13,11 @@
 namespace common_ketra {
 namespace {
 
-// The points SQLite's JSON functions give for the text, as the catalogue reader reads them without the fast
-// path.
+// The points SQLite's JSON functions give for the text: the catalogue reader's path for other texts.
 std::vector<ImageCirclePoint> SqlitePoints(sqlite3* db, const std::string& text) {
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "SELECT json_extract(value, '$.x'), json_extract(value, '$.y') FROM json_each(?)",
-                       -1, &s, nullptr);
-    sqlite3_bind_text(s, 1, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    SqliteImageCircleReader reader(db);
     std::vector<ImageCirclePoint> points;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        if (sqlite3_column_type(s, 0) == SQLITE_NULL || sqlite3_column_type(s, 1) == SQLITE_NULL) continue;
-        points.push_back({sqlite3_column_double(s, 0), sqlite3_column_double(s, 1)});
-    }
-    sqlite3_finalize(s);
+    EXPECT_TRUE(reader.Read(text, points));
     return points;
 }
 

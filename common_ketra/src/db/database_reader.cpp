@@ -193,29 +193,13 @@ void ReadRelations(sqlite3* db, std::vector<RelationRecord>& rows,
     });
 }
 
-// Outlines of the common form are read in C++; any other text goes through SQLite's JSON functions, whose
-// statement is prepared when the first such text comes.
+// Outlines of the common form are read in C++, any other text by SQLite's JSON functions.
 void ReadImageCirclePoints(sqlite3* db, std::vector<RelationRecord>& relations) {
-    SqliteStatement statement;
-    bool prepared = false;
+    SqliteImageCircleReader sqlite_reader(db);
     for (RelationRecord& relation : relations) {
         if (relation.ImageCirclePolygon.empty()) continue;
         if (ParseImageCircleText(relation.ImageCirclePolygon, relation.ImageCirclePoints)) continue;
-        if (!prepared) {
-            statement = PrepareStatement(
-                db, "SELECT json_extract(value, '$.x'), json_extract(value, '$.y') FROM json_each(?)");
-            prepared = true;
-        }
-        if (!statement) return;
-        sqlite3_stmt* s = statement.get();
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
-        sqlite3_bind_text(s, 1, relation.ImageCirclePolygon.c_str(), static_cast<int>(relation.ImageCirclePolygon.size()),
-                          SQLITE_TRANSIENT);
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            if (sqlite3_column_type(s, 0) == SQLITE_NULL || sqlite3_column_type(s, 1) == SQLITE_NULL) continue;
-            relation.ImageCirclePoints.push_back({sqlite3_column_double(s, 0), sqlite3_column_double(s, 1)});
-        }
+        if (!sqlite_reader.Read(relation.ImageCirclePolygon, relation.ImageCirclePoints)) return;
     }
 }
 

@@ -123,4 +123,22 @@ bool ParseImageCircleText(const std::string& text, std::vector<ImageCirclePoint>
     return c.AtEnd() || refuse();
 }
 
+bool SqliteImageCircleReader::Read(const std::string& text, std::vector<ImageCirclePoint>& points) {
+    if (!prepared_) {
+        statement_ = PrepareStatement(
+            db_, "SELECT json_extract(value, '$.x'), json_extract(value, '$.y') FROM json_each(?)");
+        prepared_ = true;
+    }
+    if (!statement_) return false;
+    sqlite3_stmt* s = statement_.get();
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    sqlite3_bind_text(s, 1, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        if (sqlite3_column_type(s, 0) == SQLITE_NULL || sqlite3_column_type(s, 1) == SQLITE_NULL) continue;
+        points.push_back({sqlite3_column_double(s, 0), sqlite3_column_double(s, 1)});
+    }
+    return true;
+}
+
 }  // namespace common_ketra
