@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "projector/object/projector_params.h"
 #include "projector/projector_functions.h"
 #include "projector_test_catalogue.h"
@@ -203,6 +205,36 @@ TEST_F(CatalogueFillTest, ObjectOverloadReadsTheObjectsContainer) {
     ResolvedProjector r;
     ASSERT_TRUE(FillResolvedProjectorFromDatabase(&object, r, catalogue_->get()));
     EXPECT_EQ(r, Fill(Catalogue(1, 0)));
+}
+
+TEST(CatalogueFillThreads, ConcurrentFillsOfOwnRecordsMatchSerialOnes) {
+    // A fresh catalogue, so that the threads also race for the first loads of the models.
+    testing::ProjectorTestCatalogue catalogue;
+    ASSERT_TRUE(catalogue.loaded());
+    const std::vector<std::pair<Int32, Int32>> ids = {{1, 10}, {1, 12}, {4, 0}, {2, 10}, {5, 13}, {1, 0}};
+    std::vector<ResolvedProjector> results(ids.size() * 4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                BaseContainer bc;
+                bc.SetInt32(kProjectorModel, ids[i].first);
+                bc.SetInt32(kProjectorLens, ids[i].second);
+                bc.SetInt32(kFrameChoice, 1050);
+                FillResolvedProjectorFromDatabase(&bc, results[t * ids.size() + i], catalogue.get());
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        BaseContainer bc;
+        bc.SetInt32(kProjectorModel, ids[i].first);
+        bc.SetInt32(kProjectorLens, ids[i].second);
+        bc.SetInt32(kFrameChoice, 1050);
+        ResolvedProjector serial;
+        ASSERT_TRUE(FillResolvedProjectorFromDatabase(&bc, serial, catalogue.get()));
+        for (std::size_t t = 0; t < 4; ++t) EXPECT_EQ(results[t * ids.size() + i], serial) << i << " " << t;
+    }
 }
 
 class ModelPickResetsTest : public CatalogueFillTest {};

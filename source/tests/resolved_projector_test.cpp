@@ -200,5 +200,68 @@ TEST_F(ResolvedProjectorTest, WithoutACatalogueNothingIsFilled) {
     EXPECT_EQ(r, ResolvedProjector{});
 }
 
+// The light fill and the catalogue fill agree on what both write, for every model and lens of the sample
+// catalogue; the catalogue fill places the sample's procedural models.
+TEST(SampleCatalogueRecords, BothFillsAgreeOnEveryModelAndLens) {
+    common_ketra::ProjectorDatabase db(common_ketra::DefaultDatabasePath());
+    ASSERT_TRUE(db.Load()) << common_ketra::DefaultDatabasePath();
+    int records = 0, frames = 0, clashes = 0;
+    for (const common_ketra::ProjectorRecord& projector : db.Projectors()) {
+        std::vector<Int32> lenses = {0};
+        for (const common_ketra::LensRecord* lens : db.LensesOfProjector(projector.IdProjector)) {
+            lenses.push_back(lens->IdLens);
+        }
+        for (const Int32 lens : lenses) {
+            SCOPED_TRACE(std::to_string(projector.IdProjector) + "/" + std::to_string(lens));
+            BaseContainer bc;
+            bc.SetInt32(kProjectorKind, kCatalogueProjector);
+            bc.SetInt32(kProjectorModel, projector.IdProjector);
+            bc.SetInt32(kProjectorLens, lens);
+            bc.SetInt32(kFrameChoice, 1000 + (records % 7 == 0 ? 0 : 501 + records % 12));
+            ResolvedProjector light;
+            light.FillFromObject(&bc, &db);
+            ResolvedProjector full;
+            ASSERT_TRUE(FillResolvedProjectorFromDatabase(&bc, full, &db));
+            ++records;
+            frames += full.frame_valid;
+            clashes += !full.clashing.empty();
+            EXPECT_TRUE(light.from_database);
+            EXPECT_TRUE(full.relation_found);
+            EXPECT_EQ(light.lumens, full.lumens);
+            EXPECT_GT(full.lumens, 0.0);
+            EXPECT_EQ(light.tr_min, full.tr_min);
+            EXPECT_EQ(light.tr_max, full.tr_max);
+            EXPECT_GE(full.tr_min, 0.01);
+            EXPECT_LE(full.tr_min, full.tr_max);
+            EXPECT_EQ(light.luminosity_loss_w, full.luminosity_loss_w);
+            EXPECT_EQ(light.luminosity_loss_t, full.luminosity_loss_t);
+            EXPECT_EQ(light.stack_max, full.stack_max);
+            EXPECT_EQ(light.stack_height, full.stack_height);
+            EXPECT_EQ(light.weight, full.weight);
+            EXPECT_EQ(light.power, full.power);
+            EXPECT_EQ(light.image_circle_points, full.image_circle_points);
+            EXPECT_EQ(light.aspect, full.aspect);
+            EXPECT_EQ(full.aspect, double(projector.MatrixV) / projector.MatrixH);
+            EXPECT_EQ(light.frame_valid, full.frame_valid);
+            EXPECT_EQ(light.frame_id, full.frame_id);
+            EXPECT_EQ(light.frame_size, full.frame_size);
+            EXPECT_EQ(light.clashing, full.clashing);
+            EXPECT_EQ(light.caps.size(), full.caps.size());
+            if (lens > 0) EXPECT_EQ(full.id_lens, lens);
+            // The sample's models are procedural presets: a casing, no meshes and no fallback lens.
+            EXPECT_TRUE(full.body_is_procedural);
+            EXPECT_FALSE(full.body_mesh_valid);
+            EXPECT_EQ(full.casing_spec.body_width, full.body_size.x);
+            EXPECT_GT(full.casing_spec.lens_diameter, 0.0);
+            EXPECT_TRUE(full.casing_builds_lens);
+            EXPECT_FALSE(full.fallback_lens);
+            EXPECT_TRUE(full.proj_dir_valid);
+        }
+    }
+    EXPECT_GT(records, 100);
+    EXPECT_GT(frames, 5);
+    EXPECT_GT(clashes, 0);
+}
+
 }  // namespace
 }  // namespace cinema
