@@ -6,6 +6,7 @@
 
 #include "function_catalogue/frame_adapter.h"
 #include "function_catalogue/lot_adapter.h"
+#include "projector/host_frames.h"
 
 namespace cinema {
 namespace {
