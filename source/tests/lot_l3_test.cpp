@@ -9,6 +9,7 @@
 #include "function_catalogue/aim_json.h"
 #include "function_catalogue/calc_parity.h"
 #include "function_catalogue/lot_l3.h"
+#include "lot_call.h"
 
 namespace cinema {
 namespace {
@@ -22,12 +23,7 @@ json Call(const std::string& function, const json& input) {
 }
 
 std::string ErrorOf(const std::string& function, const json& input) {
-    try {
-        Call(function, input);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
+    return LotErrorOf(ParityLotL3, function, input);
 }
 
 json State(const json& edge, bool inverted = false, double sweep = 0.0) {
