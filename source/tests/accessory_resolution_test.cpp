@@ -10,15 +10,8 @@ namespace {
 
 using nlohmann::json;
 
-class AccessoryResolutionTest : public ::testing::Test {
+class AccessoryResolutionTest : public testing::ProjectorCatalogueTest {
 protected:
-    static void SetUpTestSuite() { catalogue_ = new testing::ProjectorTestCatalogue(); }
-    static void TearDownTestSuite() {
-        delete catalogue_;
-        catalogue_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(catalogue_->loaded()); }
-
     static BaseContainer Choices(Int32 frame_choice, Int32 hand_choice = 0, bool legacy = false) {
         BaseContainer bc;
         bc.SetInt32(kFrameChoice, frame_choice);
@@ -35,10 +28,7 @@ protected:
     static json Answer(BaseContainer& bc, Int32 lens, const std::vector<Int32>& hand_ids) {
         return ResolveAccessories(bc, catalogue_->db(), 1, lens, hand_ids);
     }
-
-    static testing::ProjectorTestCatalogue* catalogue_;
 };
-testing::ProjectorTestCatalogue* AccessoryResolutionTest::catalogue_ = nullptr;
 
 TEST_F(AccessoryResolutionTest, FrameFieldsAndMeshes) {
     const BaseContainer bc = Choices(1050, 1054);

@@ -11,39 +11,22 @@
 namespace cinema {
 namespace {
 
-class CatalogueFillTest : public ::testing::Test {
+class CatalogueFillTest : public testing::ProjectorCatalogueTest {
 protected:
-    static void SetUpTestSuite() { catalogue_ = new testing::ProjectorTestCatalogue(); }
-    static void TearDownTestSuite() {
-        delete catalogue_;
-        catalogue_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(catalogue_->loaded()); }
-
-    static BaseContainer Catalogue(Int32 model, Int32 lens) {
-        BaseContainer bc;
-        bc.SetInt32(kProjectorKind, kCatalogueProjector);
-        bc.SetInt32(kProjectorModel, model);
-        bc.SetInt32(kProjectorLens, lens);
-        return bc;
-    }
     static ResolvedProjector Fill(const BaseContainer& bc) {
         ResolvedProjector r;
         EXPECT_TRUE(FillResolvedProjectorFromDatabase(&bc, r, catalogue_->get()));
         return r;
     }
-
-    static testing::ProjectorTestCatalogue* catalogue_;
 };
-testing::ProjectorTestCatalogue* CatalogueFillTest::catalogue_ = nullptr;
 
 TEST_F(CatalogueFillTest, NothingToFillLeavesTheRecordAsItWas) {
     ResolvedProjector r;
     r.lumens = 123.0;  // a record that is not at its defaults stays as it is
     const ResolvedProjector before = r;
-    const BaseContainer none = Catalogue(0, 10);
-    const BaseContainer unknown = Catalogue(99, 10);
-    const BaseContainer known = Catalogue(1, 10);
+    const BaseContainer none = CatalogueProjector(0, 10);
+    const BaseContainer unknown = CatalogueProjector(99, 10);
+    const BaseContainer known = CatalogueProjector(1, 10);
     EXPECT_FALSE(FillResolvedProjectorFromDatabase(&none, r, catalogue_->get()));
     EXPECT_FALSE(FillResolvedProjectorFromDatabase(&unknown, r, catalogue_->get()));
     EXPECT_FALSE(FillResolvedProjectorFromDatabase(&known, r, nullptr));
@@ -55,7 +38,7 @@ TEST_F(CatalogueFillTest, NothingToFillLeavesTheRecordAsItWas) {
 }
 
 TEST_F(CatalogueFillTest, ModelAndRelationFields) {
-    const ResolvedProjector r = Fill(Catalogue(1, 10));
+    const ResolvedProjector r = Fill(CatalogueProjector(1, 10));
     EXPECT_TRUE(r.from_database);
     EXPECT_TRUE(r.relation_found);
     EXPECT_EQ(r.id_projector, 1);
@@ -86,7 +69,7 @@ TEST_F(CatalogueFillTest, ModelAndRelationFields) {
 }
 
 TEST_F(CatalogueFillTest, MatrixBelowTwoIsOnePixelAndGivesAspectOne) {
-    const ResolvedProjector r = Fill(Catalogue(2, 10));
+    const ResolvedProjector r = Fill(CatalogueProjector(2, 10));
     EXPECT_EQ(r.matrix_h, 1);
     EXPECT_EQ(r.matrix_v, 1);
     EXPECT_TRUE(r.relation_found);
@@ -101,7 +84,7 @@ TEST_F(CatalogueFillTest, BodyColourIsLiftedToHalfBrightness) {
     };
     for (const Case& c : {Case{{0, 0, 0}, {0.5, 0.5, 0.5}}, Case{{0.2, 0.1, 0}, {0.5, 0.25, 0}},
                           Case{{0.9, 2.0, -1.0}, {0.9, 1.0, 0.0}}}) {
-        BaseContainer bc = Catalogue(1, 10);
+        BaseContainer bc = CatalogueProjector(1, 10);
         bc.SetVector(kProjectorCasingColour, c.colour);
         const Vector got = Fill(bc).chassis_colour;
         EXPECT_NEAR(got.x, c.lifted.x, 1e-12);
@@ -124,7 +107,7 @@ TEST_F(CatalogueFillTest, LensChoiceFollowsTheCataloguePairing) {
                           Case{5, 0, 0, false, 0.8},    // no default relation: nothing paired
                           Case{5, 13, 13, false, 0.8},  // the unrelated choice stays
                           Case{3, 10, 10, false, 0.8}}) {
-        const ResolvedProjector r = Fill(Catalogue(c.model, c.choice));
+        const ResolvedProjector r = Fill(CatalogueProjector(c.model, c.choice));
         EXPECT_EQ(r.id_lens, c.lens) << c.model << "/" << c.choice;
         EXPECT_EQ(r.relation_found, c.relation) << c.model << "/" << c.choice;
         EXPECT_EQ(r.tr_min, c.tr_min) << c.model << "/" << c.choice;
@@ -137,7 +120,7 @@ TEST_F(CatalogueFillTest, LensChoiceFollowsTheCataloguePairing) {
 }
 
 TEST_F(CatalogueFillTest, MaterialsAndSlots) {
-    const ResolvedProjector mesh = Fill(Catalogue(1, 10));
+    const ResolvedProjector mesh = Fill(CatalogueProjector(1, 10));
     EXPECT_EQ(mesh.body_pbr_material, 1);
     // The lens model's named slots carry its materials, so the whole lens has none.
     EXPECT_EQ(mesh.lens_pbr_material, 0);
@@ -147,13 +130,13 @@ TEST_F(CatalogueFillTest, MaterialsAndSlots) {
     EXPECT_EQ(mesh.lens_material_slots[1], (ModelMaterialSlot{1, "LensOn", 5, 6, {1}}));
     EXPECT_TRUE(mesh.body_material_slots.empty());  // the body model names no slot
 
-    EXPECT_EQ(Fill(Catalogue(1, 12)).lens_pbr_material, 2);  // its own labelled material
-    EXPECT_EQ(Fill(Catalogue(3, 10)).body_pbr_material, 0);  // an unlabelled material counts as none
-    EXPECT_EQ(Fill(Catalogue(5, 0)).lens_pbr_material, 0);   // no lens
+    EXPECT_EQ(Fill(CatalogueProjector(1, 12)).lens_pbr_material, 2);  // its own labelled material
+    EXPECT_EQ(Fill(CatalogueProjector(3, 10)).body_pbr_material, 0);  // an unlabelled material counts as none
+    EXPECT_EQ(Fill(CatalogueProjector(5, 0)).lens_pbr_material, 0);   // no lens
 }
 
 TEST_F(CatalogueFillTest, MeshModelsArePlacedInHostUnits) {
-    const ResolvedProjector r = Fill(Catalogue(1, 10));
+    const ResolvedProjector r = Fill(CatalogueProjector(1, 10));
     ASSERT_TRUE(r.body_mesh_valid);
     EXPECT_EQ(r.body_mesh.points.size(), 5u);
     EXPECT_EQ(r.body_mesh.polygons[0], (HostPolygon{0, 3, 2, 1}));
@@ -179,7 +162,7 @@ TEST_F(CatalogueFillTest, MeshModelsArePlacedInHostUnits) {
 }
 
 TEST_F(CatalogueFillTest, ProceduralModelsGiveTheCasing) {
-    const ResolvedProjector r = Fill(Catalogue(4, 0));
+    const ResolvedProjector r = Fill(CatalogueProjector(4, 0));
     EXPECT_EQ(r.id_lens, 11);
     EXPECT_TRUE(r.body_is_procedural);
     EXPECT_TRUE(r.lens_is_procedural);
@@ -201,10 +184,10 @@ TEST_F(CatalogueFillTest, ProceduralModelsGiveTheCasing) {
 
 TEST_F(CatalogueFillTest, ObjectOverloadReadsTheObjectsContainer) {
     BaseObject object(kProjectorObjectId);
-    object.SetData(Catalogue(1, 0));
+    object.SetData(CatalogueProjector(1, 0));
     ResolvedProjector r;
     ASSERT_TRUE(FillResolvedProjectorFromDatabase(&object, r, catalogue_->get()));
-    EXPECT_EQ(r, Fill(Catalogue(1, 0)));
+    EXPECT_EQ(r, Fill(CatalogueProjector(1, 0)));
 }
 
 TEST(CatalogueFillThreads, ConcurrentFillsOfOwnRecordsMatchSerialOnes) {
@@ -247,7 +230,7 @@ TEST_F(ModelPickResetsTest, APickResetsTheChoicesAndWritesThePairedLens) {
     // A catalogue frame is cleared; no frame and the custom frame stay.
     for (const Case& c : {Case{1050, 0}, Case{1, 1}, Case{0, 0}}) {
         BaseObject object(kProjectorObjectId);
-        BaseContainer bc = Catalogue(1, 0);
+        BaseContainer bc = CatalogueProjector(1, 0);
         bc.SetInt32(kFrameChoice, c.frame_choice);
         bc.SetInt32(kHandAccessory, 1054);
         bc.SetBool(kProjectorQuadPixel, true);
@@ -266,7 +249,7 @@ TEST_F(ModelPickResetsTest, APickResetsTheChoicesAndWritesThePairedLens) {
 TEST_F(ModelPickResetsTest, WithoutARelationOnlyTheResetsHappen) {
     for (const bool custom : {false, true}) {
         BaseObject object(kProjectorObjectId);
-        BaseContainer bc = Catalogue(custom ? 1 : 3, 10);
+        BaseContainer bc = CatalogueProjector(custom ? 1 : 3, 10);
         if (custom) bc.SetInt32(kProjectorKind, kCustomProjector);
         bc.SetInt32(kFrameChoice, 1051);
         bc.SetInt32(kHandAccessory, 1054);
@@ -283,7 +266,7 @@ TEST_F(ModelPickResetsTest, WithoutARelationOnlyTheResetsHappen) {
 
 TEST_F(ModelPickResetsTest, WithoutResetsOnlyTheLensAndRatio) {
     BaseObject object(kProjectorObjectId);
-    BaseContainer bc = Catalogue(1, 12);
+    BaseContainer bc = CatalogueProjector(1, 12);
     bc.SetInt32(kFrameChoice, 1050);
     bc.SetInt32(kHandAccessory, 1054);
     object.SetData(bc);
@@ -300,7 +283,7 @@ TEST_F(ModelPickResetsTest, WithoutResetsOnlyTheLensAndRatio) {
 
 TEST_F(ModelPickResetsTest, UnchangedValuesAreNotWrittenAgain) {
     BaseObject object(kProjectorObjectId);
-    object.SetData(Catalogue(1, 0));
+    object.SetData(CatalogueProjector(1, 0));
     ASSERT_TRUE(ApplyModelPickResets(&object, catalogue_->get(), true));
     const UInt32 dirty = object.GetDirty(DirtyFlags::Data);
     ASSERT_TRUE(ApplyModelPickResets(&object, catalogue_->get(), true));

@@ -14,6 +14,8 @@
 #include "db/catalogue_builder.h"
 #include "db/database_cache.h"
 #include "db/projector_database.h"
+#include "host/container.h"
+#include "projector/object/projector_params.h"
 #include "scratch_folder.h"
 
 namespace cinema::testing {
@@ -151,6 +153,28 @@ private:
     std::filesystem::path file_;
     std::shared_ptr<common_ketra::ProjectorDatabase> database_;
     bool built_ = false;
+};
+
+// Tests on one test catalogue per test suite.
+class ProjectorCatalogueTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { catalogue_ = new ProjectorTestCatalogue(); }
+    static void TearDownTestSuite() {
+        delete catalogue_;
+        catalogue_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(catalogue_ != nullptr && catalogue_->loaded()); }
+
+    // A catalogue projector's container naming a model and a lens.
+    static BaseContainer CatalogueProjector(Int32 model, Int32 lens) {
+        BaseContainer bc;
+        bc.SetInt32(kProjectorKind, kCatalogueProjector);
+        bc.SetInt32(kProjectorModel, model);
+        bc.SetInt32(kProjectorLens, lens);
+        return bc;
+    }
+
+    static inline ProjectorTestCatalogue* catalogue_ = nullptr;
 };
 
 // Points the process-wide catalogue cache at one file for the scope, then restores the candidates it had.

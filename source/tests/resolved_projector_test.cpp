@@ -10,32 +10,15 @@
 namespace cinema {
 namespace {
 
-class ResolvedProjectorTest : public ::testing::Test {
+class ResolvedProjectorTest : public testing::ProjectorCatalogueTest {
 protected:
-    static void SetUpTestSuite() { catalogue_ = new testing::ProjectorTestCatalogue(); }
-    static void TearDownTestSuite() {
-        delete catalogue_;
-        catalogue_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(catalogue_->loaded()); }
-
-    static BaseContainer Catalogue(Int32 model, Int32 lens) {
-        BaseContainer bc;
-        bc.SetInt32(kProjectorKind, kCatalogueProjector);
-        bc.SetInt32(kProjectorModel, model);
-        bc.SetInt32(kProjectorLens, lens);
-        return bc;
-    }
     static ResolvedProjector LightFill(const BaseContainer& bc) {
         ResolvedProjector r;
         r.Init();
         r.FillFromObject(&bc, catalogue_->get());
         return r;
     }
-
-    static testing::ProjectorTestCatalogue* catalogue_;
 };
-testing::ProjectorTestCatalogue* ResolvedProjectorTest::catalogue_ = nullptr;
 
 TEST_F(ResolvedProjectorTest, DefaultsOfTheRecord) {
     const ResolvedProjector r;
@@ -71,7 +54,7 @@ TEST_F(ResolvedProjectorTest, InitAndReleaseInAnyOrder) {
     r.Init();
     EXPECT_EQ(r, ResolvedProjector{});
 
-    const BaseContainer bc = Catalogue(1, 10);
+    const BaseContainer bc = CatalogueProjector(1, 10);
     ASSERT_TRUE(FillResolvedProjectorFromDatabase(&bc, r, catalogue_->get()));
     EXPECT_FALSE(r.body_mesh.Empty());
     ResolvedProjector copy = r;  // a deep copy outlives the original's release
@@ -87,12 +70,12 @@ TEST_F(ResolvedProjectorTest, InitAndReleaseInAnyOrder) {
 }
 
 TEST_F(ResolvedProjectorTest, CustomAndUnknownProjectorsKeepTheDefaults) {
-    BaseContainer custom = Catalogue(1, 10);
+    BaseContainer custom = CatalogueProjector(1, 10);
     custom.SetInt32(kProjectorKind, kCustomProjector);
     custom.SetInt32(kFrameChoice, 1050);
     EXPECT_EQ(LightFill(custom), ResolvedProjector{});
-    EXPECT_EQ(LightFill(Catalogue(0, 10)), ResolvedProjector{});
-    EXPECT_EQ(LightFill(Catalogue(99, 10)), ResolvedProjector{});
+    EXPECT_EQ(LightFill(CatalogueProjector(0, 10)), ResolvedProjector{});
+    EXPECT_EQ(LightFill(CatalogueProjector(99, 10)), ResolvedProjector{});
     ResolvedProjector r;
     r.FillFromObject(nullptr, catalogue_->get());
     r.FillFromObject(&custom, nullptr);
@@ -108,14 +91,14 @@ TEST_F(ResolvedProjectorTest, ThrowRatioWindowIsOrderedAndFloored) {
     // (2.0, 1.2) swapped; (-0.5, 1.5) floored; (0.005, 0.004) and (0, 0) both to 0.01.
     for (const Case& c :
          {Case{10, 1.2, 2.0}, Case{11, 0.01, 1.5}, Case{12, 0.01, 0.01}, Case{14, 0.01, 0.01}}) {
-        const ResolvedProjector r = LightFill(Catalogue(1, c.lens));
+        const ResolvedProjector r = LightFill(CatalogueProjector(1, c.lens));
         EXPECT_EQ(r.tr_min, c.tr_min) << c.lens;
         EXPECT_EQ(r.tr_max, c.tr_max) << c.lens;
     }
 }
 
 TEST_F(ResolvedProjectorTest, LightFillCopiesTheModelAndRelation) {
-    const ResolvedProjector r = LightFill(Catalogue(1, 10));
+    const ResolvedProjector r = LightFill(CatalogueProjector(1, 10));
     EXPECT_TRUE(r.from_database);
     EXPECT_EQ(r.lumens, 4000.0);  // ISO 0, ANSI 4000
     EXPECT_EQ(r.stack_max, 3);
@@ -143,25 +126,25 @@ TEST_F(ResolvedProjectorTest, LightFillCopiesTheModelAndRelation) {
 }
 
 TEST_F(ResolvedProjectorTest, LumensFallBackFromIsoToAnsiToZero) {
-    EXPECT_EQ(LightFill(Catalogue(2, 0)).lumens, 0.0);     // ISO 0, ANSI -1
-    EXPECT_EQ(LightFill(Catalogue(1, 0)).lumens, 4000.0);  // ISO 0, ANSI 4000
-    EXPECT_EQ(LightFill(Catalogue(3, 0)).lumens, 6000.0);
+    EXPECT_EQ(LightFill(CatalogueProjector(2, 0)).lumens, 0.0);     // ISO 0, ANSI -1
+    EXPECT_EQ(LightFill(CatalogueProjector(1, 0)).lumens, 4000.0);  // ISO 0, ANSI 4000
+    EXPECT_EQ(LightFill(CatalogueProjector(3, 0)).lumens, 6000.0);
 }
 
 TEST_F(ResolvedProjectorTest, LensWithoutRelationTakesTheDefaultRelation) {
     // Lens 13 has no relation with projector 1: its default relation (lens 10) decides, accessories included.
-    const ResolvedProjector r = LightFill(Catalogue(1, 13));
+    const ResolvedProjector r = LightFill(CatalogueProjector(1, 13));
     EXPECT_EQ(r.tr_min, 1.2);
     EXPECT_EQ(r.tr_max, 2.0);
     EXPECT_EQ(r.image_circle_points.size(), 4u);
     EXPECT_EQ(r.caps.size(), 2u);  // the cap colliding with lens 10 is left out
     // Lens 0 takes the default relation too.
-    EXPECT_EQ(LightFill(Catalogue(1, 0)).tr_min, 1.2);
+    EXPECT_EQ(LightFill(CatalogueProjector(1, 0)).tr_min, 1.2);
 }
 
 TEST_F(ResolvedProjectorTest, WithoutADefaultRelationTheAccessoriesUseTheObjectsLens) {
     // Projector 5 has no default relation; its hood collides with lens 13 only.
-    BaseContainer bc = Catalogue(5, 13);
+    BaseContainer bc = CatalogueProjector(5, 13);
     bc.SetInt32(kHandAccessory, 1054);
     const ResolvedProjector r = LightFill(bc);
     EXPECT_TRUE(r.from_database);
@@ -176,14 +159,14 @@ TEST_F(ResolvedProjectorTest, WithoutADefaultRelationTheAccessoriesUseTheObjects
 
 TEST_F(ResolvedProjectorTest, AspectNeedsBothMatrixSides) {
     // Projector 3 has no relation; projector 2 has a relation but a 0 x 1 matrix.
-    EXPECT_EQ(LightFill(Catalogue(3, 0)).aspect, 0.5625);
-    EXPECT_EQ(LightFill(Catalogue(2, 10)).aspect, 0.5625);
+    EXPECT_EQ(LightFill(CatalogueProjector(3, 0)).aspect, 0.5625);
+    EXPECT_EQ(LightFill(CatalogueProjector(2, 10)).aspect, 0.5625);
 }
 
 TEST_F(ResolvedProjectorTest, FillFromObjectUsesTheSharedCatalogue) {
     const testing::CatalogueCacheScope scope(catalogue_->file());
     ResolvedProjector r;
-    const BaseContainer bc = Catalogue(1, 10);
+    const BaseContainer bc = CatalogueProjector(1, 10);
     r.FillFromObject(&bc);
     EXPECT_EQ(r, LightFill(bc));
     EXPECT_TRUE(r.from_database);
@@ -195,7 +178,7 @@ TEST_F(ResolvedProjectorTest, FillFromObjectUsesTheSharedCatalogue) {
 TEST_F(ResolvedProjectorTest, WithoutACatalogueNothingIsFilled) {
     const testing::CatalogueCacheScope scope(catalogue_->file().parent_path() / "missing.db");
     ResolvedProjector r;
-    const BaseContainer bc = Catalogue(1, 10);
+    const BaseContainer bc = CatalogueProjector(1, 10);
     r.FillFromObject(&bc);
     EXPECT_EQ(r, ResolvedProjector{});
 }
@@ -247,7 +230,9 @@ TEST(SampleCatalogueRecords, BothFillsAgreeOnEveryModelAndLens) {
             EXPECT_EQ(light.frame_size, full.frame_size);
             EXPECT_EQ(light.clashing, full.clashing);
             EXPECT_EQ(light.caps.size(), full.caps.size());
-            if (lens > 0) EXPECT_EQ(full.id_lens, lens);
+            if (lens > 0) {
+                EXPECT_EQ(full.id_lens, lens);
+            }
             // The sample's models are procedural presets: a casing, no meshes and no fallback lens.
             EXPECT_TRUE(full.body_is_procedural);
             EXPECT_FALSE(full.body_mesh_valid);

@@ -74,9 +74,7 @@ bool FillResolvedProjectorFromDatabase(const BaseContainer* bc, ResolvedProjecto
     r.quad_pixel_drive = projector->HasQuadPixelDrive;
     const common_ketra::ModelGeometry* body_geometry = GeometryOf(*database, projector->Model3DName);
 
-    r.lumens = projector->LumensNormalISO > 0.0    ? projector->LumensNormalISO
-               : projector->LumensNormalANSI > 0.0 ? projector->LumensNormalANSI
-                                                   : 0.0;
+    r.lumens = common_ketra::PublishedLumens(*projector);
     r.stack_max = projector->StackMaxWNF;
     r.stack_height = projector->StackHeightWNF;
     r.weight = projector->Weight;
@@ -88,25 +86,14 @@ bool FillResolvedProjectorFromDatabase(const BaseContainer* bc, ResolvedProjecto
         materials.lens_id > 0 ? database->FindRelation(model, materials.lens_id) : nullptr;
     if (relation != nullptr) {
         r.id_lens = relation->IdLens;
-        const double low = std::min(relation->CommercialRatioMin, relation->CommercialRatioMax);
-        const double high = std::max(relation->CommercialRatioMin, relation->CommercialRatioMax);
-        r.tr_min = std::max(low, 0.01);
-        r.tr_max = std::max(high, r.tr_min);
+        ApplyRelationToRecord(r, *relation, r.matrix_h, r.matrix_v);
         r.formula_lw_sw = relation->FormulaRatioLWSW;
         r.formula_lt_sw = relation->FormulaRatioLTSW;
         r.formula_lw_l = relation->FormulaRatioLWL;
         r.formula_lt_l = relation->FormulaRatioLTL;
         r.lens_centre_x = relation->CenterLensX;
         r.lens_centre_y = relation->CenterLensY;
-        r.luminosity_loss_w = relation->LuminosityLossW;
-        r.luminosity_loss_t = relation->LuminosityLossT;
         r.relation_found = true;
-        for (const common_ketra::ImageCirclePoint& p : relation->ImageCirclePoints) {
-            r.image_circle_points.push_back({p.x, p.y});
-        }
-        if (r.matrix_h > 0 && r.matrix_v > 0) {
-            r.aspect = static_cast<double>(r.matrix_v) / static_cast<double>(r.matrix_h);
-        }
     }
 
     const common_ketra::ModelGeometry* lens_geometry = nullptr;

@@ -61,28 +61,29 @@ void ResolvedProjector::FillFromObject(const BaseContainer* container,
     stack_height = projector->StackHeightWNF;
     weight = projector->Weight;
     power = projector->PowerNormal220;
-    lumens = projector->LumensNormalISO > 0.0 ? projector->LumensNormalISO
-                                              : std::max(projector->LumensNormalANSI, 0.0);
+    lumens = common_ketra::PublishedLumens(*projector);
 
     Int32 lens = container->GetInt32(kProjectorLens);
     const common_ketra::RelationRecord* relation = lens > 0 ? database->FindRelation(model, lens) : nullptr;
     if (relation == nullptr) relation = database->DefaultRelation(model);
     if (relation != nullptr) {
-        const double low = std::min(relation->CommercialRatioMin, relation->CommercialRatioMax);
-        const double high = std::max(relation->CommercialRatioMin, relation->CommercialRatioMax);
-        tr_min = std::max(low, 0.01);
-        tr_max = std::max(high, tr_min);
-        luminosity_loss_w = relation->LuminosityLossW;
-        luminosity_loss_t = relation->LuminosityLossT;
-        for (const common_ketra::ImageCirclePoint& p : relation->ImageCirclePoints) {
-            image_circle_points.push_back({p.x, p.y});
-        }
-        if (projector->MatrixH > 0 && projector->MatrixV > 0) {
-            aspect = static_cast<double>(projector->MatrixV) / static_cast<double>(projector->MatrixH);
-        }
+        ApplyRelationToRecord(*this, *relation, projector->MatrixH, projector->MatrixV);
         lens = relation->IdLens;
     }
     ResolveProjectorAccessories(container, *database, model, lens, *this, false);
+}
+
+void ApplyRelationToRecord(ResolvedProjector& r, const common_ketra::RelationRecord& relation, Int32 matrix_h,
+                           Int32 matrix_v) {
+    const common_ketra::CommercialWindow window = common_ketra::CommercialThrowWindow(relation);
+    r.tr_min = window.min;
+    r.tr_max = window.max;
+    r.luminosity_loss_w = relation.LuminosityLossW;
+    r.luminosity_loss_t = relation.LuminosityLossT;
+    for (const common_ketra::ImageCirclePoint& p : relation.ImageCirclePoints)
+        r.image_circle_points.push_back({p.x, p.y});
+    if (matrix_h > 0 && matrix_v > 0)
+        r.aspect = static_cast<double>(matrix_v) / static_cast<double>(matrix_h);
 }
 
 void ResolvedProjector::Release() {

@@ -182,4 +182,9 @@ struct ResolvedProjector {
     bool operator==(const ResolvedProjector&) const = default;
 };
 
+// What both fills take from a relation: the throw-ratio window, the two losses, the image-circle points
+// (appended) and, when both matrix sides are above 0, the aspect rows / columns.
+void ApplyRelationToRecord(ResolvedProjector& record, const common_ketra::RelationRecord& relation,
+                           Int32 matrix_h, Int32 matrix_v);
+
 }  // namespace cinema
