@@ -175,7 +175,6 @@ const CustomDataType* GeData::GetCustomDataType(Int32 type_id) const {
     return static_cast<const CustomDataType*>(custom->data.get());
 }
 
-
 bool GeData::operator==(const GeData& o) const {
     if (value_.index() != o.value_.index()) return false;
     if (const auto* a = GetContainer()) return *a == *o.GetContainer();

@@ -47,9 +47,11 @@ TEST(GadgetL8, FormatThrowRatioStyles) {
         // Compact and Field read neither trim nor decimals.
         {{{"style", "Field"}, {"tr", 1.5}, {"decimals", "x"}, {"trim", 1}}, "1.500"},
     };
-    for (const Case& c : cases) EXPECT_EQ(L8("FormatThrowRatio", c.input), (json{{"text", c.text}})) << c.input;
+    for (const Case& c : cases)
+        EXPECT_EQ(L8("FormatThrowRatio", c.input), (json{{"text", c.text}})) << c.input;
 
-    EXPECT_EQ(ErrorOf("FormatThrowRatio", {{"style", "fixed"}, {"tr", 1.5}}), "am_gadgets has no TR style fixed");
+    EXPECT_EQ(ErrorOf("FormatThrowRatio", {{"style", "fixed"}, {"tr", 1.5}}),
+              "am_gadgets has no TR style fixed");
     EXPECT_THROW(L8("FormatThrowRatio", {{"style", "Fixed"}, {"tr", 1.5}, {"trim", 1}}), json::type_error);
     EXPECT_THROW(L8("FormatThrowRatio", {{"style", "Fixed"}, {"tr", true}}), json::type_error);
     EXPECT_THROW(L8("FormatThrowRatio", {{"style", "Fixed"}}), json::out_of_range);
@@ -65,7 +67,12 @@ TEST(GadgetL8, TrScaleGraduation) {
     };
     const Case cases[] = {
         {1, 2, {1, 1.2, 1.4, 1.6, 1.8, 2}, 0.2, 1, {"1.0", "1.2", "1.4", "1.6", "1.8", "2.0"}},
-        {0.8, 10, {0.8, 1, 2, 3, 5, 7, 10, 10}, 0, 0, {"0.80", "1.0", "2.0", "3.0", "5.0", "7.0", "10", "10"}},
+        {0.8,
+         10,
+         {0.8, 1, 2, 3, 5, 7, 10, 10},
+         0,
+         0,
+         {"0.80", "1.0", "2.0", "3.0", "5.0", "7.0", "10", "10"}},
         {1, 5, {1, 1, 2, 3, 5, 5}, 0, 0, {"1.0", "1.0", "2.0", "3.0", "5.0", "5.0"}},
         // A degenerate range holds only its bounds.
         {0, 2, {0, 2}, 0, 0, {"0.00", "2.0"}},
@@ -73,7 +80,8 @@ TEST(GadgetL8, TrScaleGraduation) {
     for (const Case& c : cases) {
         const json out = L8("TrScaleGraduation", {{"lo", c.lo}, {"hi", c.hi}});
         ASSERT_EQ(out.at("ticks").size(), c.ticks.size()) << c.lo << " " << c.hi;
-        for (std::size_t i = 0; i < c.ticks.size(); ++i) EXPECT_NEAR(out["ticks"][i].get<double>(), c.ticks[i], 1e-12);
+        for (std::size_t i = 0; i < c.ticks.size(); ++i)
+            EXPECT_NEAR(out["ticks"][i].get<double>(), c.ticks[i], 1e-12);
         EXPECT_NEAR(out.at("even_step").get<double>(), c.even_step, 1e-12);
         EXPECT_TRUE(out.at("even_step").is_number_float());
         EXPECT_EQ(out.at("step_decimals"), c.step_decimals);
@@ -97,7 +105,8 @@ TEST(GadgetL8, AxisTicks) {
     EXPECT_TRUE(even.at("decimals").is_number_integer());
     EXPECT_FALSE(L8("EvenAxisTicks", {{"lo", 1}, {"hi", 4}}).contains("decimals"));
     EXPECT_TRUE(L8("EvenAxisTicks", {{"lo", 1}, {"hi", 3}}).contains("decimals"));
-    EXPECT_EQ(L8("EvenAxisTicks", {{"lo", 0}, {"hi", 0}}), (json{{"ticks", json::array()}, {"step", 0.0}, {"decimals", 0}}));
+    EXPECT_EQ(L8("EvenAxisTicks", {{"lo", 0}, {"hi", 0}}),
+              (json{{"ticks", json::array()}, {"step", 0.0}, {"decimals", 0}}));
 }
 
 TEST(GadgetL8, InfoSheetRatio) {
@@ -107,12 +116,15 @@ TEST(GadgetL8, InfoSheetRatio) {
         const char* text;
     };
     const Case cases[] = {
-        {1920, 1200, 16, 9, "16/9"}, {0, 0, 16, 9, "16/9"},   {1920, 1200, 0, 0, "16/10"},
+        {1920, 1200, 16, 9, "16/9"}, {0, 0, 16, 9, "16/9"},    {1920, 1200, 0, 0, "16/10"},
         {1280, 800, 0, 0, "16/10"},  {1024, 768, 0, 0, "4/3"}, {0, 0, 0, 0, ""},
         {1920, 1080, 0, 9, "16/9"},  {-1920, 1080, 0, 0, ""},
     };
     for (const Case& c : cases) {
-        const json in = {{"matrix_v", c.matrix_v}, {"matrix_h", c.matrix_h}, {"ratio_v", c.ratio_v}, {"ratio_h", c.ratio_h}};
+        const json in = {{"matrix_v", c.matrix_v},
+                         {"matrix_h", c.matrix_h},
+                         {"ratio_v", c.ratio_v},
+                         {"ratio_h", c.ratio_h}};
         EXPECT_EQ(L8("InfoSheetRatio", in), (json{{"text", c.text}})) << in;
         EXPECT_EQ(InfoSheetRatioText(c.ratio_h, c.ratio_v, c.matrix_h, c.matrix_v).Utf8(), c.text);
     }
@@ -137,8 +149,9 @@ TEST(GadgetL8, GridBatch) {
     const json& text = out["texts"][0];
     EXPECT_EQ(text.at("compact"), "1.2");
     EXPECT_EQ(text.at("field"), "1.250");
-    const json fixed = json::array({json::array({"1", "1"}), json::array({"1.2", "1.2"}), json::array({"1.25", "1.25"}),
-                                    json::array({"1.250", "1.25"}), json::array({"1.2500", "1.25"})});
+    const json fixed =
+        json::array({json::array({"1", "1"}), json::array({"1.2", "1.2"}), json::array({"1.25", "1.25"}),
+                     json::array({"1.250", "1.25"}), json::array({"1.2500", "1.25"})});
     EXPECT_EQ(text.at("fixed"), fixed);
 
     // A span must be an array of at least two numbers.

@@ -31,7 +31,9 @@ protected:
         Cache().SetCandidates(saved_candidates_);
         PluginRegistry::Instance().Clear();
     }
-    static common_ketra::ProjectorDatabaseCache& Cache() { return common_ketra::ProjectorDatabaseCache::Instance(); }
+    static common_ketra::ProjectorDatabaseCache& Cache() {
+        return common_ketra::ProjectorDatabaseCache::Instance();
+    }
 
     common_ketra::testing::ScratchFolder folder_;
     std::vector<std::filesystem::path> saved_candidates_;
@@ -77,7 +79,8 @@ TEST_F(GadgetGuis, LayoutAndSizes) {
         Int32 width;
         Int32 height;
     };
-    for (const Row& r : {Row{kInfoSheetGuiId, 380, 90}, Row{kCalcBlockGuiId, 150, 192}, Row{kTrScaleGuiId, 150, 72}}) {
+    for (const Row& r :
+         {Row{kInfoSheetGuiId, 380, 90}, Row{kCalcBlockGuiId, 150, 192}, Row{kTrScaleGuiId, 150, 72}}) {
         HostedCustomGui hosted;
         ASSERT_TRUE(hosted.Open(r.gui)) << r.gui;
         iCustomGui* gui = hosted.Gui();

@@ -62,8 +62,9 @@ protected:
     static inline common_ketra::ProjectorDatabase* catalogue_ = nullptr;
 };
 
-const json kEmptySheet = {{"sections", json::array()}, {"title", ""}, {"subtitle", ""}, {"frame", ""},
-                          {"frame_ref", ""},           {"empty_reason", "No model selected."}};
+const json kEmptySheet = {
+    {"sections", json::array()},           {"title", ""}, {"subtitle", ""}, {"frame", ""}, {"frame_ref", ""},
+    {"empty_reason", "No model selected."}};
 
 TEST_F(InfoSheetCatalogue, NoModelAndUnknownModel) {
     EXPECT_EQ(Sheet({{"id_projector", 0}}), kEmptySheet);
@@ -85,11 +86,12 @@ TEST_F(InfoSheetCatalogue, DatasheetOfACatalogueProjector) {
     EXPECT_EQ(sheet.at("empty_reason"), "No model selected.");
     std::vector<std::string> sections;
     for (const json& s : sheet.at("sections")) sections.push_back(s.at("caption"));
-    EXPECT_EQ(sections, (std::vector<std::string>{"IMAGING", "LUMINOSITY", "PHYSICAL AND ELECTRICAL", "LENS"}));
+    EXPECT_EQ(sections,
+              (std::vector<std::string>{"IMAGING", "LUMINOSITY", "PHYSICAL AND ELECTRICAL", "LENS"}));
 
     const std::pair<const char*, const char*> imaging[] = {
-        {"CHIP TECHNOLOGY", "DLP"}, {"LAMP TYPE", "Laser"},     {"NATIVE RESOLUTION", "1920 x 1080"},
-        {"IMAGE RATIO", "16/9"},    {"CHIP SIZE", "0.67 in"},   {"REFRESH RATE", "60 Hz"},
+        {"CHIP TECHNOLOGY", "DLP"}, {"LAMP TYPE", "Laser"},      {"NATIVE RESOLUTION", "1920 x 1080"},
+        {"IMAGE RATIO", "16/9"},    {"CHIP SIZE", "0.67 in"},    {"REFRESH RATE", "60 Hz"},
         {"CONTRAST", "20000:1"},    {"QUAD PIXEL DRIVE", "Yes"},
     };
     EXPECT_EQ(Captions(sheet, "IMAGING").size(), std::size(imaging));
@@ -114,7 +116,8 @@ TEST_F(InfoSheetCatalogue, DatasheetOfACatalogueProjector) {
         EXPECT_EQ(Cell(sheet, "PHYSICAL AND ELECTRICAL", caption), value) << caption;
     }
 
-    EXPECT_EQ(Captions(sheet, "LENS"), (std::vector<std::string>{"MODEL", "REFERENCE", "TYPE", "F-VALUE", "THROW RATIO"}));
+    EXPECT_EQ(Captions(sheet, "LENS"),
+              (std::vector<std::string>{"MODEL", "REFERENCE", "TYPE", "F-VALUE", "THROW RATIO"}));
     EXPECT_EQ(Cell(sheet, "LENS", "MODEL"), "Standard zoom");
     EXPECT_EQ(Cell(sheet, "LENS", "REFERENCE"), "L10");
     EXPECT_EQ(Cell(sheet, "LENS", "TYPE"), "Zoom");
@@ -176,8 +179,9 @@ TEST_F(InfoSheetCatalogue, LightLossAtTheCurrentThrow) {
         const char* at_current;
     };
     const Case cases[] = {
-        {{{"live_tr", 1.8}}, "15.0 %"}, {{{"live_tr", 3}}, "20.0 %"}, {{{"live_tr", 1.0}}, "10.0 %"},
-        {{{"live_tr", 1.8}, {"live_several", true}}, "Multiple"},     {{{"live_tr", 0}}, ""},
+        {{{"live_tr", 1.8}}, "15.0 %"}, {{{"live_tr", 3}}, "20.0 %"},
+        {{{"live_tr", 1.0}}, "10.0 %"}, {{{"live_tr", 1.8}, {"live_several", true}}, "Multiple"},
+        {{{"live_tr", 0}}, ""},
     };
     for (const Case& c : cases) {
         json input = c.input;
@@ -187,9 +191,9 @@ TEST_F(InfoSheetCatalogue, LightLossAtTheCurrentThrow) {
         const json sheet = Sheet(input);
         EXPECT_EQ(Cell(sheet, "LENS", "LIGHT LOSS (WIDE / TELE)"), "10.0 % / 20.0 %");
         EXPECT_EQ(Cell(sheet, "LENS", "AT CURRENT THROW"), c.at_current) << input;
-        EXPECT_EQ(Captions(sheet, "LENS"), (std::vector<std::string>{"MODEL", "REFERENCE", "TYPE", "F-VALUE",
-                                                                    "LIGHT LOSS (WIDE / TELE)", "AT CURRENT THROW",
-                                                                    "THROW RATIO"}));
+        EXPECT_EQ(Captions(sheet, "LENS"),
+                  (std::vector<std::string>{"MODEL", "REFERENCE", "TYPE", "F-VALUE",
+                                            "LIGHT LOSS (WIDE / TELE)", "AT CURRENT THROW", "THROW RATIO"}));
     }
     const json single = Sheet({{"id_projector", 1}, {"id_lens", 11}, {"loss_shown", true}, {"live_tr", 1.5}});
     EXPECT_EQ(Cell(single, "LENS", "LIGHT LOSS (WIDE / TELE)"), "5.0 %");
@@ -202,7 +206,8 @@ TEST(GadgetInfoSheetModel, ParseIdAndUnknownNames) {
         const char* text;
         int id;
     };
-    for (const Case& c : {Case{"42", 42}, Case{"4a2", 0}, Case{"", 0}, Case{"99999999999", 0}, Case{"2147483647", 2147483647}}) {
+    for (const Case& c : {Case{"42", 42}, Case{"4a2", 0}, Case{"", 0}, Case{"99999999999", 0},
+                          Case{"2147483647", 2147483647}}) {
         json output;
         const json& answer = GadgetInfoSheetModel(output, "ParseId", {{"text", c.text}}, nullptr);
         EXPECT_EQ(answer, c.id) << c.text;

@@ -16,7 +16,9 @@ InlineTextEdit Editing(const std::string& text, Int32 caret, Int32 anchor) {
     return edit;
 }
 
-InlineTextEdit Editing(const std::string& text, Int32 caret) { return Editing(text, caret, caret); }
+InlineTextEdit Editing(const std::string& text, Int32 caret) {
+    return Editing(text, caret, caret);
+}
 
 struct KeyCase {
     const char* what;
@@ -32,7 +34,9 @@ struct KeyCase {
 
 TEST(InlineTextEdit, KeysOnUtf8Text) {
     const std::string a_e = "a\xC3\xA9";  // a, e acute
-    const std::string e_a = "\xC3\xA9" "a";
+    const std::string e_a =
+        "\xC3\xA9"
+        "a";
     const KeyCase cases[] = {
         {"left over a two-byte character", Editing(a_e, 3), kKeyLeft, 0, "", true, a_e, 1, 1},
         {"backspace deletes both bytes", Editing(a_e, 3), kKeyBackspace, 0, "", true, "a", 1, 1},
@@ -46,8 +50,10 @@ TEST(InlineTextEdit, KeysOnUtf8Text) {
         {"right collapses to the end", Editing("abcd", 1, 3), kKeyRight, 0, "", true, "abcd", 3, 3},
         {"shift left extends", Editing("abcd", 3, 1), kKeyLeft, kQualifierShift, "", true, "abcd", 2, 1},
         {"shift right extends", Editing("abcd", 1), kKeyRight, kQualifierShift, "", true, "abcd", 2, 1},
-        {"shift home selects to the start", Editing("abcd", 2), kKeyHome, kQualifierShift, "", true, "abcd", 0, 2},
-        {"shift end selects to the end", Editing("abcd", 2), kKeyEnd, kQualifierShift, "", true, "abcd", 4, 2},
+        {"shift home selects to the start", Editing("abcd", 2), kKeyHome, kQualifierShift, "", true, "abcd",
+         0, 2},
+        {"shift end selects to the end", Editing("abcd", 2), kKeyEnd, kQualifierShift, "", true, "abcd", 4,
+         2},
         {"home", Editing("abcd", 2, 3), kKeyHome, 0, "", true, "abcd", 0, 0},
         {"end", Editing("abcd", 2, 1), kKeyEnd, 0, "", true, "abcd", 4, 4},
         {"ctrl+A", Editing("abcd", 2), 'A', kQualifierCtrl, "", true, "abcd", 4, 0},
@@ -60,8 +66,13 @@ TEST(InlineTextEdit, KeysOnUtf8Text) {
         {"UTF-8 typed text", Editing("a", 1), 0, 0, "\xC3\xA9", true, a_e, 3, 3},
         {"backspace deletes the selection", Editing("abcd", 1, 3), kKeyBackspace, 0, "", true, "ad", 1, 1},
         {"delete deletes the selection", Editing("abcd", 3, 1), kKeyDelete, 0, "", true, "ad", 1, 1},
-        {"inactive", [] { InlineTextEdit e = Editing("ab", 1); e.active = false; return e; }(), kKeyBackspace, 0,
-         "", false, "ab", 1, 1},
+        {"inactive",
+         [] {
+             InlineTextEdit e = Editing("ab", 1);
+             e.active = false;
+             return e;
+         }(),
+         kKeyBackspace, 0, "", false, "ab", 1, 1},
     };
     for (const KeyCase& c : cases) {
         InlineTextEdit edit = c.before;
@@ -76,7 +87,8 @@ TEST(InlineTextEdit, InactiveFieldConsumesNoKey) {
     InlineTextEdit edit;
     edit.text = "abc";
     edit.caret = edit.anchor = 1;
-    for (Int32 key : {kKeyBackspace, kKeyDelete, kKeyLeft, kKeyRight, kKeyHome, kKeyEnd, Int32('A'), Int32('x')}) {
+    for (Int32 key :
+         {kKeyBackspace, kKeyDelete, kKeyLeft, kKeyRight, kKeyHome, kKeyEnd, Int32('A'), Int32('x')}) {
         for (Int32 qualifiers : {0, kQualifierShift, kQualifierCtrl}) {
             EXPECT_FALSE(edit.HandleKey(key, qualifiers, "x")) << key;
         }
@@ -88,7 +100,9 @@ TEST(InlineTextEdit, InactiveFieldConsumesNoKey) {
 // A sweep over every caret position and edit of a mixed text keeps the caret and anchor on sequence starts
 // within the text, and the text valid UTF-8.
 TEST(InlineTextEdit, EditsKeepPositionsOnCharacterStarts) {
-    const std::string text = "a\xC3\xA9\xE2\x82\xAC" "b\xF0\x9F\x98\x80";  // a, e acute, euro, b, a smiley
+    const std::string text =
+        "a\xC3\xA9\xE2\x82\xAC"
+        "b\xF0\x9F\x98\x80";  // a, e acute, euro, b, a smiley
     const auto on_start = [](const std::string& s, Int32 p) {
         return p == static_cast<Int32>(s.size()) || (static_cast<unsigned char>(s[p]) & 0xC0) != 0x80;
     };

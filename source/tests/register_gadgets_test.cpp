@@ -61,7 +61,8 @@ TEST_F(RegisterGadgetsTest, AFailedHostCallStopsTheRegistrationAndTheStartUp) {
         PluginRegistry::Instance().Clear();
         PluginRegistry::Instance().FailNthRegistration(failing);
         EXPECT_FALSE(RunRegistrations(RegistrationSequence())) << failing;
-        EXPECT_EQ(PluginRegistry::Instance().Plugins().size(), static_cast<std::size_t>(failing - 1)) << failing;
+        EXPECT_EQ(PluginRegistry::Instance().Plugins().size(), static_cast<std::size_t>(failing - 1))
+            << failing;
         EXPECT_EQ(PluginRegistry::Instance().RegistrationCalls(), failing) << failing;
     }
 }

@@ -23,9 +23,9 @@ class CustomDataTypeClass;
 struct CustomDataType {};
 
 // Data of a custom data type (the host's own, such as gradients, or a plugin's): held by shared pointer and
-// copied on write (GeData::GetCustomDataWritable). `type_id` is the data type's identifier. A host type copies
-// through `clone` and compares through `equal`; a registered plugin type (`type_class` set) makes, copies and
-// compares its records through its class, two values being equal when its Compare answers 0.
+// copied on write (GeData::GetCustomDataWritable). `type_id` is the data type's identifier. A host type
+// copies through `clone` and compares through `equal`; a registered plugin type (`type_class` set) makes,
+// copies and compares its records through its class, two values being equal when its Compare answers 0.
 struct CustomData {
     Int32 type_id = 0;
     std::shared_ptr<void> data;
