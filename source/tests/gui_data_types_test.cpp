@@ -86,18 +86,26 @@ TEST(GuiDataTypes, CopyIsByteForByte) {
     EXPECT_EQ(type.Compare(&source, &copy), 0);
 }
 
+// Writes the record, checks the number of stored values and reads them back at `level` into a fresh record.
+template <typename Record>
+Record RoundTrip(const Record& record, bool (*write)(const Record&, HyperFile&),
+                 bool (*read)(Record&, HyperFile&, Int32), Int32 level, std::size_t stored_values) {
+    HyperFile written;
+    EXPECT_TRUE(write(record, written));
+    EXPECT_EQ(written.Values().size(), stored_values);
+    HyperFile file(written.Values(), level);
+    Record back;
+    EXPECT_TRUE(read(back, file, level));
+    EXPECT_EQ(file.ReadPosition(), stored_values);
+    return back;
+}
+
 TEST(GuiDataTypes, StoredFormatRoundTrips) {
     InfoSheetData info;
     info.projector_id = 12;
     info.lens_id = 34;
     info.frame_choice = -1;
-    HyperFile info_file;
-    ASSERT_TRUE(WriteInfoSheetData(info, info_file));
-    ASSERT_EQ(info_file.Values().size(), 3u);
-    InfoSheetData read;
-    HyperFile all(info_file.Values(), 1);
-    ASSERT_TRUE(ReadInfoSheetData(read, all, 1));
-    EXPECT_EQ(CompareInfoSheetData(read, info), 0);
+    EXPECT_EQ(CompareInfoSheetData(RoundTrip(info, WriteInfoSheetData, ReadInfoSheetData, 1, 3), info), 0);
     // A value of level 0 holds two values; its frame choice stays 0.
     HyperFile level0({HyperValue(Int32(12)), HyperValue(Int32(34))}, 0);
     InfoSheetData old;
@@ -109,12 +117,7 @@ TEST(GuiDataTypes, StoredFormatRoundTrips) {
     CalcBlockData calc;
     calc.input_mode = 3;
     for (int i = 0; i < kCalcBlockValueCount; ++i) calc.values[i] = 10.0 * (i + 1);
-    HyperFile calc_file;
-    ASSERT_TRUE(WriteCalcBlockData(calc, calc_file));
-    EXPECT_EQ(calc_file.Values().size(), 5u);
-    CalcBlockData calc_read;
-    HyperFile calc_in(calc_file.Values());
-    ASSERT_TRUE(ReadCalcBlockData(calc_read, calc_in, 0));
+    const CalcBlockData calc_read = RoundTrip(calc, WriteCalcBlockData, ReadCalcBlockData, 0, 5);
     EXPECT_EQ(calc_read.input_mode, 3);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(calc_read.values[i], calc.values[i]);
     for (int i = 4; i < kCalcBlockValueCount; ++i) EXPECT_EQ(calc_read.values[i], 0.0);
@@ -125,12 +128,7 @@ TEST(GuiDataTypes, StoredFormatRoundTrips) {
     scale.band_count = 3;
     scale.editable = 1;
     SetTrScaleLabel(scale, "Lens");
-    HyperFile scale_file;
-    ASSERT_TRUE(WriteTrScaleData(scale, scale_file));
-    EXPECT_EQ(scale_file.Values().size(), 1u);
-    TrScaleData scale_read;
-    HyperFile scale_in(scale_file.Values());
-    ASSERT_TRUE(ReadTrScaleData(scale_read, scale_in, 0));
+    const TrScaleData scale_read = RoundTrip(scale, WriteTrScaleData, ReadTrScaleData, 0, 1);
     EXPECT_EQ(scale_read.throw_ratio, 1.85);
     EXPECT_EQ(CompareTrScaleData(scale_read, TrScaleData()), 1);
     TrScaleData expected;

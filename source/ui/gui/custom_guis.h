@@ -39,22 +39,19 @@ private:
     InfoSheetModel model_;
 };
 
-// Holds the calculation block's value; the GUI reports edits through `gui` and the gadget id.
-class CalcBlockUserArea : public GeUserArea {
+// Holds the value of a calculation block or throw-ratio scale and the several flag; the area reports edits
+// through `gui` and the gadget id.
+template <typename Record, typename Gui>
+class RecordUserArea : public GeUserArea {
 public:
-    CalcBlockData value;
+    Record value;
     bool several = false;
-    CalcBlockCustomGui* gui = nullptr;
+    Gui* gui = nullptr;
     Int32 gadget_id = 0;
 };
 
-class TrScaleUserArea : public GeUserArea {
-public:
-    TrScaleData value;
-    bool several = false;
-    TrScaleCustomGui* gui = nullptr;
-    Int32 gadget_id = 0;
-};
+class CalcBlockUserArea : public RecordUserArea<CalcBlockData, CalcBlockCustomGui> {};
+class TrScaleUserArea : public RecordUserArea<TrScaleData, TrScaleCustomGui> {};
 
 class InfoSheetCustomGui : public iCustomGui {
 public:
