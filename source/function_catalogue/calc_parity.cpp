@@ -12,6 +12,7 @@
 
 #include "function_catalogue/lot_adapter.h"
 #include "function_catalogue/lot_l1.h"
+#include "function_catalogue/lot_l3.h"
 #include "function_catalogue/parity_compare.h"
 #include "function_catalogue/parity_json.h"
 #include "host/module.h"
@@ -223,6 +224,7 @@ std::span<const ParityLot> ParityLots() {
     static constexpr ParityLot kLots[] = {
         {"adapter", ParityLotAdapter},
         {"L1", ParityLotL1},
+        {"L3", ParityLotL3},
     };
     return kLots;
 }

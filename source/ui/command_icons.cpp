@@ -153,7 +153,7 @@ std::filesystem::path GetIconsDirectory() {
         const auto folder = root / "res" / "icons";
         if (std::filesystem::exists(folder)) return folder;
     }
-    // The source tree's folder (not this unit's __FILE__, which a compiler cache may make relative).
+    // The development tree of the sources.
     return std::filesystem::path(HALYX_PLUGIN_SOURCE_DIR) / "res" / "icons";
 }
 
