@@ -17,6 +17,13 @@ namespace {
 
 using namespace common_ketra;
 
+// A prefix and a number (built in two steps, which keeps GCC 12's -Wrestrict false alarm away).
+std::string Numbered(const char* prefix, int number) {
+    std::string text = prefix;
+    text += std::to_string(number);
+    return text;
+}
+
 // 1 000 projectors of 10 brands, 200 lenses, 8 lenses per projector, 2 accessories per projector.
 struct LargeCatalogue {
     std::filesystem::path folder;
@@ -30,24 +37,24 @@ struct LargeCatalogue {
         w.MigrateDatabaseSchema();
         w.CreateCatalogueTables();
         w.BeginTransaction();
-        for (int b = 1; b <= 10; ++b) w.UpsertBrand(b, "Brand " + std::to_string(b));
+        for (int b = 1; b <= 10; ++b) w.UpsertBrand(b, Numbered("Brand ", b));
         for (int l = 1; l <= 200; ++l) {
             LensRecord lens;
-            lens.Ref = "L" + std::to_string(l);
-            lens.Label = "Zoom lens " + std::to_string(l);
-            lens.Model3DName = "lens-" + std::to_string(l % 7);
+            lens.Ref = Numbered("L", l);
+            lens.Label = Numbered("Zoom lens ", l);
+            lens.Model3DName = Numbered("lens-", l % 7);
             lens.IdBrand = 1 + l % 10;
             w.UpsertLens(l, lens);
         }
         for (int p = 1; p <= 1000; ++p) {
             ProjectorRecord projector;
             projector.IdBrand = 1 + p % 10;
-            projector.Label = "Model " + std::to_string(p);
-            projector.Ref = "M" + std::to_string(100000 + p);
+            projector.Label = Numbered("Model ", p);
+            projector.Ref = Numbered("M", 100000 + p);
             projector.MatrixH = 1920;
             projector.MatrixV = 1200;
             projector.LumensNormalISO = 3000 + 30 * p;
-            projector.Model3DName = "body-" + std::to_string(p % 11);
+            projector.Model3DName = Numbered("body-", p % 11);
             projector.IdChipTechnology = "1";
             w.UpsertProjector(p, projector);
             for (int k = 0; k < 8; ++k) {
@@ -66,7 +73,7 @@ struct LargeCatalogue {
         }
         for (int a = 1; a <= 50; ++a) {
             AccessoryRecord accessory;
-            accessory.Label = "Accessory " + std::to_string(a);
+            accessory.Label = Numbered("Accessory ", a);
             w.UpsertAccessory(a, accessory);
         }
         for (int p = 1; p <= 1000; ++p) {
