@@ -78,18 +78,15 @@ void BM_Sha256OpenSsl(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
-BENCHMARK(BM_Sha256Ours)
-    ->Unit(benchmark::kMicrosecond)
-    ->Arg(1 << 10)
-    ->Arg(1 << 20)
-    ->Arg(kFileBytes)
-    ->Repetitions(halyx_bench::kRepetitions);
-BENCHMARK(BM_Sha256OpenSsl)
-    ->Unit(benchmark::kMicrosecond)
-    ->Arg(1 << 10)
-    ->Arg(1 << 20)
-    ->Arg(kFileBytes)
-    ->Repetitions(halyx_bench::kRepetitions);
+void OnEachSize(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMicrosecond)
+        ->Arg(1 << 10)
+        ->Arg(1 << 20)
+        ->Arg(kFileBytes)
+        ->Repetitions(halyx_bench::kRepetitions);
+}
+BENCHMARK(BM_Sha256Ours)->Apply(OnEachSize);
+BENCHMARK(BM_Sha256OpenSsl)->Apply(OnEachSize);
 
 void BM_Sha256FileOurs(benchmark::State& state) {
     const RandomFile& file = File();
