@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "db/catalogue_cipher.h"
@@ -26,6 +27,15 @@ const std::filesystem::path& FuzzFile() {
     static const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("halyx-cipher-fuzz-" + std::to_string(::getpid()) + ".enc");
     return file;
+}
+
+// The file and the side files SQLite may make beside it (a plain image in write-ahead-log form), removed
+// after every input, since a run ends without running exit handlers.
+void RemoveFuzzFiles() {
+    std::error_code ignored;
+    for (const char* side : {"", "-wal", "-shm", "-journal"}) {
+        std::filesystem::remove(FuzzFile().string() + side, ignored);
+    }
 }
 
 void WriteFile(const std::vector<std::uint8_t>& bytes) {
@@ -65,5 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetDecipheredDatabaseCache();
     ProjectorDatabase database(FuzzFile());
     database.Load();
+    RemoveFuzzFiles();
     return 0;
 }
