@@ -1,17 +1,7 @@
-// A catalogue for the accessory menus and the accessory sweep, built from JSON with the project's catalogue
-// builder.
+// A catalogue for the accessory menus and the accessory sweep.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <memory>
-#include <string>
-
-#include "catalogue_fixture.h"
-#include "db/catalogue_builder.h"
-#include "db/projector_database.h"
-#include "scratch_folder.h"
+#include "projector_test_catalogue.h"
 
 namespace cinema::testing {
 
@@ -99,29 +89,12 @@ inline const char* const kAccessoryTestCatalogue = R"JSON({
 ]
 })JSON";
 
-class AccessoryTestCatalogue {
+// The builder refuses lookup rows without a label; a catalogue may still hold one.
+inline const char* const kAccessoryTestExtraRows = "UPDATE FrameType SET Label = '' WHERE IdFrameType = 2;";
+
+class AccessoryTestCatalogue : public ProjectorTestCatalogue {
 public:
-    AccessoryTestCatalogue() {
-        file_ = folder_ / "projectors.db";
-        std::string error;
-        built_ = common_ketra::BuildCatalogueFile(kAccessoryTestCatalogue, file_, &error);
-        EXPECT_TRUE(built_) << error;
-        if (!built_) return;
-        // The builder refuses lookup rows without a label; a catalogue may still hold one.
-        common_ketra::testing::RunSql(file_, "UPDATE FrameType SET Label = '' WHERE IdFrameType = 2;");
-        database_ = std::make_shared<common_ketra::ProjectorDatabase>(file_);
-        built_ = database_->Load();
-    }
-
-    bool loaded() const { return built_; }
-    const common_ketra::ProjectorDatabase& db() const { return *database_; }
-    const std::filesystem::path& file() const { return file_; }
-
-private:
-    common_ketra::testing::ScratchFolder folder_;
-    std::filesystem::path file_;
-    std::shared_ptr<common_ketra::ProjectorDatabase> database_;
-    bool built_ = false;
+    AccessoryTestCatalogue() : ProjectorTestCatalogue(kAccessoryTestCatalogue, kAccessoryTestExtraRows) {}
 };
 
 }  // namespace cinema::testing
