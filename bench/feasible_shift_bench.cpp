@@ -8,12 +8,13 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
-#include "bench_ratios.h"
 #include "math/feasible_shift.h"
 #include "math/rig_shift_solvers.h"
 #include "math/stack_grid.h"
+#include "ratio_reporter.h"
 #include "reference/feasible_shift_reference.h"
 
 namespace {
@@ -89,7 +90,7 @@ void BM_ShiftDragStep(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
-#define POINT_COUNTS RangeMultiplier(2)->Range(8, 256)->Complexity()
+#define POINT_COUNTS RangeMultiplier(2)->Range(8, 256)->Repetitions(halyx_bench::kRepetitions)
 #define SEARCH(kind, concave, units, cross, name)                                                     \
     BENCHMARK(BM_Search<k##kind##Reference, k##kind, concave, units, cross, Variant::kReference>)     \
         ->Name(name "/reference")                                                                     \
@@ -115,4 +116,23 @@ BENCHMARK(BM_ShiftDragStep<true, 2, 2, false>)->Name("ShiftDragStep/concave/rig2
 
 }  // namespace
 
-HALYX_BENCHMARK_MAIN_WITH_RATIOS()
+// Goals: every search within 1 ms at 256 points, a drag step with the region kept within 50 us.
+int main(int argc, char** argv) {
+    std::vector<halyx_bench::Ratio> ratios;
+    for (const char* search :
+         {"NearestShiftOnSegments/convex/single", "NearestShiftOnSegments/concave/single",
+          "NearestShiftOnSegments/concave/rig2x2", "NearestFeasibleShift/convex/single",
+          "NearestFeasibleShift/convex/rig2x2", "NearestFeasibleShift/concave/single",
+          "NearestFeasibleShift/concave/rig2x2", "ShiftDragStep/convex/rig2x1",
+          "ShiftDragStep/concave/rig2x2"}) {
+        for (const char* n : {"32", "256"}) {
+            for (const char* variant : {"ours", "ours_new_region"}) {
+                const std::string s = search;
+                if (s.starts_with("ShiftDragStep") && std::string(variant) != "ours") continue;
+                ratios.push_back({s + " " + variant + " / reference, " + n + " points",
+                                  s + "/" + variant + "/" + n, s + "/reference/" + n, 0});
+            }
+        }
+    }
+    return halyx_bench::RunWithRatios(argc, argv, ratios);
+}

@@ -1,7 +1,7 @@
-// The figures of the illuminance map a user feels: how long a sample takes on one core and on 8 threads for
-// a room lit by four projectors with their depth grids built (ours beside the direct formulas, which sample
-// point by point, the threads each taking a fixed share), and how long one beam's depth grid takes to build
-// at 512 x 512.
+// The figures of the illuminance map a user feels: how long a frame of samples takes on one core and on 8
+// threads for a room lit by four projectors with their depth grids built (ours beside the direct formulas,
+// which sample point by point, the threads each taking a fixed share), and how long one beam's depth grid
+// takes to build at 512 x 512.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "bench_ratios.h"
 #include "host/parallel.h"
 #include "math/light_source.h"
 #include "math/luma_beams.h"
+#include "ratio_reporter.h"
 #include "reference/luma_sampling_reference.h"
 
 namespace {
@@ -94,7 +94,7 @@ const Room& TheRoom() {
 }
 
 constexpr int kThreads = 8;
-constexpr std::size_t kFrame = 1 << 19;  // samples of one frame spread over the threads
+constexpr std::size_t kFrame = 1 << 19;  // samples of one frame
 constexpr std::int64_t kChunk = 1024;
 
 // A frame's worth of points: the room's samples over and over.
@@ -108,48 +108,48 @@ const std::vector<Vector3D>& Frame() {
     return *frame;
 }
 
-void CountSamples(benchmark::State& state, std::size_t per_iteration) {
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(per_iteration));
+void CountSamples(benchmark::State& state) {
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kFrame));
     state.counters["per_sample"] =
-        benchmark::Counter(static_cast<double>(per_iteration),
+        benchmark::Counter(static_cast<double>(kFrame),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// One pass over the room's 4096 sample points per iteration.
+// A frame on one core, point by point through the direct formulas.
 void BM_OneCoreReference(benchmark::State& state) {
     const Room& room = TheRoom();
-    std::vector<double> out(room.samples.size());
+    const std::vector<Vector3D>& frame = Frame();
+    std::vector<double> out(frame.size());
     for (auto _ : state) {
-        for (std::size_t i = 0; i < room.samples.size(); ++i)
-            out[i] = common_ketra::reference::SampleLuxAt(room.set, room.samples[i], nullptr, 0);
+        for (std::size_t k = 0; k < frame.size(); ++k)
+            out[k] = common_ketra::reference::SampleLuxAt(room.set, frame[k], nullptr, 0);
         benchmark::DoNotOptimize(out.data());
     }
-    CountSamples(state, room.samples.size());
+    CountSamples(state);
 }
-BENCHMARK(BM_OneCoreReference)->Name("SampleLux/one_core/reference");
 
 void BM_OneCorePerPoint(benchmark::State& state) {
     const Room& room = TheRoom();
-    std::vector<double> out(room.samples.size());
+    const std::vector<Vector3D>& frame = Frame();
+    std::vector<double> out(frame.size());
     for (auto _ : state) {
-        for (std::size_t i = 0; i < room.samples.size(); ++i)
-            out[i] = common_ketra::SampleLuxAt(room.set, room.samples[i], nullptr, 0);
+        for (std::size_t k = 0; k < frame.size(); ++k)
+            out[k] = common_ketra::SampleLuxAt(room.set, frame[k], nullptr, 0);
         benchmark::DoNotOptimize(out.data());
     }
-    CountSamples(state, room.samples.size());
+    CountSamples(state);
 }
-BENCHMARK(BM_OneCorePerPoint)->Name("SampleLux/one_core/ours_per_point");
 
 void BM_OneCore(benchmark::State& state) {
     const Room& room = TheRoom();
-    std::vector<double> out(room.samples.size());
+    const std::vector<Vector3D>& frame = Frame();
+    std::vector<double> out(frame.size());
     for (auto _ : state) {
-        common_ketra::SampleLuxAtPoints(room.set, room.samples, nullptr, 0, out);
+        common_ketra::SampleLuxAtPoints(room.set, frame, nullptr, 0, out);
         benchmark::DoNotOptimize(out.data());
     }
-    CountSamples(state, room.samples.size());
+    CountSamples(state);
 }
-BENCHMARK(BM_OneCore)->Name("SampleLux/one_core/ours");
 
 // A frame on 8 threads, each sampling its own eighth point by point.
 void BM_ThreadsReference(benchmark::State& state) {
@@ -168,9 +168,8 @@ void BM_ThreadsReference(benchmark::State& state) {
         for (std::thread& th : pool) th.join();
         benchmark::DoNotOptimize(out.data());
     }
-    CountSamples(state, frame.size());
+    CountSamples(state);
 }
-BENCHMARK(BM_ThreadsReference)->Name("SampleLux/8_threads/reference")->UseRealTime();
 
 // A frame through the host's parallel loop: chunks of 1024 samples handed out to 8 workers.
 void BM_Threads(benchmark::State& state) {
@@ -181,8 +180,8 @@ void BM_Threads(benchmark::State& state) {
         const auto done = maxon::ParallelForChunks(
             0, static_cast<std::int64_t>(frame.size()), kChunk,
             [&](std::int64_t begin, std::int64_t end) {
-                const auto first = static_cast<std::size_t>(begin),
-                           count = static_cast<std::size_t>(end - begin);
+                const auto first = static_cast<std::size_t>(begin);
+                const auto count = static_cast<std::size_t>(end - begin);
                 common_ketra::SampleLuxAtPoints(room.set, std::span(frame).subspan(first, count), nullptr, 0,
                                                 std::span(out).subspan(first, count));
             },
@@ -190,9 +189,20 @@ void BM_Threads(benchmark::State& state) {
         benchmark::DoNotOptimize(done);
         benchmark::DoNotOptimize(out.data());
     }
-    CountSamples(state, frame.size());
+    CountSamples(state);
 }
-BENCHMARK(BM_Threads)->Name("SampleLux/8_threads/ours")->UseRealTime();
+
+#define FRAME(fn, name)                 \
+    BENCHMARK(fn)                       \
+        ->Name(name)                    \
+        ->Unit(benchmark::kMillisecond) \
+        ->UseRealTime()                 \
+        ->Repetitions(halyx_bench::kRepetitions)
+FRAME(BM_OneCoreReference, "SampleLux/one_core/reference");
+FRAME(BM_OneCorePerPoint, "SampleLux/one_core/ours_per_point");
+FRAME(BM_OneCore, "SampleLux/one_core/ours");
+FRAME(BM_ThreadsReference, "SampleLux/8_threads/reference");
+FRAME(BM_Threads, "SampleLux/8_threads/ours");
 
 void BM_DepthGridBuild512(benchmark::State& state) {
     const Room& room = TheRoom();
@@ -208,4 +218,17 @@ BENCHMARK(BM_DepthGridBuild512)->Name("DepthGridBuild512")->Unit(benchmark::kMil
 
 }  // namespace
 
-HALYX_BENCHMARK_MAIN_WITH_RATIOS()
+int main(int argc, char** argv) {
+    return halyx_bench::RunWithRatios(
+        argc, argv,
+        {{"one core, many points at once / point by point", "SampleLux/one_core/ours",
+          "SampleLux/one_core/reference", 0},
+         {"one core, point by point / direct formulas", "SampleLux/one_core/ours_per_point",
+          "SampleLux/one_core/reference", 0},
+         {"8 threads / direct formulas on 8 fixed shares", "SampleLux/8_threads/ours",
+          "SampleLux/8_threads/reference", 0},
+         {"8 threads / one core (at least 6x)", "SampleLux/8_threads/ours", "SampleLux/one_core/ours",
+          1.0 / 6.0},
+         {"direct formulas: 8 fixed shares / one core", "SampleLux/8_threads/reference",
+          "SampleLux/one_core/reference", 0}});
+}

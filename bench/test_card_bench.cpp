@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "bench_ratios.h"
 #include "host/parallel.h"
 #include "image/image_codec.h"
 #include "image/test_card_build.h"
 #include "image/test_card_fill_cache.h"
+#include "ratio_reporter.h"
 #include "reference/test_card_fill_reference.h"
 
 namespace {
@@ -85,26 +85,18 @@ void BM_Threads(benchmark::State& bench) {
     bench.SetItemsProcessed(bench.iterations() * 1920 * 1080);
 }
 
-BENCHMARK(BM_OneThread<false, true>)
-    ->Name("TestCardFill/default/one_core/reference")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OneThread<false, false>)
-    ->Name("TestCardFill/default/one_core/ours")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Threads<false, true>)
-    ->Name("TestCardFill/default/8_threads/reference")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_Threads<false, false>)
-    ->Name("TestCardFill/default/8_threads/ours")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_OneThread<true, true>)
-    ->Name("TestCardFill/background/one_core/reference")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OneThread<true, false>)
-    ->Name("TestCardFill/background/one_core/ours")
-    ->Unit(benchmark::kMillisecond);
+#define FILL(fn, name)                  \
+    BENCHMARK(fn)                       \
+        ->Name(name)                    \
+        ->Unit(benchmark::kMillisecond) \
+        ->UseRealTime()                 \
+        ->Repetitions(halyx_bench::kRepetitions)
+FILL((BM_OneThread<false, true>), "TestCardFill/default/one_core/reference");
+FILL((BM_OneThread<false, false>), "TestCardFill/default/one_core/ours");
+FILL((BM_Threads<false, true>), "TestCardFill/default/8_threads/reference");
+FILL((BM_Threads<false, false>), "TestCardFill/default/8_threads/ours");
+FILL((BM_OneThread<true, true>), "TestCardFill/background/one_core/reference");
+FILL((BM_OneThread<true, false>), "TestCardFill/background/one_core/ours");
 
 // A preview asked for again with nothing changed: the key and a copy of the cached bytes.
 void BM_RepeatedPreview(benchmark::State& bench) {
@@ -121,9 +113,7 @@ void BM_RepeatedPreview(benchmark::State& bench) {
     }
     bench.SetItemsProcessed(bench.iterations() * 1920 * 1080);
 }
-BENCHMARK(BM_RepeatedPreview)
-    ->Name("TestCardFill/default/one_core/ours_cached")
-    ->Unit(benchmark::kMillisecond);
+FILL(BM_RepeatedPreview, "TestCardFill/default/one_core/ours_cached");
 
 void BM_TestCardBuildCacheMiss(benchmark::State& bench) {
     TestCardBuildInput in;
@@ -151,4 +141,21 @@ BENCHMARK(BM_TestCardBuildCacheHit)->Name("TestCardBuild/cache_hit")->Unit(bench
 
 }  // namespace
 
-HALYX_BENCHMARK_MAIN_WITH_RATIOS()
+// Goals: the default card within 40 ms on one thread and 8 ms on 8 (of about 400 ms before), the background
+// within 5 ms.
+int main(int argc, char** argv) {
+    return halyx_bench::RunWithRatios(
+        argc, argv,
+        {{"default card, one thread / every pixel (40 of 400 ms)", "TestCardFill/default/one_core/ours",
+          "TestCardFill/default/one_core/reference", 0.1},
+         {"default card, 8 threads / every pixel on one (8 of 400 ms)", "TestCardFill/default/8_threads/ours",
+          "TestCardFill/default/one_core/reference", 0.02},
+         {"default card, 8 threads / every pixel on 8", "TestCardFill/default/8_threads/ours",
+          "TestCardFill/default/8_threads/reference", 0},
+         {"default card, 8 threads / one thread", "TestCardFill/default/8_threads/ours",
+          "TestCardFill/default/one_core/ours", 0},
+         {"background only / every pixel", "TestCardFill/background/one_core/ours",
+          "TestCardFill/background/one_core/reference", 0},
+         {"repeated preview (cached) / every pixel", "TestCardFill/default/one_core/ours_cached",
+          "TestCardFill/default/one_core/reference", 0}});
+}
