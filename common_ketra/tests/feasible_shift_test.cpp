@@ -167,6 +167,54 @@ ImageCirclePolygon RandomCircle(std::mt19937& rng, bool concave) {
     return p;
 }
 
+double BruteForceNearest(const ImageCirclePolygon& p, double hw, double hh,
+                         const std::vector<Point2D>& probes, double th, double tv, int grid) {
+    const FeasibleBox box = FeasibleBoxOf(hw, hh, p, 0.0, probes);
+    double best = std::numeric_limits<double>::infinity();
+    if (!box.valid) return best;
+    for (int i = 0; i < grid; ++i) {
+        for (int j = 0; j < grid; ++j) {
+            const double x = box.x_min + (box.x_max - box.x_min) * (i + 0.5) / grid;
+            const double y = box.y_min + (box.y_max - box.y_min) * (j + 0.5) / grid;
+            if (ShiftFits(x, y, hw, hh, p, 0.0, probes)) best = std::min(best, Distance(x, y, th, tv));
+        }
+    }
+    return best;
+}
+
+// Every search answer fits, and the nearest searches are never beaten by the brute-force grid. True when
+// the nearest search found a shift.
+bool ExpectSearchesMatchBruteForce(const ImageCirclePolygon& p, double hw, double hh,
+                                   const std::vector<Point2D>& probes, double th, double tv, int grid,
+                                   bool concave, int c) {
+    const double best = BruteForceNearest(p, hw, hh, probes, th, tv, grid);
+    double h = 0, v = 0;
+    const bool found = NearestFeasibleShift(th, tv, hw, hh, p, 0.0, probes, h, v);
+    if (!found) {
+        EXPECT_TRUE(std::isinf(best)) << "case " << c << ": the grid found a fit the search missed";
+        return false;
+    }
+    EXPECT_TRUE(ShiftFits(h, v, hw, hh, p, 0.0, probes)) << "case " << c;
+    EXPECT_LE(Distance(h, v, th, tv), best + 1e-7) << "case " << c;
+    if (concave) {
+        double sh = 0, sv = 0;
+        EXPECT_TRUE(NearestShiftOnSegments(th, tv, hw, hh, p, 0.0, probes, sh, sv)) << "case " << c;
+        EXPECT_LE(Distance(sh, sv, th, tv), best + 1e-7) << "case " << c;
+    }
+    double fh = 0, fv = 0;
+    if (FindFeasibleShift(hw, hh, p, 0.0, probes, fh, fv)) {
+        EXPECT_TRUE(ShiftFits(fh, fv, hw, hh, p, 0.0, probes)) << "case " << c;
+    }
+    for (const bool edit_h : {true, false}) {
+        double ch = 0, cv = 0;
+        if (ClampAxisNearestFeasible(edit_h, edit_h ? th : tv, edit_h ? tv : th, hw, hh, p, 0.0, probes, ch,
+                                     cv)) {
+            EXPECT_TRUE(ShiftFits(ch, cv, hw, hh, p, 0.0, probes)) << "case " << c << " edit_h " << edit_h;
+        }
+    }
+    return true;
+}
+
 // Every search answer fits, and the nearest search is never beaten by a fine brute-force grid.
 TEST(FeasibleShift, SearchesMatchBruteForceOnRandomCircles) {
     std::mt19937 rng(20240611);
@@ -182,48 +230,9 @@ TEST(FeasibleShift, SearchesMatchBruteForceOnRandomCircles) {
         std::vector<Point2D> probes;
         grid.UnitOffsets(1.0, probes);
         const double th = -1.5 + 3 * u(rng), tv = -1.5 + 3 * u(rng);
-
-        const FeasibleBox box = FeasibleBoxOf(hw, hh, p, 0.0, probes);
-        double best = std::numeric_limits<double>::infinity();
-        if (box.valid) {
-            for (int i = 0; i < kGrid; ++i) {
-                for (int j = 0; j < kGrid; ++j) {
-                    const double x = box.x_min + (box.x_max - box.x_min) * (i + 0.5) / kGrid;
-                    const double y = box.y_min + (box.y_max - box.y_min) * (j + 0.5) / kGrid;
-                    if (ShiftFits(x, y, hw, hh, p, 0.0, probes))
-                        best = std::min(best, Distance(x, y, th, tv));
-                }
-            }
-        }
-
-        double h = 0, v = 0;
-        const bool found = NearestFeasibleShift(th, tv, hw, hh, p, 0.0, probes, h, v);
-        if (!found) {
-            EXPECT_TRUE(std::isinf(best)) << "case " << c << ": the grid found a fit the search missed";
-            continue;
-        }
+        if (!ExpectSearchesMatchBruteForce(p, hw, hh, probes, th, tv, kGrid, concave, c)) continue;
         ++answered;
         concave_answered += concave;
-        EXPECT_TRUE(ShiftFits(h, v, hw, hh, p, 0.0, probes)) << "case " << c;
-        EXPECT_LE(Distance(h, v, th, tv), best + 1e-7) << "case " << c;
-
-        if (concave) {
-            double sh = 0, sv = 0;
-            ASSERT_TRUE(NearestShiftOnSegments(th, tv, hw, hh, p, 0.0, probes, sh, sv)) << "case " << c;
-            EXPECT_LE(Distance(sh, sv, th, tv), best + 1e-7) << "case " << c;
-        }
-        double fh = 0, fv = 0;
-        if (FindFeasibleShift(hw, hh, p, 0.0, probes, fh, fv)) {
-            EXPECT_TRUE(ShiftFits(fh, fv, hw, hh, p, 0.0, probes)) << "case " << c;
-        }
-        for (const bool edit_h : {true, false}) {
-            double ch = 0, cv = 0;
-            if (ClampAxisNearestFeasible(edit_h, edit_h ? th : tv, edit_h ? tv : th, hw, hh, p, 0.0, probes,
-                                         ch, cv)) {
-                EXPECT_TRUE(ShiftFits(ch, cv, hw, hh, p, 0.0, probes))
-                    << "case " << c << " edit_h " << edit_h;
-            }
-        }
     }
     // The seed gives a fair share of answered cases of both kinds.
     EXPECT_GT(answered, 40);
@@ -242,21 +251,6 @@ ImageCirclePolygon Zigzag(int n, double dent) {
     return p;
 }
 
-double BruteForceNearest(const ImageCirclePolygon& p, double hw, double hh,
-                         const std::vector<Point2D>& probes, double th, double tv, int grid) {
-    const FeasibleBox box = FeasibleBoxOf(hw, hh, p, 0.0, probes);
-    double best = std::numeric_limits<double>::infinity();
-    if (!box.valid) return best;
-    for (int i = 0; i < grid; ++i) {
-        for (int j = 0; j < grid; ++j) {
-            const double x = box.x_min + (box.x_max - box.x_min) * (i + 0.5) / grid;
-            const double y = box.y_min + (box.y_max - box.y_min) * (j + 0.5) / grid;
-            if (ShiftFits(x, y, hw, hh, p, 0.0, probes)) best = std::min(best, Distance(x, y, th, tv));
-        }
-    }
-    return best;
-}
-
 // Concave rigs of up to 256 points: the nearest search is never beaten by a grid of fitting shifts.
 TEST(FeasibleShift, SearchesMatchBruteForceOnConcaveRigsUpTo256Points) {
     std::mt19937 rng(2562);
@@ -269,24 +263,7 @@ TEST(FeasibleShift, SearchesMatchBruteForceOnConcaveRigsUpTo256Points) {
         std::vector<Point2D> probes;
         StackGrid{1, 2, 1 + c % 2, 0.02 + 0.1 * u(rng), 0.02 + 0.1 * u(rng)}.UnitOffsets(2 * hw, probes);
         const double th = -1.2 + 2.4 * u(rng), tv = -1 + 2 * u(rng);
-        const double best = BruteForceNearest(p, hw, hh, probes, th, tv, 60);
-        double h = 0, v = 0;
-        const bool found = NearestFeasibleShift(th, tv, hw, hh, p, 0.0, probes, h, v);
-        if (!found) {
-            EXPECT_TRUE(std::isinf(best)) << "case " << c;
-            continue;
-        }
-        ++answered;
-        EXPECT_TRUE(ShiftFits(h, v, hw, hh, p, 0.0, probes)) << "case " << c;
-        EXPECT_LE(Distance(h, v, th, tv), best + 1e-7) << "case " << c;
-        for (const bool edit_h : {true, false}) {
-            double ch = 0, cv = 0;
-            if (ClampAxisNearestFeasible(edit_h, edit_h ? th : tv, edit_h ? tv : th, hw, hh, p, 0.0, probes,
-                                         ch, cv)) {
-                EXPECT_TRUE(ShiftFits(ch, cv, hw, hh, p, 0.0, probes))
-                    << "case " << c << " edit_h " << edit_h;
-            }
-        }
+        answered += ExpectSearchesMatchBruteForce(p, hw, hh, probes, th, tv, 60, true, c);
     }
     EXPECT_GT(answered, 10);
 }
