@@ -196,7 +196,8 @@ bool ExpectSearchesMatchBruteForce(const ImageCirclePolygon& p, double hw, doubl
     }
     EXPECT_TRUE(ShiftFits(h, v, hw, hh, p, 0.0, probes)) << "case " << c;
     EXPECT_LE(Distance(h, v, th, tv), best + 1e-7) << "case " << c;
-    if (concave) {
+    // (For a target that fits, the segment search answers the nearest touching shift instead.)
+    if (concave && !ShiftFits(th, tv, hw, hh, p, 0.0, probes)) {
         double sh = 0, sv = 0;
         EXPECT_TRUE(NearestShiftOnSegments(th, tv, hw, hh, p, 0.0, probes, sh, sv)) << "case " << c;
         EXPECT_LE(Distance(sh, sv, th, tv), best + 1e-7) << "case " << c;
