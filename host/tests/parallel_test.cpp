@@ -117,6 +117,30 @@ TEST_F(ParallelLoops, ChunksCoverTheRangeOnceInOrderWhenSerial) {
     EXPECT_EQ(starts, (std::vector<cinema::Int64>{0, 8, 16, 24, 32, 40, 48}));
 }
 
+// A loop started in the body of another, and loops started by several threads at once, all complete: a
+// caller never waits for a helper that is busy elsewhere.
+TEST_F(ParallelLoops, NestedAndConcurrentLoopsComplete) {
+    std::atomic<int> inner{0};
+    ASSERT_TRUE(maxon::ParallelFor(0, 40, [&](cinema::Int64) {
+        EXPECT_TRUE(maxon::ParallelForChunks(
+            0, 100, 7, [&](cinema::Int64 b, cinema::Int64 e) { inner += static_cast<int>(e - b); }));
+    }));
+    EXPECT_EQ(inner.load(), 40 * 100);
+    std::atomic<cinema::Int64> total{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 6; ++t) {
+        callers.emplace_back([&] {
+            for (int k = 0; k < 20; ++k) {
+                EXPECT_TRUE(maxon::ParallelForChunks(0, 1000, 16, [&](cinema::Int64 b, cinema::Int64 e) {
+                    for (cinema::Int64 i = b; i < e; ++i) total += i;
+                }));
+            }
+        });
+    }
+    for (std::thread& c : callers) c.join();
+    EXPECT_EQ(total.load(), 6 * 20 * (999 * 1000 / 2));
+}
+
 TEST_F(ParallelLoops, ChunkedLoopsShareTheFailureRules) {
     maxon::FailNextParallelLoops(1);
     int calls = 0;

@@ -1,6 +1,7 @@
 // Parallel loops of the host's job system: an index range spread over the machine's cores, joined before the
-// call returns. Tests can switch every loop to serial execution on the calling thread, in index order, so
-// that a failure repeats exactly, and can make loops fail to start.
+// call returns. The helper threads are started by the first loops and kept, asleep between loops, so that a
+// loop costs a wake-up rather than a thread start. Tests can switch every loop to serial execution on the
+// calling thread, in index order, so that a failure repeats exactly, and can make loops fail to start.
 #pragma once
 
 #include <functional>
