@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <span>
 #include <thread>
@@ -97,15 +98,21 @@ constexpr int kThreads = 8;
 constexpr std::size_t kFrame = 1 << 19;  // samples of one frame
 constexpr std::int64_t kChunk = 1024;
 
-// A frame's worth of points: the room's samples over and over.
-const std::vector<Vector3D>& Frame() {
-    static const std::vector<Vector3D>* frame = [] {
+// A frame's worth of points: the room's 4096 samples over and over (their grid cells stay in cache), or
+// points of the front wall each its own (the depth grids do not stay in cache).
+const std::vector<Vector3D>& Frame(bool distinct) {
+    static const std::vector<Vector3D>* frames[2] = {nullptr, nullptr};
+    static std::once_flag once[2];
+    std::call_once(once[distinct], [distinct] {
         auto* f = new std::vector<Vector3D>(kFrame);
         const Room& room = TheRoom();
-        for (std::size_t k = 0; k < kFrame; ++k) (*f)[k] = room.samples[(k * 97) % room.samples.size()];
-        return f;
-    }();
-    return *frame;
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> x(0.0, 12.0), z(0.0, 4.0);
+        for (std::size_t k = 0; k < kFrame; ++k)
+            (*f)[k] = distinct ? Vector3D{x(rng), 0.0, z(rng)} : room.samples[(k * 97) % room.samples.size()];
+        frames[distinct] = f;
+    });
+    return *frames[distinct];
 }
 
 void CountSamples(benchmark::State& state) {
@@ -116,9 +123,10 @@ void CountSamples(benchmark::State& state) {
 }
 
 // A frame on one core, point by point through the direct formulas.
+template <bool kDistinct>
 void BM_OneCoreReference(benchmark::State& state) {
     const Room& room = TheRoom();
-    const std::vector<Vector3D>& frame = Frame();
+    const std::vector<Vector3D>& frame = Frame(kDistinct);
     std::vector<double> out(frame.size());
     for (auto _ : state) {
         for (std::size_t k = 0; k < frame.size(); ++k)
@@ -128,9 +136,10 @@ void BM_OneCoreReference(benchmark::State& state) {
     CountSamples(state);
 }
 
+template <bool kDistinct>
 void BM_OneCorePerPoint(benchmark::State& state) {
     const Room& room = TheRoom();
-    const std::vector<Vector3D>& frame = Frame();
+    const std::vector<Vector3D>& frame = Frame(kDistinct);
     std::vector<double> out(frame.size());
     for (auto _ : state) {
         for (std::size_t k = 0; k < frame.size(); ++k)
@@ -140,9 +149,10 @@ void BM_OneCorePerPoint(benchmark::State& state) {
     CountSamples(state);
 }
 
+template <bool kDistinct>
 void BM_OneCore(benchmark::State& state) {
     const Room& room = TheRoom();
-    const std::vector<Vector3D>& frame = Frame();
+    const std::vector<Vector3D>& frame = Frame(kDistinct);
     std::vector<double> out(frame.size());
     for (auto _ : state) {
         common_ketra::SampleLuxAtPoints(room.set, frame, nullptr, 0, out);
@@ -152,9 +162,10 @@ void BM_OneCore(benchmark::State& state) {
 }
 
 // A frame on 8 threads, each sampling its own eighth point by point.
+template <bool kDistinct>
 void BM_ThreadsReference(benchmark::State& state) {
     const Room& room = TheRoom();
-    const std::vector<Vector3D>& frame = Frame();
+    const std::vector<Vector3D>& frame = Frame(kDistinct);
     std::vector<double> out(frame.size());
     for (auto _ : state) {
         std::vector<std::thread> pool;
@@ -172,9 +183,10 @@ void BM_ThreadsReference(benchmark::State& state) {
 }
 
 // A frame through the host's parallel loop: chunks of 1024 samples handed out to 8 workers.
+template <bool kDistinct>
 void BM_Threads(benchmark::State& state) {
     const Room& room = TheRoom();
-    const std::vector<Vector3D>& frame = Frame();
+    const std::vector<Vector3D>& frame = Frame(kDistinct);
     std::vector<double> out(frame.size());
     for (auto _ : state) {
         const auto done = maxon::ParallelForChunks(
@@ -198,11 +210,15 @@ void BM_Threads(benchmark::State& state) {
         ->Unit(benchmark::kMillisecond) \
         ->UseRealTime()                 \
         ->Repetitions(halyx_bench::kRepetitions)
-FRAME(BM_OneCoreReference, "SampleLux/one_core/reference");
-FRAME(BM_OneCorePerPoint, "SampleLux/one_core/ours_per_point");
-FRAME(BM_OneCore, "SampleLux/one_core/ours");
-FRAME(BM_ThreadsReference, "SampleLux/8_threads/reference");
-FRAME(BM_Threads, "SampleLux/8_threads/ours");
+FRAME(BM_OneCoreReference<false>, "SampleLux/one_core/reference");
+FRAME(BM_OneCorePerPoint<false>, "SampleLux/one_core/ours_per_point");
+FRAME(BM_OneCore<false>, "SampleLux/one_core/ours");
+FRAME(BM_ThreadsReference<false>, "SampleLux/8_threads/reference");
+FRAME(BM_Threads<false>, "SampleLux/8_threads/ours");
+FRAME(BM_OneCoreReference<true>, "SampleLuxDistinct/one_core/reference");
+FRAME(BM_OneCore<true>, "SampleLuxDistinct/one_core/ours");
+FRAME(BM_ThreadsReference<true>, "SampleLuxDistinct/8_threads/reference");
+FRAME(BM_Threads<true>, "SampleLuxDistinct/8_threads/ours");
 
 void BM_DepthGridBuild512(benchmark::State& state) {
     const Room& room = TheRoom();
@@ -230,5 +246,11 @@ int main(int argc, char** argv) {
          {"8 threads / one core (at least 6x)", "SampleLux/8_threads/ours", "SampleLux/one_core/ours",
           1.0 / 6.0},
          {"direct formulas: 8 fixed shares / one core", "SampleLux/8_threads/reference",
-          "SampleLux/one_core/reference", 0}});
+          "SampleLux/one_core/reference", 0},
+         {"distinct points, one core / point by point", "SampleLuxDistinct/one_core/ours",
+          "SampleLuxDistinct/one_core/reference", 0},
+         {"distinct points, 8 threads / one core", "SampleLuxDistinct/8_threads/ours",
+          "SampleLuxDistinct/one_core/ours", 1.0 / 6.0},
+         {"distinct points, 8 threads / direct formulas on 8", "SampleLuxDistinct/8_threads/ours",
+          "SampleLuxDistinct/8_threads/reference", 0}});
 }
