@@ -55,6 +55,18 @@ struct SearchSetup {
         return region;
     }
 
+    // The region is empty and stays empty for a rectangle smaller by 1e-8: no shift even touches.
+    bool NothingTouches() {
+        if (!nothing_touches) {
+            const double w = half_w - margin, h = half_h - margin;
+            const double relax = 1e-8 * (1.0 + std::max(w, h));
+            const std::optional<FittingRegion> relaxed =
+                FittingRegion::Build(points, w - relax, h - relax, probes);
+            nothing_touches = relaxed && relaxed->Empty();
+        }
+        return *nothing_touches;
+    }
+
     bool Convex() {
         if (!convex_known) convex = ConvexCounterClockwise(points);
         convex_known = true;
@@ -117,6 +129,7 @@ private:
         double x0, y0, x1, y1;
     };
     std::vector<Reach> reach;
+    std::optional<bool> nothing_touches;
     bool convex_known = false, convex_region_built = false;
     std::vector<Point2D> convex, convex_region;
 };
@@ -269,10 +282,7 @@ RegionAnswer NearestFromRegion(SearchSetup& setup, const Point2D& target, Point2
     const double h = setup.half_h - setup.margin;
     if (region->Empty()) {
         // Nothing fits, unless only within the 1e-9 of the touching test: a slightly smaller rectangle tells.
-        const double relax = 1e-8 * (1.0 + std::max(w, h));
-        const std::optional<FittingRegion> relaxed =
-            FittingRegion::Build(setup.points, w - relax, h - relax, setup.probes);
-        return relaxed && relaxed->Empty() ? RegionAnswer::kNone : RegionAnswer::kUnsure;
+        return setup.NothingTouches() ? RegionAnswer::kNone : RegionAnswer::kUnsure;
     }
     std::vector<Point2D> nearest;
     const double probe = region->NearestBoundary(target, 0.0, nearest);
