@@ -180,4 +180,8 @@ void ResetJobsAndTimers() {
 
 namespace cinema {
 Int32 GeGetTimer() { return static_cast<Int32>(static_cast<UInt32>(maxon::ClockMilliseconds())); }
+void GeSleep(Int32 milliseconds) {
+    maxon::AdvanceClock(milliseconds);
+    std::this_thread::yield();
+}
 }  // namespace cinema
