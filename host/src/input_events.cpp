@@ -60,8 +60,10 @@ bool GetInputState(Int32 device, Int32 channel, BaseContainer& result) {
     if (detail::TakeInjectedFailure(s.fail_polls) || device != BFM_INPUT_MOUSE) return false;
     ++s.polls;
     if (!s.path.empty()) {
-        s.current = s.path.front();
+        const PointerStep step = s.path.front();
         s.path.pop_front();
+        if (step.unreadable) return false;
+        s.current = step;
     } else {
         s.current.held = false;
     }

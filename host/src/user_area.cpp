@@ -23,8 +23,13 @@ Int32 Channel(Float v) {
     return static_cast<Int32>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
 }
 
+// The text size of the font; 0 for an identifier the host has no font for.
 Float FontPixelHeight(Int32 font_id) {
     switch (font_id) {
+        case FONT_DEFAULT:
+            return kDefaultFontPixelHeight;
+        case FONT_STANDARD:
+            return 12.0;
         case FONT_LABEL:
             return 11.0;
         case FONT_STRONG:
@@ -32,7 +37,7 @@ Float FontPixelHeight(Int32 font_id) {
         case FONT_CAPTION:
             return 10.0;
         default:
-            return 12.0;
+            return 0.0;
     }
 }
 
@@ -50,9 +55,7 @@ void ArmTimer(const std::shared_ptr<UserAreaTimer>& link) {
 
 }  // namespace
 
-GeUserArea::GeUserArea() : canvas_(std::make_unique<GeClipMap>()) {
-    canvas_->SetFontSize(FontPixelHeight(FONT_STANDARD));
-}
+GeUserArea::GeUserArea() : canvas_(std::make_unique<GeClipMap>()) {}
 
 GeUserArea::~GeUserArea() {
     if (g_focus == this) g_focus = nullptr;
@@ -74,6 +77,7 @@ bool GeUserArea::RedrawArea() {
     }
     if (drawing_ || canvas_->Init(width_, height_) != ImageResult::Ok) return false;
     off_screen_ = false;
+    drawn_texts_.clear();
     drawing_ = true;
     canvas_->BeginDraw();
     DrawMsg(0, 0, width_ - 1, height_ - 1, BaseContainer());
@@ -133,7 +137,8 @@ void GeUserArea::SetTextColours(const Vector& text, Int32 background_colour_id) 
 }
 
 void GeUserArea::DrawSetFont(Int32 font_id) {
-    canvas_->SetFontSize(FontPixelHeight(font_id));
+    font_ = FontPixelHeight(font_id) > 0.0 ? font_id : FONT_DEFAULT;
+    canvas_->SetFontSize(FontPixelHeight(font_));
 }
 
 bool GeUserArea::OffScreenOn() {
@@ -149,6 +154,8 @@ void GeUserArea::DrawText(const String& text, Int32 x, Int32 y, Int32 flags) {
     }
     UsePen(text_colour_);
     canvas_->TextAt(x, y, text);
+    if (drawing_)
+        drawn_texts_.push_back({text, x, y, font_, text_colour_, text_background_, text_transparent_});
 }
 
 void GeUserArea::DrawBitmap(const BaseBitmap& bitmap, Int32 x, Int32 y, Int32 width, Int32 height) {

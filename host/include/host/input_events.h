@@ -51,17 +51,18 @@ BaseContainer MakeKeyEvent(Int32 key, Int32 qualifiers = 0, const String& typed 
 // The cursor request for the window position.
 BaseContainer MakeCursorRequest(Int32 x, Int32 y);
 
-// One pointer state of a scripted path.
+// One pointer state of a scripted path; an unreadable step makes its poll fail.
 struct PointerStep {
     Int32 x = 0;
     Int32 y = 0;
     bool held = true;
+    bool unreadable = false;
 };
 
 // The state of the device's channel: for the mouse, BFM_INPUT_VALUE (1 while the button is held) and the
 // position in BFM_INPUT_X and BFM_INPUT_Y. Each call takes the next step of the scripted path; once the
 // path is used up the pointer stays where it was, with the button released. False when the state cannot
-// be read (see FailNextInputStates) or the device is not the mouse.
+// be read (an unreadable step, FailNextInputStates) or the device is not the mouse.
 bool GetInputState(Int32 device, Int32 channel, BaseContainer& result);
 
 // Host side: the path the next polls walk (appended to what is left of the current one), the pointer's

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "host/bitmap.h"
 #include "host/clip_map.h"
@@ -16,11 +17,24 @@ namespace cinema {
 class CDialog;
 struct UserAreaTimer;
 
-// The host's interface fonts by identifier, each a size of the bundled font.
+// The host's interface fonts by identifier, each a size of the bundled font. An area starts with the
+// default font.
+inline constexpr Int32 FONT_DEFAULT = 0;   // 14 pixels
 inline constexpr Int32 FONT_STANDARD = 1;  // 12 pixels
 inline constexpr Int32 FONT_LABEL = 4;     // 11 pixels
 inline constexpr Int32 FONT_STRONG = 5;    // 14 pixels
 inline constexpr Int32 FONT_CAPTION = 7;   // 10 pixels
+
+// A text an area drew, as the host recorded it.
+struct DrawnText {
+    String text;
+    Int32 x = 0;
+    Int32 y = 0;
+    Int32 font = 0;
+    Vector colour;
+    Vector background;
+    bool transparent = false;
+};
 
 class GeUserArea {
 public:
@@ -52,6 +66,8 @@ public:
     bool RedrawArea();
     // The last drawing (empty before the first RedrawArea).
     const BaseBitmap& GetBitmap() const;
+    // The texts of the last drawing, in the order they were drawn.
+    const std::vector<DrawnText>& DrawnTexts() const { return drawn_texts_; }
 
     // Drawing calls, effective inside DrawMsg. Colours are 0 to 1 per channel.
     void SetPen(const Vector& colour);
@@ -61,7 +77,7 @@ public:
     void SetTextColours(const Vector& text, const Vector& background);
     // The background as an interface colour; kColourTransparent draws the text without a box.
     void SetTextColours(const Vector& text, Int32 background_colour_id);
-    // The font for texts drawn and measured from now on (FONT_STANDARD for an unknown identifier).
+    // The font for texts drawn and measured from now on (FONT_DEFAULT for an unknown identifier).
     void DrawSetFont(Int32 font_id);
     // Asks for the drawing to be shown only once it is complete; headless, every drawing is, and the
     // request is recorded for the drawing under way.
@@ -115,6 +131,8 @@ private:
     CDialog* dialog_ = nullptr;
     Int32 redraw_requests_ = 0;
     bool text_transparent_ = false;
+    Int32 font_ = FONT_DEFAULT;
+    std::vector<DrawnText> drawn_texts_;
     bool off_screen_ = false;
     bool drawing_ = false;
     Int32 screen_x_ = 0;

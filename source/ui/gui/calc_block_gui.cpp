@@ -150,8 +150,9 @@ void CalcBlockCustomGui::SetMode(Int32 mode) {
 void CalcBlockCustomGui::SetValue(Int32 mode_index, Float value, bool in_drag) {
     if (several_) return;
     const Float floored = common_ketra::FloorCalcBlockInput(mode_index, value, kUnitsPerMetre);
-    const int slot = mode_index >= 0 && mode_index <= 3 ? kModes[static_cast<std::size_t>(mode_index)].input_value
-                                                        : kModes[1].input_value;
+    const int slot = mode_index >= 0 && mode_index <= 3
+                         ? kModes[static_cast<std::size_t>(mode_index)].input_value
+                         : kModes[1].input_value;
     datum_.values[slot] = floored;
     PushToArea();
     SendAction(in_drag);
@@ -214,7 +215,8 @@ void CalcBlockUserArea::DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const Ba
         const Vector frame = active ? kGadgetLightAccent : p.Mix(0.85, 0.15);
         if (tw >= 5) FillGadgetRect(this, x0, 3, x0 + tw - 5, 22, fill);
         const std::string tab = FitTextToWidth(this, kModes[static_cast<std::size_t>(i)].tab, tw - 10);
-        DrawGadgetText(this, tab, x0 + (tw - 4 - TextWidth(this, tab)) / 2, 3 + (20 - FontHeight()) / 2, text);
+        DrawGadgetText(this, tab, x0 + (tw - 4 - TextWidth(this, tab)) / 2, 3 + (20 - FontHeight()) / 2,
+                       text);
         DrawGadgetFrame(this, x0, 3, tw - 4, 20, frame);
     }
 
@@ -224,14 +226,18 @@ void CalcBlockUserArea::DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const Ba
     FillGadgetRect(this, 0, 26, 1, 53, kGadgetAccent);
     DrawSetFont(FONT_LABEL);
     DrawTextAdvance(this, 8, 26 + (28 - FontHeight()) / 2,
-                    FitTextToWidth(this, kModes[static_cast<std::size_t>(index)].label, label - 12), ink, band);
+                    FitTextToWidth(this, kModes[static_cast<std::size_t>(index)].label, label - 12), ink,
+                    band);
     DrawField(field_x, field_w, ink);
 
     // Column headers and the table.
     DrawSetFont(FONT_CAPTION);
     const Int32 header_y = 54 + (18 - FontHeight()) / 2;
-    DrawRight(this, "FROM SCENE", field_x - 8, header_y, p.Mix(0.40, 0.60), b);
-    DrawRight(this, "TO HONOUR IT", w - 8, header_y, p.Mix(0.40, 0.60), b);
+    // Shortened like the cells below them, so that a narrow area does not run the two into each other.
+    DrawRight(this, FitTextToWidth(this, "FROM SCENE", (w - label) / 2 - 12), field_x - 8, header_y,
+              p.Mix(0.40, 0.60), b);
+    DrawRight(this, FitTextToWidth(this, "TO HONOUR IT", field_w - 12), w - 8, header_y, p.Mix(0.40, 0.60),
+              b);
     if (w > 0) FillGadgetRect(this, 0, 71, w - 1, 71, p.Mix(0.85, 0.15));
     DrawTable(field_x, b, t);
 }
@@ -246,8 +252,11 @@ void CalcBlockUserArea::DrawField(Int32 field_x, Int32 field_w, const Vector& in
 
     if (!editing || editColumn != index) {
         caretX.clear();
-        const std::string text = FitTextToWidth(this, InputValueText(value, index), field_w - (hover ? 38 : 12));
-        DrawGadgetText(this, text, field_x + field_w - 8 - TextWidth(this, text), y, ink);
+        // While hovered, the value keeps clear of the arrow at the right (its zone is 13 pixels wide).
+        const std::string text =
+            FitTextToWidth(this, InputValueText(value, index), field_w - (hover ? 38 : 12));
+        const Int32 right = field_x + field_w - 8 - (hover ? kArrowZone : 0);
+        DrawGadgetText(this, text, right - TextWidth(this, text), y, ink);
         if (hover) {
             DrawGadgetText(this, "<", field_x + 7, y, ink);
             DrawGadgetText(this, ">", field_x + field_w - 7 - TextWidth(this, ">"), y, ink);
@@ -307,8 +316,8 @@ void CalcBlockUserArea::DrawTable(Int32 field_x, const Vector& b, const Vector& 
             const auto [x, width] = span;
             if (text->empty()) {
                 DrawSetFont(FONT_LABEL);
-                DrawTextAdvance(this, x + (width - TextWidth(this, "-")) / 2, top + (24 - FontHeight()) / 2, "-",
-                                b * 0.78 + t * 0.22, b);
+                DrawTextAdvance(this, x + (width - TextWidth(this, "-")) / 2, top + (24 - FontHeight()) / 2,
+                                "-", b * 0.78 + t * 0.22, b);
             } else {
                 DrawSetFont(FONT_STRONG);
                 const std::string shown = FitTextToWidth(this, *text, width - 12);
@@ -391,8 +400,7 @@ bool CalcBlockUserArea::KeyInput(Int32 key, Int32 qualifiers, const std::string&
 void CalcBlockUserArea::TypeCharacter(char c) {
     const Int32 lo = std::min(caret, anchor), hi = std::max(caret, anchor);
     const bool digit = c >= '0' && c <= '9';
-    const bool separator =
-        (c == ',' || c == '.') && editText.find_first_of(",.") == std::string::npos;
+    const bool separator = (c == ',' || c == '.') && editText.find_first_of(",.") == std::string::npos;
     const bool minus = c == '-' && lo == 0 && editText.find('-') == std::string::npos;
     if (!digit && !separator && !minus) return;
     editText.replace(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo), 1, c);

@@ -51,7 +51,8 @@ public:
     // The throw ratio of the last selected projector of the sheet's model and lens, and whether those
     // projectors' throw ratios differ by more than 1e-6.
     std::pair<Float, bool> SelectedThrowRatio() const;
-    // True when every selected projector of the sheet's model and lens (at least one) has quad-pixel drive on.
+    // True when every selected projector of the sheet's model and lens (at least one) has quad-pixel drive
+    // on.
     bool SelectedQuadPixel() const;
     // The panel height the content needs.
     Int32 ContentHeight() const;

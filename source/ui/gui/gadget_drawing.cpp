@@ -15,8 +15,14 @@ const Vector kFallbackText(0.914, 0.914, 0.929);
 void GadgetPalette::Fill(const GeUserArea* area) {
     const Vector b = GadgetHostColour(area, kInterfaceColourBackground, kFallbackBackground);
     const Vector t = GadgetHostColour(area, kInterfaceColourText, kFallbackText);
-    colour = {b, t, b * 0.95 + t * 0.05, b * 0.91 + t * 0.09, b * 0.85 + t * 0.15, b * 0.40 + t * 0.60,
-              b * 0.05 + t * 0.95, b * 0.62 + t * 0.38};
+    colour = {b,
+              t,
+              b * 0.95 + t * 0.05,
+              b * 0.91 + t * 0.09,
+              b * 0.85 + t * 0.15,
+              b * 0.40 + t * 0.60,
+              b * 0.05 + t * 0.95,
+              b * 0.62 + t * 0.38};
 }
 
 std::string FitTextToWidth(const GeUserArea* area, const std::string& text, Int32 width) {

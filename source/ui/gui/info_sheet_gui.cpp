@@ -141,8 +141,9 @@ Int32 InfoSheetUserArea::ContentHeight() const {
 bool InfoSheetUserArea::SignatureChanged() const {
     const auto [live, several] = SelectedThrowRatio();
     // Compared exactly; a NaN on either side counts as a change.
-    return ProjectorPreferences::LensLossPreference() != model_.loss_shown || !(live == model_.live_throw_ratio) ||
-           several != model_.live_several || SelectedQuadPixel() != model_.quad_pixel;
+    return ProjectorPreferences::LensLossPreference() != model_.loss_shown ||
+           !(live == model_.live_throw_ratio) || several != model_.live_several ||
+           SelectedQuadPixel() != model_.quad_pixel;
 }
 
 void InfoSheetUserArea::DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) {

@@ -44,8 +44,8 @@ bool IsSeparator(char c) {
 // The label's bytes up to its first NUL, never beyond its 64 bytes.
 std::string LabelText(const TrScaleData& data) {
     const void* nul = std::memchr(data.label, '\0', sizeof(data.label));
-    const std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - data.label)
-                                   : sizeof(data.label);
+    const std::size_t length =
+        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - data.label) : sizeof(data.label);
     return std::string(data.label, length);
 }
 
@@ -141,8 +141,10 @@ void TrScaleUserArea::DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const Base
 
     DrawSetFont(FONT_STRONG);
     const Vector bright = p.Mix(0.05, 0.95), dim = p.Mix(0.62, 0.38);
-    DrawTextAdvance(this, 10, (24 - FontHeight()) / 2, "Throw Ratio", editable ? bright : dim, p.Background());
-    const Int32 title_width = TextWidth(this, "Throw Ratio");
+    // In the narrowest areas the title is shortened to end before the number field.
+    const std::string title = FitTextToWidth(this, "Throw Ratio", w - 86 - 14);
+    DrawTextAdvance(this, 10, (24 - FontHeight()) / 2, title, editable ? bright : dim, p.Background());
+    const Int32 title_width = TextWidth(this, title);
 
     DrawNumberField(p, editable);
     if (!several) {
@@ -167,7 +169,8 @@ void TrScaleUserArea::DrawNumberField(const GadgetPalette& p, bool editable) {
         DrawEditContent(field, bright);
     } else if (several) {
         DrawSetFont(FONT_LABEL);
-        DrawGadgetText(this, "Mixed", w - 16 - TextWidth(this, "Mixed"), 2 + (kFieldHeight - FontHeight()) / 2, dim);
+        DrawGadgetText(this, "Mixed", w - 16 - TextWidth(this, "Mixed"),
+                       2 + (kFieldHeight - FontHeight()) / 2, dim);
     } else {
         DrawSetFont(FONT_STRONG);
         const std::string text = GadgetNumberText(value.throw_ratio, 2, 2, false).Utf8();
@@ -191,7 +194,8 @@ void TrScaleUserArea::DrawEditContent(const Vector& field, const Vector& bright)
     const Int32 x0 = w - 16 - TextWidth(this, text);
     const Int32 y = 2 + (kFieldHeight - fh) / 2;
     caretX.assign(static_cast<std::size_t>(length) + 1, 0);
-    for (Int32 i = 0; i <= length; ++i) caretX[static_cast<std::size_t>(i)] = x0 + TextWidth(this, text.substr(0, i));
+    for (Int32 i = 0; i <= length; ++i)
+        caretX[static_cast<std::size_t>(i)] = x0 + TextWidth(this, text.substr(0, i));
     if (pendingClickX >= 0) {
         edit.caret = edit.anchor = std::clamp(NearestCaretIndex(caretX, pendingClickX, 0), Int32(0), length);
         pendingClickX = -1;
@@ -259,7 +263,8 @@ void TrScaleUserArea::DrawScale(const GadgetPalette& p, bool editable) {
 
 void TrScaleUserArea::DrawGraduation(const GadgetPalette& p) {
     const Int32 w = GetWidth();
-    const common_ketra::AxisTicks graduation = common_ketra::TrScaleGraduation(value.axis_min, value.axis_max);
+    const common_ketra::AxisTicks graduation =
+        common_ketra::TrScaleGraduation(value.axis_min, value.axis_max);
     const std::vector<double>& ticks = graduation.ticks;
     // A tick not above 1.0001 times the one before it is left out; the ends are the first and the last
     // tick that remain, and both are always labelled.
@@ -294,10 +299,10 @@ bool TrScaleUserArea::InputEvent(const BaseContainer& msg) {
 }
 
 bool TrScaleUserArea::SeparatorAllowed() const {
-    const std::size_t lo = static_cast<std::size_t>(std::clamp(std::min(edit.caret, edit.anchor), Int32(0),
-                                                               static_cast<Int32>(edit.text.size())));
-    const std::size_t hi = static_cast<std::size_t>(std::clamp(std::max(edit.caret, edit.anchor), Int32(0),
-                                                               static_cast<Int32>(edit.text.size())));
+    const std::size_t lo = static_cast<std::size_t>(
+        std::clamp(std::min(edit.caret, edit.anchor), Int32(0), static_cast<Int32>(edit.text.size())));
+    const std::size_t hi = static_cast<std::size_t>(
+        std::clamp(std::max(edit.caret, edit.anchor), Int32(0), static_cast<Int32>(edit.text.size())));
     const std::string outside = edit.text.substr(0, lo) + edit.text.substr(hi);
     return outside.find_first_of(".,") == std::string::npos;
 }
@@ -460,7 +465,8 @@ Int32 TrScaleUserArea::Message(const BaseContainer& msg, BaseContainer& result) 
     if (IsCursorRequest(msg) && !several && value.editable != 0 && !edit.active) {
         Int32 x = msg.GetInt32(BFM_CURSORINFO_X), y = msg.GetInt32(BFM_CURSORINFO_Y);
         Global2Local(&x, &y);
-        if (x >= 0 && x < GetWidth() && y >= kBandTop && y <= kBandBottom) return AnswerHorizontalArrowsCursor(result);
+        if (x >= 0 && x < GetWidth() && y >= kBandTop && y <= kBandBottom)
+            return AnswerHorizontalArrowsCursor(result);
     }
     return GeUserArea::Message(msg, result);
 }
