@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "function_catalogue/json_list.h"
 #include "function_catalogue/lot_adapter.h"
 #include "function_catalogue/lot_l1.h"
 #include "function_catalogue/lot_l3.h"
@@ -138,14 +139,11 @@ json RunCases(const ParityRequest& request, std::span<const ParityLot> lots) {
     std::int32_t failed = 0;
     std::int32_t recorded = 0;
     json results = json::array();
-    if (cases.is_array() || cases.is_object()) {
-        // An object runs its member values in ascending key order, which is the library's iteration order.
-        for (const json& c : cases)
-            RunCase(c, *lot, tolerance, rel_tolerance, results, passed, failed, recorded);
-    } else if (!cases.is_null()) {
-        // Any other value is one case; it is no object, so it ends the run.
-        RunCase(cases, *lot, tolerance, rel_tolerance, results, passed, failed, recorded);
-    }
+    // An object runs its member values in ascending key order; any other single value is one case, which is
+    // no object and so ends the run.
+    ForEachJsonListItem(cases, [&](const json& c) {
+        RunCase(c, *lot, tolerance, rel_tolerance, results, passed, failed, recorded);
+    });
 
     report["passed"] = passed;
     report["failed"] = failed;
