@@ -122,9 +122,7 @@ TEST_F(CalcBlockPanel, ArrowsStepByMode) {
     };
     for (const Case& c : {Case{1, true, 4, 310.0}, Case{1, false, 4, 290.0}, Case{2, true, 7, 410.0},
                           Case{3, true, 5, 1.55}, Case{3, false, 5, 1.45}, Case{4, true, 6, 610.0}}) {
-        ResetDocuments();
-        document_ = BaseDocument::Alloc();
-        SetActiveDocument(document_);
+        NewDocument();
         Open(c.mode);
         const Int32 x = c.right ? FieldX() + FieldW() - 5 : FieldX() + 5;
         ASSERT_TRUE(Press(x, 40));
@@ -174,9 +172,7 @@ TEST_F(CalcBlockPanel, TypedValuesCommitByMode) {
     };
     for (const Case& c : {Case{1, "1,5", 4, 150.0}, Case{2, "0", 7, 1.0}, Case{3, "2.25", 5, 2.25},
                           Case{4, "-5", 6, 0.1}, Case{1, "0", 4, 0.01}}) {
-        ResetDocuments();
-        document_ = BaseDocument::Alloc();
-        SetActiveDocument(document_);
+        NewDocument();
         Open(c.mode);
         BeginFieldEdit();
         Type(c.typed);

@@ -80,9 +80,7 @@ protected:
         ASSERT_TRUE(common_ketra::BuildCatalogueFile(kInfoSheetCatalogueSource, file, &error)) << error;
         Cache().SetCandidates({file});
         if (const auto prefs = GetWorldPluginData(kPreferencesId)) saved_prefs_ = *prefs;
-        ResetDocuments();
-        document_ = BaseDocument::Alloc();
-        SetActiveDocument(document_);
+        NewDocument();
         ResetInputState();
         maxon::ResetJobsAndTimers();
         GeUserArea::SetKeyboardFocus(nullptr);
@@ -106,6 +104,14 @@ protected:
     }
     static common_ketra::ProjectorDatabaseCache& Cache() {
         return common_ketra::ProjectorDatabaseCache::Instance();
+    }
+
+    // Closes the documents and makes a new, empty active one.
+    void NewDocument() {
+        manager_.reset();
+        ResetDocuments();
+        document_ = BaseDocument::Alloc();
+        SetActiveDocument(document_);
     }
 
     // A plain projector object with the values, added last at the top of the document.

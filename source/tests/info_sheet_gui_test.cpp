@@ -83,9 +83,7 @@ TEST_F(InfoSheetPanel, LiveThrowRatioOfTheSelectedMatchingProjectors) {
     };
     for (const Case& c : {Case{1.0, 1.0000011, true}, Case{1.0, 1.000001, false}, Case{1.5, 1.5, false},
                           Case{0.0, 2.0, false}}) {
-        ResetDocuments();
-        document_ = BaseDocument::Alloc();
-        SetActiveDocument(document_);
+        NewDocument();
         ProjectorValues a, b, unselected, other_lens;
         a.throw_ratio = c.first;
         b.throw_ratio = c.second;
@@ -117,9 +115,7 @@ TEST_F(InfoSheetPanel, QuadPixelOnlyWhenEveryMatchingSelectedProjectorHasIt) {
         bool expected;
     };
     for (const Case& c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
-        ResetDocuments();
-        document_ = BaseDocument::Alloc();
-        SetActiveDocument(document_);
+        NewDocument();
         ProjectorValues a, b, other_model, unselected;
         a.quad_pixel = c.first;
         b.quad_pixel = c.second;
@@ -133,9 +129,7 @@ TEST_F(InfoSheetPanel, QuadPixelOnlyWhenEveryMatchingSelectedProjectorHasIt) {
         area.SetValues(1, 10, 0, false);
         EXPECT_EQ(area.SelectedQuadPixel(), c.expected) << c.first << c.second;
     }
-    ResetDocuments();
-    document_ = BaseDocument::Alloc();
-    SetActiveDocument(document_);
+    NewDocument();
     InfoSheetUserArea none;
     none.SetValues(1, 10, 0, false);
     EXPECT_FALSE(none.SelectedQuadPixel());

@@ -221,9 +221,7 @@ TEST_F(TrScalePanel, TypedRatios) {
     for (const Case& c :
          {Case{"2,5", true, 2.5}, Case{"0", false, 1.45}, Case{"abc", false, 1.45}, Case{"9", true, 3.0},
           Case{"0.1", true, 0.8}, Case{"2.,5", true, 2.5}, Case{"-2", true, 2.0}}) {
-        ResetDocuments();
-        document_ = BaseDocument::Alloc();
-        SetActiveDocument(document_);
+        NewDocument();
         Open();
         ClickField();
         ASSERT_TRUE(Area().edit.active);

@@ -18,8 +18,6 @@ namespace cinema {
 
 namespace {
 
-constexpr Int32 kMinWidth = 150;
-constexpr Int32 kMinHeight = 192;
 constexpr Int32 kArrowZone = 13;
 constexpr double kUnitsPerMetre = 100.0;
 
@@ -159,17 +157,6 @@ void CalcBlockCustomGui::SetValue(Int32 mode_index, Float value, bool in_drag) {
 }
 
 // ---- the area -------------------------------------------------------------------------------------------
-
-bool CalcBlockUserArea::Init() {
-    SetTimer(kGadgetTimerMs);
-    return true;
-}
-
-bool CalcBlockUserArea::GetMinSize(Int32& width, Int32& height) {
-    width = kMinWidth;
-    height = kMinHeight;
-    return true;
-}
 
 Int32 CalcBlockUserArea::ModeIndex() const {
     return std::clamp(value.input_mode, Int32(1), Int32(4)) - 1;
@@ -511,13 +498,7 @@ void CalcBlockUserArea::EndEdit() {
 
 void CalcBlockUserArea::Timer(const BaseContainer& msg) {
     if (editing) {
-        if (HasFocus()) {
-            hadFocus = true;
-        } else if (hadFocus) {
-            CommitEdit();
-            return;
-        }
-        if (AdvanceCaretBlink(blinkCount, caretVisible)) Redraw();
+        TickOpenEdit([this] { CommitEdit(); });
         return;
     }
     if (several) return;

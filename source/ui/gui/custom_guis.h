@@ -12,6 +12,7 @@
 #include "host/custom_gui.h"
 #include "host/user_area.h"
 #include "ui/gui/gadget_drawing.h"
+#include "ui/gui/gadget_input.h"
 #include "ui/gui/gui_data_types.h"
 #include "ui/gui/info_sheet_model.h"
 #include "ui/gui/inline_text_edit.h"
@@ -67,24 +68,50 @@ private:
 };
 
 // Holds the value of a calculation block or throw-ratio scale and the several flag; the area reports edits
-// through `gui` and the gadget id.
-template <typename Record, typename Gui>
+// through `gui` and the gadget id. Both areas have a self-drawn text field, whose caret and focus state live
+// here, and a 60 ms timer.
+template <typename Record, typename Gui, Int32 MinWidth, Int32 MinHeight>
 class RecordUserArea : public GeUserArea {
 public:
+    // Starts the field's timer.
+    bool Init() override {
+        SetTimer(kGadgetTimerMs);
+        return true;
+    }
+    bool GetMinSize(Int32& width, Int32& height) override {
+        width = MinWidth;
+        height = MinHeight;
+        return true;
+    }
+
     Record value;
     bool several = false;
     Gui* gui = nullptr;
     Int32 gadget_id = 0;
+    bool caretVisible = false;
+    bool hadFocus = false;
+    Int32 blinkCount = 0;
+
+protected:
+    // A timer tick while the field is edited: notes the keyboard focus, commits through `commit` when the
+    // focus was lost after having been had, and otherwise blinks the caret.
+    template <typename Commit>
+    void TickOpenEdit(Commit commit) {
+        if (HasFocus()) {
+            hadFocus = true;
+        } else if (hadFocus) {
+            commit();
+            return;
+        }
+        if (AdvanceCaretBlink(blinkCount, caretVisible)) Redraw();
+    }
 };
 
 // The calculation block: tabs for the quantity to honour, the input field (arrows, drag, typed value) and the
 // table of the scene's values beside the honoured ones. Edits go through the GUI's SetMode and SetValue.
-class CalcBlockUserArea : public RecordUserArea<CalcBlockData, CalcBlockCustomGui> {
+class CalcBlockUserArea
+    : public RecordUserArea<CalcBlockData, CalcBlockCustomGui, kCalcBlockGuiWidth, kCalcBlockGuiHeight> {
 public:
-    // Starts the 60 ms timer.
-    bool Init() override;
-    // 150 x 192.
-    bool GetMinSize(Int32& width, Int32& height) override;
     void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
     bool InputEvent(const BaseContainer& msg) override;
     // Caret blink and commit on focus loss while editing; hover tracking otherwise.
@@ -102,9 +129,6 @@ public:
     bool hover = false;
     bool editing = false;
     Int32 editColumn = -1;
-    bool caretVisible = false;
-    bool hadFocus = false;
-    Int32 blinkCount = 0;
     Int32 caret = 0;
     Int32 anchor = 0;
     std::string editText;
@@ -124,11 +148,9 @@ private:
 // The throw-ratio scale: the lens windows on a logarithmic throw-ratio axis, the marker at the current
 // ratio, the graduation, the label and the ratio field. An editable scale takes drags and typed ratios
 // through the GUI's SetValue.
-class TrScaleUserArea : public RecordUserArea<TrScaleData, TrScaleCustomGui> {
+class TrScaleUserArea
+    : public RecordUserArea<TrScaleData, TrScaleCustomGui, kTrScaleGuiWidth, kTrScaleGuiHeight> {
 public:
-    bool Init() override;
-    // 150 x 72.
-    bool GetMinSize(Int32& width, Int32& height) override;
     void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
     bool InputEvent(const BaseContainer& msg) override;
     // Caret blink and commit on focus loss while editing.
@@ -145,9 +167,6 @@ public:
     Int32 RatioToX(Float ratio) const;
     Float XToRatio(Int32 x) const;
 
-    bool caretVisible = false;
-    bool hadFocus = false;
-    Int32 blinkCount = 0;
     InlineTextEdit edit;
     std::string editStartText;
     std::vector<Int32> caretX;

@@ -23,8 +23,6 @@ namespace cinema {
 
 namespace {
 
-constexpr Int32 kMinWidth = 150;
-constexpr Int32 kMinHeight = 72;
 constexpr Int32 kFieldWidth = 76;
 constexpr Int32 kFieldHeight = 20;
 constexpr Int32 kBandTop = 28;
@@ -104,17 +102,6 @@ void TrScaleCustomGui::SetValue(Float ratio, bool in_drag) {
 }
 
 // ---- the area -------------------------------------------------------------------------------------------
-
-bool TrScaleUserArea::Init() {
-    SetTimer(kGadgetTimerMs);
-    return true;
-}
-
-bool TrScaleUserArea::GetMinSize(Int32& width, Int32& height) {
-    width = kMinWidth;
-    height = kMinHeight;
-    return true;
-}
 
 Int32 TrScaleUserArea::RatioToX(Float ratio) const {
     const AxisMapping m = Mapping(value, GetWidth());
@@ -451,14 +438,7 @@ void TrScaleUserArea::EndEdit() {
 }
 
 void TrScaleUserArea::Timer(const BaseContainer& msg) {
-    if (!edit.active) return;
-    if (HasFocus()) {
-        hadFocus = true;
-    } else if (hadFocus) {
-        CommitEdit();
-        return;
-    }
-    if (AdvanceCaretBlink(blinkCount, caretVisible)) Redraw();
+    if (edit.active) TickOpenEdit([this] { CommitEdit(); });
 }
 
 Int32 TrScaleUserArea::Message(const BaseContainer& msg, BaseContainer& result) {
