@@ -67,6 +67,13 @@ BaseSceneHook* BaseDocument::FindSceneHook(Int32 id) {
     return (hooks_[id] = std::move(hook)).get();
 }
 
+std::vector<BaseSceneHook*> BaseDocument::GetSceneHooks() {
+    std::lock_guard<std::mutex> guard(hooks_lock_);
+    std::vector<BaseSceneHook*> out;
+    for (const auto& [id, hook] : hooks_) out.push_back(hook.get());
+    return out;
+}
+
 namespace {
 
 struct DocumentState {

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "host/icons.h"
+
 namespace cinema {
 
 namespace {
@@ -22,17 +24,28 @@ RegistryState& State() {
 
 const char* PluginKindName(PluginKind kind) {
     switch (kind) {
-        case PluginKind::CustomDataType: return "data type";
-        case PluginKind::CustomGui: return "custom GUI";
-        case PluginKind::Library: return "library";
-        case PluginKind::Object: return "object";
-        case PluginKind::Tag: return "tag";
-        case PluginKind::PreferencePage: return "preference page";
-        case PluginKind::SceneHook: return "scene hook";
-        case PluginKind::Tool: return "tool";
-        case PluginKind::Command: return "command";
-        case PluginKind::Shader: return "shader";
-        case PluginKind::VideoPost: return "video post";
+        case PluginKind::CustomDataType:
+            return "data type";
+        case PluginKind::CustomGui:
+            return "custom GUI";
+        case PluginKind::Library:
+            return "library";
+        case PluginKind::Object:
+            return "object";
+        case PluginKind::Tag:
+            return "tag";
+        case PluginKind::PreferencePage:
+            return "preference page";
+        case PluginKind::SceneHook:
+            return "scene hook";
+        case PluginKind::Tool:
+            return "tool";
+        case PluginKind::Command:
+            return "command";
+        case PluginKind::Shader:
+            return "shader";
+        case PluginKind::VideoPost:
+            return "video post";
     }
     return "plugin";
 }
@@ -122,7 +135,10 @@ bool RegisterObjectPlugin(Int32 id, const String& name, Int32 flags, DataAllocat
     p.description = description;
     p.has_icon = icon != nullptr;
     p.version = disk_level;
-    return PluginRegistry::Instance().Register(std::move(p));
+    if (!PluginRegistry::Instance().Register(std::move(p))) return false;
+    // The host keeps its own copy of the object's icon for its menus and managers.
+    if (icon) RegisterIcon(id, icon, 0, 0, -1, -1, kIconFlagCopy | kIconFlagOverwrite);
+    return true;
 }
 
 bool RegisterTagPlugin(Int32 id, const String& name, Int32 flags, DataAllocator* allocator,
@@ -154,8 +170,8 @@ bool RegisterVideoPostPlugin(Int32 id, const String& name, Int32 flags, DataAllo
     return PluginRegistry::Instance().Register(std::move(p));
 }
 
-bool RegisterSceneHookPlugin(Int32 id, const String& name, Int32 flags, DataAllocator* allocator, Int32 priority,
-                             Int32 disk_level) {
+bool RegisterSceneHookPlugin(Int32 id, const String& name, Int32 flags, DataAllocator* allocator,
+                             Int32 priority, Int32 disk_level) {
     RegisteredPlugin p = Describe(PluginKind::SceneHook, id, name, flags);
     p.allocator = allocator;
     p.priority = priority;
@@ -173,8 +189,8 @@ bool RegisterPreferencePlugin(Int32 id, const String& name, Int32 flags, DataAll
     return PluginRegistry::Instance().Register(std::move(p));
 }
 
-bool RegisterCommandPlugin(Int32 id, const String& name, Int32 flags, const BaseBitmap* icon, const String& help,
-                           CommandData* data) {
+bool RegisterCommandPlugin(Int32 id, const String& name, Int32 flags, const BaseBitmap* icon,
+                           const String& help, CommandData* data) {
     std::shared_ptr<CommandData> owned(data);
     RegisteredPlugin p = Describe(PluginKind::Command, id, name, flags);
     p.has_icon = icon != nullptr;
