@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
@@ -278,6 +279,10 @@ std::string ReadmeVenue() {
 TEST_F(ProjectorObjectTest, TheReadmeVenueLoads) {
     const std::string venue = ReadmeVenue();
     ASSERT_FALSE(venue.empty());
+    // The example file is the README's venue.
+    std::ifstream example(std::filesystem::path(HALYX_PLUGIN_SOURCE_DIR) / "examples" / "scenes" /
+                          "small_venue.json");
+    EXPECT_EQ(nlohmann::json::parse(example), nlohmann::json::parse(venue));
     String error;
     const auto doc = ReadSceneText(venue, &error);
     ASSERT_NE(doc, nullptr) << error.Utf8();
