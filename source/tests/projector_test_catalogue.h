@@ -130,15 +130,18 @@ inline const char* const kProjectorTestExtraRows =
     "UPDATE Relations SET ImageCirclePolygon = '[{\"x\":0,\"y\":0},{\"x\":0.1,\"y\":0.1}]'"
     " WHERE IdProjector = 1 AND IdLens = 12;";
 
+// A catalogue built from a JSON source with rows added or changed in SQL afterwards; by default the one
+// above.
 class ProjectorTestCatalogue {
 public:
-    ProjectorTestCatalogue() {
+    explicit ProjectorTestCatalogue(const char* source = kProjectorTestCatalogue,
+                                    const char* extra_sql = kProjectorTestExtraRows) {
         file_ = folder_ / "projectors.db";
         std::string error;
-        built_ = common_ketra::BuildCatalogueFile(kProjectorTestCatalogue, file_, &error);
+        built_ = common_ketra::BuildCatalogueFile(source, file_, &error);
         EXPECT_TRUE(built_) << error;
         if (!built_) return;
-        common_ketra::testing::RunSql(file_, kProjectorTestExtraRows);
+        common_ketra::testing::RunSql(file_, extra_sql);
         database_ = std::make_shared<common_ketra::ProjectorDatabase>(file_);
         built_ = database_->Load();
     }
