@@ -14,14 +14,7 @@ BaseTag::~BaseTag() {
 }
 
 BaseTag* BaseTag::Alloc(Int32 type) {
-    std::unique_ptr<NodeData> data;
-    if (!AllocatePluginNodeData(PluginKind::Tag, type, data)) return nullptr;
-    auto* tag = new BaseTag(type, std::move(data));
-    if (!tag->InitNodeData()) {
-        delete tag;
-        return nullptr;
-    }
-    return tag;
+    return MakePluginNode<BaseTag>(PluginKind::Tag, type).release();
 }
 
 void BaseTag::Free(BaseTag*& tag) {
@@ -67,14 +60,7 @@ BaseObject::~BaseObject() {
 }
 
 BaseObject* BaseObject::Alloc(Int32 type) {
-    std::unique_ptr<NodeData> data;
-    if (!AllocatePluginNodeData(PluginKind::Object, type, data)) return nullptr;
-    auto* object = new BaseObject(type, std::move(data));
-    if (!object->InitNodeData()) {
-        delete object;
-        return nullptr;
-    }
-    return object;
+    return MakePluginNode<BaseObject>(PluginKind::Object, type).release();
 }
 
 void BaseObject::Free(BaseObject*& object) {
@@ -83,10 +69,8 @@ void BaseObject::Free(BaseObject*& object) {
 }
 
 BaseObject* BaseObject::GetClone(Int32 flags) const {
-    std::unique_ptr<NodeData> data;
-    if (!AllocatePluginNodeData(PluginKind::Object, GetType(), data)) return nullptr;
-    auto copy = std::make_unique<BaseObject>(GetType(), std::move(data));
-    if (!copy->InitNodeData(true)) return nullptr;
+    std::unique_ptr<BaseObject> copy = MakePluginNode<BaseObject>(PluginKind::Object, GetType(), true);
+    if (!copy) return nullptr;
     copy->SetName(GetName());
     if (const BaseContainer* bc = GetDataInstance()) {
         copy->SetData(*bc);
@@ -95,11 +79,9 @@ BaseObject* BaseObject::GetClone(Int32 flags) const {
     }
     copy->ml_ = ml_;
     for (const BaseTag* tag : tags_) {
-        std::unique_ptr<NodeData> tag_data;
-        if (!AllocatePluginNodeData(PluginKind::Tag, tag->GetType(), tag_data)) return nullptr;
-        auto* tag_copy = new BaseTag(tag->GetType(), std::move(tag_data));
+        BaseTag* tag_copy = MakePluginNode<BaseTag>(PluginKind::Tag, tag->GetType(), true).release();
+        if (!tag_copy) return nullptr;
         copy->InsertTagLast(tag_copy);
-        if (!tag_copy->InitNodeData(true)) return nullptr;
         tag_copy->SetName(tag->GetName());
         if (const BaseContainer* bc = tag->GetDataInstance()) tag_copy->SetData(*bc);
     }

@@ -14,14 +14,7 @@ BaseVideoPost::~BaseVideoPost() {
 }
 
 BaseVideoPost* BaseVideoPost::Alloc(Int32 type) {
-    std::unique_ptr<NodeData> data;
-    if (!AllocatePluginNodeData(PluginKind::VideoPost, type, data)) return nullptr;
-    auto* post = new BaseVideoPost(type, std::move(data));
-    if (!post->InitNodeData()) {
-        delete post;
-        return nullptr;
-    }
-    return post;
+    return MakePluginNode<BaseVideoPost>(PluginKind::VideoPost, type).release();
 }
 
 void BaseVideoPost::Free(BaseVideoPost*& post) {

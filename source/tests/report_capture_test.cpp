@@ -22,11 +22,6 @@ Matrix Rotated(const common_ketra::Vector3D& hpb_degrees, const Vector& position
     return Matrix(position, host(m.v1), host(m.v2), host(m.v3));
 }
 
-void ExpectNear(const Vector& a, const Vector& b, Float tolerance = 1e-9) {
-    EXPECT_NEAR((a - b).GetLength(), 0.0, tolerance)
-        << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y << ", " << b.z << ")";
-}
-
 class ReportCaptureTest : public ProjectorObjectTest {
 protected:
     void SetUp() override {
