@@ -4,6 +4,7 @@
 
 #include "function_catalogue/lot_l1.h"
 #include "lot_call.h"
+#include "projector/optics/gauge_json.h"
 
 namespace cinema {
 namespace {
@@ -26,17 +27,17 @@ TEST(LotL1, LensWindowJson) {
         {"lens_id", 4},       {"tr_min", 1.2},         {"tr_max", 1.8},         {"fit", 2},
         {"is_default", true}, {"commercial_min", 1.1}, {"commercial_max", 1.9}, {"formula_min", 1.2},
         {"formula_max", 1.8}, {"has_formulas", true}};
-    EXPECT_EQ(WriteLensWindowJson(ReadLensWindowJson(window)), window);
-    EXPECT_EQ(WriteLensWindowJson(ReadLensWindowJson(json::object())).dump(),
+    EXPECT_EQ(WriteLensWindowJson(ReadGaugeWindowJson(window)), window);
+    EXPECT_EQ(WriteLensWindowJson(ReadGaugeWindowJson(json::object())).dump(),
               R"({"commercial_max":0.0,"commercial_min":0.0,"fit":0,"formula_max":0.0,"formula_min":0.0,)"
               R"("has_formulas":false,"is_default":false,"lens_id":0,"tr_max":0.0,"tr_min":0.0})");
     // An integer takes a floating number (truncated toward zero) or a boolean.
-    EXPECT_EQ(ReadLensWindowJson(json{{"lens_id", 3.9}}).lens_id, 3);
-    EXPECT_EQ(ReadLensWindowJson(json{{"lens_id", -3.9}}).lens_id, -3);
-    EXPECT_EQ(ReadLensWindowJson(json{{"fit", true}}).fit, 1);
-    EXPECT_THROW(ReadLensWindowJson(json{{"tr_min", true}}), json::type_error);
-    EXPECT_THROW(ReadLensWindowJson(json{{"is_default", 1}}), json::type_error);
-    EXPECT_THROW(ReadLensWindowJson(json{{"lens_id", "4"}}), json::type_error);
+    EXPECT_EQ(ReadGaugeWindowJson(json{{"lens_id", 3.9}}).lens_id, 3);
+    EXPECT_EQ(ReadGaugeWindowJson(json{{"lens_id", -3.9}}).lens_id, -3);
+    EXPECT_EQ(ReadGaugeWindowJson(json{{"fit", true}}).fit, 1);
+    EXPECT_THROW(ReadGaugeWindowJson(json{{"tr_min", true}}), json::type_error);
+    EXPECT_THROW(ReadGaugeWindowJson(json{{"is_default", 1}}), json::type_error);
+    EXPECT_THROW(ReadGaugeWindowJson(json{{"lens_id", "4"}}), json::type_error);
 
     // Lists: an array in order, an object in key order, null empty, anything else fails as no object.
     const auto ids = [](const std::vector<common_ketra::LensWindow>& windows) {
@@ -44,13 +45,13 @@ TEST(LotL1, LensWindowJson) {
         for (const auto& w : windows) out.push_back(w.lens_id);
         return out;
     };
-    EXPECT_EQ(ids(ReadLensWindowsJson(json::array({{{"lens_id", 2}}, {{"lens_id", 1}}}))),
+    EXPECT_EQ(ids(ReadGaugeWindowsJson(json::array({{{"lens_id", 2}}, {{"lens_id", 1}}}))),
               (std::vector<int>{2, 1}));
-    EXPECT_EQ(ids(ReadLensWindowsJson(json{{"b", {{"lens_id", 2}}}, {"a", {{"lens_id", 1}}}})),
+    EXPECT_EQ(ids(ReadGaugeWindowsJson(json{{"b", {{"lens_id", 2}}}, {"a", {{"lens_id", 1}}}})),
               (std::vector<int>{1, 2}));
-    EXPECT_TRUE(ReadLensWindowsJson(nullptr).empty());
+    EXPECT_TRUE(ReadGaugeWindowsJson(nullptr).empty());
     try {
-        ReadLensWindowsJson(json(5));
+        ReadGaugeWindowsJson(json(5));
         FAIL();
     } catch (const json::type_error& e) {
         EXPECT_STREQ(e.what(), "[json.exception.type_error.306] cannot use value() with number");

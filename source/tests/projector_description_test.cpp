@@ -68,7 +68,9 @@ TEST_F(ProjectorDescriptionTest, AFreshCustomProjectorShowsItsDefaultSections) {
     EXPECT_TRUE(Hidden(d, kDescInfoArea));      // not for a custom projector
     EXPECT_TRUE(Hidden(d, kDescCustomFrameArea));
     EXPECT_FALSE(Hidden(d, kStackTypedPitch));
-    for (Int32 id = 7020; id <= 7027; ++id) EXPECT_TRUE(Hidden(d, id)) << id;  // no summary text yet
+    // The new object's stack summary has the one line of a single machine.
+    EXPECT_FALSE(Hidden(d, 7020));
+    for (Int32 id = 7021; id <= 7027; ++id) EXPECT_TRUE(Hidden(d, id)) << id;
     EXPECT_EQ(d.FindParameter(kCustomLensL1)->name.Utf8(), "Protrusion");
     EXPECT_TRUE(Hidden(d, kCustomLensL2));
     // Drawn by default: seven of the object's switches and the slide, with the card's own.
