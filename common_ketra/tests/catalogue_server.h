@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "scoped_environment.h"
 #include "util/sha256.h"
 
 namespace common_ketra::testing {
@@ -405,32 +406,6 @@ private:
     std::vector<std::thread> tunnels_;
     mutable std::mutex lock_;
     std::vector<std::string> requests_;
-};
-
-// Sets an environment variable for the length of a scope and restores the previous value.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) previous_ = old;
-        if (value) {
-            ::setenv(name, value->c_str(), 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnvironment() {
-        if (previous_) {
-            ::setenv(name_.c_str(), previous_->c_str(), 1);
-        } else {
-            ::unsetenv(name_.c_str());
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> previous_;
 };
 
 // Clears every environment setting of the network configuration for a scope, so that the developer's own

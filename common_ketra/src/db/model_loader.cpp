@@ -7,6 +7,7 @@
 #include "db/database_connection.h"
 #include "db/sqlite_util.h"
 #include "model/procedural_preset.h"
+#include "util/bounded_json.h"
 
 namespace common_ketra {
 
@@ -160,7 +161,7 @@ void ReadMeshes(const json& root, ModelGeometry& geometry) {
 
 std::unique_ptr<ModelGeometry> ParseModel3DDocument(std::string_view text) {
     if (text.empty()) return nullptr;
-    const json root = json::parse(text.begin(), text.end(), nullptr, false, false);
+    const json root = ParseJsonBounded(text, false, false);
     if (!root.is_object()) return nullptr;
     auto geometry = std::make_unique<ModelGeometry>();
     const json* format = JsonMember(root, "format");

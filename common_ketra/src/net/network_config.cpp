@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/bounded_json.h"
+
 #ifndef HALYX_DEFAULT_SERVER
 #define HALYX_DEFAULT_SERVER ""
 #endif
@@ -46,7 +48,12 @@ std::filesystem::path NetworkConfigPath() {
 NetworkConfig ParseNetworkConfig(const std::string& text) {
     NetworkConfig config;
     config.found = true;
-    const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+    std::string why;
+    const nlohmann::json document = ParseJsonBounded(text, false, false, &why);
+    if (document.is_discarded()) {
+        config.error = "not valid JSON: " + why;
+        return config;
+    }
     if (!document.is_object()) {
         config.error = "not a JSON object";
         return config;
