@@ -116,11 +116,11 @@ TEST(BoundedJson, EveryFileReaderRefusesDeepNesting) {
         "to_version": "2", "changes": [], "x": )" +
                                      deep + "}",
                                  list, &message));
-    EXPECT_EQ(message, "the change list is not valid JSON: JSON nested deeper than 256 levels");
+    EXPECT_EQ(message, "the change list is refused: JSON nested deeper than 256 levels");
 
     const NetworkConfig config = ParseNetworkConfig(R"({"server": "https://a.example", "x": )" + deep + "}");
     EXPECT_FALSE(config.valid);
-    EXPECT_EQ(config.error, "not valid JSON: JSON nested deeper than 256 levels");
+    EXPECT_EQ(config.error, "JSON nested deeper than 256 levels");
     EXPECT_TRUE(ParseNetworkConfig(R"({"server": "https://a.example", "x": [[1]]})").valid);
 
     ProjectorDatabase database{std::filesystem::path()};

@@ -745,11 +745,25 @@ TEST_F(CatalogueUpdate, ConnectionDiagnosticsReportTheRouteTaken) {
     ApplyNetworkPreferences("http://jo:secret@127.0.0.1:" + std::to_string(proxy.port()), Pki().ca.string());
     report = TestServerConnection();
     EXPECT_TRUE(report.ok) << report.summary;
-    EXPECT_EQ(report.proxy, "http://jo:***@127.0.0.1:" + std::to_string(proxy.port()));
+    EXPECT_EQ(report.proxy, "http://***@127.0.0.1:" + std::to_string(proxy.port()));
     EXPECT_EQ(report.proxy_source, "settings");
     EXPECT_EQ(report.summary.find("secret"), std::string::npos);
     EXPECT_EQ(proxy.Requests().size(), 1u);
     ApplyNetworkPreferences("", "");
+
+    // A server address with credentials is not asked, and the report shows it masked.
+    for (const std::string address : {"https://jo:secret@127.0.0.1:1", "https://jo:se/cret@127.0.0.1:1/x",
+                                      "https://jo:se?cret@127.0.0.1:1", "https://jo:se#cret@127.0.0.1:1"}) {
+        ScopedEnvironment with_credentials("HALYX_SERVER", address);
+        report = TestServerConnection();
+        EXPECT_FALSE(report.ok);
+        EXPECT_EQ(report.summary.find("cret"), std::string::npos) << report.summary;
+        EXPECT_NE(report.summary.find("Server: https://***@127.0.0.1:1"), std::string::npos)
+            << report.summary;
+        EXPECT_NE(report.summary.find("Health check: not run (the server address may not carry credentials)"),
+                  std::string::npos)
+            << report.summary;
+    }
 
     server_.Remove("/health");
     report = TestServerConnection();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "host/clip_map.h"
+#include "plugin_root.h"
 
 namespace cinema {
 namespace {
@@ -111,6 +112,7 @@ TEST(CommandIcons, FilesWinAndBrokenFilesFallBack) {
 
 TEST(CommandIcons, InstalledIconFilesAllDecode) {
     // Without a recorded plugin root, the icon folder of the source tree is used.
+    const ScopedPluginRoot unset({});
     const auto folder = GetIconsDirectory();
     ASSERT_FALSE(folder.empty());
     EXPECT_TRUE(std::filesystem::exists(folder / "ic_generator.png")) << folder;

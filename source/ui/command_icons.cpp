@@ -153,10 +153,8 @@ std::filesystem::path GetIconsDirectory() {
         const auto folder = root / "res" / "icons";
         if (std::filesystem::exists(folder)) return folder;
     }
-    // This unit lies two folder levels below the plugin's folder of the source tree.
-    const std::filesystem::path unit(__FILE__);
-    if (unit.is_absolute()) return unit.parent_path().parent_path().parent_path() / "res" / "icons";
-    return {};
+    // The icon folder of the source tree the module was built from.
+    return std::filesystem::path(HALYX_PLUGIN_SOURCE_DIR) / "res" / "icons";
 }
 
 BaseBitmap* CommandIconFromFolder(const std::filesystem::path& folder, Int32 index) {

@@ -24,7 +24,7 @@ struct HttpsUrl {
 };
 
 // "https://host[:port][/path][?query]"; false with a message for any other scheme, credentials in the
-// address, a missing host or a bad port.
+// address (any "@"), a missing host or a bad port. The message names the address by AddressForMessages.
 bool ParseHttpsUrl(const std::string& url, HttpsUrl& parsed, std::string* message = nullptr);
 
 // Percent-encodes everything but unreserved characters, for a path segment.

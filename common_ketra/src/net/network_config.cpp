@@ -50,8 +50,8 @@ NetworkConfig ParseNetworkConfig(const std::string& text) {
     config.found = true;
     std::string why;
     const nlohmann::json document = ParseJsonBounded(text, false, false, &why);
-    if (document.is_discarded()) {
-        config.error = "not valid JSON: " + why;
+    if (document.is_discarded() && why == JsonDepthErrorText()) {
+        config.error = why;
         return config;
     }
     if (!document.is_object()) {
