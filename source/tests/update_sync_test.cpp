@@ -367,6 +367,24 @@ TEST_F(DatabaseSync, ForcedSyncIsBusyWhileTheThreadDownloads) {
     EXPECT_TRUE(ShownDialogs().empty());
 }
 
+TEST_F(DatabaseSync, ASlowServerCannotKeepTheDownloadBusy) {
+    Install("v1");
+    kt::Route trickle{200, ManifestFor(kt::ReadBytes(files_.database_path), "v2", false)};
+    trickle.trickle_ms = 400;
+    server_.Serve("/api/downloads/db/prod/manifest/projectors.manifest", trickle);
+    kt::ScopedEnvironment deadline("HALYX_REQUEST_DEADLINE", "1");
+    RunThread(true);
+    const std::string cut =
+        "Failed to fetch the server manifest: the request to 127.0.0.1:" + std::to_string(server_.port()) +
+        " took longer than 1 s";
+    EXPECT_EQ(DiagnosticLines().back(), "[Projector] db sync failed: " + cut);
+    std::string version;
+    std::string message;
+    bool newer = false;
+    EXPECT_FALSE(ForceDatabaseSync(version, message, newer));
+    EXPECT_EQ(message, cut);
+}
+
 TEST_F(DatabaseSync, ConnectionTestButtonShowsTheNetworkState) {
     SetPluginPath(Filename(HALYX_TEST_PLUGIN_ROOT));
     ASSERT_TRUE(RegisterProjectorPreferencesPage());

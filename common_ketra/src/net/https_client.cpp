@@ -17,8 +17,10 @@
 #include <fstream>
 #include <system_error>
 
+#include "net/network_config.h"
 #include "net/network_settings.h"
 #include "net/proxy.h"
+#include "net/transfer_watch.h"
 #include "net/trust_store.h"
 #include "util/text.h"
 
@@ -211,7 +213,10 @@ HttpsResponse HttpsGet(const HttpsRequest& request, const BodySink& sink) {
         return response;
     }
 
+    // Cuts the connection once the request has taken too long or its body comes too slowly.
+    TransferWatch watch(ResolveTransferLimits(), Endpoint(url.host, url.port));
     httplib::SSLClient client(url.host, url.port);
+    client.set_socket_options([&watch](socket_t socket) { watch.Attach(static_cast<int>(socket)); });
     client.set_ca_cert_store(store);  // the client's TLS context owns it from here
     // Without a location of its own the client would parse the system bundle again on every request; the
     // system's hashed certificate folder holds the same roots and is only looked into when a chain needs it.
@@ -262,9 +267,16 @@ HttpsResponse HttpsGet(const HttpsRequest& request, const BodySink& sink) {
             return false;
         }
         response.bytes += size;
+        watch.Received(size);
         return sink(data, size, stop_reason);
     };
     const httplib::Result result = client.Get(url.target, headers, on_headers, on_body);
+    const std::string cut = watch.Failure();
+    if (!cut.empty() && !(result && result.error() == httplib::Error::Success)) {
+        response.status = -1;
+        response.message = cut;
+        return response;
+    }
 
     if (result && result.error() == httplib::Error::Success) {
         response.status = result->status;
