@@ -75,6 +75,13 @@ TEST(NetworkConfig, ServerAddressComesFromEnvironmentThenFileThenBuild) {
     EXPECT_EQ(ServerBaseUrl(), DefaultServerBaseUrl());
     WriteText(file, R"({"server": ""})");
     EXPECT_EQ(ServerBaseUrl(), DefaultServerBaseUrl());
+    // The file is read with a size limit of 1 MiB.
+    const std::string head = R"({"server": "https://deploy.example", "pad": ")";
+    WriteText(file, head + std::string(1024 * 1024 - head.size() - 2, ' ') + "\"}");
+    EXPECT_EQ(ServerBaseUrl(), "https://deploy.example");
+    WriteText(file, head + std::string(1024 * 1024 - head.size() - 1, ' ') + "\"}");
+    EXPECT_EQ(ServerBaseUrl(), DefaultServerBaseUrl());
+    EXPECT_EQ(ReadNetworkConfig().error, "larger than 1 MiB");
 
     WriteText(file, R"({"server": "https://deploy.example"})");
     ScopedEnvironment server(kServerVariable, "https://env.example///");

@@ -33,7 +33,6 @@ struct DatabaseUpdateResult {
 };
 
 // Upper bounds of what the server may send.
-inline constexpr std::uint64_t kMaxManifestBytes = 64 * 1024;
 inline constexpr std::uint64_t kMaxChangeListBytes = 64ull * 1024 * 1024;
 inline constexpr std::uint64_t kMaxCatalogueBytes = 1024ull * 1024 * 1024;
 
