@@ -2,9 +2,14 @@
 
 #include <dlfcn.h>
 
+#include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <system_error>
 
+#include "host/background.h"
 #include "host/config.h"
 #include "host/jobs.h"
 #include "host/module.h"
@@ -34,6 +39,17 @@ HostOptions ParseHostArguments(const std::vector<std::string>& argv, const std::
             options.plugin_root = argv[++i];
         } else if (a == "-diagnostic") {
             options.diagnostic = true;
+        } else if (a == "-background_wait") {
+            int seconds = -1;
+            const char* text = i + 1 < argv.size() ? argv[i + 1].c_str() : "";
+            const char* end = text + std::strlen(text);
+            const auto [stop, error] = std::from_chars(text, end, seconds);
+            if (error != std::errc() || stop != end || !*text || seconds < 0 || seconds > 86400) {
+                options.error = "-background_wait needs a number of seconds from 0 to 86400";
+                return options;
+            }
+            options.background_wait_seconds = seconds;
+            ++i;
         } else if (a.rfind("g_", 0) == 0 && a.find('=') != std::string::npos) {
             if (!maxon::ParseConfigArgument(a)) options.error = "not a configuration value: " + a;
         }
@@ -92,6 +108,18 @@ int RunHost(const HostOptions& options) {
     message(cinema::kMessageCommandLine, &command_line);
     message(cinema::kMessageProgramStarted, nullptr);
 
+    maxon::RunUntilIdle();
+    // The module's background jobs may still queue work for the main thread: run it while waiting.
+    const auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::seconds(options.background_wait_seconds);
+    while (!maxon::WaitForBackgroundJobs(std::chrono::milliseconds(20))) {
+        maxon::RunUntilIdle();
+        if (std::chrono::steady_clock::now() >= give_up) {
+            Complain("the plugin's background work did not end within " +
+                     std::to_string(options.background_wait_seconds) + " s; ending the module anyway");
+            break;
+        }
+    }
     maxon::RunUntilIdle();
 
     message(cinema::kMessageEndActivity, nullptr);

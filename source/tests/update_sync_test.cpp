@@ -5,6 +5,7 @@
 #include "catalogue_fixture.h"
 #include "catalogue_server.h"
 #include "connection_test.h"
+#include "db/database_cache.h"
 #include "db/database_manifest.h"
 #include "force_update_command.h"
 #include "host/config.h"
@@ -70,9 +71,16 @@ protected:
         ClearShownDialogs();
         common_ketra::ApplyNetworkPreferences("", "");
         PluginRegistry::Instance().Clear();
+        // The catalogue the thread reports is the one of this root, and failed loads log nothing here.
+        candidates_ = Cache().Candidates();
+        logger_ = Cache().LoadLogger();
+        Cache().SetCandidates({files_.database_path});
+        Cache().SetLoadLogger({});
     }
     void TearDown() override {
         WaitForDatabaseSyncThreads();
+        Cache().SetCandidates(candidates_);
+        Cache().SetLoadLogger(logger_);
         maxon::ClearConfigValues();
         maxon::ResetJobsAndTimers();
         ClearShownDialogs();
@@ -81,6 +89,19 @@ protected:
         ClearWorldPluginData();
     }
     const std::filesystem::path& Root() const { return root_folder_.path(); }
+    static common_ketra::ProjectorDatabaseCache& Cache() {
+        return common_ketra::ProjectorDatabaseCache::Instance();
+    }
+    // The thread's last line: the catalogue installed under the root (the small catalogue has 3 projectors).
+    std::string CatalogueLine() const {
+        return "[Projector] catalogue: " + files_.database_path.string() + " (3 projector models)";
+    }
+    static constexpr const char* kNoCatalogueLine = "[Projector] catalogue: none could be loaded";
+    // The line before the catalogue line.
+    static std::string SyncLine() {
+        const auto lines = DiagnosticLines();
+        return lines.size() >= 2 ? lines[lines.size() - 2] : std::string();
+    }
 
     std::vector<std::uint8_t> Catalogue(const std::string& brand) {
         const auto file = folder_ / ("build-" + std::to_string(++builds_) + ".db");
@@ -123,6 +144,8 @@ protected:
     kt::ScopedEnvironment server_env_{"HALYX_SERVER", server_.base_url() + "/"};
     kt::ScopedEnvironment trust_env_{"HALYX_CA_BUNDLE", kt::Pki().ca.string()};
     common_ketra::DatabaseFileSet files_;
+    std::vector<std::filesystem::path> candidates_;
+    std::function<void(const std::string&)> logger_;
     int builds_ = 0;
 };
 
@@ -130,7 +153,8 @@ TEST_F(DatabaseSync, SwitchedOffWithACatalogueOnlySaysSo) {
     Install("v1");
     RunThread(false);
     EXPECT_EQ(DiagnosticLines(),
-              std::vector<std::string>{"[Projector] update check skipped: switched off in the preferences"});
+              (std::vector<std::string>{"[Projector] update check skipped: switched off in the preferences",
+                                        CatalogueLine()}));
     EXPECT_TRUE(server_.Requests().empty());
     EXPECT_EQ(maxon::RunMainThreadJobs(), 0u);
     EXPECT_TRUE(ShownDialogs().empty());
@@ -151,6 +175,7 @@ TEST_F(DatabaseSync, FirstRunFailureAtProgramStartShowsTheDownloadDialog) {
                   "[Projector] db sync -- env: prod (" + url + ")",
                   "[Projector] first run: no database yet, downloading from " + url,
                   "[Projector] db sync failed: Failed to fetch the server manifest (HTTP 404)",
+                  kNoCatalogueLine,
               }));
     // The dialog waits for the main thread.
     EXPECT_TRUE(ShownDialogs().empty());
@@ -172,6 +197,7 @@ TEST_F(DatabaseSync, BetaChannelUpdateIsLoggedWithoutADialog) {
                                      "[Projector] db sync -- plugin root: " + Root().string(),
                                      "[Projector] db sync -- env: beta (" + ChannelUrl("test") + ")",
                                      "[Projector] database ready (v2, 0 change(s))",
+                                     CatalogueLine(),
                                  }));
     EXPECT_EQ(kt::ReadBytes(files_.database_path), served);
     EXPECT_EQ(maxon::RunMainThreadJobs(), 0u);
@@ -184,8 +210,9 @@ TEST_F(DatabaseSync, FailureWithACatalogueInstalledOnlyLogs) {
     server_.Serve("/api/downloads/db/prod/manifest/projectors.manifest", kt::Route{403, ""});
     RunThread(true);
     const auto lines = DiagnosticLines();
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines.back(), "[Projector] db sync failed: Failed to fetch the server manifest (HTTP 403)");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "[Projector] db sync failed: Failed to fetch the server manifest (HTTP 403)");
+    EXPECT_EQ(lines[3], CatalogueLine());
     EXPECT_EQ(maxon::RunMainThreadJobs(), 0u);
     EXPECT_TRUE(ShownDialogs().empty());
     EXPECT_EQ(kt::ReadBytes(files_.database_path), before);
@@ -238,8 +265,8 @@ TEST_F(DatabaseSync, CredentialsNeverReachTheConsoleOrDialogs) {
         common_ketra::ApplyNetworkPreferences(text, "");
         RunThread(true);
         maxon::RunMainThreadJobs();
-        EXPECT_EQ(DiagnosticLines().back(),
-                  "[Projector] db sync failed: Failed to fetch the server manifest: " + failure);
+        EXPECT_EQ(SyncLine(), "[Projector] db sync failed: Failed to fetch the server manifest: " + failure);
+        EXPECT_EQ(DiagnosticLines().back(), kNoCatalogueLine);
         // "Force Database Update" and the connection test, with the proxy typed in the preferences.
         set_proxy_preference(text);
         EXPECT_TRUE(command->command->Execute(nullptr));
@@ -261,7 +288,7 @@ TEST_F(DatabaseSync, CredentialsNeverReachTheConsoleOrDialogs) {
         RunThread(true);
         maxon::RunMainThreadJobs();
         const auto lines = DiagnosticLines();
-        ASSERT_EQ(lines.size(), 4u);
+        ASSERT_EQ(lines.size(), 5u);
         EXPECT_EQ(lines[1],
                   "[Projector] db sync -- env: prod (https://***@127.0.0.1:1/api/downloads/db/prod)");
         EXPECT_EQ(
@@ -283,9 +310,10 @@ TEST_F(DatabaseSync, NewerServerSchemaIsNoticedOncePerProcess) {
     RunThread(true);
     RunThread(true);
     const auto lines = DiagnosticLines();
-    ASSERT_EQ(lines.size(), 6u);
+    ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[2], "[Projector] db sync skipped: server schema requires a newer plugin");
-    EXPECT_EQ(lines[5], lines[2]);
+    EXPECT_EQ(lines[3], CatalogueLine());
+    EXPECT_EQ(lines[6], lines[2]);
     EXPECT_EQ(maxon::RunMainThreadJobs(), 1u);
     EXPECT_EQ(DialogTexts(),
               std::vector<std::string>{
@@ -363,7 +391,7 @@ TEST_F(DatabaseSync, ForcedSyncIsBusyWhileTheThreadDownloads) {
     EXPECT_EQ(message, "A database download is already running.");
     gate.Release();
     WaitForDatabaseSyncThreads();
-    EXPECT_EQ(DiagnosticLines().back(), "[Projector] database ready (v1, 0 change(s))");
+    EXPECT_EQ(SyncLine(), "[Projector] database ready (v1, 0 change(s))");
     EXPECT_TRUE(ShownDialogs().empty());
 }
 
@@ -377,7 +405,7 @@ TEST_F(DatabaseSync, ASlowServerCannotKeepTheDownloadBusy) {
     const std::string cut =
         "Failed to fetch the server manifest: the request to 127.0.0.1:" + std::to_string(server_.port()) +
         " took longer than 1 s";
-    EXPECT_EQ(DiagnosticLines().back(), "[Projector] db sync failed: " + cut);
+    EXPECT_EQ(SyncLine(), "[Projector] db sync failed: " + cut);
     std::string version;
     std::string message;
     bool newer = false;
