@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "random_text.h"
+
 namespace common_ketra {
 namespace {
 
@@ -25,36 +27,6 @@ const std::vector<std::string> kTokens = {
     "\"enabled\"", "\"throwRatio\"", "\"min\"", "\"max\"", "\"shift\"", "\"lumens\"", "\"opticalCentre\"",
     "\"\xC3\xA9\"", "\"\xC3\"", "\"\\u0000\"", "\"\\ud800\"", "/*", "//", "\n", " ",
 };
-
-std::string Mutate(std::string text, std::mt19937& rng) {
-    const int steps = std::uniform_int_distribution<int>(1, 4)(rng);
-    for (int s = 0; s < steps; ++s) {
-        const std::size_t at = text.empty() ? 0 : std::uniform_int_distribution<std::size_t>(0, text.size())(rng);
-        switch (std::uniform_int_distribution<int>(0, 5)(rng)) {
-            case 0:  // flip a byte
-                if (!text.empty()) text[at % text.size()] = static_cast<char>(rng());
-                break;
-            case 1:  // insert a token
-                text.insert(at, kTokens[rng() % kTokens.size()]);
-                break;
-            case 2:  // delete a run
-                text.erase(at, std::uniform_int_distribution<std::size_t>(1, 8)(rng));
-                break;
-            case 3:  // replace a run by a token
-                text.replace(at, std::uniform_int_distribution<std::size_t>(0, 6)(rng),
-                             kTokens[rng() % kTokens.size()]);
-                break;
-            case 4:  // truncate
-                text.resize(at);
-                break;
-            default:  // duplicate a run
-                text.insert(at, text.substr(at / 2, std::uniform_int_distribution<std::size_t>(1, 16)(rng)));
-                break;
-        }
-        if (text.size() > 4096) text.resize(4096);
-    }
-    return text;
-}
 
 std::vector<std::string> ProceduralSeeds() {
     ProceduralPreset body;
@@ -84,7 +56,7 @@ Tally RunMutations(const std::vector<std::string>& seeds, Check check, unsigned 
     std::mt19937 rng(seed);
     Tally tally;
     for (int round = 0; round < rounds; ++round) {
-        const std::string text = Mutate(seeds[round % seeds.size()], rng);
+        const std::string text = testing::MutateText(seeds[round % seeds.size()], rng, kTokens);
         std::string message;
         const std::string fault = check(text, &message);
         EXPECT_EQ(fault, "") << "input: " << text;

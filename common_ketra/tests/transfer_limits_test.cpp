@@ -67,31 +67,30 @@ protected:
     TestCatalogueServer server_;
 };
 
-TEST_F(SlowServer, ABodyThatTricklesInEndsAtTheDeadline) {
-    // A byte every 50 ms: 1000 bytes would take 50 s.
-    Route trickle{200, std::string(1000, 'x')};
-    trickle.trickle_ms = 50;
-    server_.Serve("/slow", trickle);
-    ScopedEnvironment deadline(kRequestDeadlineVariable, "2");
-    ScopedEnvironment rate(kMinTransferRateVariable, "0");
-    std::string body;
-    const HttpsResponse response = Get("/slow", body);
-    EXPECT_FALSE(response.ok);
-    EXPECT_EQ(response.status, -1);
-    EXPECT_EQ(response.message, "the request to " + Endpoint() + " took longer than 2 s");
-    EXPECT_LT(body.size(), 1000u);
-}
-
-TEST_F(SlowServer, ABodyBelowTheMinimumRateEnds) {
-    Route trickle{200, std::string(1000, 'x')};
-    trickle.trickle_ms = 20;
-    server_.Serve("/slow", trickle);
-    ScopedEnvironment rate(kMinTransferRateVariable, "1000/2");
-    std::string body;
-    const HttpsResponse response = Get("/slow", body);
-    EXPECT_FALSE(response.ok);
-    EXPECT_EQ(response.status, -1);
-    EXPECT_EQ(response.message, "the transfer from " + Endpoint() + " was slower than 1000 bytes/s for 2 s");
+TEST_F(SlowServer, ABodyThatTricklesInEndsAtTheDeadlineOrBelowTheRate) {
+    struct Row {
+        int trickle_ms;  // a byte every so many milliseconds: 1000 bytes would take 20 s or more
+        const char* deadline;
+        const char* rate;
+        std::string message;
+    };
+    const Row rows[] = {
+        {50, "2", "0", "the request to " + Endpoint() + " took longer than 2 s"},
+        {20, "1800", "1000/2", "the transfer from " + Endpoint() + " was slower than 1000 bytes/s for 2 s"},
+    };
+    for (const Row& row : rows) {
+        Route trickle{200, std::string(1000, 'x')};
+        trickle.trickle_ms = row.trickle_ms;
+        server_.Serve("/slow", trickle);
+        ScopedEnvironment deadline(kRequestDeadlineVariable, row.deadline);
+        ScopedEnvironment rate(kMinTransferRateVariable, row.rate);
+        std::string body;
+        const HttpsResponse response = Get("/slow", body);
+        EXPECT_FALSE(response.ok);
+        EXPECT_EQ(response.status, -1);
+        EXPECT_EQ(response.message, row.message);
+        EXPECT_LT(body.size(), 1000u);
+    }
 }
 
 TEST_F(SlowServer, AnAnswerThatNeverComesEndsAtTheDeadline) {

@@ -11,6 +11,7 @@
 
 #include "catalogue_fixture.h"
 #include "catalogue_server.h"
+#include "random_text.h"
 
 namespace common_ketra {
 namespace {
@@ -61,32 +62,6 @@ const std::vector<std::string> kTokens = {
     "]]]]]]]]",
 };
 
-std::string Mutate(std::string text, std::mt19937& rng) {
-    const int steps = std::uniform_int_distribution<int>(1, 4)(rng);
-    for (int s = 0; s < steps; ++s) {
-        const std::size_t at =
-            text.empty() ? 0 : std::uniform_int_distribution<std::size_t>(0, text.size())(rng);
-        switch (rng() % 5) {
-            case 0:
-                if (!text.empty()) text[at % text.size()] = static_cast<char>(rng());
-                break;
-            case 1:
-                text.insert(at, kTokens[rng() % kTokens.size()]);
-                break;
-            case 2:
-                text.erase(at, std::uniform_int_distribution<std::size_t>(1, 8)(rng));
-                break;
-            case 3:
-                text.resize(at);
-                break;
-            default:
-                text.insert(at, text.substr(at / 2, std::uniform_int_distribution<std::size_t>(1, 32)(rng)));
-                break;
-        }
-    }
-    return text;
-}
-
 TEST(UpdateTextRandomInput, Manifests) {
     const std::vector<std::string> seeds = {
         "version=2024.1\nsha256=1FE0C3E5D2B429CF652A0C189505FCB5EF0C39010CEA11591B2BC90FF437621E\nsize_bytes="
@@ -96,7 +71,7 @@ TEST(UpdateTextRandomInput, Manifests) {
     };
     std::mt19937 rng(1801);
     for (int i = 0; i < 3000; ++i) {
-        const std::string text = Mutate(seeds[i % seeds.size()], rng);
+        const std::string text = testing::MutateText(seeds[i % seeds.size()], rng, kTokens);
         EXPECT_EQ(update_text_checks::ManifestFault(text), "") << text;
     }
 }
@@ -127,7 +102,7 @@ TEST(UpdateTextRandomInput, ChangeListsThroughTheSignatureAndOntoACatalogue) {
         testing::QueryText(folder / "catalogue.db", "SELECT count(*) FROM Projectors;");
     std::mt19937 rng(1802);
     for (int i = 0; i < 600; ++i) {
-        const std::string body = Mutate(seeds[i % seeds.size()], rng);
+        const std::string body = testing::MutateText(seeds[i % seeds.size()], rng, kTokens);
         const std::vector<std::uint8_t> signature = key.Sign(body);
         const std::string package = "signature=" + EncodeBase64(signature) + "\n" + body;
         std::string opened;
@@ -135,7 +110,8 @@ TEST(UpdateTextRandomInput, ChangeListsThroughTheSignatureAndOntoACatalogue) {
         ASSERT_EQ(opened, body);
         EXPECT_EQ(update_text_checks::ChangeListFault(body, &writer), "") << body;
         // The same bytes as a package of their own: refused (no signature line, or one that does not match).
-        EXPECT_FALSE(OpenSignedPackage(Mutate(package, rng), pem, opened, &message) && opened != body);
+        EXPECT_FALSE(OpenSignedPackage(testing::MutateText(package, rng, kTokens), pem, opened, &message) &&
+                     opened != body);
     }
     writer.Close();
     EXPECT_EQ(testing::QueryText(folder / "catalogue.db", "SELECT count(*) FROM Projectors;"), before);

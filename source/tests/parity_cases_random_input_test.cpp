@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "random_text.h"
 #include "scratch_folder.h"
 
 namespace cinema {
@@ -58,33 +59,6 @@ const std::vector<std::string> kTokens = {
     "\n",
 };
 
-std::string Mutate(std::string text, std::mt19937& rng) {
-    const int steps = std::uniform_int_distribution<int>(1, 5)(rng);
-    for (int s = 0; s < steps; ++s) {
-        const std::size_t at =
-            text.empty() ? 0 : std::uniform_int_distribution<std::size_t>(0, text.size())(rng);
-        switch (rng() % 5) {
-            case 0:
-                if (!text.empty()) text[at % text.size()] = static_cast<char>(rng());
-                break;
-            case 1:
-                text.insert(at, kTokens[rng() % kTokens.size()]);
-                break;
-            case 2:
-                text.erase(at, std::uniform_int_distribution<std::size_t>(1, 8)(rng));
-                break;
-            case 3:
-                text.replace(at, std::uniform_int_distribution<std::size_t>(0, 6)(rng),
-                             kTokens[rng() % kTokens.size()]);
-                break;
-            default:
-                text.insert(at, text.substr(at / 2, std::uniform_int_distribution<std::size_t>(1, 24)(rng)));
-                break;
-        }
-    }
-    return text;
-}
-
 TEST(ParityCasesRandomInput, EveryCasesFileEndsInAReportOrAnError) {
     common_ketra::testing::ScratchFolder folder;
     const std::vector<std::pair<std::string, std::string>> seeds = {
@@ -101,7 +75,7 @@ TEST(ParityCasesRandomInput, EveryCasesFileEndsInAReportOrAnError) {
     std::mt19937 rng(1803);
     for (int i = 0; i < 400; ++i) {
         const auto& [lot, seed] = seeds[i % seeds.size()];
-        const std::string text = Mutate(seed, rng);
+        const std::string text = common_ketra::testing::MutateText(seed, rng, kTokens);
         const std::string fault =
             lot == "echo" ? parity_cases_checks::ParityRunFault(text, lot, parity_cases_checks::kEchoLots,
                                                                 folder.path())

@@ -8,6 +8,7 @@
 #include "db/database_cache.h"
 #include "db/database_manifest.h"
 #include "force_update_command.h"
+#include "host/background.h"
 #include "host/config.h"
 #include "host/dialogs.h"
 #include "host/jobs.h"
@@ -411,6 +412,19 @@ TEST_F(DatabaseSync, ASlowServerCannotKeepTheDownloadBusy) {
     bool newer = false;
     EXPECT_FALSE(ForceDatabaseSync(version, message, newer));
     EXPECT_EQ(message, cut);
+}
+
+TEST_F(DatabaseSync, AThreadTheHostCannotStartIsReported) {
+    Install("v1");
+    maxon::FailNextBackgroundJobs(1);
+    EXPECT_FALSE(StartDatabaseUpdateCheckThread(true));
+    EXPECT_EQ(DiagnosticLines(),
+              std::vector<std::string>{"[Projector] db sync not started: no thread could be started"});
+    EXPECT_EQ(maxon::RunningBackgroundJobs(), 0u);
+    EXPECT_TRUE(server_.Requests().empty());
+    // The next start works again.
+    RunThread(false);
+    EXPECT_EQ(DiagnosticLines().back(), CatalogueLine());
 }
 
 TEST_F(DatabaseSync, ConnectionTestButtonShowsTheNetworkState) {

@@ -194,6 +194,16 @@ bool RunJpegJob(DecodeJob* job) {
     return true;
 }
 
+DecodedPixels RunDecode(const std::uint8_t* bytes, std::size_t count, std::int64_t max_pixels,
+                        bool (*run)(DecodeJob*)) {
+    DecodeJob job;
+    job.bytes = bytes;
+    job.count = count;
+    job.max_pixels = max_pixels;
+    const bool ok = bytes && count > 0 && run(&job);
+    return Finish(job, ok);
+}
+
 }  // namespace
 
 PictureKind PictureKindOf(const std::uint8_t* bytes, std::size_t count) {
@@ -206,21 +216,11 @@ PictureKind PictureKindOf(const std::uint8_t* bytes, std::size_t count) {
 }
 
 DecodedPixels DecodePngPixels(const std::uint8_t* bytes, std::size_t count, std::int64_t max_pixels) {
-    DecodeJob job;
-    job.bytes = bytes;
-    job.count = count;
-    job.max_pixels = max_pixels;
-    const bool ok = bytes && count > 0 && RunPngJob(&job);
-    return Finish(job, ok);
+    return RunDecode(bytes, count, max_pixels, RunPngJob);
 }
 
 DecodedPixels DecodeJpegPixels(const std::uint8_t* bytes, std::size_t count, std::int64_t max_pixels) {
-    DecodeJob job;
-    job.bytes = bytes;
-    job.count = count;
-    job.max_pixels = max_pixels;
-    const bool ok = bytes && count > 0 && RunJpegJob(&job);
-    return Finish(job, ok);
+    return RunDecode(bytes, count, max_pixels, RunJpegJob);
 }
 
 }  // namespace common_ketra

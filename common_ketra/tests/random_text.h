@@ -1,0 +1,44 @@
+// Seeded mutations of seed texts for the random-input tests: flipped bytes, spliced tokens, deleted and
+// duplicated runs, cut ends. The libFuzzer targets search the same properties without a bound.
+#pragma once
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace common_ketra::testing {
+
+// One to four mutations of the text, which stays at most `max_size` bytes long.
+inline std::string MutateText(std::string text, std::mt19937& rng, const std::vector<std::string>& tokens,
+                              std::size_t max_size = 4096) {
+    const int steps = std::uniform_int_distribution<int>(1, 4)(rng);
+    for (int s = 0; s < steps; ++s) {
+        const std::size_t at =
+            text.empty() ? 0 : std::uniform_int_distribution<std::size_t>(0, text.size())(rng);
+        switch (std::uniform_int_distribution<int>(0, 5)(rng)) {
+            case 0:  // flip a byte
+                if (!text.empty()) text[at % text.size()] = static_cast<char>(rng());
+                break;
+            case 1:  // insert a token
+                text.insert(at, tokens[rng() % tokens.size()]);
+                break;
+            case 2:  // delete a run
+                text.erase(at, std::uniform_int_distribution<std::size_t>(1, 8)(rng));
+                break;
+            case 3:  // replace a run by a token
+                text.replace(at, std::uniform_int_distribution<std::size_t>(0, 6)(rng),
+                             tokens[rng() % tokens.size()]);
+                break;
+            case 4:  // truncate
+                text.resize(at);
+                break;
+            default:  // duplicate a run
+                text.insert(at, text.substr(at / 2, std::uniform_int_distribution<std::size_t>(1, 16)(rng)));
+                break;
+        }
+        if (text.size() > max_size) text.resize(max_size);
+    }
+    return text;
+}
+
+}  // namespace common_ketra::testing
