@@ -37,7 +37,7 @@ std::string FormatOutput(std::string_view format, const std::vector<std::string>
     return out;
 }
 
-void WriteOutput(OutputChannel channel, std::string text, const std::source_location& where) {
+void WriteOutput(OutputChannel channel, std::string text, const SourceLocation& where) {
     OutputState& s = State();
     const bool shown = channel == OutputChannel::Application || s.diagnostic_on.load();
     std::lock_guard<std::mutex> guard(s.lock);

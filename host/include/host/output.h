@@ -4,15 +4,40 @@
 
 #include <charconv>
 #include <filesystem>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
+#include <version>
+
+#if defined(__cpp_lib_source_location)
+#include <source_location>
+#endif
 
 #include "host/string.h"
 
 namespace maxon {
+
+#if defined(__cpp_lib_source_location)
+using SourceLocation = std::source_location;
+#else
+// Where a standard library has no std::source_location for its compiler (clang 14 with libstdc++ 12, the
+// fuzz build), the compiler's own builtins give the same.
+struct SourceLocation {
+    static constexpr SourceLocation current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+        SourceLocation where;
+        where.file_ = file;
+        where.line_ = line;
+        return where;
+    }
+    constexpr const char* file_name() const { return file_; }
+    constexpr unsigned line() const { return line_; }
+
+private:
+    const char* file_ = "";
+    unsigned line_ = 0;
+};
+#endif
 
 enum class OutputChannel { Diagnostic, Application };
 
@@ -26,9 +51,9 @@ struct OutputLine {
 // A format text with "@" placeholders and the place it was written from.
 struct OutputFormat {
     std::string_view text;
-    std::source_location where;
-    OutputFormat(const char* t, std::source_location w = std::source_location::current()) : text(t), where(w) {}
-    OutputFormat(std::string_view t, std::source_location w = std::source_location::current()) : text(t), where(w) {}
+    SourceLocation where;
+    OutputFormat(const char* t, SourceLocation w = SourceLocation::current()) : text(t), where(w) {}
+    OutputFormat(std::string_view t, SourceLocation w = SourceLocation::current()) : text(t), where(w) {}
 };
 
 // Text of one placeholder argument.
@@ -53,7 +78,7 @@ std::string OutputText(T v) {
 // Replaces each "@" of the format, in order, by the text of the next argument.
 std::string FormatOutput(std::string_view format, const std::vector<std::string>& args);
 
-void WriteOutput(OutputChannel channel, std::string text, const std::source_location& where);
+void WriteOutput(OutputChannel channel, std::string text, const SourceLocation& where);
 
 template <typename... Args>
 void DiagnosticOutput(OutputFormat format, const Args&... args) {
