@@ -45,6 +45,7 @@ void End() {
 
 std::span<const RegistrationStep> RegistrationSequence() {
     static const std::vector<RegistrationStep> steps = {
+        {1, "RegisterGadgets", &RegisterGadgets},
         {3, "RegisterProjectorPreferencesPage", &RegisterProjectorPreferencesPage},
         {13, "RegisterForceDatabaseUpdateCommand", &RegisterForceDatabaseUpdateCommand},
         {15, "RegisterTestPatternShader", &RegisterTestPatternShader},

@@ -3,6 +3,7 @@
 
 namespace cinema {
 
+bool RegisterGadgets();
 bool RegisterProjectorPreferencesPage();
 bool RegisterForceDatabaseUpdateCommand();
 bool RegisterTestPatternShader();

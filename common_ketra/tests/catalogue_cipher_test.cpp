@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <random>
+
 #include "catalogue_fixture.h"
 
 namespace common_ketra {
@@ -54,6 +57,57 @@ TEST(DecryptFileToMemory, FailuresGiveAnEmptyOutputAndTheirMessage) {
     EXPECT_FALSE(DecryptFileToMemory(folder / "cut.enc", key.key, key.iv, &out, &message));
     EXPECT_EQ(message, "AES decryption failed");
     EXPECT_TRUE(out.empty());
+}
+
+// Large files are deciphered in runs side by side; the runs start at block boundaries from the block before
+// them, so the result is that of one stream whatever the split (sizes about the split points included).
+TEST(DecryptFileToMemory, LargeFilesDecipherInRunsAsOneStream) {
+    ScratchFolder folder;
+    const CipherKey key;
+    const std::size_t run = std::size_t{8} << 20;
+    for (std::size_t size : {2 * run - 17, 2 * run - 16, 2 * run, 3 * run + 5, 5 * run + 4097}) {
+        const std::vector<std::uint8_t> plain = testing::RandomBytes(size);
+        ASSERT_TRUE(EncryptBytesToFile(plain, key.key, key.iv, folder / "f.enc"));
+        std::vector<std::uint8_t> out;
+        std::string message;
+        ASSERT_TRUE(DecryptFileToMemory(folder / "f.enc", key.key, key.iv, &out, &message)) << message;
+        EXPECT_TRUE(out == plain) << size;
+        ByteBuffer buffer;
+        ASSERT_TRUE(DecryptFileToBuffer(folder / "f.enc", key.key, key.iv, &buffer, &message)) << message;
+        EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), plain.begin(), plain.end())) << size;
+    }
+}
+
+// A damaged padding block or a file that is not whole blocks fails, in every run layout.
+TEST(DecryptFileToMemory, BadEndsFailInLargeFiles) {
+    ScratchFolder folder;
+    const CipherKey key;
+    const std::vector<std::uint8_t> plain = testing::RandomBytes((std::size_t{8} << 20) * 3 + 100);
+    ASSERT_TRUE(EncryptBytesToFile(plain, key.key, key.iv, folder / "f.enc"));
+    const std::vector<std::uint8_t> cipher = testing::ReadBytes(folder / "f.enc");
+    std::vector<std::uint8_t> last_block_changed = cipher;
+    last_block_changed.back() ^= 0x5a;
+    std::vector<std::uint8_t> block_missing = cipher;
+    block_missing.resize(cipher.size() - 16);
+    std::vector<std::uint8_t> not_whole_blocks = cipher;
+    not_whole_blocks.push_back(0);
+    for (const auto* bytes : {&last_block_changed, &block_missing, &not_whole_blocks}) {
+        testing::WriteBytes(folder / "bad.enc", *bytes);
+        ByteBuffer out;
+        std::string message;
+        // A changed last block still ends in valid padding once in 256 times; then the length shows it.
+        if (DecryptFileToBuffer(folder / "bad.enc", key.key, key.iv, &out, &message)) {
+            EXPECT_NE(out.size(), plain.size());
+        } else {
+            EXPECT_EQ(message, "AES decryption failed");
+            EXPECT_TRUE(out.empty());
+        }
+    }
+    testing::WriteBytes(folder / "empty.enc", {});
+    std::vector<std::uint8_t> out;
+    std::string message;
+    EXPECT_FALSE(DecryptFileToMemory(folder / "empty.enc", key.key, key.iv, &out, &message));
+    EXPECT_EQ(message, "AES decryption failed");
 }
 
 std::vector<std::uint8_t> Header(std::uint8_t version, std::uint64_t announced) {
@@ -131,6 +185,39 @@ TEST(PackedContainer, ErrorTexts) {
     // The largest accepted announcement is no error by itself.
     EXPECT_FALSE(UnpackDatabaseContainer(Container(1, 536870912, stream), &out, &message));
     EXPECT_EQ(message.find("beyond"), std::string::npos) << message;
+}
+
+// The whole-buffer decoder and zlib's streaming inflate answer alike: the same bytes for every container that
+// zlib reads, and a refusal whenever zlib refuses, over random payloads and damaged streams.
+TEST(PackedContainer, ReadsWhatZlibReadsAndRefusesWhatItRefuses) {
+    std::mt19937 random(19);
+    for (int trial = 0; trial < 200; ++trial) {
+        std::vector<std::uint8_t> payload(random() % 20000);
+        const int alphabet = 1 + static_cast<int>(random() % 255);
+        for (std::uint8_t& b : payload) b = static_cast<std::uint8_t>(random() % alphabet);
+        std::vector<std::uint8_t> stream = ZlibStream(payload);
+        if (trial % 2 == 1) {
+            // Damage one byte of the stream, or cut it.
+            const std::size_t at = random() % stream.size();
+            if (trial % 4 == 1) {
+                stream[at] = static_cast<std::uint8_t>(random());
+            } else {
+                stream.resize(at);
+            }
+        }
+        std::vector<std::uint8_t> by_zlib(payload.size());
+        uLongf length = static_cast<uLongf>(by_zlib.size());
+        const bool zlib_reads =
+            uncompress(by_zlib.data(), &length, stream.data(), static_cast<uLong>(stream.size())) == Z_OK &&
+            length == payload.size();
+        ByteBuffer out;
+        std::string message;
+        const bool ours = UnpackDatabaseContainer(Container(1, payload.size(), stream), &out, &message);
+        ASSERT_EQ(ours, zlib_reads) << trial << ": " << message;
+        if (ours) {
+            EXPECT_TRUE(std::equal(out.begin(), out.end(), by_zlib.begin(), by_zlib.end())) << trial;
+        }
+    }
 }
 
 }  // namespace

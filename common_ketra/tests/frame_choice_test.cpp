@@ -22,5 +22,17 @@ TEST(FrameChoice, EncodesCatalogueFramesAboveThousand) {
     }
 }
 
+TEST(FrameChoice, LegacyCustomFrameFlagCountsOnlyForNoFrame) {
+    struct Case {
+        std::int32_t choice;
+        bool legacy;
+        std::int32_t effective;
+    };
+    for (const Case& c : {Case{0, true, 1}, Case{0, false, 0}, Case{1005, true, 1005}, Case{1, true, 1},
+                          Case{1, false, 1}, Case{1005, false, 1005}, Case{-3, true, -3}}) {
+        EXPECT_EQ(ApplyLegacyFrameFlag(c.choice, c.legacy), c.effective) << c.choice << " " << c.legacy;
+    }
+}
+
 }  // namespace
 }  // namespace common_ketra

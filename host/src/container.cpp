@@ -1,6 +1,61 @@
 #include "host/container.h"
 
+#include "host/plugins.h"
+
 namespace cinema {
+
+namespace {
+
+// A record of the class's type held by a shared pointer that frees it through the class.
+std::shared_ptr<void> OwnRecord(const std::shared_ptr<CustomDataTypeClass>& type_class,
+                                CustomDataType* record) {
+    return std::shared_ptr<void>(record, [type_class](void* p) {
+        if (p) type_class->FreeData(static_cast<CustomDataType*>(p));
+    });
+}
+
+// A copy of `source` made through its class; null when the class cannot allocate or copy.
+std::shared_ptr<void> CopyRecord(const std::shared_ptr<CustomDataTypeClass>& type_class,
+                                 const CustomDataType* source) {
+    std::shared_ptr<void> copy = OwnRecord(type_class, type_class->AllocData());
+    if (!copy || !type_class->CopyData(source, static_cast<CustomDataType*>(copy.get()))) return nullptr;
+    return copy;
+}
+
+}  // namespace
+
+bool CustomData::operator==(const CustomData& o) const {
+    if (type_id != o.type_id) return false;
+    if (data == o.data) return true;
+    if (!data || !o.data) return false;
+    if (type_class) {
+        return type_class->Compare(static_cast<const CustomDataType*>(data.get()),
+                                   static_cast<const CustomDataType*>(o.data.get())) == 0;
+    }
+    return equal && equal(data.get(), o.data.get());
+}
+
+GeData MakeRegisteredCustomData(Int32 type_id) {
+    std::shared_ptr<CustomDataTypeClass> type_class = FindCustomDataTypeClass(type_id);
+    if (!type_class) return GeData();
+    CustomData custom;
+    custom.type_id = type_id;
+    custom.data = OwnRecord(type_class, type_class->AllocData());
+    if (!custom.data) return GeData();
+    custom.type_class = std::move(type_class);
+    return GeData(custom);
+}
+
+GeData::GeData(Int32 type, const CustomDataType& record) {
+    std::shared_ptr<CustomDataTypeClass> type_class = FindCustomDataTypeClass(type);
+    if (!type_class) return;
+    CustomData custom;
+    custom.type_id = type;
+    custom.data = CopyRecord(type_class, &record);
+    if (!custom.data) return;
+    custom.type_class = std::move(type_class);
+    value_ = std::move(custom);
+}
 
 GeData::GeData(const BaseContainer& v) : value_(ContainerBox{std::make_unique<BaseContainer>(v)}) {}
 GeData::~GeData() = default;
@@ -102,10 +157,22 @@ CustomData* GeData::GetCustomDataWritable() {
     auto* custom = std::get_if<CustomData>(&value_);
     if (!custom) return nullptr;
     if (custom->data && custom->data.use_count() > 1) {
-        if (!custom->clone) return nullptr;
-        custom->data = custom->clone(custom->data.get());
+        std::shared_ptr<void> copy;
+        if (custom->type_class) {
+            copy = CopyRecord(custom->type_class, static_cast<const CustomDataType*>(custom->data.get()));
+        } else if (custom->clone) {
+            copy = custom->clone(custom->data.get());
+        }
+        if (!copy) return nullptr;
+        custom->data = std::move(copy);
     }
     return custom;
+}
+
+const CustomDataType* GeData::GetCustomDataType(Int32 type_id) const {
+    const CustomData* custom = GetCustomData();
+    if (!custom || custom->type_id != type_id || !custom->type_class) return nullptr;
+    return static_cast<const CustomDataType*>(custom->data.get());
 }
 
 bool GeData::operator==(const GeData& o) const {

@@ -37,6 +37,24 @@ const char* PluginKindName(PluginKind kind) {
     return "plugin";
 }
 
+namespace {
+
+// Kinds that are nothing without their data object refuse a registration without one.
+bool HasItsData(const RegisteredPlugin& p) {
+    switch (p.kind) {
+        case PluginKind::CustomDataType:
+            return p.data_type != nullptr;
+        case PluginKind::CustomGui:
+            return p.gui != nullptr;
+        case PluginKind::Library:
+            return p.library != nullptr && p.record_size > 0;
+        default:
+            return true;
+    }
+}
+
+}  // namespace
+
 PluginRegistry& PluginRegistry::Instance() {
     static PluginRegistry* registry = new PluginRegistry();
     return *registry;
@@ -76,6 +94,7 @@ bool PluginRegistry::Register(RegisteredPlugin plugin) {
     std::lock_guard<std::mutex> guard(State().lock);
     const int call = ++State().calls;
     if (State().fail_at != 0 && call == State().fail_at) return false;
+    if (!HasItsData(plugin)) return false;
     for (const auto& p : State().plugins) {
         if (p.kind == plugin.kind && p.id == plugin.id) return false;
     }
@@ -174,28 +193,33 @@ bool RegisterToolPlugin(Int32 id, const String& name, Int32 flags, const BaseBit
     return PluginRegistry::Instance().Register(std::move(p));
 }
 
-bool RegisterCustomDataTypePlugin(Int32 id, const String& name, Int32 flags, CustomDataTypeClass* data,
+bool RegisterCustomDataTypePlugin(const String& name, Int32 flags, CustomDataTypeClass* data,
                                   Int32 disk_level) {
     std::shared_ptr<CustomDataTypeClass> owned(data);
-    RegisteredPlugin p = Describe(PluginKind::CustomDataType, id, name, flags);
+    RegisteredPlugin p = Describe(PluginKind::CustomDataType, owned ? owned->GetId() : 0, name, flags);
     p.data_type = std::move(owned);
     p.version = disk_level;
     return PluginRegistry::Instance().Register(std::move(p));
 }
 
-bool RegisterCustomGuiPlugin(Int32 id, const String& name, Int32 flags, CustomGuiData* data) {
+bool RegisterCustomGuiPlugin(const String& name, Int32 info, CustomGuiData* data) {
     std::shared_ptr<CustomGuiData> owned(data);
-    RegisteredPlugin p = Describe(PluginKind::CustomGui, id, name, flags);
+    RegisteredPlugin p = Describe(PluginKind::CustomGui, owned ? owned->GetId() : 0, name, info);
     p.gui = std::move(owned);
     return PluginRegistry::Instance().Register(std::move(p));
 }
 
-bool InstallLibrary(Int32 id, FunctionLibrary* library, Int32 version) {
-    std::shared_ptr<FunctionLibrary> owned(library);
+bool InstallLibrary(Int32 id, const FunctionLibrary* library, Int32 version, Int32 size) {
     RegisteredPlugin p = Describe(PluginKind::Library, id, String(), 0);
-    p.library = std::move(owned);
+    p.library = library;
     p.version = version;
+    p.record_size = size;
     return PluginRegistry::Instance().Register(std::move(p));
+}
+
+std::shared_ptr<CustomDataTypeClass> FindCustomDataTypeClass(Int32 type_id) {
+    const auto plugin = PluginRegistry::Instance().Find(PluginKind::CustomDataType, type_id);
+    return plugin ? plugin->data_type : nullptr;
 }
 
 bool AllocatePluginNodeData(PluginKind kind, Int32 type, std::unique_ptr<NodeData>& data) {

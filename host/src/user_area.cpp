@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/custom_gui.h"
+
 namespace cinema {
 
 namespace {
@@ -34,6 +36,17 @@ bool GeUserArea::RedrawArea() {
     DrawMsg(0, 0, width_ - 1, height_ - 1, BaseContainer());
     canvas_->EndDraw();
     return true;
+}
+
+bool GeUserArea::SendParentMessage(const BaseContainer& msg) {
+    if (!dialog_) return false;
+    dialog_->Deliver(msg);
+    return true;
+}
+
+void GeUserArea::Redraw() {
+    ++redraw_requests_;
+    if (width_ > 0 && height_ > 0) RedrawArea();
 }
 
 const BaseBitmap& GeUserArea::GetBitmap() const {

@@ -10,8 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "function_catalogue/json_list.h"
 #include "function_catalogue/lot_adapter.h"
 #include "function_catalogue/lot_l1.h"
+#include "function_catalogue/lot_l3.h"
 #include "function_catalogue/parity_compare.h"
 #include "function_catalogue/parity_json.h"
 #include "function_catalogue/parity_report.h"
@@ -179,13 +181,10 @@ json RunCases(const ParityRequest& request, std::span<const ParityLot> lots, Par
     const double rel_tolerance = cases_file.value("rel_tolerance", 0.0);
 
     CaseCounts counts;
-    const auto cases = cases_file.find("cases");
-    if (cases != cases_file.end() && (cases->is_array() || cases->is_object())) {
-        // An object runs its member values in ascending key order, which is the library's iteration order.
-        for (json& c : *cases) RunCase(c, *lot, tolerance, rel_tolerance, file, counts);
-    } else if (cases != cases_file.end() && !cases->is_null()) {
-        // Any other value is one case; it is no object, so it ends the run.
-        RunCase(*cases, *lot, tolerance, rel_tolerance, file, counts);
+    // An object runs its member values in ascending key order; any other single value is one case, which is
+    // no object and so ends the run.
+    if (const auto cases = cases_file.find("cases"); cases != cases_file.end()) {
+        ForEachJsonListItem(*cases, [&](json& c) { RunCase(c, *lot, tolerance, rel_tolerance, file, counts); });
     }
 
     report["passed"] = counts.passed;
@@ -236,6 +235,7 @@ std::span<const ParityLot> ParityLots() {
     static constexpr ParityLot kLots[] = {
         {"adapter", ParityLotAdapter},
         {"L1", ParityLotL1},
+        {"L3", ParityLotL3},
     };
     return kLots;
 }

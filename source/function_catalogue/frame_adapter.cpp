@@ -2,40 +2,20 @@
 
 #include <cmath>
 
+#include "projector/host_frames.h"
+
 namespace cinema {
 
-using common_ketra::Matrix4x4;
 using common_ketra::Vector3D;
 
-Vector3D ToKetraPoint(const Vector& p) {
-    return {p.x * 0.01, p.z * 0.01, p.y * 0.01};
+namespace {
+
+// A cone keeps host values in library vectors.
+Vector AsHostVector(const Vector3D& v) {
+    return {v.x, v.y, v.z};
 }
 
-Vector FromKetraPoint(const Vector3D& p) {
-    return {p.x * 100.0, p.z * 100.0, p.y * 100.0};
-}
-
-Vector3D ToKetraDir(const Vector& d) {
-    return {d.x, d.z, d.y};
-}
-
-Vector FromKetraDir(const Vector3D& d) {
-    return {d.x, d.z, d.y};
-}
-
-Matrix4x4 ToKetraFrame(const Matrix& m) {
-    return Matrix4x4::FromBasis(ToKetraPoint(m.off), ToKetraDir(m.v1), ToKetraDir(m.v2), ToKetraDir(m.v3));
-}
-
-Matrix FromKetraFrame(const Matrix4x4& frame) {
-    return Matrix(FromKetraPoint(frame.Translation()), FromKetraDir(frame.Right()), FromKetraDir(frame.Up()),
-                  FromKetraDir(frame.Forward()));
-}
-
-Matrix FromKetraRot(const Matrix4x4& frame) {
-    return Matrix(Vector(0.0, 0.0, 0.0), FromKetraDir(frame.Right()), FromKetraDir(frame.Up()),
-                  FromKetraDir(frame.Forward()));
-}
+}  // namespace
 
 double SignedAngle(const Vector3D& a, const Vector3D& b, const Vector3D& n) {
     // Written out so that the rounding is the same wherever the angle is compared.
@@ -49,10 +29,10 @@ double SignedAngle(const Vector3D& a, const Vector3D& b, const Vector3D& n) {
 
 common_ketra::ProjectorLightSource ProjectorLightSourceFromCone(const common_ketra::ConeDescription& cone,
                                                                 const std::string& name) {
-    const Vector3D position(cone.apex.x * 0.01, cone.apex.z * 0.01, cone.apex.y * 0.01);
-    const Vector3D right(cone.right.x, cone.right.z, cone.right.y);
-    const Vector3D up(cone.up.x, cone.up.z, cone.up.y);
-    const Vector3D forward(cone.forward.x, cone.forward.z, cone.forward.y);
+    const Vector3D position = ToKetraPoint(AsHostVector(cone.apex));
+    const Vector3D right = ToKetraDir(AsHostVector(cone.right));
+    const Vector3D up = ToKetraDir(AsHostVector(cone.up));
+    const Vector3D forward = ToKetraDir(AsHostVector(cone.forward));
     return common_ketra::MakeProjectorLightSource(
         name, position, -right, up, -forward, cone.screen_width * 0.01, cone.aspect, cone.throw_ratio,
         cone.screen_distance * 0.01, cone.shift_h, cone.shift_v, cone.lumens, cone.aperture_width * 0.01);

@@ -5,6 +5,7 @@
 #include "function_catalogue/frame_adapter.h"
 #include "function_catalogue/parity_dispatch.h"
 #include "function_catalogue/parity_json.h"
+#include "projector/host_frames.h"
 
 namespace cinema {
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "function_catalogue/json_int32.h"
+#include "function_catalogue/json_list.h"
 #include "function_catalogue/parity_dispatch.h"
 #include "math/lens_formula.h"
 #include "math/lens_window_builder.h"
@@ -30,16 +31,6 @@ bool Boolean(const json& in, const char* key) {
 // An input list of windows under a key.
 std::vector<LensWindow> Windows(const json& in, const char* key) {
     return ReadLensWindowsJson(in.at(key));
-}
-
-template <typename Each>
-void ForEachListItem(const json& value, Each each) {
-    if (value.is_array() || value.is_object()) {
-        for (const json& item : value) each(item);
-    } else if (!value.is_null()) {
-        // A single value is taken as one item; reading it as an object then fails.
-        each(value);
-    }
 }
 
 const char* StatusText(int status) {
@@ -121,8 +112,8 @@ json EvaluateLensThrowWindowAnswer(const json& in) {
 
 json CollectLensThrowWindowsAnswer(const json& in) {
     std::vector<RelationRecord> relations;
-    ForEachListItem(in.at("relations"),
-                    [&](const json& item) { relations.push_back(ReadLensRelationJson(item)); });
+    ForEachJsonListItem(in.at("relations"),
+                        [&](const json& item) { relations.push_back(ReadLensRelationJson(item)); });
     const OpticsInputs o = ReadOpticsInputs(in);
     const std::int32_t id_projector = Int(in, "id_projector");
     json answer = json::array();
@@ -243,7 +234,7 @@ LensWindow ReadLensWindowJson(const json& value) {
 
 std::vector<LensWindow> ReadLensWindowsJson(const json& value) {
     std::vector<LensWindow> windows;
-    ForEachListItem(value, [&](const json& item) { windows.push_back(ReadLensWindowJson(item)); });
+    ForEachJsonListItem(value, [&](const json& item) { windows.push_back(ReadLensWindowJson(item)); });
     return windows;
 }
 

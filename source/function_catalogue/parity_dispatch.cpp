@@ -1,15 +1,10 @@
 #include "function_catalogue/parity_dispatch.h"
 
-#include <stdexcept>
-
 namespace cinema {
 
 nlohmann::json AnswerByName(std::span<const ParityEngineFunction> functions, const std::string& function,
-                            const nlohmann::json& input) {
-    for (const ParityEngineFunction& f : functions) {
-        if (function == f.name) return f.answer(input);
-    }
-    throw std::runtime_error("unknown function: " + function);
+                            const nlohmann::json& input, std::string_view refusal) {
+    return EntryByName(functions, function, refusal).answer(input);
 }
 
 }  // namespace cinema

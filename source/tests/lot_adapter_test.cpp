@@ -6,6 +6,8 @@
 
 #include "function_catalogue/frame_adapter.h"
 #include "function_catalogue/lot_adapter.h"
+#include "lot_call.h"
+#include "projector/host_frames.h"
 
 namespace cinema {
 namespace {
@@ -156,13 +158,8 @@ TEST(LotAdapter, LightSourceOfACone) {
 }
 
 TEST(LotAdapter, Errors) {
-    const auto error_of = [](const std::string& function, const json& input) -> std::string {
-        try {
-            Call(function, input);
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "(no error)";
+    const auto error_of = [](const std::string& function, const json& input) {
+        return LotErrorOf(ParityLotAdapter, function, input);
     };
     EXPECT_EQ(error_of("toKetraPoint", {{"c4d", {1, 2, 3}}}), "unknown function: toKetraPoint");
     EXPECT_EQ(error_of("ToKetraPoints", {{"c4d", {1, 2, 3}}}), "unknown function: ToKetraPoints");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "function_catalogue/lot_l1.h"
+#include "lot_call.h"
 
 namespace cinema {
 namespace {
@@ -15,12 +16,7 @@ json Call(const std::string& function, const json& input) {
 }
 
 std::string ErrorOf(const std::string& function, const json& input) {
-    try {
-        Call(function, input);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
+    return LotErrorOf(ParityLotL1, function, input);
 }
 
 const json kFormulaInput = {

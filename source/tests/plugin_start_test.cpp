@@ -137,11 +137,16 @@ TEST(RegistrationSequence, RegisteredPluginsComeInTableOrder) {
     ASSERT_TRUE(RunRegistrations(RegistrationSequence()));
     std::size_t row = 0;
     for (const RegisteredPlugin& p : PluginRegistry::Instance().Plugins()) {
+        // Plugins of a step beyond its table row (GUIs, libraries, the further data types of step 1) belong
+        // to the step of the row before.
+        if (p.kind == PluginKind::CustomGui || p.kind == PluginKind::Library) continue;
+        if (p.kind == PluginKind::CustomDataType && p.id != kStartupTable[0].id) {
+            EXPECT_EQ(row, 0u) << p.name.Utf8();
+            continue;
+        }
         while (row < kStartupTable.size() && !(kStartupTable[row].kind == p.kind && kStartupTable[row].id == p.id)) {
             ++row;
         }
-        // Plugins of a step beyond its table row (GUIs, libraries) belong to the step before.
-        if (p.kind == PluginKind::CustomGui || p.kind == PluginKind::Library) continue;
         ASSERT_LT(row, kStartupTable.size()) << p.name.Utf8() << " out of order";
         EXPECT_EQ(p.name.Utf8(), kStartupTable[row].name);
     }

@@ -153,7 +153,7 @@ std::filesystem::path GetIconsDirectory() {
         const auto folder = root / "res" / "icons";
         if (std::filesystem::exists(folder)) return folder;
     }
-    // The icon folder of the source tree the module was built from.
+    // The development tree of the sources.
     return std::filesystem::path(HALYX_PLUGIN_SOURCE_DIR) / "res" / "icons";
 }
 

@@ -65,12 +65,9 @@ ModelPickResult ProjectorDatabase::ResolveThrowRatio(std::int32_t id_projector, 
     if (!relation) return result;
     result.relation_found = true;
     result.lens_id = lens;
-    const double lo = std::max(std::min(relation->CommercialRatioMin, relation->CommercialRatioMax), 0.01);
-    result.throw_ratio = lo;
-    if (wanted_ratio > 0.0) {
-        const double hi = std::max({relation->CommercialRatioMin, relation->CommercialRatioMax, lo});
-        result.throw_ratio = std::min(hi, std::max(lo, wanted_ratio));
-    }
+    const CommercialWindow window = CommercialThrowWindow(*relation);
+    result.throw_ratio = window.min;
+    if (wanted_ratio > 0.0) result.throw_ratio = std::min(window.max, std::max(window.min, wanted_ratio));
     return result;
 }
 
@@ -117,9 +114,7 @@ ProjectorDescription ProjectorDatabase::DescribeProjector(std::int32_t id_projec
     d.lumens_normal_ansi = p->LumensNormalANSI;
     d.lumens_eco_iso = p->LumensEcoISO;
     d.lumens_eco_ansi = p->LumensEcoANSI;
-    d.published_lumens = p->LumensNormalISO > 0   ? p->LumensNormalISO
-                         : p->LumensNormalANSI > 0 ? p->LumensNormalANSI
-                                                   : 0.0;
+    d.published_lumens = PublishedLumens(*p);
     d.width = p->Width;
     d.height = p->Height;
     d.depth = p->Depth;
@@ -150,8 +145,9 @@ ProjectorDescription ProjectorDatabase::DescribeProjector(std::int32_t id_projec
         d.relation_found = true;
         d.commercial_min = std::min(relation->CommercialRatioMin, relation->CommercialRatioMax);
         d.commercial_max = std::max(relation->CommercialRatioMin, relation->CommercialRatioMax);
-        d.throw_ratio_min = std::max(d.commercial_min, 0.01);
-        d.throw_ratio_max = std::max(d.commercial_max, d.throw_ratio_min);
+        const CommercialWindow window = CommercialThrowWindow(*relation);
+        d.throw_ratio_min = window.min;
+        d.throw_ratio_max = window.max;
         d.light_loss_wide = relation->LuminosityLossW;
         d.light_loss_tele = relation->LuminosityLossT;
     }

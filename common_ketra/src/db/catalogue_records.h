@@ -4,6 +4,7 @@
 // NULL column.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -120,6 +121,24 @@ struct RelationRecord {
     double LuminosityLossW = -1.0;
     double LuminosityLossT = -1.0;
 };
+
+// The throw-ratio window of a relation: its commercial range ordered, the minimum at least 0.01 and the maximum
+// at least the minimum.
+struct CommercialWindow {
+    double min = 0.01;
+    double max = 0.01;
+};
+inline CommercialWindow CommercialThrowWindow(const RelationRecord& relation) {
+    const double low = std::max(std::min(relation.CommercialRatioMin, relation.CommercialRatioMax), 0.01);
+    return {low, std::max(std::max(relation.CommercialRatioMin, relation.CommercialRatioMax), low)};
+}
+
+// The lumens a projector publishes: LumensNormalISO when above 0, else LumensNormalANSI when above 0, else 0.
+inline double PublishedLumens(const ProjectorRecord& projector) {
+    return projector.LumensNormalISO > 0.0    ? projector.LumensNormalISO
+           : projector.LumensNormalANSI > 0.0 ? projector.LumensNormalANSI
+                                              : 0.0;
+}
 
 struct AccessoryRecord {
     std::int32_t IdAccessory = 0;

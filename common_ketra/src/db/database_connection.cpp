@@ -25,7 +25,7 @@ namespace {
 constexpr std::array<char, 16> kSqliteHeader = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
                                                 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
 
-using Image = std::shared_ptr<std::vector<std::uint8_t>>;
+using Image = std::shared_ptr<ByteBuffer>;
 
 struct DecipheredDatabaseCache {
     std::mutex lock;
@@ -40,27 +40,22 @@ DecipheredDatabaseCache& Slot() {
     return *slot;
 }
 
-bool StartsWithSqliteHeader(const std::vector<std::uint8_t>& bytes) {
-    return bytes.size() >= kSqliteHeader.size() &&
-           std::memcmp(bytes.data(), kSqliteHeader.data(), kSqliteHeader.size()) == 0;
-}
-
-// A file written in write-ahead-log mode carries 2 in its read and write format bytes; an in-memory image
-// can't use a log, so it is read in rollback-journal form, which has the same pages.
-void UseRollbackJournalFormat(std::vector<std::uint8_t>& bytes) {
-    if (bytes.size() < 100) return;
-    if (bytes[18] == 2) bytes[18] = 1;
-    if (bytes[19] == 2) bytes[19] = 1;
-}
-
 void HardenConnection(sqlite3* db) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
 }
 
-void ReleaseImage(void* owner) { delete static_cast<Image*>(owner); }
-void ImageOwnerFunction(sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_null(context); }
+// Each connection is used by one thread (the contract of OpenDatabaseConnection), so SQLite's own
+// connection mutex is left out.
+constexpr int kOneThreadConnection = SQLITE_OPEN_NOMUTEX;
+
+void ReleaseImage(void* owner) {
+    delete static_cast<Image*>(owner);
+}
+void ImageOwnerFunction(sqlite3_context* context, int, sqlite3_value**) {
+    sqlite3_result_null(context);
+}
 
 // Looks the image up in the slot or deciphers the file into it; none when the file can't be deciphered.
 Image AcquireImage(const std::filesystem::path& path) {
@@ -83,12 +78,12 @@ Image AcquireImage(const std::filesystem::path& path) {
     if (!holder.HasKey()) return nullptr;
     const std::vector<std::uint8_t> iv = holder.CopyIv();
     const std::vector<std::uint8_t> key = holder.CopyKey();
-    auto image = std::make_shared<std::vector<std::uint8_t>>();
+    auto image = std::make_shared<ByteBuffer>();
     std::string message;
-    if (!DecryptFileToMemory(path, key, iv, image.get(), &message)) return nullptr;
-    if (IsPackedDatabase(*image)) {
-        auto unpacked = std::make_shared<std::vector<std::uint8_t>>();
-        if (!UnpackDatabaseContainer(*image, unpacked.get(), &message)) return nullptr;
+    if (!DecryptFileToBuffer(path, key, iv, image.get(), &message)) return nullptr;
+    if (IsPackedDatabase(image->Bytes())) {
+        auto unpacked = std::make_shared<ByteBuffer>();
+        if (!UnpackDatabaseContainer(image->Bytes(), unpacked.get(), &message)) return nullptr;
         image = std::move(unpacked);
     }
     // A wrong key can pass the padding check by chance; such bytes are never kept in the slot.
@@ -108,22 +103,11 @@ bool CanReadSchema(sqlite3* db) {
 }
 
 sqlite3* OpenImage(const Image& image) {
-    sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        sqlite3_close(raw);
-        return nullptr;
-    }
-    SqliteConnection db(raw);
-    HardenConnection(db.get());
+    SqliteConnection db(OpenImageConnection(*image));
     // The connection co-owns the image: SQLite reads it in place, and the owner is released only when the
     // connection closes (functions are destroyed after the database pages), also when the slot was replaced.
-    if (sqlite3_create_function_v2(db.get(), "halyx_catalogue_image", 0, SQLITE_UTF8, new Image(image),
-                                   ImageOwnerFunction, nullptr, nullptr, ReleaseImage) != SQLITE_OK) {
-        return nullptr;
-    }
-    const auto bytes = static_cast<sqlite3_int64>(image->size());
-    if (sqlite3_deserialize(db.get(), "main", image->data(), bytes, bytes, SQLITE_DESERIALIZE_READONLY) !=
-        SQLITE_OK) {
+    if (!db || sqlite3_create_function_v2(db.get(), "halyx_catalogue_image", 0, SQLITE_UTF8, new Image(image),
+                                          ImageOwnerFunction, nullptr, nullptr, ReleaseImage) != SQLITE_OK) {
         return nullptr;
     }
     if (!CanReadSchema(db.get())) return nullptr;
@@ -131,6 +115,37 @@ sqlite3* OpenImage(const Image& image) {
 }
 
 }  // namespace
+
+bool StartsWithSqliteHeader(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= kSqliteHeader.size() &&
+           std::memcmp(bytes.data(), kSqliteHeader.data(), kSqliteHeader.size()) == 0;
+}
+
+void UseRollbackJournalFormat(std::span<std::uint8_t> image) {
+    if (image.size() < 100) return;
+    if (image[18] == 2) image[18] = 1;
+    if (image[19] == 2) image[19] = 1;
+}
+
+sqlite3* OpenImageConnection(std::span<std::uint8_t> image) {
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | kOneThreadConnection,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close(raw);
+        return nullptr;
+    }
+    SqliteConnection db(raw);
+    HardenConnection(db.get());
+    const auto bytes = static_cast<sqlite3_int64>(image.size());
+    if (sqlite3_deserialize(db.get(), "main", image.data(), bytes, bytes, SQLITE_DESERIALIZE_READONLY) !=
+        SQLITE_OK) {
+        return nullptr;
+    }
+    // Pages are then read straight from the image rather than copied into SQLite's page cache.
+    const std::string map_whole_image = "PRAGMA main.mmap_size=" + std::to_string(bytes) + ";";
+    sqlite3_exec(db.get(), map_whole_image.c_str(), nullptr, nullptr, nullptr);
+    return db.release();
+}
 
 bool IsPlainSqliteFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -143,7 +158,8 @@ bool IsPlainSqliteFile(const std::filesystem::path& path) {
 sqlite3* OpenDatabaseConnection(const std::filesystem::path& path) {
     if (IsPlainSqliteFile(path)) {
         sqlite3* raw = nullptr;
-        const int rc = sqlite3_open_v2(SqlitePath(path).c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+        const int rc = sqlite3_open_v2(SqlitePath(path).c_str(), &raw,
+                                       SQLITE_OPEN_READONLY | kOneThreadConnection, nullptr);
         SqliteConnection db(raw);
         if (rc != SQLITE_OK) return nullptr;
         HardenConnection(db.get());

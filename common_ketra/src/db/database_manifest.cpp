@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "db/database_connection.h"
 #include "db/schema_version.h"
@@ -20,6 +21,9 @@ namespace common_ketra {
 namespace {
 
 constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
+// Files are hashed in blocks of this size, so that catalogue files of any size are hashed without being held
+// in memory.
+constexpr std::size_t kHashReadBlock = std::size_t{1} << 20;
 
 // The C library's unsigned base-10 conversion; none when no digit starts the text, the number does not fit
 // 64 bits, or it carries a minus sign (a size can't be negative).
@@ -97,11 +101,11 @@ std::string Sha256File(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::string();
     Sha256 hash;
-    char block[4096];
+    std::vector<char> block(kHashReadBlock);
     while (in) {
-        in.read(block, sizeof block);
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
         const std::streamsize got = in.gcount();
-        if (got > 0) hash.Update(block, static_cast<std::size_t>(got));
+        if (got > 0) hash.Update(block.data(), static_cast<std::size_t>(got));
     }
     if (in.bad()) return std::string();
     return DigestToHex(hash.Finish());

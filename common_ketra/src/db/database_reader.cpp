@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "db/database_connection.h"
+#include "db/image_circle_text.h"
 #include "db/projector_database.h"
 #include "db/schema_version.h"
 #include "db/sqlite_util.h"
@@ -192,21 +193,13 @@ void ReadRelations(sqlite3* db, std::vector<RelationRecord>& rows,
     });
 }
 
+// Outlines of the common form are read in C++, any other text by SQLite's JSON functions.
 void ReadImageCirclePoints(sqlite3* db, std::vector<RelationRecord>& relations) {
-    SqliteStatement statement =
-        PrepareStatement(db, "SELECT json_extract(value, '$.x'), json_extract(value, '$.y') FROM json_each(?)");
-    if (!statement) return;
-    sqlite3_stmt* s = statement.get();
+    SqliteImageCircleReader sqlite_reader(db);
     for (RelationRecord& relation : relations) {
         if (relation.ImageCirclePolygon.empty()) continue;
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
-        sqlite3_bind_text(s, 1, relation.ImageCirclePolygon.c_str(), static_cast<int>(relation.ImageCirclePolygon.size()),
-                          SQLITE_TRANSIENT);
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            if (sqlite3_column_type(s, 0) == SQLITE_NULL || sqlite3_column_type(s, 1) == SQLITE_NULL) continue;
-            relation.ImageCirclePoints.push_back({sqlite3_column_double(s, 0), sqlite3_column_double(s, 1)});
-        }
+        if (ParseImageCircleText(relation.ImageCirclePolygon, relation.ImageCirclePoints)) continue;
+        if (!sqlite_reader.Read(relation.ImageCirclePolygon, relation.ImageCirclePoints)) return;
     }
 }
 
@@ -235,6 +228,23 @@ void ReadAccessoryFrames(sqlite3* db, std::vector<AccessoryFrameRow>& rows) {
     });
 }
 
+// Every table is read in one read transaction: one snapshot, and one lock instead of one per statement.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(sqlite3* db) : db_(db) {
+        open_ = sqlite3_exec(db_, "BEGIN;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~ReadTransaction() {
+        if (open_) sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, nullptr);
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    sqlite3* db_;
+    bool open_ = false;
+};
+
 }  // namespace
 
 bool ReadDatabaseTables(ProjectorDatabase& database) {
@@ -249,6 +259,7 @@ bool ReadDatabaseTables(ProjectorDatabase& database) {
         }
         return false;
     }
+    const ReadTransaction transaction(db.get());
     if (SqliteStatement version = PrepareStatement(db.get(), "PRAGMA user_version;")) {
         if (sqlite3_step(version.get()) == SQLITE_ROW) {
             database.schema_ = SchemaVersion::FromUserVersion(sqlite3_column_int64(version.get(), 0));

@@ -90,6 +90,7 @@ struct MaterialSlot {
 
     // The lit material when lit and set, else the rest material.
     std::int32_t PbrMaterialId(bool lit) const;
+    bool operator==(const MaterialSlot&) const = default;
 };
 
 // The first PBR material labelled exactly "LensBody", "LensOn" or "LensOff"; 0 when none.

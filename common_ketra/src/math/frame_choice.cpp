@@ -14,4 +14,8 @@ std::int32_t AccessoryIdFromFrameChoice(std::int32_t frame_choice) {
     return frame_choice > kCatalogueFrameChoiceOffset ? frame_choice - kCatalogueFrameChoiceOffset : 0;
 }
 
+std::int32_t ApplyLegacyFrameFlag(std::int32_t frame_choice, bool legacy_custom_frame) {
+    return frame_choice == 0 && legacy_custom_frame ? 1 : frame_choice;
+}
+
 }  // namespace common_ketra

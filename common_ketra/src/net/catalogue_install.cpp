@@ -7,10 +7,8 @@
 #include <unistd.h>
 #endif
 
-#include <cstring>
 #include <exception>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "db/catalogue_cipher.h"
@@ -24,17 +22,9 @@ namespace common_ketra {
 
 namespace {
 
-constexpr char kSqliteHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
-                                    'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
-
 bool Fail(std::string* message, const std::string& text) {
     if (message) *message = text;
     return false;
-}
-
-bool StartsWithSqliteHeader(const std::vector<std::uint8_t>& bytes) {
-    return bytes.size() >= sizeof kSqliteHeader &&
-           std::memcmp(bytes.data(), kSqliteHeader, sizeof kSqliteHeader) == 0;
 }
 
 // The checks shared by files and images, on an open read-only connection.
@@ -91,48 +81,39 @@ StagingFile::~StagingFile() {
 }
 
 bool ReadCatalogueImage(const std::filesystem::path& file, const std::vector<std::uint8_t>& key,
-                        const std::vector<std::uint8_t>& iv, std::vector<std::uint8_t>& image,
-                        std::string* message) {
+                        const std::vector<std::uint8_t>& iv, ByteBuffer& image, std::string* message) {
     image.clear();
-    if (IsPlainSqliteFile(file)) {
-        std::ifstream in(file, std::ios::binary);
-        image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) return Fail(message, "unable to read " + file.string());
-        return true;
-    }
+    if (IsPlainSqliteFile(file)) return ReadFileToMemory(file, &image, message);
     if (key.empty()) return Fail(message, "the catalogue is enciphered and no key is available");
-    std::vector<std::uint8_t> plain;
+    ByteBuffer plain;
     std::string why;
-    if (!DecryptFileToMemory(file, key, iv, &plain, &why))
+    if (!DecryptFileToBuffer(file, key, iv, &plain, &why))
         return Fail(message, "cannot decipher the catalogue: " + why);
-    if (IsPackedDatabase(plain)) {
-        std::vector<std::uint8_t> unpacked;
-        if (!UnpackDatabaseContainer(plain, &unpacked, &why)) return Fail(message, why);
+    if (IsPackedDatabase(plain.Bytes())) {
+        ByteBuffer unpacked;
+        if (!UnpackDatabaseContainer(plain.Bytes(), &unpacked, &why)) return Fail(message, why);
         plain = std::move(unpacked);
     }
-    if (!StartsWithSqliteHeader(plain))
+    if (!StartsWithSqliteHeader(plain.Bytes()))
         return Fail(message, "the deciphered catalogue is not a SQLite database");
     image = std::move(plain);
     return true;
 }
 
-bool CheckCatalogueImage(std::vector<std::uint8_t> image, SchemaVersion* schema, std::string* message) {
+bool CheckCatalogueImage(std::span<std::uint8_t> image, SchemaVersion* schema, std::string* message) {
     if (!StartsWithSqliteHeader(image) || image.size() < 100) return Fail(message, "not a SQLite database");
-    // An in-memory image can't use a write-ahead log; the pages read the same in rollback-journal form.
-    if (image[18] == 2) image[18] = 1;
-    if (image[19] == 2) image[19] = 1;
-    sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close(raw);
-        return Fail(message, "unable to open an in-memory database");
+    // The image is read in place in rollback-journal form; its two format bytes are put back afterwards.
+    const std::uint8_t format[2] = {image[18], image[19]};
+    UseRollbackJournalFormat(image);
+    bool ok = false;
+    {
+        SqliteConnection db(OpenImageConnection(image));
+        ok =
+            db ? CheckCatalogueConnection(db.get(), schema, message) : Fail(message, "not a SQLite database");
     }
-    SqliteConnection db(raw);
-    const auto bytes = static_cast<sqlite3_int64>(image.size());
-    if (sqlite3_deserialize(db.get(), "main", image.data(), bytes, bytes, SQLITE_DESERIALIZE_READONLY) !=
-        SQLITE_OK) {
-        return Fail(message, "not a SQLite database");
-    }
-    return CheckCatalogueConnection(db.get(), schema, message);
+    image[18] = format[0];
+    image[19] = format[1];
+    return ok;
 }
 
 bool CheckCatalogueFile(const std::filesystem::path& file, SchemaVersion* schema, std::string* message) {
@@ -153,7 +134,7 @@ bool CheckCatalogueFile(const std::filesystem::path& file, SchemaVersion* schema
     return true;
 }
 
-bool WriteBytesToFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes,
+bool WriteBytesToFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
                       std::string* message) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

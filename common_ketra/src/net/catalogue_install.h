@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "db/database_manifest.h"
+#include "util/byte_buffer.h"
 
 namespace common_ketra {
 
@@ -28,20 +30,22 @@ private:
 };
 
 // The plain SQLite bytes of a catalogue file: its contents when it is plain SQLite, else the file deciphered
-// with the key and IV (and unpacked when it is a packed container). False with a message otherwise.
+// with the key and IV (and unpacked when it is a packed container). False with a message otherwise; a file
+// larger than kMaxCatalogueFileBytes is refused before it is read.
 bool ReadCatalogueImage(const std::filesystem::path& file, const std::vector<std::uint8_t>& key,
-                        const std::vector<std::uint8_t>& iv, std::vector<std::uint8_t>& image,
+                        const std::vector<std::uint8_t>& iv, ByteBuffer& image,
                         std::string* message = nullptr);
 
-// Opens the bytes once as a catalogue: SQLite's integrity check passes, the schema major is the one this
-// build reads and the core tables are there. `schema` receives the catalogue's schema version.
-bool CheckCatalogueImage(std::vector<std::uint8_t> image, SchemaVersion* schema = nullptr,
+// Opens the bytes once as a catalogue, in place: SQLite's integrity check passes, the schema major is the one
+// this build reads and the core tables are there. `schema` receives the catalogue's schema version. The bytes
+// are as they were when it returns.
+bool CheckCatalogueImage(std::span<std::uint8_t> image, SchemaVersion* schema = nullptr,
                          std::string* message = nullptr);
 // The same for a plain SQLite file, which is also read whole by the catalogue reader.
 bool CheckCatalogueFile(const std::filesystem::path& file, SchemaVersion* schema = nullptr,
                         std::string* message = nullptr);
 
-bool WriteBytesToFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes,
+bool WriteBytesToFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
                       std::string* message = nullptr);
 
 // Size and SHA-256 of a file against expected values ("database size mismatch", "database hash mismatch").

@@ -174,11 +174,13 @@ DatabaseUpdateResult DatabaseUpdateChecker::RunFullUpdate() {
             return Failure(DownloadFailure("Failed to download full DB", status, message), status);
         }
 
-        // The download as sent, then as stored: in the identity encoding they are one file.
+        // The download as sent, then as stored: in the identity encoding they are one file, hashed once when
+        // both digests name the same bytes.
         const std::string refused = "The downloaded database was refused: ";
         std::string why;
+        const bool same_digest = payload_size == remote.size_bytes && payload_hash == remote.sha256;
         if (!FileMatches(download.Path(), payload_size, payload_hash, &why) ||
-            !FileMatches(download.Path(), remote.size_bytes, remote.sha256, &why)) {
+            (!same_digest && !FileMatches(download.Path(), remote.size_bytes, remote.sha256, &why))) {
             return Failure(refused + why, status);
         }
         const bool plain_download = IsPlainSqliteFile(download.Path());
@@ -198,7 +200,7 @@ DatabaseUpdateResult DatabaseUpdateChecker::RunFullUpdate() {
             const bool own_key = !key_.empty();
             DatabaseKeyHolder& holder = DatabaseKeyHolder::Instance();
             if (own_key || holder.HasKey()) {
-                std::vector<std::uint8_t> image;
+                ByteBuffer image;
                 if (!ReadCatalogueImage(download.Path(), own_key ? key_ : holder.CopyKey(),
                                         own_key ? iv_ : holder.CopyIv(), image, &why) ||
                     !CheckCatalogueImage(image, &schema, &why)) {
@@ -252,7 +254,7 @@ DatabaseUpdateResult DatabaseUpdateChecker::RunDeltaUpdate(const UpdateCheckResu
 
         // Work on a plain copy; the installed catalogue stays untouched until the result passed its check.
         StagingFile work(database_path_, ".delta");
-        std::vector<std::uint8_t> image;
+        ByteBuffer image;
         if (!ReadCatalogueImage(database_path_, key_, iv_, image, &why)) {
             return Failure("the installed catalogue could not be read: " + why, status);
         }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "db/catalogue_cipher.h"
 #include "db/database_manifest.h"
 #include "net/https_client.h"
 
@@ -34,7 +35,8 @@ struct DatabaseUpdateResult {
 
 // Upper bounds of what the server may send.
 inline constexpr std::uint64_t kMaxChangeListBytes = 64ull * 1024 * 1024;
-inline constexpr std::uint64_t kMaxCatalogueBytes = 1024ull * 1024 * 1024;
+// A catalogue is read whole to be checked, so a download is bounded like a catalogue file.
+inline constexpr std::uint64_t kMaxCatalogueBytes = kMaxCatalogueFileBytes;
 
 class DatabaseUpdateChecker {
 public:

@@ -17,19 +17,22 @@ class BaseContainer;
 enum class DataType : Int32 { None = 0, Int32 = 1, Int64 = 2, Float = 3, Vector = 4, Matrix = 5, String = 6,
                               Filename = 7, Container = 8, Custom = 9 };
 
+class CustomDataTypeClass;
+
+// The record of a plugin's custom data type: a plain block made, copied and freed by the type's class.
+struct CustomDataType {};
+
 // Data of a custom data type (the host's own, such as gradients, or a plugin's): held by shared pointer and
-// copied on write through `clone` (GeData::GetCustomDataWritable). `type_id` is the data type's identifier;
-// `equal`, when given, compares two values deeply.
+// copied on write (GeData::GetCustomDataWritable). `type_id` is the data type's identifier. A host type
+// copies through `clone` and compares through `equal`; a registered plugin type (`type_class` set) makes,
+// copies and compares its records through its class, two values being equal when its Compare answers 0.
 struct CustomData {
     Int32 type_id = 0;
     std::shared_ptr<void> data;
     std::shared_ptr<void> (*clone)(const void*) = nullptr;
     bool (*equal)(const void*, const void*) = nullptr;
-    bool operator==(const CustomData& o) const {
-        if (type_id != o.type_id) return false;
-        if (data == o.data) return true;
-        return equal && data && o.data && equal(data.get(), o.data.get());
-    }
+    std::shared_ptr<CustomDataTypeClass> type_class;
+    bool operator==(const CustomData& o) const;
 };
 
 // One typed value.
@@ -47,6 +50,9 @@ public:
     GeData(const Filename& v) : value_(v) {}
     GeData(const BaseContainer& v);
     GeData(const CustomData& v) : value_(v) {}
+    // A value of the registered custom data type `type`, a copy of `record` made through the type's class;
+    // None when the type is not registered or its class fails.
+    GeData(Int32 type, const CustomDataType& record);
     GeData(const GeData& o);
     GeData(GeData&& o) noexcept = default;
     GeData& operator=(const GeData& o);
@@ -68,6 +74,8 @@ public:
     const BaseContainer* GetContainer() const;
     BaseContainer* GetContainer();
     const CustomData* GetCustomData() const;
+    // The record of a custom value of the type `type_id`; null for any other value.
+    const CustomDataType* GetCustomDataType(Int32 type_id) const;
     // The custom data for writing: a value shared with other GeData copies is cloned first.
     CustomData* GetCustomDataWritable();
 
@@ -80,6 +88,10 @@ private:
     std::variant<std::monostate, Int32, Int64, Float, Vector, Matrix, String, Filename, ContainerBox, CustomData>
         value_;
 };
+
+// A new value of the registered custom data type `type_id` holding its class's AllocData record (the type's
+// defaults); None when the type is not registered or the class cannot allocate.
+GeData MakeRegisteredCustomData(Int32 type_id);
 
 class BaseContainer {
 public:

@@ -26,18 +26,49 @@ class ToolData {
 public:
     virtual ~ToolData() = default;
 };
+class CDialog;
+class HyperFile;
+struct CustomProperty;
+
+// A plugin's custom data type: its records are made, freed, copied, compared, written and read through it.
 class CustomDataTypeClass {
 public:
     virtual ~CustomDataTypeClass() = default;
+    virtual Int32 GetId() const = 0;
+    // A new record with the type's defaults; null when the host allocator refuses.
+    virtual CustomDataType* AllocData() = 0;
+    virtual void FreeData(CustomDataType* data) = 0;
+    virtual bool CopyData(const CustomDataType* source, CustomDataType* destination) const = 0;
+    // 0 when equal, else -1 or +1.
+    virtual Int32 Compare(const CustomDataType* left, const CustomDataType* right) const = 0;
+    virtual bool WriteData(const CustomDataType* data, HyperFile* file) const = 0;
+    virtual bool ReadData(CustomDataType* data, HyperFile* file, Int32 level) = 0;
+    virtual const char* GetResourceSym() const = 0;
 };
+
+// A plugin's custom GUI: makes the sub-dialogs that show values of its data types.
 class CustomGuiData {
 public:
     virtual ~CustomGuiData() = default;
+    virtual Int32 GetId() const = 0;
+    // A new GUI built with the host's settings; null when it cannot be made.
+    virtual CDialog* Alloc(const BaseContainer& settings) = 0;
+    // Destroys the GUI handed over as `user_data` (the dialog's iCustomGui).
+    virtual void Free(CDialog* dialog, void* user_data) = 0;
+    virtual const char* GetResourceSym() const = 0;
+    // The GUI's property table; null for none.
+    virtual const CustomProperty* GetProperties() const { return nullptr; }
+    // The data types it shows: sets `table` and answers the count.
+    virtual Int32 GetResourceDataType(const Int32*& table) const = 0;
 };
-// A function library that a plugin installs for other modules.
-struct FunctionLibrary {
-    virtual ~FunctionLibrary() = default;
-};
+
+// A function record that a plugin installs as a library for other modules. The plugin keeps the record for
+// the life of the module; the host keeps a pointer to it.
+struct FunctionLibrary {};
+
+// Info flags of custom data types.
+inline constexpr Int32 CUSTOMDATATYPEINFO_UNDOSAVECOMPLETE = 8;
+inline constexpr Int32 CUSTOMDATATYPEINFO_LOADSAVE = 512;
 
 enum class PluginKind {
     CustomDataType,
@@ -64,7 +95,8 @@ struct RegisteredPlugin {
     String help;
     bool has_icon = false;
     Int32 priority = 0;
-    Int32 version = 0;  // libraries
+    Int32 version = 0;      // disk level of nodes and data types; version of libraries
+    Int32 record_size = 0;  // libraries: the size of the function record
     Int32 parent = 0;   // preference pages: the parent page, 0 for none
     Int32 sort = 0;     // preference pages: sort position
     DataAllocator* allocator = nullptr;
@@ -72,7 +104,7 @@ struct RegisteredPlugin {
     std::shared_ptr<ToolData> tool;
     std::shared_ptr<CustomDataTypeClass> data_type;
     std::shared_ptr<CustomGuiData> gui;
-    std::shared_ptr<FunctionLibrary> library;
+    const FunctionLibrary* library = nullptr;
 };
 
 class PluginRegistry {
@@ -108,10 +140,15 @@ bool RegisterCommandPlugin(Int32 id, const String& name, Int32 flags, const Base
                            CommandData* data);
 bool RegisterToolPlugin(Int32 id, const String& name, Int32 flags, const BaseBitmap* icon, const String& help,
                         ToolData* data);
-bool RegisterCustomDataTypePlugin(Int32 id, const String& name, Int32 flags, CustomDataTypeClass* data,
+// A null class object is refused. The identifier is the class's GetId; `info` is the GUI's info value.
+bool RegisterCustomDataTypePlugin(const String& name, Int32 flags, CustomDataTypeClass* data,
                                   Int32 disk_level);
-bool RegisterCustomGuiPlugin(Int32 id, const String& name, Int32 flags, CustomGuiData* data);
-bool InstallLibrary(Int32 id, FunctionLibrary* library, Int32 version);
+bool RegisterCustomGuiPlugin(const String& name, Int32 info, CustomGuiData* data);
+// Installs the plugin's function record of `size` bytes under `id`; a null record or a size of 0 is refused.
+bool InstallLibrary(Int32 id, const FunctionLibrary* library, Int32 version, Int32 size);
+
+// The class of the registered custom data type `type_id`, or null.
+std::shared_ptr<CustomDataTypeClass> FindCustomDataTypeClass(Int32 type_id);
 
 // Allocates the plugin data of a node of `type`, registered as `kind`. False when the plugin's allocator fails;
 // a type without a registered allocator answers true with no data.

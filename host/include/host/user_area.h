@@ -12,6 +12,8 @@
 
 namespace cinema {
 
+class CDialog;
+
 class GeUserArea {
 public:
     GeUserArea();
@@ -44,6 +46,15 @@ public:
     void DrawText(const String& text, Int32 x, Int32 y, Int32 flags = 0);
     void DrawBitmap(const BaseBitmap& bitmap, Int32 x, Int32 y, Int32 width, Int32 height);
 
+    // Hands a message to the dialog the area is attached to; false when it is attached to none.
+    bool SendParentMessage(const BaseContainer& msg);
+    // Asks for a redraw: counted, and drawn at once when the area has a size.
+    void Redraw();
+    Int32 RedrawRequests() const { return redraw_requests_; }
+    // Host side: the dialog the area is attached to (set by CDialog::AttachUserArea).
+    CDialog* GetDialog() const { return dialog_; }
+    void SetDialog(CDialog* dialog) { dialog_ = dialog; }
+
     // Measurement in the area's current font; also outside DrawMsg.
     Int32 MeasureTextWidth(const String& text) const;
     Int32 FontHeight() const;
@@ -57,6 +68,8 @@ private:
     Vector pen_;
     Vector text_colour_{1.0, 1.0, 1.0};
     Vector text_background_;
+    CDialog* dialog_ = nullptr;
+    Int32 redraw_requests_ = 0;
 };
 
 }  // namespace cinema
