@@ -43,8 +43,8 @@ TEST(CatalogueInstallCheck, OnlyWholeCataloguesOfThisSchemaPass) {
         EXPECT_EQ(CheckCatalogueFile(file, &schema, &message), row.message.empty()) << message;
         EXPECT_EQ(message, row.message);
         message.clear();
-        EXPECT_EQ(CheckCatalogueImage(testing::ReadBytes(file), &schema, &message), row.message.empty())
-            << message;
+        std::vector<std::uint8_t> image = testing::ReadBytes(file);
+        EXPECT_EQ(CheckCatalogueImage(image, &schema, &message), row.message.empty()) << message;
         EXPECT_EQ(message, row.message);
         if (row.message.empty()) {
             EXPECT_EQ(schema.major, 1);
@@ -63,7 +63,8 @@ TEST(CatalogueInstallCheck, OnlyWholeCataloguesOfThisSchemaPass) {
     testing::WriteBytes(file, damaged);
     EXPECT_FALSE(CheckCatalogueFile(file, nullptr, &message));
     EXPECT_FALSE(message.empty());
-    EXPECT_FALSE(CheckCatalogueImage(std::vector<std::uint8_t>(50, 0), nullptr, &message));
+    std::vector<std::uint8_t> zeros(50, 0);
+    EXPECT_FALSE(CheckCatalogueImage(zeros, nullptr, &message));
     EXPECT_EQ(message, "not a SQLite database");
     testing::WriteBytes(file, std::vector<std::uint8_t>(5000, 7));
     EXPECT_FALSE(CheckCatalogueFile(file, nullptr, &message));

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "failure_injection.h"
 
@@ -19,6 +20,9 @@ struct BackgroundState {
     std::mutex lock;
     std::condition_variable ended;
     std::size_t running = 0;
+    // The threads of the jobs, joined once every job has ended: a join also waits for the thread's own
+    // clean-up (thread-local state of the libraries it used), which must not outlast the module.
+    std::vector<std::thread> threads;
     std::atomic<int> fail_starts{0};
 };
 
@@ -33,28 +37,35 @@ void JobEnded() {
     State().ended.notify_all();
 }
 
+// Joins the threads of ended jobs; called when none runs.
+void JoinEndedThreads(std::unique_lock<std::mutex>& guard) {
+    std::vector<std::thread> ended = std::move(State().threads);
+    State().threads.clear();
+    guard.unlock();
+    for (std::thread& thread : ended) thread.join();
+    guard.lock();
+}
+
 }  // namespace
 
 bool StartBackgroundJob(BackgroundJob job) {
     if (!job || cinema::detail::TakeInjectedFailure(State().fail_starts)) return false;
-    {
-        std::lock_guard<std::mutex> guard(State().lock);
-        ++State().running;
-    }
+    // Counted and kept before the job can end: its end waits for this lock.
+    std::lock_guard<std::mutex> guard(State().lock);
     try {
-        std::thread([job = std::move(job)]() mutable {
+        State().threads.emplace_back([job = std::move(job)]() mutable {
             try {
                 job();
             } catch (...) {
             }
             job = nullptr;
             JobEnded();
-        }).detach();
-        return true;
+        });
     } catch (const std::system_error&) {
-        JobEnded();
         return false;
     }
+    ++State().running;
+    return true;
 }
 
 std::size_t RunningBackgroundJobs() {
@@ -64,12 +75,15 @@ std::size_t RunningBackgroundJobs() {
 
 bool WaitForBackgroundJobs(std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> guard(State().lock);
-    return State().ended.wait_for(guard, timeout, [] { return State().running == 0; });
+    if (!State().ended.wait_for(guard, timeout, [] { return State().running == 0; })) return false;
+    JoinEndedThreads(guard);
+    return true;
 }
 
 void WaitForAllBackgroundJobs() {
     std::unique_lock<std::mutex> guard(State().lock);
     State().ended.wait(guard, [] { return State().running == 0; });
+    JoinEndedThreads(guard);
 }
 
 void FailNextBackgroundJobs(int count) {
