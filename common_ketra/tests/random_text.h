@@ -2,11 +2,44 @@
 // duplicated runs, cut ends. The libFuzzer targets search the same properties without a bound.
 #pragma once
 
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace common_ketra::testing {
+
+// JSON's punctuation and literals, some numbers at the edges of what a double or an integer holds, broken
+// UTF-8, and the tokens of a reader's own.
+inline std::vector<std::string> JsonTokens(std::initializer_list<const char*> more) {
+    std::vector<std::string> tokens = {"{",
+                                       "}",
+                                       "[",
+                                       "]",
+                                       ",",
+                                       ":",
+                                       "\"",
+                                       "null",
+                                       "true",
+                                       "false",
+                                       "0",
+                                       "-0",
+                                       "-1",
+                                       "1.5",
+                                       "1e308",
+                                       "1e400",
+                                       "-1e300",
+                                       "4294967297",
+                                       "18446744073709551616",
+                                       "\"\xC3\"",
+                                       "\"\\ud800\"",
+                                       " ",
+                                       "\n",
+                                       "[[[[[[[[",
+                                       "]]]]]]]]"};
+    tokens.insert(tokens.end(), more.begin(), more.end());
+    return tokens;
+}
 
 // One to four mutations of the text, which stays at most `max_size` bytes long.
 inline std::string MutateText(std::string text, std::mt19937& rng, const std::vector<std::string>& tokens,

@@ -15,49 +15,10 @@
 namespace cinema {
 namespace {
 
-const std::vector<std::string> kTokens = {
-    "{",
-    "}",
-    "[",
-    "]",
-    ",",
-    ":",
-    "\"",
-    "null",
-    "true",
-    "false",
-    "0",
-    "-0",
-    "1.5",
-    "1e308",
-    "1e400",
-    "-1e300",
-    "4294967297",
-    "18446744073709551616",
-    "\"cases\"",
-    "\"input\"",
-    "\"expected\"",
-    "\"function\"",
-    "\"tolerance\"",
-    "\"rel_tolerance\"",
-    "\"name\"",
-    "\"echo\"",
-    "\"fail\"",
-    "\"c4d\"",
-    "\"ketra\"",
-    "\"ToKetraPos\"",
-    "\"FromKetraFrame\"",
-    "\"LensWindowCovers\"",
-    "\"window\"",
-    "\"lens_id\"",
-    "\"sorted_lens_ids\"",
-    "\"\xC3\"",
-    "\"\\ud800\"",
-    "[[[[[[[[[[",
-    "]]]]]]]]]]",
-    " ",
-    "\n",
-};
+const std::vector<std::string> kTokens = common_ketra::testing::JsonTokens(
+    {"\"cases\"", "\"input\"", "\"expected\"", "\"function\"", "\"tolerance\"", "\"rel_tolerance\"",
+     "\"name\"", "\"echo\"", "\"fail\"", "\"c4d\"", "\"ketra\"", "\"ToKetraPoint\"", "\"FromKetraFrame\"",
+     "\"LensWindowCovers\"", "\"window\"", "\"lens_id\"", "\"sorted_lens_ids\""});
 
 TEST(ParityCasesRandomInput, EveryCasesFileEndsInAReportOrAnError) {
     common_ketra::testing::ScratchFolder folder;
