@@ -39,6 +39,14 @@ bool CDialog::AttachUserArea(GeUserArea& area, Int32 id, Int32 user_area_flags) 
 
 bool CDialog::SendParentMessage(const BaseContainer& msg) {
     parent_messages_.push_back(msg);
+    if (parent_) parent_(msg);
+    return true;
+}
+
+bool CDialog::Activate(Int32 id) {
+    const DialogGadget* gadget = FindGadget(id);
+    if (!gadget || !gadget->user_area) return false;
+    GeUserArea::SetKeyboardFocus(gadget->user_area);
     return true;
 }
 
@@ -76,7 +84,7 @@ void FillDefaultCustomGuiLibrary(CustomGuiLibrary& library) {
     library.get_data = DefaultGetData;
 }
 
-bool HostedCustomGui::Open(Int32 gui_id, const BaseContainer& settings) {
+bool HostedCustomGui::Open(Int32 gui_id, const BaseContainer& settings, Int32 id) {
     Close();
     const auto plugin = PluginRegistry::Instance().Find(PluginKind::CustomGui, gui_id);
     if (!plugin || !plugin->gui) return false;
@@ -87,6 +95,7 @@ bool HostedCustomGui::Open(Int32 gui_id, const BaseContainer& settings) {
         plugin_.reset();
         return false;
     }
+    gui_->SetId(id);
     if (!gui_->CreateLayout() || !gui_->InitValues()) {
         Close();
         return false;

@@ -56,6 +56,36 @@ void BaseDocument::InsertMaterial(BaseMaterial* material) {
     materials_.push_back(material);
 }
 
+namespace {
+
+template <typename Visit>
+void VisitObjects(BaseObject* object, const Visit& visit) {
+    for (; object; object = object->GetNext()) {
+        visit(object);
+        VisitObjects(object->GetDown(), visit);
+    }
+}
+
+}  // namespace
+
+void BaseDocument::GetActiveObjects(std::vector<BaseObject*>& objects, Int32 flags) const {
+    (void)flags;
+    objects.clear();
+    VisitObjects(first_, [&](BaseObject* o) {
+        if (o->GetBit(BIT_ACTIVE)) objects.push_back(o);
+    });
+}
+
+void BaseDocument::SetActiveObject(BaseObject* object, Int32 mode) {
+    if (mode == 0) VisitObjects(first_, [](BaseObject* o) { o->DelBit(BIT_ACTIVE); });
+    if (!object || object->GetDocument() != this) return;
+    if (mode == 2) {
+        object->DelBit(BIT_ACTIVE);
+    } else {
+        object->SetBit(BIT_ACTIVE);
+    }
+}
+
 BaseSceneHook* BaseDocument::FindSceneHook(Int32 id) {
     std::lock_guard<std::mutex> guard(hooks_lock_);
     if (const auto it = hooks_.find(id); it != hooks_.end()) return it->second.get();

@@ -17,7 +17,9 @@ struct ThemeState {
 };
 
 std::map<Int32, Rgb> DefaultTheme() {
-    return {{kInterfaceColourBackground, {51, 51, 51}}, {kInterfaceColourText, {204, 204, 204}}};
+    return {{kInterfaceColourBackground, {51, 51, 51}},      {kInterfaceColourText, {204, 204, 204}},
+            {kInterfaceColourFieldBackground, {28, 28, 30}}, {kInterfaceColourSelection, {58, 110, 210}},
+            {kInterfaceColourEditText, {222, 222, 222}},     {kInterfaceColourSelectedText, {255, 255, 255}}};
 }
 
 ThemeState& State() {

@@ -127,7 +127,8 @@ std::size_t RunDueTimers() {
                 ++it;
             }
         }
-        std::stable_sort(firing.begin(), firing.end(), [](const auto& a, const auto& b) { return a->due < b->due; });
+        std::stable_sort(firing.begin(), firing.end(),
+                         [](const auto& a, const auto& b) { return a->due < b->due; });
         for (auto& t : firing) due.push_back(t->job);
         // A fired timer's job runs through the main-thread queue.
         for (auto& j : due) State().queue.push_back(j);
@@ -179,5 +180,11 @@ void ResetJobsAndTimers() {
 }  // namespace maxon
 
 namespace cinema {
-Int32 GeGetTimer() { return static_cast<Int32>(static_cast<UInt32>(maxon::ClockMilliseconds())); }
+Int32 GeGetTimer() {
+    return static_cast<Int32>(static_cast<UInt32>(maxon::ClockMilliseconds()));
+}
+void GeSleep(Int32 milliseconds) {
+    maxon::AdvanceClock(milliseconds);
+    std::this_thread::yield();
+}
 }  // namespace cinema

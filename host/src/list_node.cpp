@@ -80,4 +80,16 @@ UInt32 BaseList2D::GetDirty(DirtyFlags flags) const {
     return sum;
 }
 
+void BaseList2D::SetBit(Int32 bit) {
+    if (bit >= 0 && bit < 128) bits_.set(static_cast<std::size_t>(bit));
+}
+
+void BaseList2D::DelBit(Int32 bit) {
+    if (bit >= 0 && bit < 128) bits_.reset(static_cast<std::size_t>(bit));
+}
+
+bool BaseList2D::GetBit(Int32 bit) const {
+    return bit >= 0 && bit < 128 && bits_.test(static_cast<std::size_t>(bit));
+}
+
 }  // namespace cinema

@@ -4,8 +4,18 @@
 #include <cmath>
 
 #include "host/custom_gui.h"
+#include "host/input_events.h"
+#include "host/interface_colours.h"
+#include "host/jobs.h"
 
 namespace cinema {
+
+// The link between an area and its pending tick: a fired tick reaches the area only while the link lives.
+struct UserAreaTimer {
+    GeUserArea* area = nullptr;
+    Int32 period = 0;
+    maxon::TimerRef pending;
+};
 
 namespace {
 
@@ -13,10 +23,44 @@ Int32 Channel(Float v) {
     return static_cast<Int32>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
 }
 
+// The text size of the font; 0 for an identifier the host has no font for.
+Float FontPixelHeight(Int32 font_id) {
+    switch (font_id) {
+        case FONT_DEFAULT:
+            return kDefaultFontPixelHeight;
+        case FONT_STANDARD:
+            return 12.0;
+        case FONT_LABEL:
+            return 11.0;
+        case FONT_STRONG:
+            return 14.0;
+        case FONT_CAPTION:
+            return 10.0;
+        default:
+            return 0.0;
+    }
+}
+
+GeUserArea* g_focus = nullptr;
+
+void ArmTimer(const std::shared_ptr<UserAreaTimer>& link) {
+    const std::weak_ptr<UserAreaTimer> weak = link;
+    link->pending = maxon::AddOneShotTimer(link->period / 1000.0, 0.0, [weak] {
+        const std::shared_ptr<UserAreaTimer> live = weak.lock();
+        if (!live || !live->area) return;
+        ArmTimer(live);
+        live->area->Timer(BaseContainer());
+    });
+}
+
 }  // namespace
 
 GeUserArea::GeUserArea() : canvas_(std::make_unique<GeClipMap>()) {}
-GeUserArea::~GeUserArea() = default;
+
+GeUserArea::~GeUserArea() {
+    if (g_focus == this) g_focus = nullptr;
+    if (timer_) timer_->area = nullptr;
+}
 
 bool GeUserArea::SetSize(Int32 width, Int32 height) {
     if (width <= 0 || height <= 0 || width > kMaxBitmapEdge || height > kMaxBitmapEdge) return false;
@@ -31,10 +75,14 @@ bool GeUserArea::RedrawArea() {
         Int32 w = 0, h = 0;
         if (!GetMinSize(w, h) || !SetSize(w, h)) return false;
     }
-    if (canvas_->Init(width_, height_) != ImageResult::Ok) return false;
+    if (drawing_ || canvas_->Init(width_, height_) != ImageResult::Ok) return false;
+    off_screen_ = false;
+    drawn_texts_.clear();
+    drawing_ = true;
     canvas_->BeginDraw();
     DrawMsg(0, 0, width_ - 1, height_ - 1, BaseContainer());
     canvas_->EndDraw();
+    drawing_ = false;
     return true;
 }
 
@@ -74,16 +122,40 @@ void GeUserArea::DrawLine(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
 void GeUserArea::SetTextColours(const Vector& text, const Vector& background) {
     text_colour_ = text;
     text_background_ = background;
+    text_transparent_ = false;
+}
+
+void GeUserArea::SetTextColours(const Vector& text, Int32 background_colour_id) {
+    text_colour_ = text;
+    text_transparent_ = background_colour_id == kColourTransparent;
+    Int32 r = 0, g = 0, b = 0;
+    if (!text_transparent_ && GetInterfaceColour(background_colour_id, r, g, b)) {
+        text_background_ = Vector(r, g, b) * (1.0 / 255.0);
+    } else {
+        text_background_ = Vector();
+    }
+}
+
+void GeUserArea::DrawSetFont(Int32 font_id) {
+    font_ = FontPixelHeight(font_id) > 0.0 ? font_id : FONT_DEFAULT;
+    canvas_->SetFontSize(FontPixelHeight(font_));
+}
+
+bool GeUserArea::OffScreenOn() {
+    off_screen_ = true;
+    return true;
 }
 
 void GeUserArea::DrawText(const String& text, Int32 x, Int32 y, Int32 flags) {
     const Int32 w = MeasureTextWidth(text);
-    if (w > 0) {
+    if (w > 0 && !text_transparent_) {
         UsePen(text_background_);
         canvas_->FillRect(x, y, x + w - 1, y + FontHeight() - 1);
     }
     UsePen(text_colour_);
     canvas_->TextAt(x, y, text);
+    if (drawing_)
+        drawn_texts_.push_back({text, x, y, font_, text_colour_, text_background_, text_transparent_});
 }
 
 void GeUserArea::DrawBitmap(const BaseBitmap& bitmap, Int32 x, Int32 y, Int32 width, Int32 height) {
@@ -96,6 +168,46 @@ Int32 GeUserArea::MeasureTextWidth(const String& text) const {
 
 Int32 GeUserArea::FontHeight() const {
     return canvas_->TextHeight();
+}
+
+bool GeUserArea::GetColorRGB(Int32 colour_id, Int32& r, Int32& g, Int32& b) const {
+    return GetInterfaceColour(colour_id, r, g, b);
+}
+
+void GeUserArea::SetTimer(Int32 milliseconds) {
+    if (timer_) timer_->area = nullptr;
+    timer_.reset();
+    if (milliseconds <= 0) return;
+    timer_ = std::make_shared<UserAreaTimer>();
+    timer_->area = this;
+    timer_->period = milliseconds;
+    ArmTimer(timer_);
+}
+
+bool GeUserArea::GetInputState(Int32 device, Int32 channel, BaseContainer& result) const {
+    return cinema::GetInputState(device, channel, result);
+}
+
+void GeUserArea::Global2Local(Int32* x, Int32* y) const {
+    if (x) *x -= screen_x_;
+    if (y) *y -= screen_y_;
+}
+
+void GeUserArea::SetScreenPosition(Int32 x, Int32 y) {
+    screen_x_ = x;
+    screen_y_ = y;
+}
+
+bool GeUserArea::HasFocus() const {
+    return g_focus == this;
+}
+
+void GeUserArea::SetKeyboardFocus(GeUserArea* area) {
+    g_focus = area;
+}
+
+GeUserArea* GeUserArea::KeyboardFocus() {
+    return g_focus;
 }
 
 }  // namespace cinema

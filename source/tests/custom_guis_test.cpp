@@ -5,39 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "db/catalogue_builder.h"
-#include "db/database_cache.h"
-#include "info_sheet_catalogue.h"
-#include "registration.h"
-#include "scratch_folder.h"
+#include "gadget_panel_fixture.h"
 
 namespace cinema {
 namespace {
 
 // The three types and GUIs registered, and the catalogue cache pointed at the info-sheet test catalogue; both
 // restored afterwards.
-class GadgetGuis : public testing::Test {
-protected:
-    void SetUp() override {
-        PluginRegistry::Instance().Clear();
-        ASSERT_TRUE(RegisterGadgets());
-        saved_candidates_ = Cache().Candidates();
-        const auto file = folder_ / "projectors.db";
-        std::string error;
-        ASSERT_TRUE(common_ketra::BuildCatalogueFile(kInfoSheetCatalogueSource, file, &error)) << error;
-        Cache().SetCandidates({file});
-    }
-    void TearDown() override {
-        Cache().SetCandidates(saved_candidates_);
-        PluginRegistry::Instance().Clear();
-    }
-    static common_ketra::ProjectorDatabaseCache& Cache() {
-        return common_ketra::ProjectorDatabaseCache::Instance();
-    }
-
-    common_ketra::testing::ScratchFolder folder_;
-    std::vector<std::filesystem::path> saved_candidates_;
-};
+using GadgetGuis = testing::GadgetPanelTest;
 
 template <typename Record>
 TriState<GeData> OneValue(Int32 type_id, const Record& record) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -91,6 +92,8 @@ public:
     bool AttachUserArea(GeUserArea& area, Int32 id, Int32 user_area_flags);
     // Hands the message to the parent (the attribute manager), which records it.
     bool SendParentMessage(const BaseContainer& msg);
+    // Gives the keyboard focus to the gadget's user area; false when the gadget has none.
+    bool Activate(Int32 id);
 
     // Host side: the recorded layout and messages.
     const std::array<Int32, 4>& BorderSpace() const { return border_; }
@@ -102,8 +105,11 @@ public:
     void ClearMessages();
     // Hands a message to the dialog's Message (what a user area's SendParentMessage does).
     Int32 Deliver(const BaseContainer& msg);
+    // Who receives the messages sent to the parent, after they are recorded (none: only recorded).
+    void SetParentHandler(std::function<void(const BaseContainer&)> handler) { parent_ = std::move(handler); }
 
 private:
+    std::function<void(const BaseContainer&)> parent_;
     std::array<Int32, 4> border_{};
     std::vector<DialogGadget> gadgets_;
     std::vector<BaseContainer> parent_messages_;
@@ -134,8 +140,12 @@ public:
 
     const BaseContainer& GetSettings() const { return settings_; }
     const CustomGuiData* GetPlugin() const { return plugin_; }
+    // The GUI's identifier in its parent (the parameter it shows); host side set before CreateLayout.
+    Int32 GetId() const { return id_; }
+    void SetId(Int32 id) { id_ = id; }
 
 private:
+    Int32 id_ = 0;
     BaseContainer settings_;
     const CustomGuiData* plugin_ = nullptr;
 };
@@ -159,8 +169,8 @@ public:
     HostedCustomGui& operator=(const HostedCustomGui&) = delete;
 
     // False, with nothing open, when the GUI is not registered, its Alloc answers null or is no iCustomGui,
-    // or CreateLayout or InitValues answers false.
-    bool Open(Int32 gui_id, const BaseContainer& settings = BaseContainer());
+    // or CreateLayout or InitValues answers false. `id` is the GUI's identifier in its parent.
+    bool Open(Int32 gui_id, const BaseContainer& settings = BaseContainer(), Int32 id = 0);
     bool SetData(const TriState<GeData>& value);
     TriState<GeData> GetData();
     void Close();

@@ -34,6 +34,12 @@ public:
     // Inserts after `pred` when given, else as the first child of `parent`, else as the first object.
     void InsertObject(BaseObject* object, BaseObject* parent, BaseObject* pred = nullptr);
 
+    // The selected objects (BIT_ACTIVE) in depth-first pre-order of the tree; flags 0 lists every one.
+    void GetActiveObjects(std::vector<BaseObject*>& objects, Int32 flags = 0) const;
+    // Selects the object: mode 0 makes it the only selected object, 1 adds it to the selection, 2 removes
+    // it; null with mode 0 clears the selection.
+    void SetActiveObject(BaseObject* object, Int32 mode = 0);
+
     // The document's node of the scene hook plugin with the identifier: every document has one for each
     // registered scene hook, made the first time it is asked for. Null when no such plugin is registered.
     BaseSceneHook* FindSceneHook(Int32 id);

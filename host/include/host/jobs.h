@@ -54,4 +54,7 @@ void ResetJobsAndTimers();
 namespace cinema {
 // The host's 32-bit millisecond timer value.
 Int32 GeGetTimer();
+// Waits on the calling thread; headless, the host clock moves on by the time (timers due meanwhile fire at
+// the next run of the timers).
+void GeSleep(Int32 milliseconds);
 }  // namespace cinema

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <memory>
 
 #include "host/container.h"
@@ -24,6 +25,9 @@ enum class DirtyFlags : UInt32 {
 constexpr DirtyFlags operator|(DirtyFlags a, DirtyFlags b) {
     return static_cast<DirtyFlags>(static_cast<UInt32>(a) | static_cast<UInt32>(b));
 }
+
+// Node bits: marks the host and plugins set on nodes (0 to 127).
+inline constexpr Int32 BIT_ACTIVE = 1;  // the node is selected
 
 class GeListNode {
 public:
@@ -77,7 +81,13 @@ public:
     // The sum of the change counts of the kinds.
     UInt32 GetDirty(DirtyFlags flags) const;
 
+    // Node bits; bits outside 0 to 127 are never set.
+    void SetBit(Int32 bit);
+    void DelBit(Int32 bit);
+    bool GetBit(Int32 bit) const;
+
 private:
+    std::bitset<128> bits_;
     String name_;
     std::unique_ptr<BaseContainer> container_;
     std::array<std::atomic<UInt32>, 4> dirty_{};

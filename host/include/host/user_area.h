@@ -1,8 +1,10 @@
 // User areas: plugin-drawn regions of the host's windows. Headless, an area draws into a bitmap of its size
-// (RedrawArea), which can be read back or saved as PNG.
+// (RedrawArea), which can be read back or saved as PNG; its timer is ticked by the host clock (the
+// main-thread timers of jobs.h), and one area of the process holds the keyboard focus.
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "host/bitmap.h"
 #include "host/clip_map.h"
@@ -13,6 +15,26 @@
 namespace cinema {
 
 class CDialog;
+struct UserAreaTimer;
+
+// The host's interface fonts by identifier, each a size of the bundled font. An area starts with the
+// default font.
+inline constexpr Int32 FONT_DEFAULT = 0;   // 14 pixels
+inline constexpr Int32 FONT_STANDARD = 1;  // 12 pixels
+inline constexpr Int32 FONT_LABEL = 4;     // 11 pixels
+inline constexpr Int32 FONT_STRONG = 5;    // 14 pixels
+inline constexpr Int32 FONT_CAPTION = 7;   // 10 pixels
+
+// A text an area drew, as the host recorded it.
+struct DrawnText {
+    String text;
+    Int32 x = 0;
+    Int32 y = 0;
+    Int32 font = 0;
+    Vector colour;
+    Vector background;
+    bool transparent = false;
+};
 
 class GeUserArea {
 public:
@@ -28,6 +50,14 @@ public:
     // Draws the region (x1, y1)-(x2, y2) of the area, both corners included.
     virtual void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) {}
     virtual bool InputEvent(const BaseContainer& msg) { return false; }
+    virtual bool InitValues() { return true; }
+    // Called every period set by SetTimer.
+    virtual void Timer(const BaseContainer& msg) {}
+    // Messages of the area's window (the cursor request among them); the default handling takes none and
+    // answers 0.
+    virtual Int32 Message(const BaseContainer& msg, BaseContainer& result) { return 0; }
+    // Core messages, for areas attached with USERAREAFLAGS_COREMESSAGE.
+    virtual bool CoreMessage(Int32 id, const BaseContainer& msg) { return true; }
 
     // Host side: the area's size, and a full redraw into its bitmap (false when the surface can't be made).
     bool SetSize(Int32 width, Int32 height);
@@ -36,6 +66,8 @@ public:
     bool RedrawArea();
     // The last drawing (empty before the first RedrawArea).
     const BaseBitmap& GetBitmap() const;
+    // The texts of the last drawing, in the order they were drawn.
+    const std::vector<DrawnText>& DrawnTexts() const { return drawn_texts_; }
 
     // Drawing calls, effective inside DrawMsg. Colours are 0 to 1 per channel.
     void SetPen(const Vector& colour);
@@ -43,6 +75,14 @@ public:
     void DrawLine(Int32 x1, Int32 y1, Int32 x2, Int32 y2);
     // The text is drawn on a box of the background colour, as wide as the text and one font height tall.
     void SetTextColours(const Vector& text, const Vector& background);
+    // The background as an interface colour; kColourTransparent draws the text without a box.
+    void SetTextColours(const Vector& text, Int32 background_colour_id);
+    // The font for texts drawn and measured from now on (FONT_DEFAULT for an unknown identifier).
+    void DrawSetFont(Int32 font_id);
+    // Asks for the drawing to be shown only once it is complete; headless, every drawing is, and the
+    // request is recorded for the drawing under way.
+    bool OffScreenOn();
+    bool IsOffScreenOn() const { return off_screen_; }
     void DrawText(const String& text, Int32 x, Int32 y, Int32 flags = 0);
     void DrawBitmap(const BaseBitmap& bitmap, Int32 x, Int32 y, Int32 width, Int32 height);
 
@@ -59,6 +99,26 @@ public:
     Int32 MeasureTextWidth(const String& text) const;
     Int32 FontHeight() const;
 
+    // An interface colour of the host (0 to 255 per channel); false when the host has none of that id.
+    bool GetColorRGB(Int32 colour_id, Int32& r, Int32& g, Int32& b) const;
+
+    // Calls Timer every `milliseconds` of host clock time from now; 0 or less stops the timer.
+    void SetTimer(Int32 milliseconds);
+
+    // The pointer state (see GetInputState of input_events.h); positions in window pixels.
+    bool GetInputState(Int32 device, Int32 channel, BaseContainer& result) const;
+    // Window pixels to the area's own pixels.
+    void Global2Local(Int32* x, Int32* y) const;
+    void Screen2Local(Int32* x, Int32* y) const { Global2Local(x, y); }
+    // Host side: where the area's top-left pixel sits in its window.
+    void SetScreenPosition(Int32 x, Int32 y);
+
+    // Whether the area holds the keyboard focus.
+    bool HasFocus() const;
+    // Host side: gives the focus to the area (null: to none).
+    static void SetKeyboardFocus(GeUserArea* area);
+    static GeUserArea* KeyboardFocus();
+
 private:
     void UsePen(const Vector& colour);
 
@@ -70,6 +130,14 @@ private:
     Vector text_background_;
     CDialog* dialog_ = nullptr;
     Int32 redraw_requests_ = 0;
+    bool text_transparent_ = false;
+    Int32 font_ = FONT_DEFAULT;
+    std::vector<DrawnText> drawn_texts_;
+    bool off_screen_ = false;
+    bool drawing_ = false;
+    Int32 screen_x_ = 0;
+    Int32 screen_y_ = 0;
+    std::shared_ptr<UserAreaTimer> timer_;
 };
 
 }  // namespace cinema

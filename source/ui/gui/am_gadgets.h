@@ -14,6 +14,7 @@
 
 #include "db/projector_database.h"
 #include "host/string.h"
+#include "math/axis_ticks.h"
 
 namespace cinema {
 
@@ -29,6 +30,9 @@ nlohmann::json& GadgetCalcBlock(nlohmann::json& output, const std::string& name,
 String GadgetNumberText(double value, int style, int decimals, bool trim);
 // {"ticks", "even_step", "step_decimals", "labels"} of the throw-ratio scale graduation of lo and hi.
 nlohmann::json TrScaleGraduationJson(double lo, double hi);
+// The label of a tick of the graduation: evenly spaced ticks with the step's decimals (one more, and trimmed,
+// at either end of the axis), logarithmic ticks compact.
+String TrScaleTickLabel(const common_ketra::AxisTicks& graduation, double tick, bool end);
 // "16/9": the catalogue ratio, or the reduced resolution (8:5 as 16/10); empty when no ratio can be formed.
 String InfoSheetRatioText(double ratio_h, double ratio_v, int matrix_h, int matrix_v);
 

@@ -129,18 +129,18 @@ String GadgetNumberText(double value, int style, int decimals, bool trim) {
     return String(common_ketra::FormatThrowRatio(value, static_cast<std::int32_t>(style), decimals, trim));
 }
 
+String TrScaleTickLabel(const common_ketra::AxisTicks& graduation, double tick, bool end) {
+    if (graduation.step <= 0.0) return GadgetNumberText(tick, 1, 2, false);
+    return end ? GadgetNumberText(tick, 3, graduation.decimals + 1, true)
+               : GadgetNumberText(tick, 3, graduation.decimals, false);
+}
+
 json TrScaleGraduationJson(double lo, double hi) {
     const common_ketra::AxisTicks graduation = common_ketra::TrScaleGraduation(lo, hi);
     const std::vector<double>& ticks = graduation.ticks;
     json labels = json::array();
     for (std::size_t i = 0; i < ticks.size(); ++i) {
-        if (graduation.step > 0.0) {
-            const bool end = i == 0 || i + 1 == ticks.size();
-            labels.push_back(end ? Text(ticks[i], 3, graduation.decimals + 1, true)
-                                 : Text(ticks[i], 3, graduation.decimals, false));
-        } else {
-            labels.push_back(Text(ticks[i], 1, 2, false));
-        }
+        labels.push_back(TrScaleTickLabel(graduation, ticks[i], i == 0 || i + 1 == ticks.size()).Utf8());
     }
     return {{"ticks", ticks},
             {"even_step", graduation.step},

@@ -10,7 +10,9 @@
 
 namespace cinema {
 
-// Host key codes the edit acts on.
+// Host key codes the edit acts on, and the two its owners handle (commit and cancel).
+inline constexpr Int32 kKeyEnter = 61709;
+inline constexpr Int32 kKeyEscape = 61723;
 inline constexpr Int32 kKeyBackspace = 61704;
 inline constexpr Int32 kKeyDelete = 61823;
 inline constexpr Int32 kKeyLeft = 61826;

@@ -1,0 +1,111 @@
+#include "host/input_events.h"
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+
+#include "failure_injection.h"
+
+namespace cinema {
+
+namespace {
+
+struct PointerState {
+    std::mutex lock;
+    std::deque<PointerStep> path;
+    PointerStep current{0, 0, false};
+    std::atomic<int> fail_polls{0};
+    std::size_t polls = 0;
+};
+
+PointerState& State() {
+    static PointerState* state = new PointerState();
+    return *state;
+}
+
+}  // namespace
+
+BaseContainer MakeMouseEvent(Int32 x, Int32 y, bool double_click, Int32 qualifiers, Int32 channel) {
+    BaseContainer event(BFM_INPUT);
+    event.SetInt32(BFM_INPUT_DEVICE, BFM_INPUT_MOUSE);
+    event.SetInt32(BFM_INPUT_CHANNEL, channel);
+    event.SetInt32(BFM_INPUT_QUALIFIER, qualifiers);
+    event.SetInt32(BFM_INPUT_X, x);
+    event.SetInt32(BFM_INPUT_Y, y);
+    event.SetBool(BFM_INPUT_DOUBLECLICK, double_click);
+    event.SetInt32(BFM_INPUT_VALUE, 1);
+    return event;
+}
+
+BaseContainer MakeKeyEvent(Int32 key, Int32 qualifiers, const String& typed) {
+    BaseContainer event(BFM_INPUT);
+    event.SetInt32(BFM_INPUT_DEVICE, BFM_INPUT_KEYBOARD);
+    event.SetInt32(BFM_INPUT_CHANNEL, key);
+    event.SetInt32(BFM_INPUT_QUALIFIER, qualifiers);
+    event.SetString(BFM_INPUT_ASC, typed);
+    event.SetInt32(BFM_INPUT_VALUE, 1);
+    return event;
+}
+
+BaseContainer MakeCursorRequest(Int32 x, Int32 y) {
+    BaseContainer request(BFM_GETCURSORINFO);
+    request.SetInt32(BFM_CURSORINFO_X, x);
+    request.SetInt32(BFM_CURSORINFO_Y, y);
+    return request;
+}
+
+bool GetInputState(Int32 device, Int32 channel, BaseContainer& result) {
+    PointerState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (detail::TakeInjectedFailure(s.fail_polls) || device != BFM_INPUT_MOUSE) return false;
+    ++s.polls;
+    if (!s.path.empty()) {
+        const PointerStep step = s.path.front();
+        s.path.pop_front();
+        if (step.unreadable) return false;
+        s.current = step;
+    } else {
+        s.current.held = false;
+    }
+    result = BaseContainer(BFM_INPUT);
+    result.SetInt32(BFM_INPUT_DEVICE, device);
+    result.SetInt32(BFM_INPUT_CHANNEL, channel);
+    result.SetInt32(BFM_INPUT_VALUE, s.current.held && channel == BFM_INPUT_MOUSELEFT ? 1 : 0);
+    result.SetInt32(BFM_INPUT_X, s.current.x);
+    result.SetInt32(BFM_INPUT_Y, s.current.y);
+    return true;
+}
+
+void ScriptPointerPath(const std::vector<PointerStep>& steps) {
+    std::lock_guard<std::mutex> guard(State().lock);
+    State().path.insert(State().path.end(), steps.begin(), steps.end());
+}
+
+void SetPointerPosition(Int32 x, Int32 y) {
+    std::lock_guard<std::mutex> guard(State().lock);
+    State().current = PointerStep{x, y, false};
+}
+
+void FailNextInputStates(int count) {
+    State().fail_polls = count;
+}
+
+std::size_t PendingPointerSteps() {
+    std::lock_guard<std::mutex> guard(State().lock);
+    return State().path.size();
+}
+
+std::size_t InputStatePolls() {
+    std::lock_guard<std::mutex> guard(State().lock);
+    return State().polls;
+}
+
+void ResetInputState() {
+    std::lock_guard<std::mutex> guard(State().lock);
+    State().path.clear();
+    State().current = PointerStep{0, 0, false};
+    State().fail_polls = 0;
+    State().polls = 0;
+}
+
+}  // namespace cinema
