@@ -1,18 +1,24 @@
-// The figures of the illuminance map a user feels: how many illuminance samples per second one core and all
-// cores give for a room lit by four projectors with their depth grids built, and how long one beam's depth
-// grid takes to build at 512 x 512.
+// The figures of the illuminance map a user feels: how long a frame of samples takes on one core and on 8
+// threads for a room lit by four projectors with their depth grids built (ours beside the direct formulas,
+// which sample point by point, the threads each taking a fixed share), and how long one beam's depth grid
+// takes to build at 512 x 512.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <span>
 #include <thread>
 #include <vector>
 
+#include "host/parallel.h"
 #include "math/light_source.h"
 #include "math/luma_beams.h"
+#include "ratio_reporter.h"
+#include "reference/luma_sampling_reference.h"
 
 namespace {
 
@@ -88,43 +94,131 @@ const Room& TheRoom() {
     return *room;
 }
 
-void BM_SampleLuxAtOneCore(benchmark::State& state) {
-    const Room& room = TheRoom();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(common_ketra::SampleLuxAt(room.set, room.samples[i], nullptr, 0));
-        i = (i + 1) % room.samples.size();
-    }
-    state.SetItemsProcessed(state.iterations());
-    state.SetLabel("samples, 4 beams with depth grids");
-}
-BENCHMARK(BM_SampleLuxAtOneCore);
+constexpr int kThreads = 8;
+constexpr std::size_t kFrame = 1 << 19;  // samples of one frame
+constexpr std::int64_t kChunk = 1024;
 
-// Every core samples its own share of a frame's worth of points; items per second is samples per second.
-void BM_SampleLuxAtAllCores(benchmark::State& state) {
+// A frame's worth of points: the room's 4096 samples over and over (their grid cells stay in cache), or
+// points of the front wall each its own (the depth grids do not stay in cache).
+const std::vector<Vector3D>& Frame(bool distinct) {
+    static const std::vector<Vector3D>* frames[2] = {nullptr, nullptr};
+    static std::once_flag once[2];
+    std::call_once(once[distinct], [distinct] {
+        auto* f = new std::vector<Vector3D>(kFrame);
+        const Room& room = TheRoom();
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> x(0.0, 12.0), z(0.0, 4.0);
+        for (std::size_t k = 0; k < kFrame; ++k)
+            (*f)[k] = distinct ? Vector3D{x(rng), 0.0, z(rng)} : room.samples[(k * 97) % room.samples.size()];
+        frames[distinct] = f;
+    });
+    return *frames[distinct];
+}
+
+void CountSamples(benchmark::State& state) {
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kFrame));
+    state.counters["per_sample"] =
+        benchmark::Counter(static_cast<double>(kFrame),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// A frame on one core, point by point through the direct formulas.
+template <bool kDistinct>
+void BM_OneCoreReference(benchmark::State& state) {
     const Room& room = TheRoom();
-    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-    constexpr std::size_t kPerThread = 1 << 16;
+    const std::vector<Vector3D>& frame = Frame(kDistinct);
+    std::vector<double> out(frame.size());
     for (auto _ : state) {
-        std::atomic<std::uint64_t> sink{0};
+        for (std::size_t k = 0; k < frame.size(); ++k)
+            out[k] = common_ketra::reference::SampleLuxAt(room.set, frame[k], nullptr, 0);
+        benchmark::DoNotOptimize(out.data());
+    }
+    CountSamples(state);
+}
+
+template <bool kDistinct>
+void BM_OneCorePerPoint(benchmark::State& state) {
+    const Room& room = TheRoom();
+    const std::vector<Vector3D>& frame = Frame(kDistinct);
+    std::vector<double> out(frame.size());
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < frame.size(); ++k)
+            out[k] = common_ketra::SampleLuxAt(room.set, frame[k], nullptr, 0);
+        benchmark::DoNotOptimize(out.data());
+    }
+    CountSamples(state);
+}
+
+template <bool kDistinct>
+void BM_OneCore(benchmark::State& state) {
+    const Room& room = TheRoom();
+    const std::vector<Vector3D>& frame = Frame(kDistinct);
+    std::vector<double> out(frame.size());
+    for (auto _ : state) {
+        common_ketra::SampleLuxAtPoints(room.set, frame, nullptr, 0, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    CountSamples(state);
+}
+
+// A frame on 8 threads, each sampling its own eighth point by point.
+template <bool kDistinct>
+void BM_ThreadsReference(benchmark::State& state) {
+    const Room& room = TheRoom();
+    const std::vector<Vector3D>& frame = Frame(kDistinct);
+    std::vector<double> out(frame.size());
+    for (auto _ : state) {
         std::vector<std::thread> pool;
-        for (unsigned t = 0; t < threads; ++t) {
-            pool.emplace_back([&room, &sink, t] {
-                double sum = 0.0;
-                for (std::size_t k = 0; k < kPerThread; ++k) {
-                    sum += common_ketra::SampleLuxAt(
-                        room.set, room.samples[(k + t * 97) % room.samples.size()], nullptr, 0);
-                }
-                sink += static_cast<std::uint64_t>(sum > 0.0);
+        for (int t = 0; t < kThreads; ++t) {
+            pool.emplace_back([&, t] {
+                const std::size_t end = frame.size() * (t + 1) / kThreads;
+                for (std::size_t k = frame.size() * t / kThreads; k < end; ++k)
+                    out[k] = common_ketra::reference::SampleLuxAt(room.set, frame[k], nullptr, 0);
             });
         }
         for (std::thread& th : pool) th.join();
-        benchmark::DoNotOptimize(sink.load());
+        benchmark::DoNotOptimize(out.data());
     }
-    state.SetItemsProcessed(state.iterations() * threads * kPerThread);
-    state.counters["threads"] = threads;
+    CountSamples(state);
 }
-BENCHMARK(BM_SampleLuxAtAllCores)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A frame through the host's parallel loop: chunks of 1024 samples handed out to 8 workers.
+template <bool kDistinct>
+void BM_Threads(benchmark::State& state) {
+    const Room& room = TheRoom();
+    const std::vector<Vector3D>& frame = Frame(kDistinct);
+    std::vector<double> out(frame.size());
+    for (auto _ : state) {
+        const auto done = maxon::ParallelForChunks(
+            0, static_cast<std::int64_t>(frame.size()), kChunk,
+            [&](std::int64_t begin, std::int64_t end) {
+                const auto first = static_cast<std::size_t>(begin);
+                const auto count = static_cast<std::size_t>(end - begin);
+                common_ketra::SampleLuxAtPoints(room.set, std::span(frame).subspan(first, count), nullptr, 0,
+                                                std::span(out).subspan(first, count));
+            },
+            kThreads);
+        benchmark::DoNotOptimize(done);
+        benchmark::DoNotOptimize(out.data());
+    }
+    CountSamples(state);
+}
+
+#define FRAME(fn, name)                 \
+    BENCHMARK(fn)                       \
+        ->Name(name)                    \
+        ->Unit(benchmark::kMillisecond) \
+        ->UseRealTime()                 \
+        ->Repetitions(halyx_bench::kRepetitions)
+FRAME(BM_OneCoreReference<false>, "SampleLux/one_core/reference");
+FRAME(BM_OneCorePerPoint<false>, "SampleLux/one_core/ours_per_point");
+FRAME(BM_OneCore<false>, "SampleLux/one_core/ours");
+FRAME(BM_ThreadsReference<false>, "SampleLux/8_threads/reference");
+FRAME(BM_Threads<false>, "SampleLux/8_threads/ours");
+FRAME(BM_OneCoreReference<true>, "SampleLuxDistinct/one_core/reference");
+FRAME(BM_OneCore<true>, "SampleLuxDistinct/one_core/ours");
+FRAME(BM_ThreadsReference<true>, "SampleLuxDistinct/8_threads/reference");
+FRAME(BM_Threads<true>, "SampleLuxDistinct/8_threads/ours");
 
 void BM_DepthGridBuild512(benchmark::State& state) {
     const Room& room = TheRoom();
@@ -136,6 +230,27 @@ void BM_DepthGridBuild512(benchmark::State& state) {
     }
     state.counters["triangles"] = static_cast<double>(room.triangles.size());
 }
-BENCHMARK(BM_DepthGridBuild512)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DepthGridBuild512)->Name("DepthGridBuild512")->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    return halyx_bench::RunWithRatios(
+        argc, argv,
+        {{"one core, many points at once / point by point", "SampleLux/one_core/ours",
+          "SampleLux/one_core/reference", 0},
+         {"one core, point by point / direct formulas", "SampleLux/one_core/ours_per_point",
+          "SampleLux/one_core/reference", 0},
+         {"8 threads / direct formulas on 8 fixed shares", "SampleLux/8_threads/ours",
+          "SampleLux/8_threads/reference", 0},
+         {"8 threads / one core (at least 6x)", "SampleLux/8_threads/ours", "SampleLux/one_core/ours",
+          1.0 / 6.0},
+         {"direct formulas: 8 fixed shares / one core", "SampleLux/8_threads/reference",
+          "SampleLux/one_core/reference", 0},
+         {"distinct points, one core / point by point", "SampleLuxDistinct/one_core/ours",
+          "SampleLuxDistinct/one_core/reference", 0},
+         {"distinct points, 8 threads / one core", "SampleLuxDistinct/8_threads/ours",
+          "SampleLuxDistinct/one_core/ours", 1.0 / 6.0},
+         {"distinct points, 8 threads / direct formulas on 8", "SampleLuxDistinct/8_threads/ours",
+          "SampleLuxDistinct/8_threads/reference", 0}});
+}

@@ -52,9 +52,9 @@ public:
             }
             const double ratio = n->second / d->second;
             if (r.goal <= 0) {
-                std::printf("  %-52s %6.2f\n", r.label.c_str(), ratio);
+                std::printf("  %-52s %8.3g\n", r.label.c_str(), ratio);
             } else {
-                std::printf("  %-52s %6.2f  (<= %.2f) %s\n", r.label.c_str(), ratio, r.goal,
+                std::printf("  %-52s %8.3g  (<= %.3g) %s\n", r.label.c_str(), ratio, r.goal,
                             ratio <= r.goal ? "met" : "MISSED");
             }
         }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the plugin's icon files into res/icons: the command icons (64 x 64) and the application icon in a
-dark ("sombre") and a light ("clair") variant at 16, 24, 32, 48 and 64 pixels. Shapes are rasterised with
+dark ("sombre") and a light ("clair") variant at 16, 24, 32, 48 and 64 pixels; and the projector's attribute
+icons (64 x 64) into modules/icons. Shapes are rasterised with
 8 x 8 supersampling; the files are plain RGBA PNGs. Run it after changing a picture and commit the files."""
 
 import math
@@ -244,6 +245,50 @@ def app_icon(c, dark):
     c.rect(0.78, 0.3, 0.86, 0.7, ink, 0.6, radius=0.02)
 
 
+def arrow_head(c, x, y, dx, dy, size, colour):
+    # A triangle pointing along (dx, dy) with its tip at (x, y).
+    nx, ny = -dy, dx
+    c.polygon([(x, y), (x - dx * size + nx * size * 0.7, y - dy * size + ny * size * 0.7),
+               (x - dx * size - nx * size * 0.7, y - dy * size - ny * size * 0.7)], colour)
+
+
+def screen_width(c):
+    c.rect(0.12, 0.3, 0.88, 0.74, MID, radius=0.03)
+    c.line(0.2, 0.14, 0.8, 0.14, 0.05, WARM)
+    arrow_head(c, 0.08, 0.14, -1, 0, 0.12, WARM)
+    arrow_head(c, 0.92, 0.14, 1, 0, 0.12, WARM)
+
+
+def lens_shift(c):
+    c.rect(0.3, 0.3, 0.7, 0.7, MID, radius=0.03)
+    c.ellipse(0.5, 0.5, 0.1, 0.1, DEEP)
+    for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+        c.line(0.5 + dx * 0.24, 0.5 + dy * 0.24, 0.5 + dx * 0.36, 0.5 + dy * 0.36, 0.06, WARM)
+        arrow_head(c, 0.5 + dx * 0.47, 0.5 + dy * 0.47, dx, dy, 0.12, WARM)
+
+
+def banking(c):
+    c.ring(0.5, 0.5, 0.4, 0.32, MID)
+    c.line(0.18, 0.5, 0.82, 0.5, 0.06, LIGHT)
+    arrow_head(c, 0.14, 0.62, 0, 1, 0.14, WARM)
+    c.ellipse(0.5, 0.5, 0.08, 0.08, WARM)
+
+
+def projector_icon(c):
+    beam(c, 0.62, 0.5, 0.98, 0.3)
+    projector(c, 0.06, 0.34, 0.6, 0.34)
+
+
+def axis_centre(c):
+    c.ring(0.5, 0.5, 0.3, 0.23, LIGHT)
+    c.line(0.5, 0.06, 0.5, 0.94, 0.05, WARM)
+    c.line(0.06, 0.5, 0.94, 0.5, 0.05, WARM)
+    c.ellipse(0.5, 0.5, 0.08, 0.08, DEEP)
+
+
+ATTRIBUTE_ICONS = [("screen-width", screen_width), ("lens-shift", lens_shift), ("banking", banking),
+                   ("projector", projector_icon), ("axis-centre", axis_centre)]
+
 COMMAND_ICONS = [ic_catalog, ic_search, ic_db_update, ic_configure, ic_manager, ic_viewport_setup, ic_report,
                  ic_generator, ic_stack, ic_sonde, ic_lux_meter, ic_test_pattern, ic_db_texture]
 
@@ -264,6 +309,15 @@ def main():
             app_icon(c, dark)
             with open(os.path.join(out, "halyx-icone-%s-%d.png" % (word, size)), "wb") as f:
                 f.write(c.png())
+    handles = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "modules", "icons")
+    if len(sys.argv) > 2:
+        handles = sys.argv[2]
+    os.makedirs(handles, exist_ok=True)
+    for name, draw in ATTRIBUTE_ICONS:
+        c = Canvas(64)
+        draw(c)
+        with open(os.path.join(handles, name + ".png"), "wb") as f:
+            f.write(c.png())
 
 
 if __name__ == "__main__":

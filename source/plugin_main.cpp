@@ -46,6 +46,7 @@ void End() {
 std::span<const RegistrationStep> RegistrationSequence() {
     static const std::vector<RegistrationStep> steps = {
         {1, "RegisterGadgets", &RegisterGadgets},
+        {2, "RegisterProjectorGenerator", &RegisterProjectorGenerator},
         {3, "RegisterProjectorPreferencesPage", &RegisterProjectorPreferencesPage},
         {13, "RegisterForceDatabaseUpdateCommand", &RegisterForceDatabaseUpdateCommand},
         {15, "RegisterTestPatternShader", &RegisterTestPatternShader},

@@ -4,6 +4,7 @@
 namespace cinema {
 
 bool RegisterGadgets();
+bool RegisterProjectorGenerator();
 bool RegisterProjectorPreferencesPage();
 bool RegisterForceDatabaseUpdateCommand();
 bool RegisterTestPatternShader();

@@ -11,6 +11,7 @@
 #include "host/object.h"
 #include "host/string.h"
 #include "math/manager_rules.h"
+#include "projector/object/projector_params.h"
 
 namespace cinema {
 
@@ -32,9 +33,8 @@ inline constexpr Int32 kGroupEntryName = 1;
 inline constexpr Int32 kGroupEntryCollapsed = 2;
 
 // Projector parameters carried with the row state.
-inline constexpr Int32 kProjectorScreenWidth = 2002;
-inline constexpr Int32 kProjectorValue2013 = 2013;
-inline constexpr Int32 kProjectorFlag2014 = 2014;
+inline constexpr Int32 kProjectorValue2013 = kProjectorBank;
+inline constexpr Int32 kProjectorFlag2014 = kProjectorFreeFromTarget;
 
 inline constexpr Vector kDefaultFlatColour{0.769, 0.275, 0.184};
 

@@ -5,13 +5,16 @@
 #include "engine_math_checks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "math/lit_area.h"
 #include "math/projected_rect.h"
+#include "reference/luma_sampling_reference.h"
 
 namespace common_ketra {
 namespace {
@@ -261,6 +264,113 @@ TEST(LumaBeam, PictureLandsWhereTheBeamDoes) {
     }
     wall.triangles = {{0, 1, 2}, {0, 2, 3}};
     EXPECT_NEAR(ComputeLitArea({light}, {wall}, {}, 6000, 400, 30000).area, 0.5 * 3.0 * 3.0 * 0.5625, 1e-9);
+}
+
+// Beams of assorted frames, shifts, apertures and grid sizes over a field of occluding panels, some
+// invalid, some without a grid; points inside and around the pyramids, and points placed on cell borders.
+struct SamplingField {
+    std::vector<ReceiverTriangle> panels;
+    LumaBeamSet set;
+    std::vector<Vector3D> points;
+
+    explicit SamplingField(std::uint32_t seed) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        for (int k = 0; k < 40; ++k) {
+            const double x = -3 + 6 * u(rng), y = -2 + 4 * u(rng), z = -1 - 5 * u(rng);
+            const double s = 0.05 + 0.4 * u(rng);
+            for (const ReceiverTriangle& t : Panel(x, x + s, y, y + s, z, k)) panels.push_back(t);
+        }
+        for (int i = 0; i < 7; ++i) {
+            ProjectorLightSource l = Light(i % 3 == 0 ? 0.05 * u(rng) : 0.0);
+            l.screen_width = 1 + 3 * u(rng);
+            l.aspect = 0.4 + 0.6 * u(rng);
+            l.lens_shift_h = -0.3 + 0.6 * u(rng);
+            l.lens_shift_v = -0.3 + 0.6 * u(rng);
+            l.lumens = i == 5 ? 0.0 : 1000 + 9000 * u(rng);
+            const double a = -0.4 + 0.8 * u(rng);
+            const Vector3D right(std::cos(a), 0, std::sin(a)), up(0, 1, 0);
+            l.frame =
+                Matrix4x4::FromBasis({u(rng) - 0.5, u(rng) - 0.5, 0.5 * u(rng)}, right, up, right.Cross(up));
+            if (i == 4) l.screen_distance = 0.0;  // invalid
+            set.beams.push_back(MakeLumaBeam(l));
+            if (i == 3) {
+                set.grids.push_back(nullptr);  // an empty entry
+                continue;
+            }
+            auto grid = std::make_shared<LumaSpatialGrid>();
+            grid->Init(i == 6 ? 1 : 37 + 53 * i);
+            grid->Build(set.beams.back(), panels.data(), panels.size(), -1);
+            if (i == 2) grid->cells.pop_back();  // cells that do not match the size: not used
+            set.grids.push_back(grid);
+        }
+        set.grids.pop_back();  // the list may be shorter than the beams' list
+        for (int k = 0; k < 20000; ++k) {
+            points.push_back({-4 + 8 * u(rng), -3 + 6 * u(rng), 1 - 9 * u(rng)});
+        }
+        // On cell borders of beam 0: local x' = (c / n - 0.5) 1.25 t w per depth, and the same for y'.
+        const LumaBeam& b = set.beams[0];
+        const Matrix4x4 frame = b.to_local.Inverse();
+        const double n = set.grids[0]->n;
+        for (int k = 0; k < 4000; ++k) {
+            const double t = 0.5 + 6 * u(rng);
+            const double c = std::floor(u(rng) * (n + 1)), r = std::floor(u(rng) * (n + 1));
+            const double x = (c / n - 0.5) * 1.25 * t * b.image_width_per_depth - b.shift_x_per_depth * -t;
+            const double y = (r / n - 0.5) * 1.25 * t * b.image_height_per_depth - b.shift_y_per_depth * -t;
+            points.push_back(frame.TransformPoint({x, y, -t}));
+        }
+    }
+};
+
+std::uint64_t Bits(double v) {
+    return std::bit_cast<std::uint64_t>(v);
+}
+
+// The sampling with one division for the cell gives the bits of the direct formulas, also on cell borders.
+TEST(LumaBeam, SamplingMatchesTheDirectFormulasBitForBit) {
+    const SamplingField field(77);
+    const std::int32_t some[] = {6, 0, -1, 3, 0, 9, 1};
+    int lit = 0, dark = 0;
+    for (const Vector3D& p : field.points) {
+        const double want = reference::SampleLuxAt(field.set, p, nullptr, 0);
+        ASSERT_EQ(Bits(SampleLuxAt(field.set, p, nullptr, 0)), Bits(want)) << p.x << " " << p.y << " " << p.z;
+        ASSERT_EQ(Bits(SampleLuxAt(field.set, p, some, 7)),
+                  Bits(reference::SampleLuxAt(field.set, p, some, 7)));
+        lit += want > 0.0;
+        dark += want == 0.0;
+    }
+    // A fair share of points of both kinds, and shadows that change the answer.
+    EXPECT_GT(lit, 3000);
+    EXPECT_GT(dark, 3000);
+    LumaBeamSet open = field.set;
+    open.grids.clear();
+    int shadowed = 0;
+    for (const Vector3D& p : field.points) shadowed += Lux(open, p) > Lux(field.set, p);
+    EXPECT_GT(shadowed, 500);
+}
+
+TEST(LumaBeam, SamplingManyPointsGivesEachPointsOwnValue) {
+    const SamplingField field(5);
+    const std::int32_t some[] = {1, 1, 7, 0, -2};
+    for (const std::int32_t* list : {static_cast<const std::int32_t*>(nullptr), some}) {
+        std::vector<double> out(field.points.size() + 3, -1.0);
+        SampleLuxAtPoints(field.set, field.points, list, 5, out);
+        for (std::size_t i = 0; i < field.points.size(); ++i) {
+            ASSERT_EQ(Bits(out[i]), Bits(SampleLuxAt(field.set, field.points[i], list, 5))) << i;
+        }
+        EXPECT_EQ(out[field.points.size()], -1.0);  // beyond the points: untouched
+    }
+    // A shorter output fills only its own length; no beams listed gives zeros.
+    std::vector<double> two(2, -1.0);
+    SampleLuxAtPoints(field.set, field.points, some, 0, two);
+    EXPECT_EQ(two, (std::vector<double>{0.0, 0.0}));
+    // Points that all coincide, or lie in a plane, or are not numbers still come out one by one.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Vector3D> odd = {{0, 0, -4}, {0, 0, -4}, {nan, 0, -4}, {0.5, 0.1, -4}, {0, 0, -4}};
+    std::vector<double> got(odd.size());
+    const LumaBeamSet one = SetOf({Light()});
+    SampleLuxAtPoints(one, odd, nullptr, 0, got);
+    EXPECT_EQ(got, (std::vector<double>{2000.0, 2000.0, 0.0, 2000.0, 2000.0}));
 }
 
 }  // namespace

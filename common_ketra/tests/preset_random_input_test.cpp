@@ -1,6 +1,7 @@
 // Seeded random and mutated texts through both preset readers: every property of preset_checks.h must hold.
 // The libFuzzer targets under fuzz/ search the same properties without a bound.
 #include "preset_checks.h"
+#include "text_mutations.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include "random_text.h"
 
 namespace common_ketra {
 namespace {
@@ -27,6 +26,10 @@ const std::vector<std::string> kTokens = {
     "\"enabled\"", "\"throwRatio\"", "\"min\"", "\"max\"", "\"shift\"", "\"lumens\"", "\"opticalCentre\"",
     "\"\xC3\xA9\"", "\"\xC3\"", "\"\\u0000\"", "\"\\ud800\"", "/*", "//", "\n", " ",
 };
+
+std::string Mutate(const std::string& text, std::mt19937& rng) {
+    return text_mutations::Mutate(text, kTokens, rng);
+}
 
 std::vector<std::string> ProceduralSeeds() {
     ProceduralPreset body;
@@ -56,7 +59,7 @@ Tally RunMutations(const std::vector<std::string>& seeds, Check check, unsigned 
     std::mt19937 rng(seed);
     Tally tally;
     for (int round = 0; round < rounds; ++round) {
-        const std::string text = testing::MutateText(seeds[round % seeds.size()], rng, kTokens);
+        const std::string text = Mutate(seeds[round % seeds.size()], rng);
         std::string message;
         const std::string fault = check(text, &message);
         EXPECT_EQ(fault, "") << "input: " << text;

@@ -11,13 +11,13 @@
 
 #include "catalogue_fixture.h"
 #include "catalogue_server.h"
-#include "random_text.h"
+#include "text_mutations.h"
 
 namespace common_ketra {
 namespace {
 
 const std::vector<std::string> kTokens =
-    testing::JsonTokens({"nan",         "\"upsert\"",    "\"delete\"",
+    text_mutations::JsonTokens({"nan",         "\"upsert\"",    "\"delete\"",
                          "\"op\"",      "\"table\"",     "\"row\"",
                          "\"key\"",     "\"brands\"",    "\"projectors\"",
                          "\"lenses\"",  "\"relations\"", "\"models\"",
@@ -35,7 +35,7 @@ TEST(UpdateTextRandomInput, Manifests) {
     };
     std::mt19937 rng(1801);
     for (int i = 0; i < 3000; ++i) {
-        const std::string text = testing::MutateText(seeds[i % seeds.size()], rng, kTokens);
+        const std::string text = text_mutations::Mutate(seeds[i % seeds.size()], kTokens, rng);
         EXPECT_EQ(update_text_checks::ManifestFault(text), "") << text;
     }
 }
@@ -66,7 +66,7 @@ TEST(UpdateTextRandomInput, ChangeListsThroughTheSignatureAndOntoACatalogue) {
         testing::QueryText(folder / "catalogue.db", "SELECT count(*) FROM Projectors;");
     std::mt19937 rng(1802);
     for (int i = 0; i < 600; ++i) {
-        const std::string body = testing::MutateText(seeds[i % seeds.size()], rng, kTokens);
+        const std::string body = text_mutations::Mutate(seeds[i % seeds.size()], kTokens, rng);
         const std::vector<std::uint8_t> signature = key.Sign(body);
         const std::string package = "signature=" + EncodeBase64(signature) + "\n" + body;
         std::string opened;
@@ -74,7 +74,7 @@ TEST(UpdateTextRandomInput, ChangeListsThroughTheSignatureAndOntoACatalogue) {
         ASSERT_EQ(opened, body);
         EXPECT_EQ(update_text_checks::ChangeListFault(body, &writer), "") << body;
         // The same bytes as a package of their own: refused (no signature line, or one that does not match).
-        EXPECT_FALSE(OpenSignedPackage(testing::MutateText(package, rng, kTokens), pem, opened, &message) &&
+        EXPECT_FALSE(OpenSignedPackage(text_mutations::Mutate(package, kTokens, rng), pem, opened, &message) &&
                      opened != body);
     }
     writer.Close();

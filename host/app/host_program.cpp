@@ -11,6 +11,7 @@
 
 #include "host/background.h"
 #include "host/config.h"
+#include "host/document.h"
 #include "host/jobs.h"
 #include "host/module.h"
 #include "host/output.h"
@@ -50,6 +51,12 @@ HostOptions ParseHostArguments(const std::vector<std::string>& argv, const std::
             }
             options.background_wait_seconds = seconds;
             ++i;
+        } else if (a == "-scene" || a == "-save_scene") {
+            if (i + 1 >= argv.size()) {
+                options.error = a + " needs a file";
+                return options;
+            }
+            (a == "-scene" ? options.scene : options.save_scene) = argv[++i];
         } else if (a.rfind("g_", 0) == 0 && a.find('=') != std::string::npos) {
             if (!maxon::ParseConfigArgument(a)) options.error = "not a configuration value: " + a;
         }
@@ -101,6 +108,17 @@ int RunHost(const HostOptions& options) {
         return 4;
     }
 
+    if (!options.scene.empty()) {
+        cinema::String error;
+        cinema::BaseDocument* doc = cinema::LoadDocument(cinema::Filename(options.scene), &error);
+        if (!doc) {
+            Complain("cannot open the scene " + error.Utf8());
+            entry(cinema::kActionEnd, nullptr, nullptr, nullptr);
+            return 5;
+        }
+        cinema::SetActiveDocument(doc);
+    }
+
     std::vector<const char*> argv;
     for (const auto& a : options.args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
@@ -122,12 +140,22 @@ int RunHost(const HostOptions& options) {
     }
     maxon::RunUntilIdle();
 
+    int exit_code = 0;
+    if (!options.save_scene.empty()) {
+        cinema::String error;
+        if (!cinema::SaveDocument(cinema::GetActiveDocument(), cinema::Filename(options.save_scene),
+                                  &error)) {
+            Complain("cannot save the scene: " + error.Utf8());
+            exit_code = 5;
+        }
+    }
+
     message(cinema::kMessageEndActivity, nullptr);
     maxon::RunMainThreadJobs();
     entry(cinema::kActionEnd, nullptr, nullptr, nullptr);
-    // The module stays loaded until the process ends, as the host application keeps its modules:
-    // a detached thread of the plugin may still be running.
-    return cinema::ProgramExitCode();
+    // The module stays loaded until the process ends, as the host application keeps its modules: a background
+    // job that outlasted the wait may still be running.
+    return exit_code != 0 ? exit_code : cinema::ProgramExitCode();
 }
 
 }  // namespace halyx_host

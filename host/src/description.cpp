@@ -27,6 +27,8 @@ std::optional<DescKind> KindOf(const std::string& word) {
         {"group", DescKind::Group},   {"real", DescKind::Real},         {"integer", DescKind::Integer},
         {"bool", DescKind::Bool},     {"text", DescKind::Text},         {"filename", DescKind::Filename},
         {"colour", DescKind::Colour}, {"gradient", DescKind::Gradient}, {"button", DescKind::Button},
+        {"cycle", DescKind::Cycle},   {"vector", DescKind::Vector},     {"link", DescKind::Link},
+        {"custom", DescKind::Custom},
     };
     const auto it = kinds.find(word);
     return it == kinds.end() ? std::nullopt : std::optional<DescKind>(it->second);
@@ -52,6 +54,21 @@ std::optional<std::vector<DescParameter>> ParseDescription(const nlohmann::json&
         if (p.contains("step") && p["step"].is_number()) d.step = p["step"].get<Float>();
         d.unit = p.value("unit", std::string());
         d.secret = p.value("secret", false);
+        d.short_name = p.value("short_name", std::string());
+        d.hidden = p.value("hidden", false);
+        d.custom_type = p.value("custom_type", 0);
+        d.custom_gui = p.value("custom_gui", 0);
+        d.columns = p.value("columns", 1);
+        d.scale_horizontally = p.value("scale_horizontally", false);
+        d.animatable = p.value("animatable", true);
+        if (p.contains("cycle")) {
+            if (!p["cycle"].is_array()) return std::nullopt;
+            for (const auto& e : p["cycle"]) {
+                if (!e.is_object() || !e.contains("value") || !e["value"].is_number_integer())
+                    return std::nullopt;
+                d.cycle.push_back({e["value"].get<Int32>(), String(e.value("text", std::string()))});
+            }
+        }
         out.push_back(std::move(d));
     }
     return out;
@@ -72,6 +89,35 @@ const DescParameter* Description::FindParameter(Int32 id) const {
         if (p.id == id) return &p;
     }
     return nullptr;
+}
+
+DescParameter* Description::FindParameter(Int32 id) {
+    for (auto& p : parameters_) {
+        if (p.id == id) return &p;
+    }
+    return nullptr;
+}
+
+bool Description::SetHidden(Int32 id, bool hidden) {
+    DescParameter* p = FindParameter(id);
+    if (!p) return false;
+    p->hidden = hidden;
+    return true;
+}
+
+bool Description::SetName(Int32 id, const String& name) {
+    DescParameter* p = FindParameter(id);
+    if (!p) return false;
+    p->name = name;
+    p->short_name = name;
+    return true;
+}
+
+bool Description::SetCycle(Int32 id, std::vector<DescCycleEntry> entries) {
+    DescParameter* p = FindParameter(id);
+    if (!p) return false;
+    p->cycle = std::move(entries);
+    return true;
 }
 
 void Description::SetParameter(const DescParameter& parameter) {

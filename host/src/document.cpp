@@ -90,11 +90,16 @@ BaseSceneHook* BaseDocument::FindSceneHook(Int32 id) {
     std::lock_guard<std::mutex> guard(hooks_lock_);
     if (const auto it = hooks_.find(id); it != hooks_.end()) return it->second.get();
     if (!PluginRegistry::Instance().Find(PluginKind::SceneHook, id)) return nullptr;
-    std::unique_ptr<NodeData> data;
-    if (!AllocatePluginNodeData(PluginKind::SceneHook, id, data)) return nullptr;
-    auto hook = std::make_unique<BaseSceneHook>(id, std::move(data));
-    if (!hook->InitNodeData()) return nullptr;
+    std::unique_ptr<BaseSceneHook> hook = MakePluginNode<BaseSceneHook>(PluginKind::SceneHook, id);
+    if (!hook) return nullptr;
     return (hooks_[id] = std::move(hook)).get();
+}
+
+std::vector<BaseSceneHook*> BaseDocument::GetSceneHooks() {
+    std::lock_guard<std::mutex> guard(hooks_lock_);
+    std::vector<BaseSceneHook*> out;
+    for (const auto& [id, hook] : hooks_) out.push_back(hook.get());
+    return out;
 }
 
 namespace {

@@ -9,8 +9,8 @@ bool GeListNode::Message(Int32 type, void* data) {
     return data_ ? data_->Message(this, type, data) : true;
 }
 
-bool GeListNode::InitNodeData() {
-    return data_ ? data_->Init(this, false) : true;
+bool GeListNode::InitNodeData(bool is_clone) {
+    return data_ ? data_->Init(this, is_clone) : true;
 }
 
 BaseList2D::BaseList2D(Int32 type, std::unique_ptr<NodeData> data)

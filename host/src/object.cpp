@@ -1,9 +1,47 @@
 #include "host/object.h"
 
+#include <algorithm>
+
 #include "host/document.h"
 #include "host/plugins.h"
 
 namespace cinema {
+
+BaseTag::BaseTag(Int32 type, std::unique_ptr<NodeData> data) : BaseList2D(type, std::move(data)) {}
+
+BaseTag::~BaseTag() {
+    Remove();
+}
+
+BaseTag* BaseTag::Alloc(Int32 type) {
+    return MakePluginNode<BaseTag>(PluginKind::Tag, type).release();
+}
+
+void BaseTag::Free(BaseTag*& tag) {
+    delete tag;
+    tag = nullptr;
+}
+
+BaseTag* BaseTag::GetNext() const {
+    if (!object_) return nullptr;
+    const auto& tags = object_->tags_;
+    const auto it = std::find(tags.begin(), tags.end(), this);
+    return it != tags.end() && it + 1 != tags.end() ? *(it + 1) : nullptr;
+}
+
+BaseTag* BaseTag::GetPred() const {
+    if (!object_) return nullptr;
+    const auto& tags = object_->tags_;
+    const auto it = std::find(tags.begin(), tags.end(), this);
+    return it != tags.end() && it != tags.begin() ? *(it - 1) : nullptr;
+}
+
+void BaseTag::Remove() {
+    if (!object_) return;
+    auto& tags = object_->tags_;
+    tags.erase(std::remove(tags.begin(), tags.end(), this), tags.end());
+    object_ = nullptr;
+}
 
 BaseObject::BaseObject(Int32 type, std::unique_ptr<NodeData> data) : BaseList2D(type, std::move(data)) {}
 
@@ -14,22 +52,54 @@ BaseObject::~BaseObject() {
         child->Remove();
         delete child;
     }
+    while (!tags_.empty()) {
+        BaseTag* tag = tags_.back();
+        tag->Remove();
+        delete tag;
+    }
 }
 
 BaseObject* BaseObject::Alloc(Int32 type) {
-    std::unique_ptr<NodeData> data;
-    if (!AllocatePluginNodeData(PluginKind::Object, type, data)) return nullptr;
-    auto* object = new BaseObject(type, std::move(data));
-    if (!object->InitNodeData()) {
-        delete object;
-        return nullptr;
-    }
-    return object;
+    return MakePluginNode<BaseObject>(PluginKind::Object, type).release();
 }
 
 void BaseObject::Free(BaseObject*& object) {
     delete object;
     object = nullptr;
+}
+
+BaseObject* BaseObject::GetClone(Int32 flags) const {
+    std::unique_ptr<BaseObject> copy = MakePluginNode<BaseObject>(PluginKind::Object, GetType(), true);
+    if (!copy) return nullptr;
+    copy->SetName(GetName());
+    if (const BaseContainer* bc = GetDataInstance()) {
+        copy->SetData(*bc);
+    } else {
+        copy->RemoveDataInstance();
+    }
+    copy->ml_ = ml_;
+    for (const BaseTag* tag : tags_) {
+        BaseTag* tag_copy = MakePluginNode<BaseTag>(PluginKind::Tag, tag->GetType(), true).release();
+        if (!tag_copy) return nullptr;
+        copy->InsertTagLast(tag_copy);
+        tag_copy->SetName(tag->GetName());
+        if (const BaseContainer* bc = tag->GetDataInstance()) tag_copy->SetData(*bc);
+    }
+    BaseObject* last = nullptr;
+    for (const BaseObject* child = first_child_; child; child = child->next_) {
+        BaseObject* child_copy = child->GetClone(flags);
+        if (!child_copy) return nullptr;
+        if (last) {
+            child_copy->InsertAfter(last);
+        } else {
+            child_copy->InsertUnder(copy.get());
+        }
+        last = child_copy;
+    }
+    if (const auto* source = dynamic_cast<const ObjectData*>(GetNodeData())) {
+        if (!source->CopyTo(copy->GetNodeData(), this, copy.get(), flags)) return nullptr;
+    }
+    return copy.release();
 }
 
 BaseObject* BaseObject::GetDownLast() const {
@@ -111,6 +181,40 @@ Matrix BaseObject::GetMg() const {
     Matrix m = ml_;
     for (const BaseObject* p = parent_; p; p = p->parent_) m = p->ml_ * m;
     return m;
+}
+
+Matrix BaseObject::GetUpMg() const {
+    return parent_ ? parent_->GetMg() : Matrix();
+}
+
+void BaseObject::SetMg(const Matrix& m) {
+    ml_ = parent_ ? Invert(parent_->GetMg()) * m : m;
+}
+
+BaseTag* BaseObject::GetTag(Int32 type, Int32 nr) const {
+    for (BaseTag* tag : tags_) {
+        if (tag->GetType() == type && nr-- == 0) return tag;
+    }
+    return nullptr;
+}
+
+void BaseObject::InsertTagLast(BaseTag* tag) {
+    if (!tag) return;
+    tag->Remove();
+    tag->object_ = this;
+    tags_.push_back(tag);
+}
+
+BaseTag* BaseObject::MakeTag(Int32 type) {
+    BaseTag* tag = BaseTag::Alloc(type);
+    InsertTagLast(tag);
+    return tag;
+}
+
+void BaseObject::SetCache(BaseObject* cache) {
+    if (cache == cache_.get()) return;
+    if (cache) cache->Remove();
+    cache_.reset(cache);
 }
 
 }  // namespace cinema

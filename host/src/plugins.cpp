@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "host/icons.h"
+
 namespace cinema {
 
 namespace {
@@ -122,7 +124,10 @@ bool RegisterObjectPlugin(Int32 id, const String& name, Int32 flags, DataAllocat
     p.description = description;
     p.has_icon = icon != nullptr;
     p.version = disk_level;
-    return PluginRegistry::Instance().Register(std::move(p));
+    if (!PluginRegistry::Instance().Register(std::move(p))) return false;
+    // The host keeps its own copy of the object's icon for its menus and managers.
+    if (icon) RegisterIcon(id, icon, 0, 0, -1, -1, kIconFlagCopy | kIconFlagOverwrite);
+    return true;
 }
 
 bool RegisterTagPlugin(Int32 id, const String& name, Int32 flags, DataAllocator* allocator,

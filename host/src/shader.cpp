@@ -41,14 +41,7 @@ BaseShader::~BaseShader() {
 
 BaseShader* BaseShader::Alloc(Int32 type) {
     if (detail::TakeInjectedFailure(g_fail_shader_allocations)) return nullptr;
-    std::unique_ptr<NodeData> data;
-    if (!AllocatePluginNodeData(PluginKind::Shader, type, data)) return nullptr;
-    auto* shader = new BaseShader(type, std::move(data));
-    if (!shader->InitNodeData()) {
-        delete shader;
-        return nullptr;
-    }
-    return shader;
+    return MakePluginNode<BaseShader>(PluginKind::Shader, type).release();
 }
 
 void BaseShader::Free(BaseShader*& shader) {

@@ -58,6 +58,68 @@ TEST_F(DescriptionFolder, LoadsRegisteredResources) {
     EXPECT_DOUBLE_EQ(d.FindParameter(11)->default_value.GetFloat(), 0.25);
 }
 
+TEST_F(DescriptionFolder, CyclesHiddenElementsCustomsAndRunTimeChanges) {
+    Write("object", R"J({"parameters": [
+        {"id": 1003, "type": "cycle", "name": "Lens", "short_name": "Lens",
+         "cycle": [{"value": 0, "text": "(auto)"}, {"value": 12, "text": "Long"}]},
+        {"id": 1010, "type": "integer", "name": "Mode", "hidden": true},
+        {"id": 4010, "type": "vector", "name": "Colour"},
+        {"id": 9010, "type": "link", "name": "Slide"},
+        {"id": 2015, "type": "custom", "name": "Calc", "custom_type": 1069936, "custom_gui": 1070178,
+         "scale_horizontally": true, "animatable": false},
+        {"id": 2016, "type": "group", "name": "Scale", "columns": 2}]})J");
+    ASSERT_TRUE(RegisterDescription(7, "object"));
+    Description d;
+    ASSERT_TRUE(d.LoadDescription(7));
+    const DescParameter* lens = d.FindParameter(1003);
+    ASSERT_NE(lens, nullptr);
+    EXPECT_EQ(lens->kind, DescKind::Cycle);
+    EXPECT_EQ(lens->cycle, (std::vector<DescCycleEntry>{{0, "(auto)"}, {12, "Long"}}));
+    EXPECT_TRUE(d.FindParameter(1010)->hidden);
+    EXPECT_FALSE(lens->hidden);
+    EXPECT_EQ(d.FindParameter(4010)->kind, DescKind::Vector);
+    EXPECT_EQ(d.FindParameter(9010)->kind, DescKind::Link);
+    const DescParameter* calc = d.FindParameter(2015);
+    EXPECT_EQ(calc->kind, DescKind::Custom);
+    EXPECT_EQ(calc->custom_type, 1069936);
+    EXPECT_EQ(calc->custom_gui, 1070178);
+    EXPECT_TRUE(calc->scale_horizontally);
+    EXPECT_FALSE(calc->animatable);
+    EXPECT_EQ(d.FindParameter(2016)->columns, 2);
+
+    EXPECT_TRUE(d.SetHidden(1010, false));
+    EXPECT_FALSE(d.FindParameter(1010)->hidden);
+    EXPECT_TRUE(d.SetName(1003, "Objective"));
+    EXPECT_EQ(lens->name.Utf8(), "Objective");
+    EXPECT_EQ(lens->short_name.Utf8(), "Objective");
+    EXPECT_TRUE(d.SetCycle(1003, {{0, "(auto)"}}));
+    EXPECT_EQ(lens->cycle.size(), 1u);
+    d.FindParameter(4010)->settings.SetInt32(kDescIconOn, 300000219);
+    EXPECT_EQ(d.FindParameter(4010)->settings.GetInt32(kDescIconOn), 300000219);
+    for (Int32 missing : {1, 2}) {
+        EXPECT_FALSE(d.SetHidden(missing, true));
+        EXPECT_FALSE(d.SetName(missing, "x"));
+        EXPECT_FALSE(d.SetCycle(missing, {}));
+    }
+    // A group and an element in it added at run time.
+    DescParameter group;
+    group.id = 2018;
+    group.kind = DescKind::Group;
+    group.parent = 2016;
+    d.SetParameter(group);
+    DescParameter scale;
+    scale.id = 2017;
+    scale.kind = DescKind::Custom;
+    scale.parent = 2018;
+    d.SetParameter(scale);
+    EXPECT_EQ(d.FindParameter(2018)->parent, 2016);
+    EXPECT_EQ(d.FindParameter(2017)->parent, 2018);
+    EXPECT_EQ(d.GetParameters().back().id, 2017);
+
+    Write("badcycle", R"({"parameters": [{"id": 1, "type": "cycle", "cycle": [{"text": "no value"}]}]})");
+    EXPECT_FALSE(RegisterDescription(8, "badcycle"));
+}
+
 TEST_F(DescriptionFolder, RefusesMissingAndMalformedResources) {
     Write("broken", "{not json");
     Write("wrongtype", R"({"parameters": [{"id": 1, "type": "slider"}]})");

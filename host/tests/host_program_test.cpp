@@ -37,6 +37,14 @@ TEST(HostProgram, ReadsItsOwnSwitchesAndKeepsEveryArgument) {
         EXPECT_FALSE(ParseHostArguments({"halyx-host", "-background_wait", bad}, "/d").error.empty()) << bad;
     }
     EXPECT_FALSE(ParseHostArguments({"halyx-host", "-background_wait"}, "/d").error.empty());
+
+    const HostOptions scenes =
+        ParseHostArguments({"halyx-host", "-scene", "venue.json", "-save_scene", "out.json"}, "/d");
+    EXPECT_TRUE(scenes.error.empty());
+    EXPECT_EQ(scenes.scene, "venue.json");
+    EXPECT_EQ(scenes.save_scene, "out.json");
+    EXPECT_FALSE(ParseHostArguments({"halyx-host", "-scene"}, "/d").error.empty());
+    EXPECT_FALSE(ParseHostArguments({"halyx-host", "-save_scene"}, "/d").error.empty());
 }
 
 TEST(HostProgram, MissingModuleIsAnError) {

@@ -15,6 +15,11 @@ namespace {
 // Steps toward the target of an axis hold on a build change.
 constexpr std::int32_t kAxisHoldIterations = 8;
 
+// A cone keeps host values in library vectors.
+Vector AsHostVector(const Vector3D& v) {
+    return {v.x, v.y, v.z};
+}
+
 }  // namespace
 
 Vector3D ToKetraPoint(const Vector& p) {
@@ -87,6 +92,17 @@ HostAxisHoldResult HostHoldAxisOnBuildChange(const Matrix& aim, const Vector& pr
     result.body_rotation = HostMatrixFromBodyRotation(hold.body_rotation);
     result.held = hold.on_target != 0;
     return result;
+}
+
+common_ketra::ProjectorLightSource ProjectorLightSourceFromCone(const common_ketra::ConeDescription& cone,
+                                                                const std::string& name) {
+    const Vector3D position = ToKetraPoint(AsHostVector(cone.apex));
+    const Vector3D right = ToKetraDir(AsHostVector(cone.right));
+    const Vector3D up = ToKetraDir(AsHostVector(cone.up));
+    const Vector3D forward = ToKetraDir(AsHostVector(cone.forward));
+    return common_ketra::MakeProjectorLightSource(
+        name, position, -right, up, -forward, cone.screen_width * 0.01, cone.aspect, cone.throw_ratio,
+        cone.screen_distance * 0.01, cone.shift_h, cone.shift_v, cone.lumens, cone.aperture_width * 0.01);
 }
 
 }  // namespace cinema

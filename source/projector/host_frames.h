@@ -4,8 +4,12 @@
 // determinants and signed angles about a converted normal change sign.
 #pragma once
 
+#include <string>
+
 #include "host/types.h"
 #include "math/aim_geometry.h"
+#include "math/cone_description.h"
+#include "math/light_source.h"
 #include "math/matrix4x4.h"
 #include "math/vector3d.h"
 
@@ -39,6 +43,12 @@ common_ketra::Matrix4x4 BodyRotationFromHostMatrix(const Matrix& rotation);
 // in
 // [-pi, pi].
 double HostBankAngleFromFrame(const Matrix& body, const Vector& host_up);
+
+// The light source of a cone in host units: apex, axes and lengths converted to the library, handed to
+// MakeProjectorLightSource with the right and forward axes negated (which it negates back), so that the
+// light's frame equals ToKetraFrame of the cone frame.
+common_ketra::ProjectorLightSource ProjectorLightSourceFromCone(const common_ketra::ConeDescription& cone,
+                                                                const std::string& name);
 
 // The axis hold of a build change in host form (centimetres, host axes).
 struct HostAxisHoldResult {

@@ -5,20 +5,10 @@
 namespace cinema {
 
 void ListProjectorObjects(BaseObject* first, std::vector<BaseObject*>& out) {
-    BaseObject* const above = first ? first->GetUp() : nullptr;
-    BaseObject* op = first;
-    while (op) {
+    WalkObjectTree(first, [&out](BaseObject* op) {
         if (op->GetType() == kProjectorObjectId) out.push_back(op);
-        if (op->GetDown()) {
-            op = op->GetDown();
-            continue;
-        }
-        while (op && !op->GetNext()) {
-            op = op->GetUp();
-            if (op == above) op = nullptr;
-        }
-        if (op) op = op->GetNext();
-    }
+        return true;
+    });
 }
 
 void ApplyPreferencesToPluginMaterials(BaseDocument* document) {
@@ -30,7 +20,7 @@ void MarkAllProjectorsDirty(BaseDocument* document) {
     if (!document || !maxon::IsMainThread()) return;
     std::vector<BaseObject*> projectors;
     ListProjectorObjects(document->GetFirstObject(), projectors);
-    for (BaseObject* op : projectors) op->SetDirty(DirtyFlags::Data);
+    for (BaseObject* op : projectors) op->SetDirty(DirtyFlags::Data | DirtyFlags::Description);
 }
 
 void SyncAllProjectorSlides(BaseDocument* document) {

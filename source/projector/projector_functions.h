@@ -11,6 +11,26 @@ namespace cinema {
 // Plugin identifier of the "Custom Projector" object.
 inline constexpr Int32 kProjectorObjectId = 1067157;
 
+// Visits `first`, its following siblings and all their descendants, depth first, children before the next
+// sibling; `visit` (BaseObject*) answers whether to go on.
+template <typename Visit>
+void WalkObjectTree(BaseObject* first, Visit&& visit) {
+    BaseObject* const above = first ? first->GetUp() : nullptr;
+    BaseObject* op = first;
+    while (op) {
+        if (!visit(op)) return;
+        if (op->GetDown()) {
+            op = op->GetDown();
+            continue;
+        }
+        while (op && !op->GetNext()) {
+            op = op->GetUp();
+            if (op == above) op = nullptr;
+        }
+        if (op) op = op->GetNext();
+    }
+}
+
 // Appends every projector object of the hierarchy from `first` (depth first, children before the next
 // sibling); a null start appends nothing.
 void ListProjectorObjects(BaseObject* first, std::vector<BaseObject*>& out);
@@ -18,7 +38,7 @@ void ListProjectorObjects(BaseObject* first, std::vector<BaseObject*>& out);
 // On the main thread only, and nothing for a null document:
 // writes preferences 1000 and 1001 into the materials the system generated in the document;
 void ApplyPreferencesToPluginMaterials(BaseDocument* document);
-// marks every projector object of the document changed, so that each rebuilds;
+// marks every projector object of the document changed (data and description), so that each rebuilds;
 void MarkAllProjectorsDirty(BaseDocument* document);
 // brings every projector's slide material and test card in line with the preferences and row state.
 void SyncAllProjectorSlides(BaseDocument* document);

@@ -12,6 +12,7 @@
 #include "host/output.h"
 #include "host/parallel.h"
 #include "host/plugins.h"
+#include "image/test_card_fill_cache.h"
 #include "image/test_card_params.h"
 #include "shader/render_footprint.h"
 #include "shader/test_card_builder.h"
@@ -25,6 +26,8 @@ namespace ck = common_ketra;
 namespace {
 
 constexpr const char* kDescription = "Xtestpattern";
+// Rows a worker fills at a time: enough to share the fill's preparation, few enough to spread the card.
+constexpr Int64 kRowsPerBand = 16;
 // Levels a shader may sit below its material (layer and filter shaders) and still find its preview size.
 constexpr int kMaterialSearchDepth = 8;
 
@@ -149,7 +152,19 @@ bool FillTestCardBitmap(const ck::TestCardState& state, BaseBitmap* bitmap, cons
                         BaseThread* thread) {
     if (!bitmap || region.width < 1 || region.height < 1 || region.channels != 3) return false;
     if (region.width != bitmap->GetBw() || region.height != bitmap->GetBh()) return false;
+    if (thread && thread->TestBreak()) return false;
     const std::size_t stride = static_cast<std::size_t>(region.width) * 3;
+    const auto copy = [&](const std::vector<std::uint8_t>& pixels) {
+        for (Int32 row = 0; row < region.height; ++row) {
+            bitmap->SetPixelRow(0, row, region.width, pixels.data() + stride * static_cast<std::size_t>(row));
+        }
+    };
+    // The same card and region as a fill before: a copy.
+    const std::string key = ck::TestCardFillKey(state, region);
+    if (const auto cached = ck::TestCardFillCache().Find(key)) {
+        copy(cached->pixels);
+        return true;
+    }
     std::vector<std::uint8_t> pixels;
     try {
         pixels.assign(stride * static_cast<std::size_t>(region.height), 0);
@@ -157,19 +172,22 @@ bool FillTestCardBitmap(const ck::TestCardState& state, BaseBitmap* bitmap, cons
         return false;
     }
     std::atomic<bool> cancelled{false};
-    const auto fillRow = [&](Int64 row) {
-        if (thread && row % 16 == 0 && thread->TestBreak()) cancelled.store(true);
+    const auto fillRows = [&](Int64 first, Int64 end) {
+        if (thread && thread->TestBreak()) cancelled.store(true);
         if (cancelled.load(std::memory_order_relaxed)) return;
-        // The raster places row r itself from the region's first pixel.
-        const auto r = static_cast<std::int32_t>(row);
-        ck::FillTestCardRows(state, region, r, r + 1, pixels.data());
+        // The raster places the rows itself from the region's first pixel.
+        ck::FillTestCardRows(state, region, static_cast<std::int32_t>(first), static_cast<std::int32_t>(end),
+                             pixels.data());
     };
-    if (!maxon::ParallelFor(0, region.height, fillRow)) {
-        for (Int64 row = 0; row < region.height; ++row) fillRow(row);
+    if (!maxon::ParallelForChunks(0, region.height, kRowsPerBand, fillRows)) {
+        for (Int64 row = 0; row < region.height; row += kRowsPerBand)
+            fillRows(row, std::min<Int64>(row + kRowsPerBand, region.height));
     }
     if (cancelled.load()) return false;
-    for (Int32 row = 0; row < region.height; ++row) {
-        bitmap->SetPixelRow(0, row, region.width, pixels.data() + stride * static_cast<std::size_t>(row));
+    copy(pixels);
+    if (pixels.size() <= ck::kTestCardFillCacheLimit / 2) {
+        const std::size_t bytes = pixels.size() + key.size();
+        ck::TestCardFillCache().Insert(key, ck::NewTestCardFill(state, std::move(pixels)), bytes);
     }
     return true;
 }

@@ -42,9 +42,10 @@ private:
 // Registers the shader (with its banner line and icon); the host's answer.
 bool RegisterTestPatternShader();
 
-// Fills the whole bitmap from the region's rows, spread over the host's parallel loop (serially when the loop
-// cannot start). The thread, when given, is polled every 16 rows; a stop leaves the bitmap untouched and
-// answers false, as does a buffer that cannot be allocated.
+// Fills the whole bitmap from the region's rows, spread in bands of 16 rows over the host's parallel loop
+// (serially when the loop cannot start), or copies the fill of the same card and region from the fill cache.
+// The thread, when given, is polled before and at every band; a stop leaves the bitmap untouched and answers
+// false, as does a buffer that cannot be allocated.
 bool FillTestCardBitmap(const common_ketra::TestCardState& state, BaseBitmap* bitmap,
                         const common_ketra::TestCardRegion& region, BaseThread* thread);
 

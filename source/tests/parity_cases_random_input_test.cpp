@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "random_text.h"
 #include "scratch_folder.h"
+#include "text_mutations.h"
 
 namespace cinema {
 namespace {
 
-const std::vector<std::string> kTokens = common_ketra::testing::JsonTokens(
+const std::vector<std::string> kTokens = text_mutations::JsonTokens(
     {"\"cases\"", "\"input\"", "\"expected\"", "\"function\"", "\"tolerance\"", "\"rel_tolerance\"",
      "\"name\"", "\"echo\"", "\"fail\"", "\"c4d\"", "\"ketra\"", "\"ToKetraPoint\"", "\"FromKetraFrame\"",
      "\"LensWindowCovers\"", "\"window\"", "\"lens_id\"", "\"sorted_lens_ids\""});
@@ -36,7 +36,7 @@ TEST(ParityCasesRandomInput, EveryCasesFileEndsInAReportOrAnError) {
     std::mt19937 rng(1803);
     for (int i = 0; i < 400; ++i) {
         const auto& [lot, seed] = seeds[i % seeds.size()];
-        const std::string text = common_ketra::testing::MutateText(seed, rng, kTokens);
+        const std::string text = text_mutations::Mutate(seed, kTokens, rng);
         const std::string fault =
             lot == "echo" ? parity_cases_checks::ParityRunFault(text, lot, parity_cases_checks::kEchoLots,
                                                                 folder.path())

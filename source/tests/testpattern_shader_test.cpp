@@ -10,6 +10,7 @@
 #include "host/document.h"
 #include "host/material.h"
 #include "host/output.h"
+#include "image/test_card_fill_cache.h"
 #include "image/test_card_params.h"
 #include "shader/projector_texture_shader.h"
 #include "shader/test_card_container.h"
@@ -327,6 +328,23 @@ TEST_F(TestPatternShaderTest, BitmapFillIsTheSameSerialParallelAndAfterALoopFail
     // A region that does not match the bitmap fills nothing.
     region.width = 95;
     EXPECT_FALSE(FillTestCardBitmap(StateOf(*shader), bitmap.get(), region, nullptr));
+}
+
+TEST_F(TestPatternShaderTest, RepeatedPreviewIsACopyOfTheCachedFill) {
+    ShaderPtr shader = NewShader();
+    BitmapPtr first = MakeBitmap(80, 45);
+    ASSERT_TRUE(BakeTestPatternGLImage(shader.get(), first.get(), true));
+    const ck::ByteCacheStats before = ck::TestCardFillCache().Stats();
+    BitmapPtr again = MakeBitmap(80, 45);
+    ASSERT_TRUE(BakeTestPatternGLImage(shader.get(), again.get(), true));
+    EXPECT_EQ(ck::TestCardFillCache().Stats().hits, before.hits + 1);
+    EXPECT_EQ(again->RgbBytes(), first->RgbBytes());
+    // A changed setting fills anew.
+    shader->GetDataInstance()->SetBool(ck::card_id::kInvert, true);
+    BitmapPtr inverted = MakeBitmap(80, 45);
+    ASSERT_TRUE(BakeTestPatternGLImage(shader.get(), inverted.get(), true));
+    EXPECT_EQ(ck::TestCardFillCache().Stats().misses, before.misses + 1);
+    EXPECT_NE(inverted->RgbBytes(), first->RgbBytes());
 }
 
 TEST_F(TestPatternShaderTest, ViewportTextureIsTheWholeCardInViewportStyle) {

@@ -132,16 +132,17 @@ struct ClipMapDeleter {
 };
 using ClipMapPtr = std::unique_ptr<GeClipMap, ClipMapDeleter>;
 
-BaseBitmap* LoadIconFile(const std::filesystem::path& path) {
-    if (!std::filesystem::exists(path)) return nullptr;
+}  // namespace
+
+BaseBitmap* LoadBitmapIfExists(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::exists(path, ec) || ec) return nullptr;
     BaseBitmap* bitmap = BaseBitmap::Alloc();
     if (!bitmap) return nullptr;
     if (bitmap->Init(Filename::FromPath(path), -1) == ImageResult::Ok) return bitmap;
     BaseBitmap::Free(bitmap);
     return nullptr;
 }
-
-}  // namespace
 
 std::string CommandIconName(Int32 index) {
     return index >= 0 && index < kCommandIconCount ? kIconNames[static_cast<std::size_t>(index)] : "";
@@ -160,7 +161,7 @@ std::filesystem::path GetIconsDirectory() {
 BaseBitmap* CommandIconFromFolder(const std::filesystem::path& folder, Int32 index) {
     const std::string name = CommandIconName(index);
     if (!folder.empty() && !name.empty()) {
-        if (BaseBitmap* bitmap = LoadIconFile(folder / (name + ".png"))) return bitmap;
+        if (BaseBitmap* bitmap = LoadBitmapIfExists(folder / (name + ".png"))) return bitmap;
     }
     return DrawFallbackIcon(index);
 }
@@ -253,7 +254,7 @@ const BaseBitmap* AppIconCache::Get(bool dark, Int32 size) {
     if (!slot.tried.load(std::memory_order_acquire)) {
         slot.tried.store(true, std::memory_order_release);
         const std::filesystem::path folder = folder_ ? folder_() : std::filesystem::path();
-        if (!folder.empty()) slot.bitmap = LoadIconFile(folder / AppIconFileName(dark, chosen));
+        if (!folder.empty()) slot.bitmap = LoadBitmapIfExists(folder / AppIconFileName(dark, chosen));
     }
     return slot.bitmap;
 }

@@ -41,6 +41,9 @@ std::filesystem::path GetIconsDirectory();
 BaseBitmap* GetCommandIcon(Int32 index);
 // The same, with the icon files of the given folder.
 BaseBitmap* CommandIconFromFolder(const std::filesystem::path& folder, Int32 index);
+// A new bitmap decoded from the file (the caller owns it); none for an empty path, a path that does not exist
+// (or cannot be tested) and a file that does not decode.
+BaseBitmap* LoadBitmapIfExists(const std::filesystem::path& path);
 // The drawn fallback, 32 x 32 with an alpha channel; null for an index without a picture. The caller owns it.
 BaseBitmap* DrawFallbackIcon(Int32 index);
 

@@ -4,96 +4,14 @@
 #include <array>
 #include <cmath>
 
+#include "image/test_card_steps.h"
+
 namespace common_ketra {
 
+using card_steps::Clamp01;
+using card_steps::Length;
+
 namespace {
-
-// Card distances are far from overflow, so the plain root is enough (and much cheaper than hypot).
-double Length(double x, double y) {
-    return std::sqrt(x * x + y * y);
-}
-
-double Clamp01(double v) {
-    return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0;
-}  // NaN gives 0
-
-// A usable filter width: the evaluation divides by it.
-double SafeFilter(double aa) {
-    return aa > 1e-6 ? aa : 1e-6;
-}
-
-struct Snapper {
-    bool odd;
-    explicit Snapper(double lineWidth) {
-        const double rounded = std::round(lineWidth);
-        odd = !(rounded >= 1.0) || std::fmod(std::min(rounded, 1e15), 2.0) == 1.0;  // max(round, 1) is odd
-    }
-    double operator()(double p) const { return odd ? std::floor(p) + 0.5 : std::round(p); }
-};
-
-double LineCoverage(double width, double distance, double aa) {
-    return Clamp01((width / 2.0 - distance) / aa + 0.5);
-}
-
-void DrawMarker(Rgb& out, const TestCardLayout& L, CardPoint p, CardPoint a, CardPoint b, CardPoint c,
-                const Rgb& fill, double aa) {
-    const double D = TriangleSignedDistance(p, a, b, c);
-    if (!(D <= L.markerOutline + aa)) return;
-    const double outline = Clamp01((L.markerOutline - D) / aa + 0.5);
-    const double inside = Clamp01(0.5 - D / aa);
-    out = BlendRgb(out, L.markerOutlineColour, outline);
-    out = BlendRgb(out, fill, inside);
-}
-
-void DrawTextLayer(Rgb& out, const TestCardTextLayer& layer, double x, double y) {
-    if (!layer.active || !layer.coverage) return;
-    const TextCoverage& cov = *layer.coverage;
-    const double dx = x - cov.x, dy = y - cov.y;
-    if (!(dx >= layer.inkLeft - 1 && dy >= layer.inkTop - 1 && dx <= layer.inkRight + 2 &&
-          dy <= layer.inkBottom + 2))
-        return;
-    const double e = SampleCoverageBilinear(cov.coverage, cov.width, cov.height, dx, dy);
-    if (e < 1.0 && !cov.halo.empty()) {
-        const double h = SampleCoverageBilinear(cov.halo, cov.width, cov.height, dx, dy);
-        out = BlendRgb(out, layer.haloColour, Clamp01(h * (1.0 - e) * layer.haloAlpha));
-    }
-    if (e > 0.0) out = BlendRgb(out, layer.textColour, Clamp01(e * layer.textAlpha));
-}
-
-void DrawPictureLayer(Rgb& out, const TestCardPictureLayer& layer, bool linear, double x, double y) {
-    if (!layer.active || !layer.picture) return;
-    const TestCardPicture& pic = *layer.picture;
-    if (pic.width < 1 || pic.height < 1 || !(layer.width > 0.0) || !(layer.height > 0.0)) return;
-    if (pic.pixels.size() < static_cast<std::size_t>(pic.width) * pic.height * 4) return;
-    const double dx = x - layer.left, dy = y - layer.top;
-    if (!(dx >= -1 && dy >= -1 && dx <= layer.width + 1 && dy <= layer.height + 1)) return;
-    const double px = dx * pic.width / layer.width - 0.5;
-    const double py = dy * pic.height / layer.height - 0.5;
-    const double fi = std::floor(px), fj = std::floor(py);
-    const double fx = px - fi, fy = py - fj;
-    const long long i = static_cast<long long>(fi), j = static_cast<long long>(fj);
-    double sr = 0.0, sg = 0.0, sb = 0.0, sa = 0.0;
-    const long long cols[2] = {i, i + 1}, rows[2] = {j, j + 1};
-    const double wx[2] = {1.0 - fx, fx}, wy[2] = {1.0 - fy, fy};
-    for (int b = 0; b < 2; ++b) {
-        if (rows[b] < 0 || rows[b] >= pic.height) continue;
-        for (int a = 0; a < 2; ++a) {
-            if (cols[a] < 0 || cols[a] >= pic.width) continue;
-            const double w = wx[a] * wy[b];
-            if (!(w > 0.0)) continue;
-            const std::uint8_t* p =
-                pic.pixels.data() + (static_cast<std::size_t>(rows[b]) * pic.width + cols[a]) * 4;
-            sr += w * p[0];
-            sg += w * p[1];
-            sb += w * p[2];
-            sa += w * p[3];
-        }
-    }
-    if (!(sa > 0.0)) return;
-    Rgb colour{sr / sa, sg / sa, sb / sa};
-    if (linear) colour = {SRGBToLinear(colour.r), SRGBToLinear(colour.g), SRGBToLinear(colour.b)};
-    out = BlendRgb(out, colour, Clamp01(layer.opacity * sa / 255.0));
-}
 
 const std::array<double, 1024>& DecodeTable() {
     static const std::array<double, 1024> table = [] {
@@ -190,96 +108,196 @@ double SampleCoverageBilinear(const std::vector<std::uint8_t>& buffer, std::int3
            tap(i + 1, j + 1) * fx * fy;
 }
 
-Rgb EvaluateCardPattern(const TestCardLayout& L, double x, double y, double aa) {
-    aa = SafeFilter(aa);
-    const double W = L.width, H = L.height;
-    const double cx = W / 2.0, cy = H / 2.0;
-    const double g = L.gridStep;
-    const Snapper snap(L.lineWidth);
-    const CardPoint p{x, y};
-    Rgb out = L.backgroundColour;
+namespace card_steps {
 
-    if (L.showGrid && g >= 1.0) {
-        const double gx = snap(std::round((x - cx) / g) * g + cx);
-        const double gy = snap(std::round((y - cy) / g) * g + cy);
-        const double k = std::max(LineCoverage(L.lineWidth, std::fabs(x - gx), aa),
-                                  LineCoverage(L.lineWidth, std::fabs(y - gy), aa));
-        out = BlendRgb(out, L.gridColour, k);
+namespace {
+
+void DrawMarker(Rgb& out, const TestCardLayout& L, CardPoint p, CardPoint a, CardPoint b, CardPoint c,
+                const Rgb& fill, double aa) {
+    const double D = TriangleSignedDistance(p, a, b, c);
+    if (!(D <= L.markerOutline + aa)) return;
+    const double outline = Clamp01((L.markerOutline - D) / aa + 0.5);
+    const double inside = Clamp01(0.5 - D / aa);
+    out = BlendRgb(out, L.markerOutlineColour, outline);
+    out = BlendRgb(out, fill, inside);
+}
+
+}  // namespace
+
+void DrawTextLayer(Rgb& out, const TestCardTextLayer& layer, double x, double y) {
+    if (!layer.active || !layer.coverage) return;
+    const TextCoverage& cov = *layer.coverage;
+    const double dx = x - cov.x, dy = y - cov.y;
+    if (!(dx >= layer.inkLeft - 1 && dy >= layer.inkTop - 1 && dx <= layer.inkRight + 2 &&
+          dy <= layer.inkBottom + 2))
+        return;
+    const double e = SampleCoverageBilinear(cov.coverage, cov.width, cov.height, dx, dy);
+    if (e < 1.0 && !cov.halo.empty()) {
+        const double h = SampleCoverageBilinear(cov.halo, cov.width, cov.height, dx, dy);
+        out = BlendRgb(out, layer.haloColour, Clamp01(h * (1.0 - e) * layer.haloAlpha));
     }
-    if (L.showRings && g >= 1.0) {
-        const double q = g * (L.ringSpacing + 1.0);
-        const double r = Length(x - cx, y - cy);
-        const double i = std::round(r / q);
-        if (i > 0 && i <= std::ceil(Length(cx, cy) / q)) {
-            const double k = LineCoverage(L.lineWidth, std::fabs(r - i * q), aa);
-            const long long which = (static_cast<long long>(i) - 1) % 3;
-            const Rgb& colour = which == 0 ? L.ringColour1 : which == 1 ? L.ringColour2 : L.ringColour3;
-            out = BlendRgb(out, colour, k);
+    if (e > 0.0) out = BlendRgb(out, layer.textColour, Clamp01(e * layer.textAlpha));
+}
+
+void DrawPictureLayer(Rgb& out, const TestCardPictureLayer& layer, bool linear, double x, double y) {
+    if (!layer.active || !layer.picture) return;
+    const TestCardPicture& pic = *layer.picture;
+    if (pic.width < 1 || pic.height < 1 || !(layer.width > 0.0) || !(layer.height > 0.0)) return;
+    if (pic.pixels.size() < static_cast<std::size_t>(pic.width) * pic.height * 4) return;
+    const double dx = x - layer.left, dy = y - layer.top;
+    if (!(dx >= -1 && dy >= -1 && dx <= layer.width + 1 && dy <= layer.height + 1)) return;
+    const double px = dx * pic.width / layer.width - 0.5;
+    const double py = dy * pic.height / layer.height - 0.5;
+    const double fi = std::floor(px), fj = std::floor(py);
+    const double fx = px - fi, fy = py - fj;
+    const long long i = static_cast<long long>(fi), j = static_cast<long long>(fj);
+    double sr = 0.0, sg = 0.0, sb = 0.0, sa = 0.0;
+    const long long cols[2] = {i, i + 1}, rows[2] = {j, j + 1};
+    const double wx[2] = {1.0 - fx, fx}, wy[2] = {1.0 - fy, fy};
+    for (int b = 0; b < 2; ++b) {
+        if (rows[b] < 0 || rows[b] >= pic.height) continue;
+        for (int a = 0; a < 2; ++a) {
+            if (cols[a] < 0 || cols[a] >= pic.width) continue;
+            const double w = wx[a] * wy[b];
+            if (!(w > 0.0)) continue;
+            const std::uint8_t* p =
+                pic.pixels.data() + (static_cast<std::size_t>(rows[b]) * pic.width + cols[a]) * 4;
+            sr += w * p[0];
+            sg += w * p[1];
+            sb += w * p[2];
+            sa += w * p[3];
         }
     }
-    if (L.showDiagonals) {
-        const double len = std::max(1e-9, Length(W, H));
-        const double d1 = std::fabs(W * y - H * x) / len;
-        const double d2 = std::fabs(W * y + H * x - W * H) / len;
-        out = BlendRgb(out, L.diagonalColour,
-                       std::max(LineCoverage(L.lineWidth, d1, aa), LineCoverage(L.lineWidth, d2, aa)));
+    if (!(sa > 0.0)) return;
+    Rgb colour{sr / sa, sg / sa, sb / sa};
+    if (linear) colour = {SRGBToLinear(colour.r), SRGBToLinear(colour.g), SRGBToLinear(colour.b)};
+    out = BlendRgb(out, colour, Clamp01(layer.opacity * sa / 255.0));
+}
+
+CardPattern::CardPattern(const TestCardLayout& layout, double filter)
+    : L(layout), aa(filter), cx(layout.width / 2.0), cy(layout.height / 2.0) {
+    const double rounded = std::round(layout.lineWidth);
+    odd = !(rounded >= 1.0) || std::fmod(std::min(rounded, 1e15), 2.0) == 1.0;  // max(round, 1) is odd
+}
+
+void CardPattern::Rings(Rgb& out, double x, double y) const {
+    const double q = L.gridStep * (L.ringSpacing + 1.0);
+    const double r = Length(x - cx, y - cy);
+    const double i = std::round(r / q);
+    if (i > 0 && i <= std::ceil(Length(cx, cy) / q)) {
+        const double k = LineCoverage(L.lineWidth, std::fabs(r - i * q), aa);
+        const long long which = (static_cast<long long>(i) - 1) % 3;
+        const Rgb& colour = which == 0 ? L.ringColour1 : which == 1 ? L.ringColour2 : L.ringColour3;
+        out = BlendRgb(out, colour, k);
     }
-    if (L.showCentreCross) {
-        const double k = std::max(LineCoverage(L.lineWidth, std::fabs(x - snap(cx)), aa),
-                                  LineCoverage(L.lineWidth, std::fabs(y - snap(cy)), aa));
-        out = BlendRgb(out, L.centreCrossColour, k);
-    }
-    if (L.showEdgeMarkers && g >= 1.0) {
-        const double h = L.markerSize / 2.0;
-        const double b = L.markerOutline + h + aa;
-        if (y < b || y > H - b) {
-            const double gc = std::round((x - cx) / g) * g + cx;
-            if (0.5 < gc && gc < W - 0.5) {
-                const double d = snap(gc);
-                if (y < b)
-                    DrawMarker(out, L, p, {d, 0}, {d - h / 3, h}, {d + h / 3, h}, L.edgeMarkerColour, aa);
-                else
-                    DrawMarker(out, L, p, {d, H}, {d - h / 3, H - h}, {d + h / 3, H - h}, L.edgeMarkerColour,
-                               aa);
-            }
+}
+
+void CardPattern::Diagonals(Rgb& out, double x, double y) const {
+    const double W = L.width, H = L.height;
+    const double len = std::max(1e-9, Length(W, H));
+    const double d1 = std::fabs(W * y - H * x) / len;
+    const double d2 = std::fabs(W * y + H * x - W * H) / len;
+    out = BlendRgb(out, L.diagonalColour,
+                   std::max(LineCoverage(L.lineWidth, d1, aa), LineCoverage(L.lineWidth, d2, aa)));
+}
+
+void CardPattern::EdgeMarkers(Rgb& out, double x, double y) const {
+    const double W = L.width, H = L.height, g = L.gridStep;
+    const CardPoint p{x, y};
+    const double h = L.markerSize / 2.0;
+    const double b = L.markerOutline + h + aa;
+    if (y < b || y > H - b) {
+        const double gc = std::round((x - cx) / g) * g + cx;
+        if (0.5 < gc && gc < W - 0.5) {
+            const double d = Snap(gc);
+            if (y < b)
+                DrawMarker(out, L, p, {d, 0}, {d - h / 3, h}, {d + h / 3, h}, L.edgeMarkerColour, aa);
+            else
+                DrawMarker(out, L, p, {d, H}, {d - h / 3, H - h}, {d + h / 3, H - h}, L.edgeMarkerColour, aa);
         }
-        if (x < b || x > W - b) {
-            const double gr = std::round((y - cy) / g) * g + cy;
-            if (0.5 < gr && gr < H - 0.5) {
-                const double e = snap(gr);
-                if (x < b)
-                    DrawMarker(out, L, p, {0, e}, {h, e - h / 3}, {h, e + h / 3}, L.edgeMarkerColour, aa);
-                else
-                    DrawMarker(out, L, p, {W, e}, {W - h, e - h / 3}, {W - h, e + h / 3}, L.edgeMarkerColour,
-                               aa);
-            }
+    }
+    if (x < b || x > W - b) {
+        const double gr = std::round((y - cy) / g) * g + cy;
+        if (0.5 < gr && gr < H - 0.5) {
+            const double e = Snap(gr);
+            if (x < b)
+                DrawMarker(out, L, p, {0, e}, {h, e - h / 3}, {h, e + h / 3}, L.edgeMarkerColour, aa);
+            else
+                DrawMarker(out, L, p, {W, e}, {W - h, e - h / 3}, {W - h, e + h / 3}, L.edgeMarkerColour, aa);
         }
     }
+}
+
+void CardPattern::CentreMarkers(Rgb& out, double x, double y) const {
+    const double W = L.width, H = L.height;
+    const CardPoint p{x, y};
     const double h = L.markerSize;
     const double b = L.markerOutline + h + aa;
-    if (L.showCentreMarkers) {
-        const double mx = snap.odd ? std::floor(cx) + 0.5 : std::round(cx);
-        const double my = snap.odd ? std::floor(cy) + 0.5 : std::round(cy);
-        if (y < b)
-            DrawMarker(out, L, p, {mx, 0}, {mx - h / 3, h}, {mx + h / 3, h}, L.centreMarkerColour, aa);
-        else if (y > H - b)
-            DrawMarker(out, L, p, {mx, H}, {mx - h / 3, H - h}, {mx + h / 3, H - h}, L.centreMarkerColour,
-                       aa);
-        if (x < b)
-            DrawMarker(out, L, p, {0, my}, {h, my - h / 3}, {h, my + h / 3}, L.centreMarkerColour, aa);
-        else if (x > W - b)
-            DrawMarker(out, L, p, {W, my}, {W - h, my - h / 3}, {W - h, my + h / 3}, L.centreMarkerColour,
-                       aa);
+    const double mx = odd ? std::floor(cx) + 0.5 : std::round(cx);
+    const double my = odd ? std::floor(cy) + 0.5 : std::round(cy);
+    if (y < b)
+        DrawMarker(out, L, p, {mx, 0}, {mx - h / 3, h}, {mx + h / 3, h}, L.centreMarkerColour, aa);
+    else if (y > H - b)
+        DrawMarker(out, L, p, {mx, H}, {mx - h / 3, H - h}, {mx + h / 3, H - h}, L.centreMarkerColour, aa);
+    if (x < b)
+        DrawMarker(out, L, p, {0, my}, {h, my - h / 3}, {h, my + h / 3}, L.centreMarkerColour, aa);
+    else if (x > W - b)
+        DrawMarker(out, L, p, {W, my}, {W - h, my - h / 3}, {W - h, my + h / 3}, L.centreMarkerColour, aa);
+}
+
+void CardPattern::CornerMarkers(Rgb& out, double x, double y) const {
+    const double W = L.width, H = L.height;
+    const double h = L.markerSize;
+    const double b = L.markerOutline + h + aa;
+    if (!((x < b || x > W - b) && (y < b || y > H - b))) return;
+    const CardPoint k{x < b ? 0.0 : W, y < b ? 0.0 : H};
+    const double vx = k.x - cx, vy = k.y - cy;
+    const double len = std::max(1e-9, Length(vx, vy));
+    const double ux = vx / len, uy = vy / len;
+    const CardPoint m{k.x - h * ux, k.y - h * uy};
+    const double nx = -uy * h / 3, ny = ux * h / 3;
+    DrawMarker(out, L, {x, y}, k, {m.x + nx, m.y + ny}, {m.x - nx, m.y - ny}, L.centreMarkerColour, aa);
+}
+
+void DrawBorder(Rgb& out, const TestCardLayout& L, double x, double y, double aa) {
+    const double m = std::min({x, y, L.width - x, L.height - y});
+    out = BlendRgb(out, L.borderColour, Clamp01((L.lineWidth - m) / aa + 0.5));
+}
+
+Rgb FinishColour(const TestCardState& state, Rgb out) {
+    if (state.greyscale) {
+        const double luma = 0.2126 * out.r + 0.7152 * out.g + 0.0722 * out.b;
+        out = {luma, luma, luma};
     }
-    if (L.showCornerMarkers && (x < b || x > W - b) && (y < b || y > H - b)) {
-        const CardPoint k{x < b ? 0.0 : W, y < b ? 0.0 : H};
-        const double vx = k.x - cx, vy = k.y - cy;
-        const double len = std::max(1e-9, Length(vx, vy));
-        const double ux = vx / len, uy = vy / len;
-        const CardPoint m{k.x - h * ux, k.y - h * uy};
-        const double nx = -uy * h / 3, ny = ux * h / 3;
-        DrawMarker(out, L, p, k, {m.x + nx, m.y + ny}, {m.x - nx, m.y - ny}, L.centreMarkerColour, aa);
-    }
+    if (state.invert) out = {1.0 - out.r, 1.0 - out.g, 1.0 - out.b};
+    return out;
+}
+
+std::uint8_t ChannelByte(double c, bool encode) {
+    c = Clamp01(c);
+    return encode ? SRGBEncodeByte(c) : static_cast<std::uint8_t>(static_cast<int>(c * 255.0 + 0.5));
+}
+
+}  // namespace card_steps
+
+using card_steps::CardPattern;
+using card_steps::DrawBorder;
+using card_steps::DrawPictureLayer;
+using card_steps::DrawTextLayer;
+using card_steps::FinishColour;
+using card_steps::SafeFilter;
+
+Rgb EvaluateCardPattern(const TestCardLayout& L, double x, double y, double aa) {
+    const CardPattern pattern(L, SafeFilter(aa));
+    Rgb out = L.backgroundColour;
+    if (pattern.GridOn()) pattern.Grid(out, pattern.GridLine(x, pattern.cx), pattern.GridLine(y, pattern.cy));
+    if (pattern.RingsOn()) pattern.Rings(out, x, y);
+    if (L.showDiagonals) pattern.Diagonals(out, x, y);
+    if (L.showCentreCross)
+        pattern.Cross(out, pattern.CrossLine(x, pattern.cx), pattern.CrossLine(y, pattern.cy));
+    if (pattern.EdgeMarkersOn()) pattern.EdgeMarkers(out, x, y);
+    if (L.showCentreMarkers) pattern.CentreMarkers(out, x, y);
+    if (L.showCornerMarkers) pattern.CornerMarkers(out, x, y);
     return out;
 }
 
@@ -295,16 +313,8 @@ Rgb EvaluateTestCard(const TestCardState& state, const TestCardLayout& L, double
                 DrawPictureLayer(out, pic, state.linearPictures, x, y);
         if (i < n) DrawTextLayer(out, state.textLayers[static_cast<std::size_t>(i)], x, y);
     }
-    if (L.showBorder) {
-        const double m = std::min({x, y, L.width - x, L.height - y});
-        out = BlendRgb(out, L.borderColour, Clamp01((L.lineWidth - m) / aa + 0.5));
-    }
-    if (state.greyscale) {
-        const double luma = 0.2126 * out.r + 0.7152 * out.g + 0.0722 * out.b;
-        out = {luma, luma, luma};
-    }
-    if (state.invert) out = {1.0 - out.r, 1.0 - out.g, 1.0 - out.b};
-    return out;
+    if (L.showBorder) DrawBorder(out, L, x, y, aa);
+    return FinishColour(state, out);
 }
 
 Rgb SampleTestCardArea(const TestCardState& state, double x, double y, double f) {
@@ -330,49 +340,19 @@ double ClampCardFootprint(double f) {
     return std::min(f, 8.0);
 }
 
-void FillTestCardRows(const TestCardState& state, const TestCardRegion& R, std::int32_t firstRow,
-                      std::int32_t endRow, std::uint8_t* pixels) {
-    if (R.width < 1 || R.height < 1 || !pixels) return;
-    if (R.channels != 3 && R.channels != 4) return;
+RegionFilter TestCardRegionFilter(const TestCardState& state, const TestCardRegion& R) {
     const double W = state.layout.width, H = state.layout.height;
     const double d = std::max(W / R.width * std::fabs(R.u1 - R.u0), H / R.height * std::fabs(R.v1 - R.v0));
-    TestCardLayout viewportLayout;
-    const TestCardLayout* layout = &state.layout;
-    double aa;
+    RegionFilter f;
     if (R.viewportStyle == 1) {
-        viewportLayout = state.layout.ForViewport();
-        layout = &viewportLayout;
-        aa = std::min(8.0, std::max(2.5, d));
+        f.layout = state.layout.ForViewport();
+        f.aa = std::min(8.0, std::max(2.5, d));
     } else {
-        aa = d < 0.75 ? 0.75 : std::min(8.0, d);
+        f.layout = state.layout;
+        f.aa = d < 0.75 ? 0.75 : std::min(8.0, d);
     }
-    if (!(aa > 0.0)) aa = 0.75;  // a NaN window
-    const int ch = R.channels;
-    const bool encode = R.sRGB == 1;
-    const auto toByte = [encode](double c) -> std::uint8_t {
-        c = Clamp01(c);
-        return encode ? EncodeTable()[static_cast<int>(c * 4095.0 + 0.5)]
-                      : static_cast<std::uint8_t>(static_cast<int>(c * 255.0 + 0.5));
-    };
-    const std::int32_t rowEnd = std::min(endRow, R.height);
-    for (std::int32_t r = std::max(firstRow, 0); r < rowEnd; ++r) {
-        std::uint8_t* row = pixels + static_cast<std::size_t>(r) * R.width * ch;
-        const double v = R.v0 + (R.v1 - R.v0) * (r + 0.5) / R.height;
-        for (std::int32_t k = 0; k < R.width; ++k) {
-            std::uint8_t* px = row + static_cast<std::size_t>(k) * ch;
-            const double u = R.u0 + (R.u1 - R.u0) * (k + 0.5) / R.width;
-            if (!(u >= 0.0 && u <= 1.0 && v >= 0.0 && v <= 1.0)) {
-                px[0] = px[1] = px[2] = 0;
-                if (ch == 4) px[3] = 255;
-                continue;
-            }
-            const Rgb c = EvaluateTestCard(state, *layout, u * W, v * H, aa);
-            px[0] = toByte(c.r);
-            px[1] = toByte(c.g);
-            px[2] = toByte(c.b);
-            if (ch == 4) px[3] = 255;
-        }
-    }
+    if (!(f.aa > 0.0)) f.aa = 0.75;  // a NaN window
+    return f;
 }
 
 double SRGBToLinear(double x) {

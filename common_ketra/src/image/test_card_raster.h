@@ -106,8 +106,18 @@ Rgb EvaluateTestCard(const TestCardState& state, const TestCardLayout& patternLa
 Rgb SampleTestCardArea(const TestCardState& state, double x, double y, double footprint);
 double ClampCardFootprint(double footprint);
 
-// Fills rows [firstRow, endRow) of the region; rows are contiguous with a stride of width x channels.
-// Disjoint row ranges may be filled by different threads at once.
+// The pattern layout and filter width of a region fill: the viewport variant of the state's layout and a
+// filter of 2.5 to 8 card pixels with viewportStyle 1, else the state's layout and 0.75 to 8.
+struct RegionFilter {
+    TestCardLayout layout;
+    double aa = 0.75;
+};
+RegionFilter TestCardRegionFilter(const TestCardState& state, const TestCardRegion& region);
+
+// Fills rows [firstRow, endRow) of the region; rows are contiguous with a stride of width x channels. Every
+// pixel gets the bytes of EvaluateTestCard at its card point: each row starts as the background and only
+// the spans where an element can cover a pixel are evaluated, element by element. Disjoint row ranges may
+// be filled by different threads at once.
 void FillTestCardRows(const TestCardState& state, const TestCardRegion& region, std::int32_t firstRow,
                       std::int32_t endRow, std::uint8_t* pixels);
 

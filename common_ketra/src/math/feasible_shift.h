@@ -1,9 +1,10 @@
 // Searches for a lens shift that fits the image circle: any fitting shift, the fitting shift nearest to a
 // request, the fitting shift that keeps one edited axis near its request, and the last fitting point on a
-// segment. "Fits" is ShiftFits with the given half-sizes, margin and probes. Searches that return a flag
-// leave their outputs untouched when they fail.
+// segment. "Fits" is ShiftFits with the given half-sizes, margin and probes, answered through an index of
+// the polygon's edges. Searches that return a flag leave their outputs untouched when they fail.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -34,10 +35,25 @@ double LimitAlongAxis(bool edit_is_h, double half_w, double half_h, const ImageC
 void FeasibleBoxExtent(double half_w, double half_h, const ImageCirclePolygon& polygon, double margin,
                        std::span<const Point2D> probes, double& out_width, double& out_height);
 // Exact nearest fitting shift for any polygon, from the segments on which the boundary of the fitting set
-// lies.
+// lies: the nearest of their points and crossings that fits with the boundary counted, moved 1e-8 inside
+// where it fits so. The candidates tried are those near the boundary of the fitting region, which is kept
+// for the following calls with the same polygon, half-sizes, margin and probes (a drag); where the region
+// cannot be built or trusted, every candidate is formed.
 bool NearestShiftOnSegments(double target_h, double target_v, double half_w, double half_h,
                             const ImageCirclePolygon& polygon, double margin, std::span<const Point2D> probes,
                             double& out_h, double& out_v);
+// How NearestShiftOnSegments answered on the calling thread: from the fitting region, or from every
+// candidate where the region could not be built or trusted. For tests and benchmarks; counts only go up.
+struct NearestShiftCounts {
+    std::uint64_t from_region = 0;
+    std::uint64_t every_candidate = 0;
+};
+NearestShiftCounts& NearestShiftCountsOfThisThread();
+// The same answer from every candidate of every segment pair, nearest first: the definition itself,
+// quadratic in the segment count.
+bool NearestShiftOnSegmentsOfAllCandidates(double target_h, double target_v, double half_w, double half_h,
+                                           const ImageCirclePolygon& polygon, double margin,
+                                           std::span<const Point2D> probes, double& out_h, double& out_v);
 bool NearestFeasibleShift(double target_h, double target_v, double half_w, double half_h,
                           const ImageCirclePolygon& polygon, double margin, std::span<const Point2D> probes,
                           double& out_h, double& out_v);

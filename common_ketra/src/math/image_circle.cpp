@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "math/polygon_edge_tests.h"
+
 namespace common_ketra {
 
 double ImageCircleHalfWidth(const ImageCirclePolygon& polygon) {
@@ -20,64 +22,15 @@ bool PointInPolygon(bool boundary_counts, std::span<const Point2D> p, double x, 
     if (n < 3) return false;
     bool inside = false;
     for (std::size_t i = 0; i < n; ++i) {
-        const Point2D& a = p[i];
-        const Point2D& b = p[(i + 1) % n];
-        if (((y >= a.y && y < b.y) || (y < a.y && y >= b.y)) &&
-            x < (y - a.y) * (b.x - a.x) / (b.y - a.y) + a.x) {
-            inside = !inside;
-        }
+        if (polygon_edge::CrossesRay(p[i], p[(i + 1) % n], x, y)) inside = !inside;
     }
     if (inside) return true;
     if (!boundary_counts) return false;
     for (std::size_t i = 0; i < n; ++i) {
-        const Point2D& a = p[i];
-        const Point2D d = p[(i + 1) % n] - a;
-        const double len2 = Dot2D(d, d);
-        double t = len2 > 1e-24 ? ((x - a.x) * d.x + (y - a.y) * d.y) / len2 : 0.0;
-        t = std::clamp(t, 0.0, 1.0);
-        const double ex = a.x + t * d.x - x;
-        const double ey = a.y + t * d.y - y;
-        if (ex * ex + ey * ey <= 1e-18) return true;
+        if (polygon_edge::Touches(p[i], p[(i + 1) % n], x, y)) return true;
     }
     return false;
 }
-
-namespace {
-
-// Liang-Barsky: does the segment a -> a + (dx, dy) pass through the open box [l, r] x [b, t]?
-bool EdgeCutsBox(const Point2D& a, double dx, double dy, double l, double r, double b, double t) {
-    double t0 = 0.0;
-    double t1 = 1.0;
-    if (dx == 0.0) {
-        if (a.x <= l || r - a.x <= 0.0) return false;
-    } else {
-        const double tl = (l - a.x) / dx;
-        const double tr = (r - a.x) / dx;
-        if (dx > 0.0) {
-            t0 = std::max(t0, tl);
-            t1 = std::min(t1, tr);
-        } else {
-            t1 = std::min(t1, tl);
-            t0 = std::max(t0, tr);
-        }
-    }
-    if (dy == 0.0) {
-        if (a.y <= b || t - a.y <= 0.0) return false;
-    } else {
-        const double tb = (b - a.y) / dy;
-        const double tt = (t - a.y) / dy;
-        if (dy > 0.0) {
-            t0 = std::max(t0, tb);
-            t1 = std::min(t1, tt);
-        } else {
-            t1 = std::min(t1, tb);
-            t0 = std::max(t0, tt);
-        }
-    }
-    return t1 - t0 > 1e-12;
-}
-
-}  // namespace
 
 bool RectInsidePolygon(bool boundary_counts, double w, double hgt, std::span<const Point2D> p, double cx,
                        double cy) {
@@ -94,7 +47,7 @@ bool RectInsidePolygon(bool boundary_counts, double w, double hgt, std::span<con
         for (std::size_t i = 0; i < n; ++i) {
             const Point2D& a = p[i];
             const Point2D& e = p[(i + 1) % n];
-            if (EdgeCutsBox(a, e.x - a.x, e.y - a.y, l, r, b, t)) return false;
+            if (polygon_edge::CutsBox(a, e.x - a.x, e.y - a.y, l, r, b, t)) return false;
         }
     }
     return true;

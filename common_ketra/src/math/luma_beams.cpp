@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace common_ketra {
@@ -53,6 +54,92 @@ inline bool CellRange(double lo, double hi, std::int32_t n, std::int32_t& first,
     last = static_cast<std::int32_t>(l);
     return true;
 }
+
+inline bool Occludes(double d, double t) {
+    return d < 1e9 && t > 0.0 && d < t - std::max(0.02 * t, 0.01);
+}
+
+// A beam's depth grid when it has a usable one (cells null otherwise).
+struct CellGrid {
+    const float* cells = nullptr;
+    std::int32_t n = 0;
+};
+
+inline CellGrid GridCells(const LumaBeamSet& set, std::size_t i) {
+    if (i >= set.grids.size() || !set.grids[i]) return {};
+    const LumaSpatialGrid& g = *set.grids[i];
+    if (g.n <= 0 || g.cells.size() != static_cast<std::size_t>(g.n) * static_cast<std::size_t>(g.n))
+        return {};
+    return {g.cells.data(), g.n};
+}
+
+// Where a valid beam's picture holds p with a cross-section of positive size: fills the point's depth t,
+// its picture coordinates x', y' and the cross-section w x h there. Exactly the tests of the sampling.
+inline bool PictureHolds(const LumaBeam& b, const Vector3D& p, double& t, double& x, double& y, double& w,
+                         double& h) {
+    const double* m = b.to_local.m.data();
+    const double z = m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11];
+    if (!(z < -1e-6)) return false;
+    t = -z;
+    x = (m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3]) + b.shift_x_per_depth * z;
+    if (!(std::fabs(x) <= b.image_width_per_depth * t * 0.5)) return false;
+    y = (m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7]) + b.shift_y_per_depth * z;
+    if (!(std::fabs(y) <= b.image_height_per_depth * t * 0.5)) return false;
+    w = b.width0 + b.width_slope * t;
+    h = b.height0 + b.height_slope * t;
+    return w > 0.0 && h > 0.0;
+}
+
+constexpr std::size_t kNoCell = std::numeric_limits<std::size_t>::max();
+
+// The cell of the beam's depth grid that a point of the picture falls in, kNoCell outside the grid.
+inline std::size_t ShadowCell(const LumaBeam& b, const CellGrid& grid, double t, double x, double y) {
+    const double size = static_cast<double>(grid.n);
+    const double col = (x / (1.25 * t * std::max(b.image_width_per_depth, 1e-9)) + 0.5) * size;
+    const double row = (y / (1.25 * t * std::max(b.image_height_per_depth, 1e-9)) + 0.5) * size;
+    if (!(col >= 0.0 && col < size && row >= 0.0 && row < size)) return kNoCell;
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(grid.n) + static_cast<std::size_t>(col);
+}
+
+inline double PictureLux(const LumaBeam& b, double w, double h) {
+    return b.lumens > 0.0 ? b.lumens / (w * h) : 0.0;
+}
+
+// A block of points sampled beam after beam in two passes: the first finds the points the beam lights,
+// with their lux and shadow cell, the second reads all those cells at once, so that the reads of the
+// depth grid overlap instead of waiting one after the other.
+constexpr std::size_t kBeamBlock = 512;
+
+struct BeamPass {
+    std::uint16_t point[kBeamBlock];
+    std::size_t cell[kBeamBlock];
+    double depth[kBeamBlock];
+    double lux[kBeamBlock];
+
+    // Adds the beam's lux at points[j] to sum[j], j < count <= kBeamBlock.
+    void Add(const LumaBeam& b, const CellGrid& grid, const Vector3D* points, std::size_t count,
+             double* sum) {
+        std::size_t found = 0;
+        for (std::size_t j = 0; j < count; ++j) {
+            double t, x, y, w, h;
+            if (!PictureHolds(b, points[j], t, x, y, w, h)) continue;
+            point[found] = static_cast<std::uint16_t>(j);
+            cell[found] = grid.cells != nullptr ? ShadowCell(b, grid, t, x, y) : kNoCell;
+            depth[found] = t;
+            lux[found] = PictureLux(b, w, h);
+            ++found;
+        }
+        if (grid.cells == nullptr) {
+            for (std::size_t k = 0; k < found; ++k) sum[point[k]] += lux[k];
+            return;
+        }
+        for (std::size_t k = 0; k < found; ++k) {
+            const bool inside = cell[k] != kNoCell;
+            const bool shadowed = inside & Occludes(grid.cells[inside ? cell[k] : 0], depth[k]);
+            sum[point[k]] += shadowed ? 0.0 : lux[k];  // adding 0 leaves the sum, never negative, as it is
+        }
+    }
+};
 
 }  // namespace
 
@@ -216,7 +303,7 @@ void LumaBeamSet::BeamsTouching(const Vector3D& box_min, const Vector3D& box_max
 }
 
 bool ShadowDepthOccludes(double d, double t) {
-    return d < 1e9 && t > 0.0 && d < t - std::max(0.02 * t, 0.01);
+    return Occludes(d, t);
 }
 
 double SampleLuxAt(const LumaBeamSet& set, const Vector3D& p, const std::int32_t* indices,
@@ -228,34 +315,34 @@ double SampleLuxAt(const LumaBeamSet& set, const Vector3D& p, const std::int32_t
         const std::int32_t i = indices == nullptr ? k : indices[k];
         if (i < 0 || static_cast<std::size_t>(i) >= set.beams.size()) continue;
         const LumaBeam& b = set.beams[i];
-        if (!b.valid) continue;
-        const Local q = ToLocal(b.to_local, p);
-        if (!(q.z < -1e-6)) continue;
-        const double t = -q.z;
-        const double x = q.x + b.shift_x_per_depth * q.z;
-        if (!(std::fabs(x) <= b.image_width_per_depth * t * 0.5)) continue;
-        const double y = q.y + b.shift_y_per_depth * q.z;
-        if (!(std::fabs(y) <= b.image_height_per_depth * t * 0.5)) continue;
-        const double w = b.width0 + b.width_slope * t;
-        const double h = b.height0 + b.height_slope * t;
-        if (!(w > 0.0) || !(h > 0.0)) continue;
-        const double lux = b.lumens > 0.0 ? b.lumens / (w * h) : 0.0;
-        if (static_cast<std::size_t>(i) < set.grids.size() && set.grids[i]) {
-            const LumaSpatialGrid& g = *set.grids[i];
-            if (g.n > 0 && g.cells.size() == static_cast<std::size_t>(g.n) * static_cast<std::size_t>(g.n)) {
-                const double size = static_cast<double>(g.n);
-                const double col = (x / (1.25 * t * std::max(b.image_width_per_depth, 1e-9)) + 0.5) * size;
-                const double row = (y / (1.25 * t * std::max(b.image_height_per_depth, 1e-9)) + 0.5) * size;
-                if (col >= 0.0 && col < size && row >= 0.0 && row < size) {
-                    const float cell =
-                        g.cells[static_cast<std::size_t>(row) * g.n + static_cast<std::size_t>(col)];
-                    if (ShadowDepthOccludes(cell, t)) continue;
-                }
-            }
+        double t, x, y, w, h;
+        if (!b.valid || !PictureHolds(b, p, t, x, y, w, h)) continue;
+        if (const CellGrid grid = GridCells(set, static_cast<std::size_t>(i)); grid.cells != nullptr) {
+            const std::size_t cell = ShadowCell(b, grid, t, x, y);
+            if (cell != kNoCell && Occludes(grid.cells[cell], t)) continue;
         }
-        sum += lux;
+        sum += PictureLux(b, w, h);
     }
     return sum;
+}
+
+void SampleLuxAtPoints(const LumaBeamSet& set, std::span<const Vector3D> points, const std::int32_t* indices,
+                       std::int32_t count, std::span<double> out) {
+    const std::size_t n = std::min(points.size(), out.size());
+    const std::int32_t total = indices == nullptr ? static_cast<std::int32_t>(set.beams.size()) : count;
+    BeamPass pass;
+    double sum[kBeamBlock];
+    for (std::size_t first = 0; first < n; first += kBeamBlock) {
+        const std::size_t block = std::min(kBeamBlock, n - first);
+        std::fill_n(sum, block, 0.0);
+        for (std::int32_t k = 0; k < total; ++k) {
+            const std::int32_t i = indices == nullptr ? k : indices[k];
+            if (i < 0 || static_cast<std::size_t>(i) >= set.beams.size() || !set.beams[i].valid) continue;
+            pass.Add(set.beams[i], GridCells(set, static_cast<std::size_t>(i)), points.data() + first, block,
+                     sum);
+        }
+        std::copy_n(sum, block, out.begin() + static_cast<std::ptrdiff_t>(first));
+    }
 }
 
 }  // namespace common_ketra

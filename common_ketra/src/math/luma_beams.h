@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "math/light_source.h"
@@ -88,5 +89,10 @@ bool ShadowDepthOccludes(double cell_depth, double point_depth);
 // pyramid holds the point and whose depth grid does not shadow it adds its lumens over its cross-section.
 double SampleLuxAt(const LumaBeamSet& set, const Vector3D& point, const std::int32_t* indices,
                    std::int32_t count);
+// SampleLuxAt at every point: out[i] is exactly SampleLuxAt(set, points[i], indices, count), for
+// min(points.size(), out.size()) points. Blocks of points go beam after beam, first finding the lit points
+// and then reading their depth-grid cells together, so that the reads overlap; allocates nothing.
+void SampleLuxAtPoints(const LumaBeamSet& set, std::span<const Vector3D> points, const std::int32_t* indices,
+                       std::int32_t count, std::span<double> out);
 
 }  // namespace common_ketra

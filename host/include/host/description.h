@@ -61,20 +61,55 @@ constexpr bool HasFlag(E flags, E f) {
     return (static_cast<Int32>(flags) & static_cast<Int32>(f)) != 0;
 }
 
-// Kinds of described parameters.
-enum class DescKind { Group, Real, Integer, Bool, Text, Filename, Colour, Gradient, Button };
+// Kinds of described parameters. A cycle is an integer chosen from a list of entries, a link names another
+// node, a custom parameter holds data of a custom data type shown by a custom GUI.
+enum class DescKind {
+    Group,
+    Real,
+    Integer,
+    Bool,
+    Text,
+    Filename,
+    Colour,
+    Gradient,
+    Button,
+    Cycle,
+    Vector,
+    Link,
+    Custom
+};
+
+// One entry of a cycle: the value stored and the text shown.
+struct DescCycleEntry {
+    Int32 value = 0;
+    String text;
+    bool operator==(const DescCycleEntry&) const = default;
+};
+
+// Per-element settings of the attribute editor.
+inline constexpr Int32 kDescIconOn = 1000;   // a toggle's picture when on (an icon identifier)
+inline constexpr Int32 kDescIconOff = 1001;  // and when off
 
 struct DescParameter {
     Int32 id = 0;
     DescKind kind = DescKind::Real;
     String name;
-    Int32 parent = 0;  // the group holding it, 0 at the top
+    String short_name;    // the name in narrow places; the name when empty
+    Int32 parent = 0;     // the group holding it, 0 at the top
+    bool hidden = false;  // never shown (the value is still used)
     std::optional<Float> min;
     std::optional<Float> max;
     std::optional<Float> step;
     String unit;          // "percent", "pixels", ... (how the field shows its value)
     bool secret = false;  // the field's text is shown masked
     GeData default_value;
+    std::vector<DescCycleEntry> cycle;  // the entries of a cycle, in menu order
+    BaseContainer settings;             // per-element settings (kDescIconOn, ...)
+    Int32 custom_type = 0;              // custom: the data type's identifier
+    Int32 custom_gui = 0;               // custom: the GUI's identifier
+    Int32 columns = 1;                  // groups: columns of the layout
+    bool scale_horizontally = false;    // the element takes the whole width
+    bool animatable = true;
 };
 
 class Description {
@@ -84,9 +119,16 @@ public:
     bool IsLoaded() const { return loaded_; }
     const std::vector<DescParameter>& GetParameters() const { return parameters_; }
     const DescParameter* FindParameter(Int32 id) const;
-    // Adds or replaces a parameter.
+    DescParameter* FindParameter(Int32 id);
+    // Adds or replaces a parameter (a group added at run time too).
     void SetParameter(const DescParameter& parameter);
     bool SetDefaultValue(Int32 id, const GeData& value);
+    // Hides or shows the parameter; false when it is not described.
+    bool SetHidden(Int32 id, bool hidden);
+    // Sets the name and the short name; false when the parameter is not described.
+    bool SetName(Int32 id, const String& name);
+    // Replaces the entries of a cycle; false when the parameter is not described.
+    bool SetCycle(Int32 id, std::vector<DescCycleEntry> entries);
 
 private:
     bool loaded_ = false;

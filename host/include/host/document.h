@@ -1,5 +1,6 @@
-// Documents: a tree of objects, the document's own container, the nodes of the registered scene hooks and
-// a changed state. The host keeps its open documents and one active document.
+// Documents: a tree of objects, the document's own container, the nodes of the registered scene hooks, the
+// materials, the render settings and a changed state. The host keeps its open documents and one active
+// document. Documents are saved and loaded as scene files (host/scene_file.h).
 #pragma once
 
 #include <map>
@@ -9,6 +10,7 @@
 
 #include "host/list_node.h"
 #include "host/object.h"
+#include "host/render_data.h"
 
 namespace cinema {
 
@@ -43,6 +45,11 @@ public:
     // The document's node of the scene hook plugin with the identifier: every document has one for each
     // registered scene hook, made the first time it is asked for. Null when no such plugin is registered.
     BaseSceneHook* FindSceneHook(Int32 id);
+    // The scene hook nodes the document has made, by identifier.
+    std::vector<BaseSceneHook*> GetSceneHooks();
+
+    // The render settings; every document has one.
+    RenderData* GetActiveRenderData() const { return render_.get(); }
 
     // The document's materials; the document owns them. Insertion appends (removing the material from its
     // document first).
@@ -69,8 +76,17 @@ private:
     std::map<Int32, std::unique_ptr<BaseSceneHook>> hooks_;
     std::atomic<Int64> changes_{0};
     std::vector<BaseMaterial*> materials_;
+    std::unique_ptr<RenderData> render_ = std::make_unique<RenderData>();
     Filename path_;
 };
+
+// Loads a scene file into a new document (owned by the caller) whose path is the file's folder; null when the
+// file does not read, with the reason (naming the element that failed) in `error`.
+BaseDocument* LoadDocument(const Filename& name, String* error = nullptr);
+// Saves the document as a scene file (written beside the file, then moved into place), records the file's
+// folder as its path and clears its changed state; false, with the file left as it was and the reason in
+// `error`, when a node's data cannot be written or the file cannot be.
+bool SaveDocument(BaseDocument* document, const Filename& name, String* error = nullptr);
 
 // The active document; the host makes an empty one when there is none.
 BaseDocument* GetActiveDocument();

@@ -20,7 +20,8 @@ enum class DirtyFlags : UInt32 {
     Matrix = 1 << 0,
     Data = 1 << 1,
     Children = 1 << 2,
-    Cache = 1 << 3
+    Cache = 1 << 3,
+    Description = 1 << 6  // the node's description (what the attribute editor shows) changed
 };
 constexpr DirtyFlags operator|(DirtyFlags a, DirtyFlags b) {
     return static_cast<DirtyFlags>(static_cast<UInt32>(a) | static_cast<UInt32>(b));
@@ -44,8 +45,8 @@ public:
     }
     // Sends a message to the node's plugin data; true for a node without plugin data.
     bool Message(Int32 type, void* data = nullptr);
-    // Runs the plugin data's Init; true for a node without plugin data.
-    bool InitNodeData();
+    // Runs the plugin data's Init (for a copy: with the clone flag); true for a node without plugin data.
+    bool InitNodeData(bool is_clone = false);
 
 private:
     Int32 type_;
@@ -90,7 +91,7 @@ private:
     std::bitset<128> bits_;
     String name_;
     std::unique_ptr<BaseContainer> container_;
-    std::array<std::atomic<UInt32>, 4> dirty_{};
+    std::array<std::atomic<UInt32>, 7> dirty_{};  // one count per bit of DirtyFlags
 };
 
 }  // namespace cinema

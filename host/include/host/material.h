@@ -26,6 +26,7 @@ public:
     // Takes the shader (removing it from where it was first).
     void InsertShader(BaseShader* shader);
     BaseShader* GetFirstShader() const { return shaders_.GetFirst(); }
+    const std::vector<BaseShader*>& GetShaders() const { return shaders_.All(); }
 
     BaseDocument* GetDocument() const { return document_; }
     // Gives the material back to the caller.

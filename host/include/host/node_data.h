@@ -46,7 +46,24 @@ public:
 };
 using DataAllocator = NodeData*();
 
-class ObjectData : public NodeData {};
+class HyperFile;
+
+// Plugin data of an object. Besides the data container, an object's plugin data may keep state of its own in
+// the scene file (Read, Write) and carry it into copies (CopyTo).
+class ObjectData : public NodeData {
+public:
+    // Reads what Write stored, from a stream written at disk level `level` (the level registered with the
+    // plugin when it was written); false when it does not read.
+    virtual bool Read(GeListNode* node, HyperFile* file, Int32 level) { return true; }
+    // Writes the state to keep; false when the stream refuses a value.
+    virtual bool Write(const GeListNode* node, HyperFile* file) const { return true; }
+    // Copies the state into `destination`, the plugin data of a copy of the node (of the same type, after its
+    // Init with the clone flag); false when it cannot.
+    virtual bool CopyTo(NodeData* destination, const GeListNode* source_node, GeListNode* destination_node,
+                        Int32 flags) const {
+        return true;
+    }
+};
 class TagData : public NodeData {};
 class BaseBitmap;
 class BaseDocument;

@@ -1,6 +1,10 @@
-// Scene objects: nodes in a tree (children, siblings) with a local matrix. An object owns its children;
-// the document owns its top-level objects; a removed object belongs to the caller again.
+// Scene objects: nodes in a tree (children, siblings) with a local matrix, a list of tags and the cache a
+// generator built. An object owns its children, its tags and its cache; the document owns its top-level
+// objects; a removed object belongs to the caller again.
 #pragma once
+
+#include <memory>
+#include <vector>
 
 #include "host/list_node.h"
 #include "host/types.h"
@@ -8,6 +12,35 @@
 namespace cinema {
 
 class BaseDocument;
+class BaseObject;
+
+// Host object types.
+inline constexpr Int32 kCameraObjectType = 5103;
+inline constexpr Int32 kNullObjectType = 5140;
+
+// A tag of an object: a type, a name and a data container (and the plugin data of a registered tag plugin).
+class BaseTag : public BaseList2D {
+public:
+    explicit BaseTag(Int32 type, std::unique_ptr<NodeData> data = nullptr);
+    ~BaseTag() override;
+
+    // A tag of the type: with the plugin data of a registered tag plugin (allocated and initialised), else a
+    // plain tag. Null when the plugin's allocator or Init fails.
+    static BaseTag* Alloc(Int32 type);
+    // Removes the tag from its object and deletes it.
+    static void Free(BaseTag*& tag);
+
+    // The object the tag is on; null for a free tag.
+    BaseObject* GetObject() const { return object_; }
+    BaseTag* GetNext() const;
+    BaseTag* GetPred() const;
+    // Gives the tag back to the caller.
+    void Remove();
+
+private:
+    friend class BaseObject;
+    BaseObject* object_ = nullptr;
+};
 
 class BaseObject : public BaseList2D {
 public:
@@ -19,6 +52,11 @@ public:
     static BaseObject* Alloc(Int32 type);
     // Removes the object from its tree and deletes it with its children.
     static void Free(BaseObject*& object);
+
+    // A copy of the object with its name, matrix, container, tags and children, outside any tree: the copy's
+    // plugin data is initialised with the clone flag, then the source's plugin data copies its state into it
+    // (CopyTo). The cache is not copied. Null when an allocation, the Init or a CopyTo fails.
+    BaseObject* GetClone(Int32 flags = 0) const;
 
     BaseObject* GetNext() const { return next_; }
     BaseObject* GetPred() const { return pred_; }
@@ -38,9 +76,32 @@ public:
     void SetMl(const Matrix& m) { ml_ = m; }
     // The global matrix: the parents' local matrices applied in turn.
     Matrix GetMg() const;
+    // Sets the local matrix so that the global matrix becomes `m`.
+    void SetMg(const Matrix& m);
+    // The parent's global matrix; the identity at the top of a tree.
+    Matrix GetUpMg() const;
+    // The position relative to the parent (the local matrix's offset).
+    Vector GetRelPos() const { return ml_.off; }
+    void SetRelPos(const Vector& position) { ml_.off = position; }
+
+    // The tags in order; the object owns them.
+    BaseTag* GetFirstTag() const { return tags_.empty() ? nullptr : tags_.front(); }
+    const std::vector<BaseTag*>& GetTags() const { return tags_; }
+    // The `nr`-th tag of the type (0 = the first), or null.
+    BaseTag* GetTag(Int32 type, Int32 nr = 0) const;
+    // Appends the tag (removing it from where it was first).
+    void InsertTagLast(BaseTag* tag);
+    // Allocates a tag of the type and appends it; null when the allocation fails.
+    BaseTag* MakeTag(Int32 type);
+
+    // The hierarchy a generator built for this object, or null; the object owns it. Setting a cache frees
+    // the one before.
+    BaseObject* GetCache() const { return cache_.get(); }
+    void SetCache(BaseObject* cache);
 
 private:
     friend class BaseDocument;
+    friend class BaseTag;
 
     BaseObject* parent_ = nullptr;
     BaseObject* first_child_ = nullptr;
@@ -48,6 +109,8 @@ private:
     BaseObject* pred_ = nullptr;
     BaseDocument* document_ = nullptr;  // set on top-level objects
     Matrix ml_;
+    std::vector<BaseTag*> tags_;
+    std::unique_ptr<BaseObject> cache_;
 };
 
 }  // namespace cinema

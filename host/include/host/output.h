@@ -9,7 +9,6 @@
 #include <type_traits>
 #include <vector>
 #include <version>
-
 #if defined(__cpp_lib_source_location)
 #include <source_location>
 #endif
@@ -21,19 +20,13 @@ namespace maxon {
 #if defined(__cpp_lib_source_location)
 using SourceLocation = std::source_location;
 #else
-// Where a standard library has no std::source_location for its compiler (clang 14 with libstdc++ 12, the
-// fuzz build), the compiler's own builtins give the same.
+// Where a call was written, for a standard library without std::source_location (clang 14 with libstdc++).
 struct SourceLocation {
     static constexpr SourceLocation current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
-        SourceLocation where;
-        where.file_ = file;
-        where.line_ = line;
-        return where;
+        return SourceLocation{file, line};
     }
     constexpr const char* file_name() const { return file_; }
     constexpr unsigned line() const { return line_; }
-
-private:
     const char* file_ = "";
     unsigned line_ = 0;
 };

@@ -1,6 +1,7 @@
 // Parallel loops of the host's job system: an index range spread over the machine's cores, joined before the
-// call returns. Tests can switch every loop to serial execution on the calling thread, in index order, so
-// that a failure repeats exactly, and can make loops fail to start.
+// call returns. The helper threads are started by the first loops and kept, asleep between loops, so that a
+// loop costs a wake-up rather than a thread start. Tests can switch every loop to serial execution on the
+// calling thread, in index order, so that a failure repeats exactly, and can make loops fail to start.
 #pragma once
 
 #include <functional>
@@ -16,6 +17,14 @@ namespace maxon {
 // workers have joined; the indices not yet started then do not run.
 Result<void> ParallelFor(cinema::Int64 from, cinema::Int64 to,
                          const std::function<void(cinema::Int64)>& body);
+
+// Runs body(begin, end) over [from, to) cut into consecutive chunks of `chunk` indices (the last one may be
+// shorter; a chunk below 1 counts 1), handed out one chunk at a time, one atomic step each, to whichever
+// worker is free. At most `workers` workers take part (0: ParallelWorkerCount()). Errors, exceptions and
+// serial mode (chunks in order on the calling thread) as for ParallelFor.
+Result<void> ParallelForChunks(cinema::Int64 from, cinema::Int64 to, cinema::Int64 chunk,
+                               const std::function<void(cinema::Int64, cinema::Int64)>& body,
+                               int workers = 0);
 
 // Workers a loop uses at most (the machine's cores, at least 1).
 int ParallelWorkerCount();

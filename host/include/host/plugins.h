@@ -123,7 +123,8 @@ public:
     bool Register(RegisteredPlugin plugin);
 };
 
-// The host's registration calls. Each takes ownership of the data object it is given (also on failure).
+// The host's registration calls. Each takes ownership of the data object it is given (also on failure). The
+// host keeps a copy of an object's icon in its icon table.
 bool RegisterObjectPlugin(Int32 id, const String& name, Int32 flags, DataAllocator* allocator,
                           const String& description, const BaseBitmap* icon, Int32 disk_level);
 bool RegisterTagPlugin(Int32 id, const String& name, Int32 flags, DataAllocator* allocator,
@@ -150,8 +151,23 @@ bool InstallLibrary(Int32 id, const FunctionLibrary* library, Int32 version, Int
 // The class of the registered custom data type `type_id`, or null.
 std::shared_ptr<CustomDataTypeClass> FindCustomDataTypeClass(Int32 type_id);
 
+// A new node of `type` (a class whose constructor takes the type and the plugin data) with the plugin data
+// registered for the type as `kind`, initialised (a copy: with the clone flag); null when the plugin's
+// allocator or Init fails.
+template <typename Node>
+std::unique_ptr<Node> MakePluginNode(PluginKind kind, Int32 type, bool is_clone = false);
+
 // Allocates the plugin data of a node of `type`, registered as `kind`. False when the plugin's allocator fails;
 // a type without a registered allocator answers true with no data.
 bool AllocatePluginNodeData(PluginKind kind, Int32 type, std::unique_ptr<NodeData>& data);
+
+template <typename Node>
+std::unique_ptr<Node> MakePluginNode(PluginKind kind, Int32 type, bool is_clone) {
+    std::unique_ptr<NodeData> data;
+    if (!AllocatePluginNodeData(kind, type, data)) return nullptr;
+    auto node = std::make_unique<Node>(type, std::move(data));
+    if (!node->InitNodeData(is_clone)) return nullptr;
+    return node;
+}
 
 }  // namespace cinema

@@ -1,5 +1,5 @@
-// Parameter numbers of the "Custom Projector" object's data container that the resolved record, the
-// accessory resolution and the stack frame read or write, and the container reads they share.
+// Parameter numbers of the "Custom Projector" object's data container (lengths in centimetres), and the
+// container reads they share.
 #pragma once
 
 #include "host/container.h"
@@ -9,21 +9,61 @@ namespace cinema {
 
 enum ProjectorParam : Int32 {
     kProjectorBrand = 1001,
-    kProjectorModel = 1002,  // catalogue IdProjector; 0 or less: none
-    kProjectorLens = 1003,   // catalogue IdLens; 0 or less: none
+    kProjectorModel = 1002,      // catalogue IdProjector; 0 or less: none
+    kProjectorLens = 1003,       // catalogue IdLens; 0 or less: none
+    kProjectorLensCover = 1004,  // text: how many of the model's lenses cover the throw ratio
+    kProjectorPlacementMode = 1010,
+    kProjectorCalcMode = 2001,  // 1 screen width, 2 throw distance, 3 pixel size, 4 illuminance
+    kProjectorScreenWidth = 2002,
+    kProjectorThrowDistance = 2003,
+    kProjectorPixelSize = 2004,    // mm
+    kProjectorIlluminance = 2005,  // lux
     kProjectorThrowRatio = 2008,
+    kProjectorShiftH = 2009,  // lens shift, image widths
+    kProjectorShiftV = 2010,
+    kProjectorFormulaRange = 2012,
+    kProjectorBank = 2013,            // radians
+    kProjectorFreeFromTarget = 2014,  // the anchor is not followed
+    kProjectorCalcBlock = 2015,       // custom data: the calculation block
+    kProjectorTrScale = 2017,         // custom data: the throw-ratio scale
     kProjectorQuadPixel = 2019,
+    kShowImageCone = 4001,
+    kShowTargetIcons = 4002,
+    kShowShiftPad = 4003,
+    kShowPadStrip = 4004,
+    kShowLensPreview = 4005,
+    kShowNominalScreen = 4006,
+    kProjectorLensLock = 4007,
+    kShowUnselected = 4008,
+    kShowBankingRing = 4009,
     kProjectorCasingColour = 4010,  // three reals 0..1
+    kShowSlide = 4011,              // the slide and test card; on when absent
+    kProjectorSlideImage = 4012,    // file name
     kProjectorKind = 5000,          // 0 catalogue model, 1 custom
     kCustomMatrixWidth = 5001,
     kCustomMatrixHeight = 5002,
+    kCustomLumens = 5003,
+    kCustomTrMin = 5004,
+    kCustomTrMax = 5005,
+    kCustomSections = 5011,  // bit mask of the custom sections shown
+    kSlideBrightness = 5013,
     kCustomBodyWidth = 5102,  // cm
     kCustomBodyHeight = 5103,
     kCustomBodyDepth = 5104,
+    kCustomLensType = 5201,  // 0 straight, 1 bent 90 degrees, 2 bent 180 degrees
+    kCustomLensDiameter = 5202,
+    kCustomLensL1 = 5203,
+    kCustomLensOffsetX = 5204,
+    kCustomLensOffsetY = 5205,
     kCustomShiftUp = 5206,  // lens-shift travel, fractions
     kCustomShiftDown = 5207,
     kCustomShiftLeft = 5208,
     kCustomShiftRight = 5209,
+    kCustomLensL2 = 5211,
+    kCustomLensL3 = 5212,
+    kCustomLensRotation = 5213,  // degrees
+    kCustomCentreX = 5216,       // optical centre
+    kCustomCentreY = 5217,
     kLegacyCustomFrame = 5301,  // older flag: frame choice 0 with it on means the custom frame
     kCustomFrameWidth = 5302,   // cm
     kCustomFrameHeight = 5303,
@@ -32,10 +72,29 @@ enum ProjectorParam : Int32 {
     kStackUnits = 7001,
     kStackTypedPitch = 7004,  // cm
     kStackEnabled = 7007,
+    kStackUnitCones = 7008,
     kStackUnitsCross = 7009,
     kStackExtraCrossGap = 7013,  // cm
     kFrameChoice = 7030,         // 0 none, 1 custom frame, 1000 + IdAccessory a catalogue frame
     kHandAccessory = 7033,       // 0 none, 1000 + IdAccessory
+    kStackGatePerUnit = 7035,
+    kShowLensL2 = 9001,  // optional-field switches
+    kShowLensL3 = 9002,
+    kShowLensRotation = 9003,
+    kShowInfoSheet = 9004,
+    kShowCentreX = 9005,
+    kShowCentreY = 9006,
+    kProjectorSlideMaterial = 9010,  // link
+    kProjectorNoCameraMapping = 9021,
+    kProjectorUnitIndex = 9030,  // on generated and map cameras: the stack unit followed
+    kFrameFittedBody = 9044,     // vector: the body the custom frame was last fitted to
+    kProjectorMatrixH = 60010,
+    kProjectorMatrixV = 60011,
+    kProjectorWidthRequest = 60015,
+    kProjectorRigOffset = 60016,  // vector
+    kProjectorRigFits = 60019,    // the rig fits its image circles
+    kStackUnitRow = 60020,        // on a stack unit's null
+    kStackUnitColumn = 60021,
 };
 
 inline constexpr Int32 kCatalogueProjector = 0;

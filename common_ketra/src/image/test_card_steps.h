@@ -1,0 +1,78 @@
+// The drawing steps of the test card, one function per element, shared by the evaluation at a point and by
+// the region fill, which runs each step only over the spans of a row where the element can cover a pixel.
+// Every step blends into `out` exactly as the evaluation at a point does; a step whose coverage is 0 leaves
+// `out` as it is, which is what lets the fill skip it.
+#pragma once
+
+#include <cmath>
+
+#include "image/rgb.h"
+#include "image/test_card_raster.h"
+
+namespace common_ketra::card_steps {
+
+// Card distances are far from overflow, so the plain root is enough (and much cheaper than hypot).
+inline double Length(double x, double y) {
+    return std::sqrt(x * x + y * y);
+}
+
+inline double Clamp01(double v) {
+    return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0;
+}  // NaN gives 0
+
+// A usable filter width: the evaluation divides by it.
+inline double SafeFilter(double aa) {
+    return aa > 1e-6 ? aa : 1e-6;
+}
+
+inline double LineCoverage(double width, double distance, double aa) {
+    return Clamp01((width / 2.0 - distance) / aa + 0.5);
+}
+
+// The constants of the procedural pattern for one layout and filter width.
+struct CardPattern {
+    const TestCardLayout& L;
+    double aa;      // usable filter width
+    double cx, cy;  // card centre
+    bool odd;       // (int) max(round(lineWidth), 1) is odd: lines sit on pixel centres
+
+    CardPattern(const TestCardLayout& layout, double filter);
+
+    double Snap(double p) const { return odd ? std::floor(p) + 0.5 : std::round(p); }
+
+    // Coverage of the nearest vertical grid line at x (of the nearest horizontal one when given y).
+    double GridLine(double p, double centre) const {
+        const double line = Snap(std::round((p - centre) / L.gridStep) * L.gridStep + centre);
+        return LineCoverage(L.lineWidth, std::fabs(p - line), aa);
+    }
+    // Coverage of the centre cross's vertical line at x (horizontal line when given y and cy).
+    double CrossLine(double p, double centre) const {
+        return LineCoverage(L.lineWidth, std::fabs(p - Snap(centre)), aa);
+    }
+    // The grid and the cross blend the larger of their two line coverages.
+    void Grid(Rgb& out, double vertical, double horizontal) const {
+        out = BlendRgb(out, L.gridColour, std::max(vertical, horizontal));
+    }
+    void Cross(Rgb& out, double vertical, double horizontal) const {
+        out = BlendRgb(out, L.centreCrossColour, std::max(vertical, horizontal));
+    }
+    void Rings(Rgb& out, double x, double y) const;
+    void Diagonals(Rgb& out, double x, double y) const;
+    void EdgeMarkers(Rgb& out, double x, double y) const;
+    void CentreMarkers(Rgb& out, double x, double y) const;
+    void CornerMarkers(Rgb& out, double x, double y) const;
+
+    bool GridOn() const { return L.showGrid && L.gridStep >= 1.0; }
+    bool RingsOn() const { return L.showRings && L.gridStep >= 1.0; }
+    bool EdgeMarkersOn() const { return L.showEdgeMarkers && L.gridStep >= 1.0; }
+};
+
+void DrawTextLayer(Rgb& out, const TestCardTextLayer& layer, double x, double y);
+void DrawPictureLayer(Rgb& out, const TestCardPictureLayer& layer, bool linear, double x, double y);
+void DrawBorder(Rgb& out, const TestCardLayout& L, double x, double y, double aa);
+// Greyscale, then invert, when the state asks for them.
+Rgb FinishColour(const TestCardState& state, Rgb out);
+// The 8-bit value of a channel: clamped, then through the sRGB table or scaled to 255.
+std::uint8_t ChannelByte(double c, bool encode);
+
+}  // namespace common_ketra::card_steps

@@ -1,0 +1,444 @@
+#include "host/scene_file.h"
+
+#include <system_error>
+
+#include "host/file_io.h"
+#include "host/hyper_file.h"
+#include "host/material.h"
+#include "host/plugins.h"
+#include "scene_json.h"
+
+namespace cinema {
+
+namespace {
+
+using scene::Find;
+using scene::Item;
+using scene::Json;
+using scene::Member;
+using scene::SceneError;
+
+// ---- reading ----
+
+const Json& ListOf(const Json& j, const std::string& path) {
+    if (!j.is_array()) throw SceneError(path, "a list expected, got " + j.dump().substr(0, 60));
+    return j;
+}
+
+void ReadData(const Json& node, const std::string& path, BaseList2D& target) {
+    const Json* data = Find(node, "data");
+    if (!data) return;
+    BaseContainer* bc = target.GetDataInstance();
+    if (!bc) throw SceneError(Member(path, "data"), "the node has no data container");
+    scene::ReadEntries(*data, Member(path, "data"), *bc, 1);
+}
+
+void ReadName(const Json& node, const std::string& path, BaseList2D& target) {
+    if (const Json* name = Find(node, "name"))
+        target.SetName(String(scene::ReadText(*name, Member(path, "name"))));
+}
+
+Int32 ReadType(const Json& node, const std::string& path, const Int32* fallback = nullptr) {
+    if (!node.is_object()) throw SceneError(path, "an object expected, got " + node.dump().substr(0, 60));
+    const Json* type = Find(node, "type");
+    if (!type) {
+        if (fallback) return *fallback;
+        throw SceneError(path, "\"type\" missing");
+    }
+    return scene::ReadInt32(*type, Member(path, "type"));
+}
+
+void ReadNodeStream(const Json& node, const std::string& path, BaseObject& op) {
+    const Json* stream = Find(node, "node");
+    if (!stream) return;
+    const std::string at = Member(path, "node");
+    if (!stream->is_object()) throw SceneError(at, "{\"level\", \"values\"} expected");
+    scene::CheckKeys(*stream, at, {"level", "values"});
+    auto* data = dynamic_cast<ObjectData*>(op.GetNodeData());
+    if (!data)
+        throw SceneError(at,
+                         "an object of type " + std::to_string(op.GetType()) + " keeps no data of its own");
+    const Json* level = Find(*stream, "level");
+    const Json* values = Find(*stream, "values");
+    const Int32 disk_level = level ? scene::ReadInt32(*level, Member(at, "level")) : 0;
+    HyperFile file(values ? scene::ReadHyperValues(*values, Member(at, "values")) : std::vector<HyperValue>{},
+                   disk_level);
+    if (!data->Read(&op, &file, disk_level)) throw SceneError(at, "the object's data does not read");
+}
+
+void ReadShaders(const Json& node, const std::string& path, BaseMaterial* material, BaseShader* owner) {
+    const Json* shaders = Find(node, "shaders");
+    if (!shaders) return;
+    const std::string list_path = Member(path, "shaders");
+    const Json& list = ListOf(*shaders, list_path);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string at = Item(list_path, i);
+        const Int32 type = ReadType(list[i], at);
+        scene::CheckKeys(list[i], at, {"type", "name", "data", "shaders"});
+        BaseShader* shader = BaseShader::Alloc(type);
+        if (!shader) throw SceneError(at, "a shader of type " + std::to_string(type) + " cannot be made");
+        if (owner) {
+            owner->InsertShader(shader);
+        } else {
+            material->InsertShader(shader);
+        }
+        ReadName(list[i], at, *shader);
+        ReadData(list[i], at, *shader);
+        ReadShaders(list[i], at, nullptr, shader);
+    }
+}
+
+// The object and its children, made under `parent` (or at the top of `doc`) after `pred`.
+void ReadObject(const Json& node, const std::string& path, BaseDocument& doc, BaseObject* parent,
+                BaseObject* pred) {
+    const Int32 type = ReadType(node, path);
+    scene::CheckKeys(node, path, {"type", "name", "matrix", "data", "node", "tags", "children"});
+    BaseObject* op = BaseObject::Alloc(type);
+    if (!op) throw SceneError(path, "an object of type " + std::to_string(type) + " cannot be made");
+    if (pred) {
+        op->InsertAfter(pred);
+    } else if (parent) {
+        op->InsertUnder(parent);
+    } else {
+        doc.InsertObject(op, nullptr);
+    }
+    ReadName(node, path, *op);
+    if (const Json* m = Find(node, "matrix")) op->SetMl(scene::ReadMatrix(*m, Member(path, "matrix")));
+    ReadData(node, path, *op);
+    if (const Json* tags = Find(node, "tags")) {
+        const std::string list_path = Member(path, "tags");
+        const Json& list = ListOf(*tags, list_path);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::string at = Item(list_path, i);
+            const Int32 tag_type = ReadType(list[i], at);
+            scene::CheckKeys(list[i], at, {"type", "name", "data"});
+            BaseTag* tag = op->MakeTag(tag_type);
+            if (!tag) throw SceneError(at, "a tag of type " + std::to_string(tag_type) + " cannot be made");
+            ReadName(list[i], at, *tag);
+            ReadData(list[i], at, *tag);
+        }
+    }
+    ReadNodeStream(node, path, *op);
+    if (const Json* children = Find(node, "children")) {
+        const std::string list_path = Member(path, "children");
+        const Json& list = ListOf(*children, list_path);
+        BaseObject* last = nullptr;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            ReadObject(list[i], Item(list_path, i), doc, op, last);
+            last = last ? last->GetNext() : op->GetDown();
+        }
+    }
+}
+
+void ReadDocument(const Json& root, BaseDocument& doc) {
+    if (!root.is_object()) throw SceneError("", "the scene file is not a JSON object");
+    scene::CheckKeys(root, "", {"format", "version", "document", "hooks", "render", "materials", "objects"});
+    const Json* format = Find(root, "format");
+    if (!format || !format->is_string() || format->get<std::string>() != kSceneFileFormat) {
+        throw SceneError("format",
+                         "not a scene file (\"format\" must be \"" + std::string(kSceneFileFormat) + "\")");
+    }
+    const Json* version = Find(root, "version");
+    if (!version) throw SceneError("version", "missing");
+    const Int32 v = scene::ReadInt32(*version, "version");
+    if (v != kSceneFileVersion)
+        throw SceneError("version", "version " + std::to_string(v) + " is not supported");
+
+    if (const Json* d = Find(root, "document")) {
+        if (!d->is_object()) throw SceneError("document", "{\"data\"} expected");
+        scene::CheckKeys(*d, "document", {"data"});
+        ReadData(*d, "document", doc);
+    }
+    if (const Json* hooks = Find(root, "hooks")) {
+        const Json& list = ListOf(*hooks, "hooks");
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::string at = Item("hooks", i);
+            const Int32 type = ReadType(list[i], at);
+            scene::CheckKeys(list[i], at, {"type", "data"});
+            BaseSceneHook* hook = doc.FindSceneHook(type);
+            if (!hook)
+                throw SceneError(at, "no scene hook of type " + std::to_string(type) + " is registered");
+            ReadData(list[i], at, *hook);
+        }
+    }
+    if (const Json* render = Find(root, "render")) {
+        if (!render->is_object()) throw SceneError("render", "{\"data\", \"video_posts\"} expected");
+        scene::CheckKeys(*render, "render", {"data", "video_posts"});
+        RenderData& rd = *doc.GetActiveRenderData();
+        ReadData(*render, "render", rd);
+        if (const Json* posts = Find(*render, "video_posts")) {
+            const Json& list = ListOf(*posts, "render.video_posts");
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                const std::string at = Item("render.video_posts", i);
+                const Int32 type = ReadType(list[i], at);
+                scene::CheckKeys(list[i], at, {"type", "name", "enabled", "data"});
+                BaseVideoPost* post = BaseVideoPost::Alloc(type);
+                if (!post)
+                    throw SceneError(at, "a video post of type " + std::to_string(type) + " cannot be made");
+                rd.InsertVideoPostLast(post);
+                ReadName(list[i], at, *post);
+                if (const Json* on = Find(list[i], "enabled"))
+                    post->SetEnabled(scene::ReadBool(*on, Member(at, "enabled")));
+                ReadData(list[i], at, *post);
+            }
+        }
+    }
+    if (const Json* materials = Find(root, "materials")) {
+        const Json& list = ListOf(*materials, "materials");
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::string at = Item("materials", i);
+            const Int32 standard = kMaterialType;
+            const Int32 type = ReadType(list[i], at, &standard);
+            scene::CheckKeys(list[i], at, {"type", "name", "data", "shaders"});
+            BaseMaterial* material = BaseMaterial::Alloc(type);
+            if (!material)
+                throw SceneError(at, "a material of type " + std::to_string(type) + " cannot be made");
+            doc.InsertMaterial(material);
+            ReadName(list[i], at, *material);
+            ReadData(list[i], at, *material);
+            ReadShaders(list[i], at, material, nullptr);
+        }
+    }
+    if (const Json* objects = Find(root, "objects")) {
+        const Json& list = ListOf(*objects, "objects");
+        BaseObject* last = nullptr;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            ReadObject(list[i], Item("objects", i), doc, nullptr, last);
+            last = last ? last->GetNext() : doc.GetFirstObject();
+        }
+    }
+}
+
+// ---- writing ----
+
+void WriteNodeFields(const BaseList2D& node, const std::string& path, Json& out) {
+    out["type"] = node.GetType();
+    if (node.GetName().IsPopulated()) out["name"] = node.GetName().Utf8();
+    if (const auto* op = dynamic_cast<const BaseObject*>(&node); op && op->GetMl() != Matrix()) {
+        out["matrix"] = scene::WriteMatrix(op->GetMl());
+    }
+    if (const BaseContainer* bc = node.GetDataInstance(); bc && bc->Size() > 0) {
+        out["data"] = scene::WriteEntries(*bc, Member(path, "data"), 1);
+    }
+}
+
+Json WriteShader(const BaseShader& shader, const std::string& path, int depth) {
+    if (depth > kMaxSceneJsonDepth) throw SceneError(path, "shaders nested too deep");
+    Json out = Json::object();
+    WriteNodeFields(shader, path, out);
+    if (!shader.GetInputs().empty()) {
+        Json list = Json::array();
+        for (const BaseShader* input : shader.GetInputs()) {
+            list.push_back(WriteShader(*input, Item(Member(path, "shaders"), list.size()), depth + 1));
+        }
+        out["shaders"] = std::move(list);
+    }
+    return out;
+}
+
+Json WriteObject(const BaseObject& op, const std::string& path, int depth) {
+    if (depth > kMaxSceneJsonDepth) throw SceneError(path, "objects nested too deep");
+    Json out = Json::object();
+    WriteNodeFields(op, path, out);
+    if (const auto* data = dynamic_cast<const ObjectData*>(op.GetNodeData())) {
+        HyperFile file;
+        const auto plugin = PluginRegistry::Instance().Find(PluginKind::Object, op.GetType());
+        file.SetLevel(plugin ? plugin->version : 0);
+        if (!data->Write(&op, &file))
+            throw SceneError(Member(path, "node"), "the object's data cannot be written");
+        Json stream = Json::object();
+        stream["level"] = file.GetLevel();
+        stream["values"] = scene::WriteHyperValues(file.Values());
+        out["node"] = std::move(stream);
+    }
+    if (!op.GetTags().empty()) {
+        Json list = Json::array();
+        for (const BaseTag* tag : op.GetTags()) {
+            Json t = Json::object();
+            WriteNodeFields(*tag, Item(Member(path, "tags"), list.size()), t);
+            list.push_back(std::move(t));
+        }
+        out["tags"] = std::move(list);
+    }
+    if (op.GetDown()) {
+        Json list = Json::array();
+        for (const BaseObject* child = op.GetDown(); child; child = child->GetNext()) {
+            list.push_back(WriteObject(*child, Item(Member(path, "children"), list.size()), depth + 1));
+        }
+        out["children"] = std::move(list);
+    }
+    return out;
+}
+
+Json WriteDocument(const BaseDocument& doc) {
+    Json root = Json::object();
+    root["format"] = kSceneFileFormat;
+    root["version"] = kSceneFileVersion;
+    if (const BaseContainer* bc = doc.GetDataInstance(); bc && bc->Size() > 0) {
+        root["document"] = Json::object({{"data", scene::WriteEntries(*bc, "document.data", 1)}});
+    }
+    Json hooks = Json::array();
+    for (const BaseSceneHook* hook : const_cast<BaseDocument&>(doc).GetSceneHooks()) {
+        const BaseContainer* bc = hook->GetDataInstance();
+        if (!bc || bc->Size() == 0) continue;
+        const std::string at = Item("hooks", hooks.size());
+        Json h = Json::object();
+        h["type"] = hook->GetType();
+        h["data"] = scene::WriteEntries(*bc, Member(at, "data"), 1);
+        hooks.push_back(std::move(h));
+    }
+    if (!hooks.empty()) root["hooks"] = std::move(hooks);
+
+    const RenderData& rd = *doc.GetActiveRenderData();
+    Json render = Json::object();
+    if (const BaseContainer* bc = rd.GetDataInstance(); bc && bc->Size() > 0) {
+        render["data"] = scene::WriteEntries(*bc, "render.data", 1);
+    }
+    if (!rd.GetVideoPosts().empty()) {
+        Json list = Json::array();
+        for (const BaseVideoPost* post : rd.GetVideoPosts()) {
+            const std::string at = Item("render.video_posts", list.size());
+            Json p = Json::object();
+            p["type"] = post->GetType();
+            if (post->GetName().IsPopulated()) p["name"] = post->GetName().Utf8();
+            p["enabled"] = post->IsEnabled();
+            if (const BaseContainer* bc = post->GetDataInstance(); bc && bc->Size() > 0) {
+                p["data"] = scene::WriteEntries(*bc, Member(at, "data"), 1);
+            }
+            list.push_back(std::move(p));
+        }
+        render["video_posts"] = std::move(list);
+    }
+    if (!render.empty()) root["render"] = std::move(render);
+
+    if (!doc.GetMaterials().empty()) {
+        Json list = Json::array();
+        for (const BaseMaterial* material : doc.GetMaterials()) {
+            const std::string at = Item("materials", list.size());
+            Json m = Json::object();
+            WriteNodeFields(*material, at, m);
+            Json shaders = Json::array();
+            for (const BaseShader* shader : material->GetShaders()) {
+                shaders.push_back(WriteShader(*shader, Item(Member(at, "shaders"), shaders.size()), 1));
+            }
+            if (!shaders.empty()) m["shaders"] = std::move(shaders);
+            list.push_back(std::move(m));
+        }
+        root["materials"] = std::move(list);
+    }
+    Json objects = Json::array();
+    for (const BaseObject* op = doc.GetFirstObject(); op; op = op->GetNext()) {
+        objects.push_back(WriteObject(*op, Item("objects", objects.size()), 1));
+    }
+    root["objects"] = std::move(objects);
+    return root;
+}
+
+void SetError(String* error, const std::string& text) {
+    if (error) *error = String(text);
+}
+
+}  // namespace
+
+std::unique_ptr<BaseDocument> ReadSceneText(std::string_view text, String* error) {
+    try {
+        if (text.size() > kMaxSceneFileBytes) {
+            throw SceneError("",
+                             "the scene is larger than " + std::to_string(kMaxSceneFileBytes >> 20) + " MiB");
+        }
+        scene::CheckNestingDepth(text, kMaxSceneJsonDepth);
+        Json root;
+        try {
+            root = Json::parse(text.begin(), text.end());
+        } catch (const Json::parse_error& e) {
+            // The parser's message names the byte where the text stops being JSON.
+            throw SceneError("", std::string("not valid JSON: ") + e.what());
+        }
+        auto doc = std::make_unique<BaseDocument>();
+        ReadDocument(root, *doc);
+        doc->ClearChanged();
+        return doc;
+    } catch (const std::exception& e) {
+        SetError(error, e.what());
+    }
+    return nullptr;
+}
+
+bool WriteSceneText(const BaseDocument& document, std::string& text, String* error) {
+    try {
+        std::string out = scene::Print(WriteDocument(document));
+        // What is written must read again.
+        scene::CheckNestingDepth(out, kMaxSceneJsonDepth);
+        if (out.size() > kMaxSceneFileBytes) {
+            throw SceneError(
+                "", "the scene would be larger than " + std::to_string(kMaxSceneFileBytes >> 20) + " MiB");
+        }
+        text = std::move(out);
+        return true;
+    } catch (const std::exception& e) {
+        SetError(error, e.what());
+    }
+    return false;
+}
+
+std::string DumpObject(const BaseObject& object) {
+    try {
+        return scene::Print(WriteObject(object, "object", 1));
+    } catch (const std::exception& e) {
+        return std::string("cannot dump: ") + e.what() + "\n";
+    }
+}
+
+BaseDocument* LoadDocument(const Filename& name, String* error) {
+    const std::string file = name.Utf8();
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(name.ToPath(), ec);
+    if (ec) {
+        SetError(error, file + ": cannot be read (" + ec.message() + ")");
+        return nullptr;
+    }
+    if (size > kMaxSceneFileBytes) {
+        SetError(error, file + ": larger than " + std::to_string(kMaxSceneFileBytes >> 20) + " MiB");
+        return nullptr;
+    }
+    const auto bytes = maxon::IoReadFile(maxon::Url::FromSystemPath(name.ToPath()));
+    if (!bytes) {
+        SetError(error, file + ": " + bytes.GetError().GetMessage());
+        return nullptr;
+    }
+    const auto& data = bytes.GetValue();
+    String why;
+    std::unique_ptr<BaseDocument> doc =
+        ReadSceneText(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), &why);
+    if (!doc) {
+        SetError(error, file + ": " + why.Utf8());
+        return nullptr;
+    }
+    doc->SetDocumentPath(name.GetDirectory());
+    return doc.release();
+}
+
+bool SaveDocument(BaseDocument* document, const Filename& name, String* error) {
+    if (!document) {
+        SetError(error, "no document to save");
+        return false;
+    }
+    std::string text;
+    String why;
+    if (!WriteSceneText(*document, text, &why)) {
+        SetError(error, name.Utf8() + ": " + why.Utf8());
+        return false;
+    }
+    const auto written = maxon::IoWriteFile(
+        maxon::Url::FromSystemPath(name.ToPath()),
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    if (!written) {
+        SetError(error, written.GetError().GetMessage());
+        return false;
+    }
+    document->SetDocumentPath(name.GetDirectory());
+    document->ClearChanged();
+    return true;
+}
+
+}  // namespace cinema

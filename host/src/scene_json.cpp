@@ -1,0 +1,393 @@
+#include "scene_json.h"
+
+#include <cmath>
+#include <limits>
+
+#include "host/plugins.h"
+#include "host/scene_file.h"
+
+namespace cinema::scene {
+
+namespace {
+
+std::string Quote(const Json& j) {
+    std::string text = j.dump();
+    if (text.size() > 60) text = text.substr(0, 57) + "...";
+    return text;
+}
+
+[[noreturn]] void Expected(const std::string& path, std::string_view what, const Json& got) {
+    throw SceneError(path, std::string(what) + " expected, got " + Quote(got));
+}
+
+// The disk level registered with a plugin of the kind, 0 when it is not registered.
+Int32 RegisteredLevel(PluginKind kind, Int32 id) {
+    const auto plugin = PluginRegistry::Instance().Find(kind, id);
+    return plugin ? plugin->version : 0;
+}
+
+GeData ReadCustom(const Json& j, const std::string& path) {
+    if (!j.is_object()) Expected(path, "{\"type\", \"level\", \"values\"}", j);
+    CheckKeys(j, path, {"type", "level", "values"});
+    const Json* type = Find(j, "type");
+    if (!type) throw SceneError(path, "\"type\" missing");
+    const Int32 type_id = ReadInt32(*type, Member(path, "type"));
+    if (!FindCustomDataTypeClass(type_id)) {
+        throw SceneError(Member(path, "type"),
+                         "no custom data type " + std::to_string(type_id) + " is registered");
+    }
+    const Json* level = Find(j, "level");
+    const Json* values = Find(j, "values");
+    HyperFile file(values ? ReadHyperValues(*values, Member(path, "values")) : std::vector<HyperValue>{},
+                   level ? ReadInt32(*level, Member(path, "level")) : 0);
+    GeData value;
+    if (!ReadCustomData(type_id, file, value)) throw SceneError(path, "the custom data does not read");
+    return value;
+}
+
+Json WriteCustom(const CustomData& custom, const GeData& value, const std::string& path) {
+    if (!custom.type_class) {
+        throw SceneError(path, "custom data of type " + std::to_string(custom.type_id) + " cannot be stored");
+    }
+    HyperFile file;
+    file.SetLevel(RegisteredLevel(PluginKind::CustomDataType, custom.type_id));
+    if (!WriteCustomData(value, file)) throw SceneError(path, "the custom data cannot be written");
+    Json out = Json::object();
+    out["type"] = custom.type_id;
+    out["level"] = file.GetLevel();
+    out["values"] = WriteHyperValues(file.Values());
+    return out;
+}
+
+GeData ReadEntryValue(std::string_view kind, const Json& v, const std::string& path, int depth) {
+    if (kind == "int32") return GeData(ReadInt32(v, path));
+    if (kind == "int64") return GeData(ReadInt64(v, path));
+    if (kind == "real") return GeData(ReadReal(v, path));
+    if (kind == "bool") return GeData(ReadBool(v, path));
+    if (kind == "vector") return GeData(ReadVector(v, path));
+    if (kind == "matrix") return GeData(ReadMatrix(v, path));
+    if (kind == "string") return GeData(String(ReadText(v, path)));
+    if (kind == "filename") return GeData(Filename(ReadText(v, path)));
+    if (kind == "custom") return ReadCustom(v, path);
+    if (kind == "container") {
+        if (!v.is_object()) Expected(path, "{\"id\", \"data\"}", v);
+        CheckKeys(v, path, {"id", "data"});
+        const Json* id = Find(v, "id");
+        BaseContainer sub(id ? ReadInt32(*id, Member(path, "id")) : 0);
+        if (const Json* data = Find(v, "data")) ReadEntries(*data, Member(path, "data"), sub, depth + 1);
+        return GeData(sub);
+    }
+    throw SceneError(path, "unknown kind \"" + std::string(kind) + "\"");
+}
+
+}  // namespace
+
+std::string Member(const std::string& path, std::string_view key) {
+    return path.empty() ? std::string(key) : path + "." + std::string(key);
+}
+
+std::string Item(const std::string& path, std::size_t index) {
+    return path + "[" + std::to_string(index) + "]";
+}
+
+void CheckNestingDepth(std::string_view text, int max_depth) {
+    int depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    std::size_t line = 1, column = 0;
+    for (const char c : text) {
+        ++column;
+        if (c == '\n') {
+            ++line;
+            column = 0;
+        }
+        if (in_string) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                in_string = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > max_depth) {
+                throw SceneError("line " + std::to_string(line) + ", column " + std::to_string(column),
+                                 "nested deeper than " + std::to_string(max_depth) + " levels");
+            }
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+}
+
+void CheckKeys(const Json& j, const std::string& path, std::initializer_list<std::string_view> keys) {
+    for (const auto& [key, value] : j.items()) {
+        bool known = false;
+        for (const std::string_view k : keys) known = known || key == k;
+        if (!known) throw SceneError(Member(path, key), "unknown member");
+    }
+}
+
+const Json* Find(const Json& j, std::string_view key) {
+    const auto it = j.find(key);
+    return it == j.end() ? nullptr : &*it;
+}
+
+Int32 ReadInt32(const Json& j, const std::string& path) {
+    if (j.is_number_integer()) {
+        if (j.is_number_unsigned()) {
+            if (j.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<Int32>::max()))
+                return j.get<Int32>();
+        } else {
+            const Int64 v = j.get<Int64>();
+            if (v >= std::numeric_limits<Int32>::min() && v <= std::numeric_limits<Int32>::max()) {
+                return static_cast<Int32>(v);
+            }
+        }
+    }
+    Expected(path, "a 32-bit integer", j);
+}
+
+Int64 ReadInt64(const Json& j, const std::string& path) {
+    if (j.is_number_integer()) {
+        if (!j.is_number_unsigned() ||
+            j.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<Int64>::max())) {
+            return j.get<Int64>();
+        }
+    }
+    Expected(path, "a 64-bit integer", j);
+}
+
+Float ReadReal(const Json& j, const std::string& path) {
+    if (j.is_number()) return j.get<Float>();
+    if (j.is_string()) {
+        const std::string& s = j.get_ref<const std::string&>();
+        if (s == "nan") return std::numeric_limits<Float>::quiet_NaN();
+        if (s == "inf") return std::numeric_limits<Float>::infinity();
+        if (s == "-inf") return -std::numeric_limits<Float>::infinity();
+    }
+    Expected(path, "a number", j);
+}
+
+bool ReadBool(const Json& j, const std::string& path) {
+    if (!j.is_boolean()) Expected(path, "true or false", j);
+    return j.get<bool>();
+}
+
+std::string ReadText(const Json& j, const std::string& path) {
+    if (!j.is_string()) Expected(path, "a text", j);
+    return j.get<std::string>();
+}
+
+Vector ReadVector(const Json& j, const std::string& path) {
+    if (!j.is_array() || j.size() != 3) Expected(path, "[x, y, z]", j);
+    return {ReadReal(j[0], Item(path, 0)), ReadReal(j[1], Item(path, 1)), ReadReal(j[2], Item(path, 2))};
+}
+
+Matrix ReadMatrix(const Json& j, const std::string& path) {
+    if (!j.is_object()) Expected(path, "{\"off\", \"v1\", \"v2\", \"v3\"}", j);
+    CheckKeys(j, path, {"off", "v1", "v2", "v3"});
+    Matrix m;
+    if (const Json* v = Find(j, "off")) m.off = ReadVector(*v, Member(path, "off"));
+    if (const Json* v = Find(j, "v1")) m.v1 = ReadVector(*v, Member(path, "v1"));
+    if (const Json* v = Find(j, "v2")) m.v2 = ReadVector(*v, Member(path, "v2"));
+    if (const Json* v = Find(j, "v3")) m.v3 = ReadVector(*v, Member(path, "v3"));
+    return m;
+}
+
+Json WriteReal(Float v) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    return v;
+}
+
+Json WriteVector(const Vector& v) {
+    return Json::array({WriteReal(v.x), WriteReal(v.y), WriteReal(v.z)});
+}
+
+Json WriteMatrix(const Matrix& m) {
+    Json out = Json::object();
+    out["off"] = WriteVector(m.off);
+    out["v1"] = WriteVector(m.v1);
+    out["v2"] = WriteVector(m.v2);
+    out["v3"] = WriteVector(m.v3);
+    return out;
+}
+
+std::vector<HyperValue> ReadHyperValues(const Json& j, const std::string& path) {
+    if (!j.is_array()) Expected(path, "a list of values", j);
+    std::vector<HyperValue> values;
+    values.reserve(j.size());
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        const std::string at = Item(path, i);
+        const Json& v = j[i];
+        if (!v.is_object() || v.size() != 1) Expected(at, "{KIND: value}", v);
+        const auto member = v.begin();
+        const std::string& kind = member.key();
+        const Json& value = member.value();
+        const std::string where = Member(at, kind);
+        if (kind == "int32") {
+            values.emplace_back(ReadInt32(value, where));
+        } else if (kind == "int64") {
+            values.emplace_back(ReadInt64(value, where));
+        } else if (kind == "real") {
+            values.emplace_back(ReadReal(value, where));
+        } else if (kind == "bool") {
+            values.emplace_back(ReadBool(value, where));
+        } else if (kind == "vector") {
+            values.emplace_back(ReadVector(value, where));
+        } else if (kind == "string") {
+            values.emplace_back(String(ReadText(value, where)));
+        } else {
+            throw SceneError(at, "unknown kind \"" + kind + "\"");
+        }
+    }
+    return values;
+}
+
+Json WriteHyperValues(const std::vector<HyperValue>& values) {
+    Json out = Json::array();
+    for (const HyperValue& v : values) {
+        Json item = Json::object();
+        switch (KindOf(v)) {
+            case HyperValueKind::Int32:
+                item["int32"] = std::get<Int32>(v);
+                break;
+            case HyperValueKind::Int64:
+                item["int64"] = std::get<Int64>(v);
+                break;
+            case HyperValueKind::Float64:
+                item["real"] = WriteReal(std::get<Float>(v));
+                break;
+            case HyperValueKind::Bool:
+                item["bool"] = std::get<bool>(v);
+                break;
+            case HyperValueKind::Vector:
+                item["vector"] = WriteVector(std::get<Vector>(v));
+                break;
+            case HyperValueKind::String:
+                item["string"] = std::get<String>(v).Utf8();
+                break;
+        }
+        out.push_back(std::move(item));
+    }
+    return out;
+}
+
+void ReadEntries(const Json& j, const std::string& path, BaseContainer& container, int depth) {
+    if (depth > kMaxSceneJsonDepth) throw SceneError(path, "containers nested too deep");
+    if (!j.is_array()) Expected(path, "a list of entries", j);
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        const std::string at = Item(path, i);
+        const Json& e = j[i];
+        if (!e.is_object()) Expected(at, "{\"id\": N, KIND: value}", e);
+        const Json* id = Find(e, "id");
+        if (!id) throw SceneError(at, "\"id\" missing");
+        const Int32 entry_id = ReadInt32(*id, Member(at, "id"));
+        if (e.size() != 2) throw SceneError(at, "an entry holds its \"id\" and exactly one value");
+        for (const auto& [kind, value] : e.items()) {
+            if (kind == "id") continue;
+            container.SetData(entry_id, ReadEntryValue(kind, value, Member(at, kind), depth));
+        }
+    }
+}
+
+Json WriteEntries(const BaseContainer& container, const std::string& path, int depth) {
+    if (depth > kMaxSceneJsonDepth) throw SceneError(path, "containers nested too deep");
+    Json out = Json::array();
+    for (std::size_t i = 0; i < container.Size(); ++i) {
+        const GeData& v = *container.GetIndexData(i);
+        const std::string at = Item(path, out.size());
+        Json e = Json::object();
+        e["id"] = container.GetIndexId(i);
+        switch (v.GetType()) {
+            case DataType::None:
+                continue;
+            case DataType::Int32:
+                e["int32"] = v.GetInt32();
+                break;
+            case DataType::Int64:
+                e["int64"] = v.GetInt64();
+                break;
+            case DataType::Float:
+                e["real"] = WriteReal(v.GetFloat());
+                break;
+            case DataType::Vector:
+                e["vector"] = WriteVector(v.GetVector());
+                break;
+            case DataType::Matrix:
+                e["matrix"] = WriteMatrix(v.GetMatrix());
+                break;
+            case DataType::String:
+                e["string"] = v.GetString().Utf8();
+                break;
+            case DataType::Filename:
+                e["filename"] = v.GetFilename().Utf8();
+                break;
+            case DataType::Container: {
+                const BaseContainer* sub = v.GetContainer();
+                Json c = Json::object();
+                c["id"] = sub->GetId();
+                c["data"] = WriteEntries(*sub, Member(Member(at, "container"), "data"), depth + 1);
+                e["container"] = std::move(c);
+                break;
+            }
+            case DataType::Custom:
+                e["custom"] = WriteCustom(*v.GetCustomData(), v, Member(at, "custom"));
+                break;
+        }
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+namespace {
+
+// On one line, with a blank after each colon and comma.
+std::string Flat(const Json& j) {
+    if (!j.is_structured()) return j.dump();
+    const bool object = j.is_object();
+    std::string out = object ? "{" : "[";
+    bool first = true;
+    for (const auto& [key, value] : j.items()) {
+        if (!first) out += ", ";
+        first = false;
+        if (object) out += Json(key).dump() + ": ";
+        out += Flat(value);
+    }
+    return out + (object ? "}" : "]");
+}
+
+void PrintTo(const Json& j, int indent, std::string& out) {
+    const std::string flat = Flat(j);
+    if ((!j.is_structured() || j.empty()) || indent + flat.size() <= 100) {
+        out += flat;
+        return;
+    }
+    const std::string pad(static_cast<std::size_t>(indent + 2), ' ');
+    const bool object = j.is_object();
+    out += object ? "{\n" : "[\n";
+    std::size_t n = 0;
+    for (const auto& [key, value] : j.items()) {
+        out += pad;
+        if (object) out += Json(key).dump() + ": ";
+        PrintTo(value, indent + 2, out);
+        out += ++n < j.size() ? ",\n" : "\n";
+    }
+    out += std::string(static_cast<std::size_t>(indent), ' ') + (object ? "}" : "]");
+}
+
+}  // namespace
+
+std::string Print(const Json& j) {
+    std::string out;
+    PrintTo(j, 0, out);
+    out += "\n";
+    return out;
+}
+
+}  // namespace cinema::scene

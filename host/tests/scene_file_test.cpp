@@ -1,0 +1,418 @@
+#include "host/scene_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "host/file_io.h"
+#include "host/gradient.h"
+#include "host/hyper_file.h"
+#include "host/material.h"
+#include "host/memory.h"
+#include "host/plugins.h"
+
+namespace cinema {
+namespace {
+
+constexpr Int32 kHoldType = 424400;    // an object whose plugin data keeps state in the file
+constexpr Int32 kPairType = 424401;    // a custom data type
+constexpr Int32 kHookType = 424402;    // a scene hook
+constexpr Int32 kPostType = 424403;    // a video post
+constexpr Int32 kShaderType = 424404;  // a shader that writes defaults
+
+struct PairRecord : CustomDataType {
+    Int32 count = 3;
+    Float ratio = 1.5;
+};
+
+class PairType : public CustomDataTypeClass {
+public:
+    Int32 GetId() const override { return kPairType; }
+    CustomDataType* AllocData() override {
+        void* block = AllocateHostMemory(sizeof(PairRecord));
+        return block ? new (block) PairRecord() : nullptr;
+    }
+    void FreeData(CustomDataType* data) override { FreeHostMemory(data); }
+    bool CopyData(const CustomDataType* source, CustomDataType* destination) const override {
+        *static_cast<PairRecord*>(destination) = *static_cast<const PairRecord*>(source);
+        return true;
+    }
+    Int32 Compare(const CustomDataType* left, const CustomDataType* right) const override {
+        const auto* a = static_cast<const PairRecord*>(left);
+        const auto* b = static_cast<const PairRecord*>(right);
+        return a->count == b->count && a->ratio == b->ratio ? 0 : 1;
+    }
+    bool WriteData(const CustomDataType* data, HyperFile* file) const override {
+        const auto* r = static_cast<const PairRecord*>(data);
+        return file->WriteInt32(r->count) && file->WriteFloat64(r->ratio);
+    }
+    bool ReadData(CustomDataType* data, HyperFile* file, Int32 level) override {
+        auto* r = static_cast<PairRecord*>(data);
+        return level == 2 && file->ReadInt32(&r->count) && file->ReadFloat64(&r->ratio);
+    }
+    const char* GetResourceSym() const override { return "PAIR"; }
+};
+
+// Writes its defaults (10 = 5, 11 = 0.5) and keeps a mode and a point in the file.
+class HoldData : public ObjectData {
+public:
+    bool Init(GeListNode* node, bool is_clone_init) override {
+        if (is_clone_init) return true;
+        BaseContainer* bc = static_cast<BaseList2D*>(node)->GetDataInstance();
+        bc->SetInt32(10, 5);
+        bc->SetFloat(11, 0.5);
+        return true;
+    }
+    bool Read(GeListNode*, HyperFile* file, Int32 level) override {
+        read_level = level;
+        return level < 1 || (file->ReadInt32(&mode) && file->ReadVector(&point));
+    }
+    bool Write(const GeListNode*, HyperFile* file) const override {
+        return !refuse_write && file->WriteInt32(mode) && file->WriteVector(point);
+    }
+    Int32 mode = 0;
+    Vector point;
+    Int32 read_level = -1;
+    static inline bool refuse_write = false;
+};
+
+class DefaultsShader : public ShaderData {
+public:
+    bool Init(GeListNode* node, bool) override {
+        static_cast<BaseList2D*>(node)->GetDataInstance()->SetInt32(1020, 1);
+        return true;
+    }
+};
+
+class SceneFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        PluginRegistry::Instance().Clear();
+        ASSERT_TRUE(RegisterCustomDataTypePlugin("Pair", 0, new PairType, 2));
+        ASSERT_TRUE(RegisterObjectPlugin(
+            kHoldType, "Hold", 0, [] { return static_cast<NodeData*>(new HoldData); }, "", nullptr, 1));
+        ASSERT_TRUE(RegisterSceneHookPlugin(kHookType, "Hook", 0, nullptr, 0, 0));
+        ASSERT_TRUE(RegisterVideoPostPlugin(kPostType, "Post", 0, nullptr, "", 0, 0));
+        ASSERT_TRUE(RegisterShaderPlugin(
+            kShaderType, "Defaults", 0, [] { return static_cast<NodeData*>(new DefaultsShader); }, "", 0));
+        folder_ = std::filesystem::temp_directory_path() / ("halyx-scene-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override {
+        HoldData::refuse_write = false;
+        PluginRegistry::Instance().Clear();
+        std::filesystem::remove_all(folder_);
+    }
+
+    static GeData Pair(Int32 count, Float ratio) {
+        GeData value = MakeRegisteredCustomData(kPairType);
+        auto* r = static_cast<PairRecord*>(value.GetCustomDataWritable()->data.get());
+        r->count = count;
+        r->ratio = ratio;
+        return value;
+    }
+
+    // One entry of every kind.
+    static BaseContainer EveryKind() {
+        BaseContainer bc;
+        bc.SetInt32(1, -7);
+        bc.SetInt64(2, Int64(1) << 40);
+        bc.SetFloat(3, 0.1);
+        bc.SetFloat(4, std::numeric_limits<Float>::quiet_NaN());
+        bc.SetFloat(5, -std::numeric_limits<Float>::infinity());
+        bc.SetBool(6, true);
+        bc.SetVector(7, Vector(90.0 / 255.0, -0.0, 1e-300));
+        bc.SetMatrix(8, Matrix(Vector(1, 2, 3), Vector(0, 1, 0), Vector(-1, 0, 0), Vector(0, 0, 1)));
+        bc.SetString(9, "Zoom – tele \"quoted\"");
+        bc.SetFilename(10, Filename("pictures/card.png"));
+        BaseContainer sub(1068537);
+        sub.SetVector(1000, Vector(1, 2, 3));
+        BaseContainer inner(4);
+        inner.SetString(1, "deep");
+        sub.SetContainer(1001, inner);
+        bc.SetContainer(11, sub);
+        bc.SetData(12, Pair(9, 2.25));
+        return bc;
+    }
+
+    // A document with a container, a hook, render settings with video posts, materials with shaders, and
+    // objects with node data, tags and children.
+    static std::unique_ptr<BaseDocument> MakeDocument() {
+        auto doc = std::make_unique<BaseDocument>();
+        doc->GetDataInstance()->SetString(1, "Hall A");
+        BaseContainer groups = EveryKind();
+        groups.RemoveData(4);  // NaN never compares equal
+        doc->FindSceneHook(kHookType)->GetDataInstance()->SetContainer(9200, groups);
+        RenderData& rd = *doc->GetActiveRenderData();
+        rd.GetDataInstance()->SetInt32(5, 1920);
+        for (bool enabled : {true, false}) {
+            BaseVideoPost* post = BaseVideoPost::Alloc(kPostType);
+            post->SetEnabled(enabled);
+            post->GetDataInstance()->SetFloat(1, enabled ? 0.5 : 0.25);
+            rd.InsertVideoPostLast(post);
+        }
+        BaseMaterial* material = BaseMaterial::Alloc();
+        material->SetName("Diapositive_P1");
+        material->GetDataInstance()->SetInt32(500, 11);
+        BaseShader* shader = BaseShader::Alloc(kShaderType);
+        shader->InsertShader(BaseShader::Alloc(5832));
+        material->InsertShader(shader);
+        doc->InsertMaterial(material);
+
+        BaseObject* hold = BaseObject::Alloc(kHoldType);
+        hold->SetName("P1");
+        hold->SetMl(Matrix(Vector(100, 250, -300), Vector(0, 0, -1), Vector(0, 1, 0), Vector(1, 0, 0)));
+        hold->GetDataInstance()->SetData(2015, Pair(2, 0.75));
+        hold->GetDataInstance()->SetContainer(3, EveryKind());
+        hold->GetNodeData<HoldData>()->mode = 6;
+        hold->GetNodeData<HoldData>()->point = Vector(0.1, 0.2, 0.3);
+        BaseTag* tag = hold->MakeTag(5629);
+        tag->SetName("Protection");
+        tag->GetDataInstance()->SetInt32(1002, 1);
+        BaseObject* camera = BaseObject::Alloc(kCameraObjectType);
+        camera->SetName("Map camera");
+        camera->GetDataInstance()->SetInt32(1067157, 1);
+        camera->InsertUnder(hold);
+        BaseObject::Alloc(kNullObjectType)->InsertUnderLast(camera);
+        doc->InsertObject(hold, nullptr);
+        BaseObject* wall = BaseObject::Alloc(kNullObjectType);
+        wall->SetName("Wall");
+        doc->InsertObject(wall, nullptr, hold);
+        return doc;
+    }
+
+    static std::string Text(const BaseDocument& doc) {
+        std::string text;
+        String error;
+        EXPECT_TRUE(WriteSceneText(doc, text, &error)) << error.Utf8();
+        return text;
+    }
+
+    static std::string Error(std::string_view text) {
+        String error;
+        EXPECT_EQ(ReadSceneText(text, &error), nullptr) << text;
+        return error.Utf8();
+    }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(SceneFileTest, ADocumentRoundTripsEqual) {
+    const auto doc = MakeDocument();
+    const std::string text = Text(*doc);
+    String error;
+    const auto loaded = ReadSceneText(text, &error);
+    ASSERT_NE(loaded, nullptr) << error.Utf8();
+    EXPECT_EQ(Text(*loaded), text);
+
+    EXPECT_EQ(*loaded->GetDataInstance(), *doc->GetDataInstance());
+    EXPECT_EQ(*loaded->FindSceneHook(kHookType)->GetDataInstance(),
+              *doc->FindSceneHook(kHookType)->GetDataInstance());
+    const BaseObject* hold = loaded->GetFirstObject();
+    ASSERT_NE(hold, nullptr);
+    EXPECT_EQ(DumpObject(*hold), DumpObject(*doc->GetFirstObject()));
+    // Containers compare equal entry by entry; NaN never equals itself, so compare its text form instead.
+    const BaseContainer every = hold->GetDataInstance()->GetContainer(3);
+    EXPECT_TRUE(std::isnan(every.GetFloat(4)));
+    EXPECT_EQ(every.GetFloat(5), -std::numeric_limits<Float>::infinity());
+    EXPECT_EQ(every.GetFloat(3), 0.1);
+    EXPECT_EQ(every.GetVector(7), Vector(90.0 / 255.0, -0.0, 1e-300));
+    EXPECT_TRUE(std::signbit(every.GetVector(7).y));
+    EXPECT_EQ(every.GetContainer(11).GetId(), 1068537);
+    EXPECT_EQ(every.GetContainer(11).GetContainer(1001).GetString(1).Utf8(), "deep");
+    EXPECT_EQ(hold->GetDataInstance()->GetData(2015), Pair(2, 0.75));
+    EXPECT_EQ(hold->GetNodeData<HoldData>()->mode, 6);
+    EXPECT_EQ(hold->GetNodeData<HoldData>()->point, Vector(0.1, 0.2, 0.3));
+    EXPECT_EQ(hold->GetNodeData<HoldData>()->read_level, 1);
+    EXPECT_EQ(hold->GetTag(5629)->GetName().Utf8(), "Protection");
+    ASSERT_NE(hold->GetDown(), nullptr);
+    EXPECT_EQ(hold->GetDown()->GetType(), kCameraObjectType);
+    ASSERT_NE(hold->GetDown()->GetDown(), nullptr);
+    ASSERT_NE(hold->GetNext(), nullptr);
+    EXPECT_EQ(hold->GetNext()->GetName().Utf8(), "Wall");
+
+    const RenderData& rd = *loaded->GetActiveRenderData();
+    EXPECT_EQ(rd.GetDataInstance()->GetInt32(5), 1920);
+    ASSERT_EQ(rd.GetVideoPosts().size(), 2u);
+    EXPECT_TRUE(rd.GetVideoPosts()[0]->IsEnabled());
+    EXPECT_FALSE(rd.GetVideoPosts()[1]->IsEnabled());
+    EXPECT_EQ(rd.GetVideoPosts()[1]->GetDataInstance()->GetFloat(1), 0.25);
+    EXPECT_EQ(rd.FindVideoPost(kPostType), rd.GetVideoPosts()[0]);
+    ASSERT_EQ(loaded->GetMaterials().size(), 1u);
+    const BaseMaterial* material = loaded->GetMaterials()[0];
+    EXPECT_EQ(material->GetName().Utf8(), "Diapositive_P1");
+    ASSERT_NE(material->GetFirstShader(), nullptr);
+    EXPECT_EQ(material->GetFirstShader()->GetType(), kShaderType);
+    ASSERT_EQ(material->GetFirstShader()->GetInputs().size(), 1u);
+    EXPECT_EQ(material->GetFirstShader()->GetDown()->GetType(), 5832);
+    EXPECT_FALSE(loaded->GetChanged());
+}
+
+TEST_F(SceneFileTest, NodesAreMadeByTypeAndTheFileSetsWhatDiffers) {
+    const auto doc = ReadSceneText(R"({"format": "halyx.scene", "version": 1, "objects": [
+        {"type": 424400, "name": "P", "data": [{"id": 11, "real": 2}, {"id": 12, "bool": true}]},
+        {"type": 5140}],
+        "materials": [{"shaders": [{"type": 424404, "data": [{"id": 7, "string": "x"}]}]}]})");
+    ASSERT_NE(doc, nullptr);
+    const BaseObject* p = doc->GetFirstObject();
+    EXPECT_EQ(p->GetName().Utf8(), "P");
+    EXPECT_EQ(p->GetDataInstance()->GetInt32(10), 5);    // from Init
+    EXPECT_EQ(p->GetDataInstance()->GetFloat(11), 2.0);  // set over it
+    EXPECT_TRUE(p->GetDataInstance()->GetBool(12));
+    EXPECT_EQ(p->GetMl(), Matrix());                        // identity when absent
+    EXPECT_EQ(p->GetNodeData<HoldData>()->read_level, -1);  // no "node": nothing read
+    EXPECT_EQ(p->GetNext()->GetType(), kNullObjectType);
+    const BaseMaterial* m = doc->GetMaterials()[0];
+    EXPECT_EQ(m->GetType(), kMaterialType);
+    EXPECT_EQ(m->GetFirstShader()->GetDataInstance()->GetInt32(1020), 1);
+    EXPECT_EQ(m->GetFirstShader()->GetDataInstance()->GetString(7).Utf8(), "x");
+    // A matrix names only what differs from the identity.
+    const auto moved = ReadSceneText(R"({"format": "halyx.scene", "version": 1, "objects": [
+        {"type": 5140, "matrix": {"off": [0, 300, -800]}}]})");
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->GetFirstObject()->GetMl(),
+              Matrix(Vector(0, 300, -800), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)));
+}
+
+TEST_F(SceneFileTest, ElementsThatDoNotReadAreNamedByTheirPath) {
+    const std::string head = R"({"format": "halyx.scene", "version": 1, )";
+    struct Case {
+        std::string body;
+        std::string message;
+    };
+    const Case cases[] = {
+        {R"("objects": [)", "not valid JSON"},
+        {R"("objects": [], "extra": 1})", "extra: unknown member"},
+        {R"("objects": [{"name": "x"}]})", "objects[0]: \"type\" missing"},
+        {R"("objects": [{"type": 5140, "children": [{"type": 5140}, {"type": 5140,
+            "data": [{"id": 1, "colour": [1, 2, 3]}]}]}]})",
+         "objects[0].children[1].data[0].colour: unknown kind \"colour\""},
+        {R"("objects": [{"type": 5140, "data": [{"id": 1, "int32": 3000000000}]}]})",
+         "objects[0].data[0].int32: a 32-bit integer expected, got 3000000000"},
+        {R"("objects": [{"type": 5140, "data": [{"id": 1, "int32": 1, "real": 2}]}]})",
+         "objects[0].data[0]: an entry holds its \"id\" and exactly one value"},
+        {R"("objects": [{"type": 5140, "data": [{"int32": 1}]}]})", "objects[0].data[0]: \"id\" missing"},
+        {R"("objects": [{"type": 5140, "data": [{"id": 1, "vector": [1, 2]}]}]})",
+         "objects[0].data[0].vector: [x, y, z] expected"},
+        {R"("objects": [{"type": 5140, "matrix": {"off": [0, 0, 0], "v4": [1, 0, 0]}}]})",
+         "objects[0].matrix.v4: unknown member"},
+        {R"("objects": [{"type": 5140, "data": [{"id": 1, "real": "many"}]}]})",
+         "objects[0].data[0].real: a number expected, got \"many\""},
+        {R"("objects": [{"type": 5140, "data": [{"id": 1, "custom": {"type": 5, "values": []}}]}]})",
+         "objects[0].data[0].custom.type: no custom data type 5 is registered"},
+        {R"("objects": [{"type": 5140, "data": [{"id": 1, "custom": {"type": 424401, "level": 1,
+            "values": [{"int32": 1}, {"real": 2}]}}]}]})",
+         "objects[0].data[0].custom: the custom data does not read"},
+        {R"("objects": [{"type": 5140, "data": [{"id": 1, "container": {"data": [{"id": 2, "bool": 1}]}}]}]})",
+         "objects[0].data[0].container.data[0].bool: true or false expected, got 1"},
+        {R"("hooks": [{"type": 77}]})", "hooks[0]: no scene hook of type 77 is registered"},
+        {R"("objects": [{"type": 5140, "node": {"level": 1, "values": []}}]})",
+         "objects[0].node: an object of type 5140 keeps no data of its own"},
+        {R"("objects": [{"type": 424400, "node": {"level": 1, "values": [{"int32": 6}]}}]})",
+         "objects[0].node: the object's data does not read"},
+        {R"("objects": [{"type": 424400, "node": {"level": 1, "values": [{"float": 6}]}}]})",
+         "objects[0].node.values[0]: unknown kind \"float\""},
+        {R"("render": {"video_posts": [{"type": 424403, "enabled": "yes"}]}})",
+         "render.video_posts[0].enabled: true or false expected"},
+        {R"("materials": [{"shaders": [{"type": 424404, "shaders": [{"name": 3}]}]}]})",
+         "materials[0].shaders[0].shaders[0]: \"type\" missing"},
+        {R"("objects": [{"type": 5140, "tags": [{"type": 5629, "data": 3}]}]})",
+         "objects[0].tags[0].data: a list of entries expected"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = Error(head + c.body);
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.message << "\ngot: " << error;
+    }
+    EXPECT_NE(Error(R"({"format": "other", "version": 1})").find("format: not a scene file"),
+              std::string::npos);
+    EXPECT_NE(Error(R"({"format": "halyx.scene", "version": 2})").find("version 2 is not supported"),
+              std::string::npos);
+    EXPECT_NE(Error("[1, 2]").find("not a JSON object"), std::string::npos);
+}
+
+TEST_F(SceneFileTest, NestingIsBoundedAt256Levels) {
+    const auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    // 256 levels pass the bound and fail only as not being a scene file; 257 fail on the bound.
+    EXPECT_NE(Error(nested(256)).find("not a JSON object"), std::string::npos);
+    EXPECT_NE(Error(nested(257)).find("line 1, column 257: nested deeper than 256 levels"),
+              std::string::npos);
+    // Brackets inside texts do not count.
+    const std::string in_text =
+        R"({"format": "halyx.scene", "version": 1, "objects": [{"type": 5140, "name": ")" +
+        std::string(300, '[') + R"("}]})";
+    EXPECT_NE(ReadSceneText(in_text), nullptr);
+
+    // A tree deeper than the file allows is not written.
+    BaseDocument doc;
+    BaseObject* parent = BaseObject::Alloc(kNullObjectType);
+    doc.InsertObject(parent, nullptr);
+    for (int i = 0; i < 200; ++i) {
+        BaseObject* child = BaseObject::Alloc(kNullObjectType);
+        child->InsertUnder(parent);
+        parent = child;
+    }
+    std::string text;
+    String error;
+    EXPECT_FALSE(WriteSceneText(doc, text, &error));
+    EXPECT_NE(error.Utf8().find("nested deeper than 256 levels"), std::string::npos) << error.Utf8();
+}
+
+TEST_F(SceneFileTest, SavingWritesBesideAndLoadingKeepsTheFolder) {
+    const auto doc = MakeDocument();
+    const Filename file = Filename::FromPath(folder_ / "venue.json");
+    String error;
+    doc->SetChanged();
+    ASSERT_TRUE(SaveDocument(doc.get(), file, &error)) << error.Utf8();
+    EXPECT_FALSE(doc->GetChanged());
+    EXPECT_EQ(doc->GetDocumentPath(), Filename::FromPath(folder_));
+    std::unique_ptr<BaseDocument> loaded(LoadDocument(file, &error));
+    ASSERT_NE(loaded, nullptr) << error.Utf8();
+    EXPECT_EQ(loaded->GetDocumentPath(), Filename::FromPath(folder_));
+    EXPECT_EQ(Text(*loaded), Text(*doc));
+
+    std::ifstream in(folder_ / "venue.json");
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto unchanged = [&] {
+        std::ifstream again(folder_ / "venue.json");
+        return std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()) ==
+               before;
+    };
+    // A node that cannot be written, a refused file write and a custom value without a class leave the file.
+    HoldData::refuse_write = true;
+    EXPECT_FALSE(SaveDocument(doc.get(), file, &error));
+    EXPECT_NE(error.Utf8().find("objects[0].node: the object's data cannot be written"), std::string::npos);
+    HoldData::refuse_write = false;
+    maxon::FailNextFileWrites(1);
+    EXPECT_FALSE(SaveDocument(doc.get(), file, &error));
+    doc->GetFirstObject()->GetNext()->GetDataInstance()->SetData(4, MakeGradientData());
+    EXPECT_FALSE(SaveDocument(doc.get(), file, &error));
+    EXPECT_NE(error.Utf8().find("objects[1].data[0].custom: custom data of type"), std::string::npos)
+        << error.Utf8();
+    EXPECT_TRUE(unchanged());
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+        EXPECT_EQ(entry.path().filename(), "venue.json");  // no partial file left beside it
+    }
+}
+
+TEST_F(SceneFileTest, LoadingRefusesMissingAndOversizedFiles) {
+    String error;
+    EXPECT_EQ(LoadDocument(Filename::FromPath(folder_ / "missing.json"), &error), nullptr);
+    EXPECT_NE(error.Utf8().find("cannot be read"), std::string::npos);
+    const auto big = folder_ / "big.json";
+    std::ofstream(big) << "{";
+    std::filesystem::resize_file(big, kMaxSceneFileBytes + 1);  // sparse: nothing is written
+    EXPECT_EQ(LoadDocument(Filename::FromPath(big), &error), nullptr);
+    EXPECT_NE(error.Utf8().find("larger than 256 MiB"), std::string::npos) << error.Utf8();
+    std::ofstream(folder_ / "bad.json")
+        << R"({"format": "halyx.scene", "version": 1, "objects": [{"type": "x"}]})";
+    EXPECT_EQ(LoadDocument(Filename::FromPath(folder_ / "bad.json"), &error), nullptr);
+    EXPECT_NE(error.Utf8().find("bad.json: objects[0].type: a 32-bit integer expected"), std::string::npos)
+        << error.Utf8();
+}
+
+}  // namespace
+}  // namespace cinema

@@ -1,0 +1,72 @@
+// The hold that keeps a projector's axis point, held position or anchor in place while its parameters change.
+#include "projector/object/projector_generator.h"
+#include "projector/object/projector_params.h"
+#include "projector/projector_functions.h"
+
+namespace cinema {
+
+Vector ProjectorGenerator::GetAxisPointLocal(const BaseObject* object) const {
+    if (object && held) return -(Invert(GetObjectGlobalMatrix(object)) * held_position);
+    return axis_offset;
+}
+
+std::optional<Float> ProjectorGenerator::TargetDistance(const BaseObject* object) const {
+    if (!object || !anchor_valid) return std::nullopt;
+    const Vector lens_point = held ? held_position : GetObjectGlobalMatrix(object) * -axis_offset;
+    const Float distance = (anchor - lens_point).GetLength();
+    if (!(distance >= 0.001)) return std::nullopt;
+    return distance;
+}
+
+void ProjectorGenerator::StoreAxisHold(const BaseObject* object, BaseContainer* container) const {
+    if (!object || !container) return;
+    BaseContainer hold = container->GetContainer(kAxisHoldContainer);
+    hold.SetVector(kAxisHoldPosition, held ? held_position : GetObjectGlobalMatrix(object).off);
+    if (anchor_valid) hold.SetVector(kAxisHoldAnchor, anchor);
+    hold.SetInt32(kAxisHoldMode, hold_mode);
+    if (held) {
+        hold.SetVector(kAxisHoldHeld, held_position);
+    } else {
+        hold.RemoveData(kAxisHoldHeld);
+    }
+    container->SetContainer(kAxisHoldContainer, hold);
+}
+
+void ProjectorGenerator::ReleaseHeldPosition(BaseObject* object) {
+    if (!object || !held) return;
+    object->SetRelPos(object->GetUp() ? Invert(object->GetUpMg()) * held_position : held_position);
+    held = false;
+    hold_flag = false;
+    axis_offset = Vector();
+}
+
+bool ProjectorGenerator::AxisHoldMidpoint(const BaseObject* object, const BaseContainer* container,
+                                          Vector& midpoint, Vector& axis_point) const {
+    if (!object || !container || !anchor_valid || container->GetBool(kProjectorFreeFromTarget)) return false;
+    const Vector axis = GetObjectGlobalMatrix(object) * -GetAxisPointLocal(object);
+    if ((axis - anchor).GetSquaredLength() < 1e-6) return false;
+    axis_point = axis;
+    midpoint = (axis + anchor) * 0.5;
+    return true;
+}
+
+Vector ProjectorGenerator::AxisPointAhead(const BaseObject* object, Float distance) const {
+    return GetObjectGlobalMatrix(object) * Vector(-axis_offset.x, -axis_offset.y, distance - axis_offset.z);
+}
+
+void ProjectorGenerator::RestoreChildPlacement(const DragPlacement& capture) {
+    BaseObject* object = capture.object;
+    if (!object) return;
+    const Matrix moved = object->GetMg();
+    if ((moved.off - capture.global.off).GetSquaredLength() < 1e-12) return;
+    const Matrix undo = Invert(moved) * capture.global;
+    for (BaseObject* op = object->GetCache(); op; op = op->GetNext()) op->SetMl(undo * op->GetMl());
+    for (BaseObject* child = object->GetDown(); child; child = child->GetNext()) {
+        const BaseContainer* bc = child->GetDataInstance();
+        if (child->GetType() == kCameraObjectType && bc && bc->GetInt32(kProjectorObjectId) == 1) {
+            child->SetMl(undo * child->GetMl());
+        }
+    }
+}
+
+}  // namespace cinema

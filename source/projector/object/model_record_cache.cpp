@@ -1,0 +1,110 @@
+// The projector's cached catalogue record and its lens-shift zone.
+#include "database_access.h"
+#include "db/database_files.h"
+#include "math/image_circle.h"
+#include "projector/object/catalogue_fill.h"
+#include "projector/object/projector_generator.h"
+#include "projector/object/projector_params.h"
+
+namespace cinema {
+
+namespace {
+
+// Exact comparison; NaN never equals.
+bool SameColour(const Vector& a, const Vector& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+void SetShiftZone(ProjectorGenerator& g, const std::vector<common_ketra::Point2D>& points, Float aspect) {
+    g.shift_zone_points = points;
+    g.shift_zone_edges.clear();
+    const auto n = static_cast<Int32>(points.size());
+    for (Int32 i = 0; i < n; ++i) g.shift_zone_edges.emplace_back(i, (i + 1) % n);
+    g.shift_zone_width = 1.0;
+    g.shift_zone_aspect = aspect;
+}
+
+}  // namespace
+
+const ResolvedProjector* ProjectorGenerator::GetCachedModelRecord(const BaseContainer* container) {
+    if (!container) {
+        model_record_valid = false;
+        return nullptr;
+    }
+    if (IsCustomProjector(container)) {
+        model_record_valid = false;
+        RefreshCustomShiftZone(*container);
+        return nullptr;
+    }
+    const Int32 model = container->GetInt32(kProjectorModel);
+    const Int32 lens = container->GetInt32(kProjectorLens);
+    const Vector colour = container->GetVector(kProjectorCasingColour, Vector(1.0, 1.0, 1.0));
+    const Int32 frame = EffectiveFrameChoice(container);
+    const Int32 accessory = container->GetInt32(kHandAccessory);
+
+    if (!AcquireProjectorDatabase()) {
+        model_record_valid = false;
+        return nullptr;
+    }
+    const std::filesystem::path file = ProjectorDatabasePath();
+    if (file.empty()) {
+        model_record_valid = false;
+        return nullptr;
+    }
+    Int64 file_time = 0;
+    const bool time_known = common_ketra::ReadFileWriteTime(file, file_time);
+
+    const bool holds = model_record_valid && model_record_stale == 0 && model == model_record_model &&
+                       lens == model_record_lens && file == model_record_file &&
+                       SameColour(colour, model_record_colour) && frame == model_record_frame &&
+                       accessory == model_record_accessory &&
+                       (!time_known || file_time == model_record_file_time);
+    if (holds) return &model_record;
+
+    const Int32 previous_model = model_record_model;
+    ResolvedProjector fresh;
+    fresh.Init();
+    if (model > 0) {
+        if (const auto database = AcquireProjectorDatabase()) {
+            FillResolvedProjectorFromDatabase(container, fresh, database.get());
+        }
+    }
+    model_record = fresh;
+    model_record_valid = true;
+    model_record_stale = 0;
+    model_record_model = model;
+    model_record_lens = lens;
+    model_record_file = file;
+    model_record_colour = colour;
+    model_record_frame = frame;
+    model_record_accessory = accessory;
+    if (time_known) model_record_file_time = file_time;
+    CopyShiftZoneFromRecord();
+    if (model != previous_model && model_record.from_database) {
+        PrefetchProjectorModels(model, model_record.id_lens);
+    }
+    fresh.Release();
+    return &model_record;
+}
+
+void ProjectorGenerator::CopyShiftZoneFromRecord() {
+    shift_zone_points.clear();
+    shift_zone_edges.clear();
+    shift_zone_width = 0.0;
+    if (model_record.image_circle_points.size() < 3) return;
+    SetShiftZone(*this, model_record.image_circle_points, model_record.aspect);
+}
+
+void ProjectorGenerator::RefreshCustomShiftZone(const BaseContainer& container) {
+    const common_ketra::ShiftTravel travel = common_ketra::CustomShiftTravelRaw(
+        container.GetFloat(kCustomShiftUp), container.GetFloat(kCustomShiftDown),
+        container.GetFloat(kCustomShiftLeft), container.GetFloat(kCustomShiftRight),
+        container.GetInt32(kCustomMatrixWidth), container.GetInt32(kCustomMatrixHeight));
+    const std::vector<common_ketra::Point2D> zone = common_ketra::CustomShiftZone(travel);
+    const bool unchanged = zone == shift_zone_points && shift_zone_edges.size() == shift_zone_points.size() &&
+                           shift_zone_width == 1.0 && shift_zone_aspect == travel.aspect;
+    if (unchanged) return;
+    SetShiftZone(*this, zone, travel.aspect);
+}
+
+}  // namespace cinema

@@ -1,0 +1,46 @@
+#include "projector/object/projector_generator.h"
+
+#include <new>
+
+#include "host/bitmap.h"
+#include "host/plugins.h"
+#include "projector/projector_functions.h"
+#include "registration.h"
+#include "ui/command_icons.h"
+
+namespace cinema {
+
+namespace {
+
+constexpr const char* kDescriptionResource = "projector";
+
+}  // namespace
+
+NodeData* ProjectorGenerator::Alloc() {
+    return new (std::nothrow) ProjectorGenerator();
+}
+
+ProjectorGenerator::~ProjectorGenerator() {
+    model_record.Release();
+}
+
+bool ProjectorGenerator::ReadConeDescription(const BaseObject* object,
+                                             common_ketra::ConeDescription& cone) const {
+    // The cone is read from the beam the build lays out; a projector whose beam is not laid out yet has none.
+    (void)object;
+    (void)cone;
+    return false;
+}
+
+// The "Custom Projector" object with its description "projector", its icon and disk level 1.
+bool RegisterProjectorGenerator() {
+    if (!RegisterDescription(kProjectorObjectId, kDescriptionResource)) return false;
+    BaseBitmap* icon = GetCommandIcon(kIconGenerator);
+    const bool registered =
+        RegisterObjectPlugin(kProjectorObjectId, "Custom Projector", kProjectorInfoFlags,
+                             &ProjectorGenerator::Alloc, kDescriptionResource, icon, kProjectorDiskLevel);
+    BaseBitmap::Free(icon);
+    return registered;
+}
+
+}  // namespace cinema

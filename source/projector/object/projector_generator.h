@@ -1,0 +1,148 @@
+// The "Custom Projector" object: a generator whose node data (this class) keeps the runtime state of one
+// projector object. The parameters live in the object's data container (projector_params.h); the node data
+// holds what is derived from them or outlives a single call: the cached catalogue record, the hold state
+// that keeps the projector in place while its parameters change, and the lens-shift zone.
+//
+// One concern per file: persistence.cpp (defaults, scene file, copies), description.cpp (the attribute
+// manager's view), model_record_cache.cpp (the cached record and shift zone), axis_hold.cpp (the hold state).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "host/node_data.h"
+#include "host/object.h"
+#include "math/cone_description.h"
+#include "math/point2d.h"
+#include "projector/object/resolved_projector.h"
+
+namespace cinema {
+
+inline constexpr Int32 kProjectorInfoFlags = 0x8004;  // a generator that the host adds to its execution
+inline constexpr Int32 kProjectorDiskLevel = 1;
+
+// The axis-hold sub-container of the object's data container.
+inline constexpr Int32 kAxisHoldContainer = 1068537;
+enum AxisHoldEntry : Int32 {
+    kAxisHoldPosition = 1000,  // the held position, else the object's world position
+    kAxisHoldAnchor = 1001,    // the anchor, when set
+    kAxisHoldMode = 1002,
+    kAxisHoldHeld = 1003,  // the held position, only while one is held
+};
+
+// What the hold of a build change keeps between builds: the last build's key (base pivot and unit beam
+// direction, host axes) and where its lens point landed in the world.
+struct BuildHoldFrame {
+    Vector key_pivot;
+    Vector key_direction;
+    bool key_valid = false;
+    Vector lens_world_point;
+    bool lens_point_known = false;
+    Int32 pending_lens_id = 0;  // the lens an automatic pick mounted, until the build takes it
+
+    bool operator==(const BuildHoldFrame&) const = default;
+};
+
+// The parent's global matrix times the object's local matrix; the identity for none.
+inline Matrix GetObjectGlobalMatrix(const BaseObject* object) {
+    return object ? object->GetMg() : Matrix();
+}
+
+// An object and its global matrix when a drag took hold of it.
+struct DragPlacement {
+    BaseObject* object = nullptr;
+    Matrix global;
+};
+
+class ProjectorGenerator : public ObjectData {
+public:
+    static NodeData* Alloc();
+    ~ProjectorGenerator() override;
+
+    // Writes the defaults of a new projector; a clone's values come from its source.
+    bool Init(GeListNode* node, bool is_clone_init) override;
+    // The hold state of the scene file; a level-0 file holds none. False on a stream that ends early.
+    bool Read(GeListNode* node, HyperFile* file, Int32 level) override;
+    bool Write(const GeListNode* node, HyperFile* file) const override;
+    // Carries the hold state into a copy and clears the copy's pending build flags.
+    bool CopyTo(NodeData* destination, const GeListNode* source_node, GeListNode* destination_node,
+                Int32 flags) const override;
+    bool GetDDescription(const GeListNode* node, Description* description,
+                         DescFlagsDesc& flags) const override;
+
+    // The cached catalogue record of a catalogue projector, refreshed when its model, lens, casing colour,
+    // frame or hand accessory, the catalogue file or its write time changed; none for a custom projector
+    // (whose shift zone is refreshed instead), without a container or catalogue. Valid until the next call.
+    const ResolvedProjector* GetCachedModelRecord(const BaseContainer* container);
+    // The next GetCachedModelRecord fills the record again.
+    void InvalidateModelRecord() { model_record_valid = false; }
+    // A custom projector's shift zone from its shift travel and matrix, rebuilt only when it changed.
+    void RefreshCustomShiftZone(const BaseContainer& container);
+    // The shift zone of the cached record's image circle (empty below three points).
+    void CopyShiftZoneFromRecord();
+
+    // The axis point in object coordinates: the held position brought into them and negated while one is
+    // held (and an object is given), else axis_offset.
+    Vector GetAxisPointLocal(const BaseObject* object) const;
+    // The distance from the lens point (the held position, else the world axis point) to the anchor: none
+    // without an object or anchor, or below 0.001.
+    std::optional<Float> TargetDistance(const BaseObject* object) const;
+    // Writes the axis-hold sub-container of the container.
+    void StoreAxisHold(const BaseObject* object, BaseContainer* container) const;
+    // Moves the object onto the held position and lets the hold go.
+    void ReleaseHeldPosition(BaseObject* object);
+    // The world axis point and the midpoint between it and the anchor; false without an anchor, when the
+    // projector is free from its target or the two are within 0.001 of each other.
+    bool AxisHoldMidpoint(const BaseObject* object, const BaseContainer* container, Vector& midpoint,
+                          Vector& axis_point) const;
+    // The point on the lens axis `distance` in front of the axis point (world).
+    Vector AxisPointAhead(const BaseObject* object, Float distance) const;
+    // After a drag: when the object moved, its generated hierarchy and its map cameras keep their world
+    // placement.
+    static void RestoreChildPlacement(const DragPlacement& capture);
+
+    // The projector's cone for lighting; false when it has none.
+    bool ReadConeDescription(const BaseObject* object, common_ketra::ConeDescription& cone) const;
+
+    // ---- the cached catalogue record ----
+    bool model_record_valid = false;
+    Int32 model_record_model = 0;  // 1002 it was filled for
+    Int32 model_record_lens = 0;   // 1003 it was filled for
+    Int32 model_record_stale = 1;  // non-zero forces a refresh
+    std::filesystem::path model_record_file;
+    Int64 model_record_file_time = 0;  // kept when the file's time cannot be read
+    Vector model_record_colour{1.0, 1.0, 1.0};
+    Int32 model_record_frame = 0;  // effective frame choice
+    Int32 model_record_accessory = 0;
+    ResolvedProjector model_record;
+
+    // ---- placement and hold (the handle and build code keeps them) ----
+    Int32 hold_mode = 0;  // the drag handle: 0 none, 2 the anchor, 6 the midpoint, 3 width, 4 shift, ...
+    Float drag_screen_width = 1.0;
+    Float drag_distance = 1.0;
+    bool moved_by_build = false;      // the system moved the object itself; the next build ignores it
+    bool restore_on_execute = false;  // the execution pass restores the position from the axis hold once
+    bool hold_state_known = false;    // read from the scene file or the axis-hold sub-container
+    Vector build_origin;
+    bool materials_synced = false;
+    Int32 casing_edit_time = 0;
+    Vector anchor;  // world
+    bool anchor_valid = false;
+    Vector held_position;  // world
+    bool held = false;
+    bool lens_repick_pending = false;
+    Vector axis_offset;      // from the axis point to the origin, object coordinates
+    bool hold_flag = false;  // the rotation the hold stored is valid
+    BuildHoldFrame build_hold_frame;
+
+    // ---- the lens-shift zone (image widths) ----
+    std::vector<common_ketra::Point2D> shift_zone_points;
+    std::vector<std::pair<Int32, Int32>> shift_zone_edges;
+    Float shift_zone_width = 0.0;      // 1 while a polygon is set
+    Float shift_zone_aspect = 0.5625;  // the image height in image widths
+    bool prefs_edited_in_drag = false;
+};
+
+}  // namespace cinema
