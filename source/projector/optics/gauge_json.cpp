@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "function_catalogue/json_int32.h"
 #include "function_catalogue/json_list.h"
 #include "math/optics_solver.h"
 #include "math/throw_ratio_gauge.h"
@@ -16,10 +17,10 @@ using nlohmann::json;
 
 LensWindow ReadGaugeWindowJson(const json& value) {
     LensWindow w;
-    w.lens_id = value.value("lens_id", std::int32_t{0});
+    w.lens_id = JsonInt32Value(value, "lens_id", 0);
     w.tr_min = value.value("tr_min", 0.0);
     w.tr_max = value.value("tr_max", 0.0);
-    w.fit = value.value("fit", std::int32_t{0});
+    w.fit = JsonInt32Value(value, "fit", 0);
     w.is_default = value.value("is_default", false);
     w.commercial_min = value.value("commercial_min", 0.0);
     w.commercial_max = value.value("commercial_max", 0.0);

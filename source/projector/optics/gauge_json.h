@@ -16,7 +16,7 @@ namespace cinema {
 // A lens window from its keys (`lens_id`, `tr_min`, `tr_max`, `fit`, `is_default`, `commercial_min`,
 // `commercial_max`, `formula_min`, `formula_max`, `has_formulas`), each optional with default 0 or false. A
 // present key of the wrong type, or a value that is not an object, raises the JSON type error. Integer keys
-// also take a boolean or a fractional number (truncated toward zero).
+// also take a boolean or a fractional number (truncated toward zero, limited to the 32-bit range).
 common_ketra::LensWindow ReadGaugeWindowJson(const nlohmann::json& value);
 // An array gives its elements in order, an object its member values in key order, null nothing; any other
 // value is read as one window (and so fails).
