@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lens_windows_fixture.h"
 #include "projector/object/projector_params.h"
 
 namespace cinema {
@@ -14,13 +15,7 @@ namespace {
 using common_ketra::LensWindow;
 using nlohmann::json;
 
-LensWindow Window(std::int32_t lens, double lo, double hi) {
-    LensWindow w;
-    w.lens_id = lens;
-    w.tr_min = lo;
-    w.tr_max = hi;
-    return w;
-}
+using testing::Window;
 
 TEST(GaugeJson, WindowsReadWithDefaults) {
     const LensWindow empty = ReadGaugeWindowJson(json::object());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/clip_map.h"
+#include "lens_windows_fixture.h"
 #include "preferences_scope.h"
 #include "projector/optics/tr_scale_data.h"
 
@@ -14,13 +15,7 @@ namespace {
 using common_ketra::LensWindow;
 using testing::PreferencesScope;
 
-LensWindow Window(std::int32_t lens, double lo, double hi) {
-    LensWindow w;
-    w.lens_id = lens;
-    w.tr_min = lo;
-    w.tr_max = hi;
-    return w;
-}
+using testing::Window;
 
 void ExpectRect(const GaugeRect& r, double x0, double y0, double x1, double y1) {
     EXPECT_NEAR(r.x0, x0, 5e-4);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "lens_windows_fixture.h"
 #include "math/throw_ratio_gauge.h"
 
 namespace cinema {
@@ -13,13 +14,7 @@ namespace {
 
 using common_ketra::LensWindow;
 
-LensWindow Window(std::int32_t lens, double lo, double hi) {
-    LensWindow w;
-    w.lens_id = lens;
-    w.tr_min = lo;
-    w.tr_max = hi;
-    return w;
-}
+using testing::Window;
 
 TEST(TrScaleData, BarsFromTheGaugeRules) {
     std::vector<LensWindow> windows;

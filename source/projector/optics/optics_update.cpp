@@ -42,16 +42,6 @@ const ResolvedProjector* RecordInUse(const BaseContainer* bc, const ResolvedProj
     return ResolveObjectDatabaseRecord(bc, nullptr, local) ? &local : nullptr;
 }
 
-common_ketra::StackGrid RigOf(const StackFrameInfo& frame, double scale) {
-    common_ketra::StackGrid grid;
-    grid.enabled = frame.stacked ? 1 : 0;
-    grid.units = frame.units;
-    grid.units_cross = frame.units_cross;
-    grid.pitch = frame.pitch * scale;
-    grid.cross_pitch = frame.cross_pitch * scale;
-    return grid;
-}
-
 template <std::size_t N, typename... Args>
 String Format(const char* format, Args... args) {
     char buffer[N];
@@ -300,7 +290,7 @@ bool ClampStackGapOnObject(BaseContainer* container, const ResolvedProjector* re
     const bool limited = container->GetBool(kStackGapLimited);
     const Float gap = container->GetFloat(kStackExtraCrossGap);
     const common_ketra::StackGapClamp clamp =
-        common_ketra::ClampStackGap(RigOf(frame, kMetresPerCm), frame.cross_pitch_min * kMetresPerCm,
+        common_ketra::ClampStackGap(frame.Grid(kMetresPerCm), frame.cross_pitch_min * kMetresPerCm,
                                     gap * kMetresPerCm, limited, screen_width * kMetresPerCm, zone);
     const bool changed = clamp.changed != 0;
     if (changed) container->SetFloat(kStackExtraCrossGap, clamp.gap_m * kUnitsPerMetre);
@@ -316,7 +306,7 @@ void ClampStoredShiftOnObject(BaseContainer* container, const ResolvedProjector*
     const bool custom = container->GetInt32(kProjectorKind) == kCustomProjector;
     const common_ketra::ImageCirclePolygon zone = GetShiftZonePolygon(container, record);
     const common_ketra::StoredShiftClamp clamp =
-        common_ketra::ClampStoredShift(h, v, RigOf(frame, 1.0), screen_width, zone, custom);
+        common_ketra::ClampStoredShift(h, v, frame.Grid(), screen_width, zone, custom);
     // A NaN counts as changed.
     if (!(clamp.h == h)) container->SetFloat(kProjectorShiftH, clamp.h);
     if (!(clamp.v == v)) container->SetFloat(kProjectorShiftV, clamp.v);

@@ -11,7 +11,6 @@
 #include "math/number_text.h"
 #include "math/rig_shift_solvers.h"
 #include "preferences.h"
-#include "projector/object/projector_generator.h"
 #include "projector/object/projector_params.h"
 #include "ui/gui/gui_data_types.h"
 
@@ -29,28 +28,6 @@ std::string Sentence(const char* format, Args... args) {
     char buffer[kSentenceBytes];
     std::snprintf(buffer, sizeof buffer, format, args...);
     return buffer;
-}
-
-common_ketra::StackGrid RigInCm(const StackFrameInfo& frame) {
-    common_ketra::StackGrid grid;
-    grid.enabled = frame.stacked ? 1 : 0;
-    grid.units = frame.units;
-    grid.units_cross = frame.units_cross;
-    grid.pitch = frame.pitch;
-    grid.cross_pitch = frame.cross_pitch;
-    return grid;
-}
-
-// The record the stack is resolved with: the object's cached catalogue record, else the light fill.
-const ResolvedProjector* StackRecord(BaseObject* object, const BaseContainer* bc,
-                                     const ResolvedProjector& local) {
-    if (bc->GetInt32(kProjectorKind) == kCatalogueProjector) {
-        if (auto* generator = object->GetNodeData<ProjectorGenerator>()) {
-            const ResolvedProjector* cached = generator->GetCachedModelRecord(bc);
-            if (cached && cached->from_database) return cached;
-        }
-    }
-    return local.from_database ? &local : nullptr;
 }
 
 std::string StackingSentence(const BaseContainer& bc, const StackFrameInfo& frame,
@@ -120,7 +97,7 @@ std::string LoadSentence(const common_ketra::RigLoadTotals& load, bool multi_uni
 std::vector<std::string> UnitLines(const BaseContainer& bc, const StackFrameInfo& frame,
                                    const common_ketra::ImageCirclePolygon& zone, bool multi_unit) {
     if (!multi_unit) return {"One machine: the shift on the Optics tab is the whole of it."};
-    const common_ketra::StackGrid rig = RigInCm(frame);
+    const common_ketra::StackGrid rig = frame.Grid();
     const double width = std::max(bc.GetFloat(kProjectorScreenWidth), 0.001);
     const bool fits = bc.Contains(kProjectorRigFits) ? bc.GetBool(kProjectorRigFits)
                                                      : rig.UnitsWithinImageCircle(width, zone);
@@ -170,10 +147,10 @@ void UpdateStackSummaryText(BaseObject* object) {
     if (!bc) return;
     ResolvedProjector local;
     local.FillFromObject(bc);
-    const ResolvedProjector* record = StackRecord(object, bc, local);
+    const ResolvedProjector* record = RigRecordOfObject(object, bc, local);
     const StackFrameInfo frame = ResolveStackFrame(bc, record);
     const common_ketra::ImageCirclePolygon zone = GetShiftZonePolygon(bc, record);
-    const bool multi_unit = RigInCm(frame).IsMultiUnit();
+    const bool multi_unit = frame.Grid().IsMultiUnit();
     const bool catalogue = local.from_database;
     const double lumens = catalogue ? local.lumens : std::max(bc->GetFloat(kCustomLumens), 0.0);
 
@@ -187,7 +164,7 @@ void UpdateStackSummaryText(BaseObject* object) {
     }
     const common_ketra::RigLoadTotals load =
         common_ketra::RigLoad(lumens, catalogue ? local.weight : 0.0, catalogue ? local.power : 0.0, loss,
-                              common_ketra::MachineCount(RigInCm(frame)));
+                              common_ketra::MachineCount(frame.Grid()));
     bc->SetString(kStackLumensSentence, String(LumensSentence(load, lumens, throw_ratio, multi_unit)));
     bc->SetString(kStackLoadSentence, String(LoadSentence(load, multi_unit)));
 
