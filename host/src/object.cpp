@@ -1,7 +1,9 @@
 #include "host/object.h"
 
 #include <algorithm>
+#include <atomic>
 
+#include "failure_injection.h"
 #include "host/document.h"
 #include "host/plugins.h"
 
@@ -59,7 +61,16 @@ BaseObject::~BaseObject() {
     }
 }
 
+namespace {
+std::atomic<int> g_fail_object_allocations{0};
+}  // namespace
+
+void FailNextObjectAllocations(int count) {
+    g_fail_object_allocations = count;
+}
+
 BaseObject* BaseObject::Alloc(Int32 type) {
+    if (detail::TakeInjectedFailure(g_fail_object_allocations)) return nullptr;
     return MakePluginNode<BaseObject>(PluginKind::Object, type).release();
 }
 

@@ -48,7 +48,8 @@ public:
     ~BaseObject() override;
 
     // An object of the type: with the plugin data of a registered object plugin (allocated and
-    // initialised), else a plain object. Null when the plugin's allocator or Init fails.
+    // initialised), else a plain object. Null when the plugin's allocator or Init fails, or when the host
+    // refuses (see FailNextObjectAllocations).
     static BaseObject* Alloc(Int32 type);
     // Removes the object from its tree and deletes it with its children.
     static void Free(BaseObject*& object);
@@ -112,5 +113,8 @@ private:
     std::vector<BaseTag*> tags_;
     std::unique_ptr<BaseObject> cache_;
 };
+
+// Failure injection: the next `count` calls of BaseObject::Alloc answer null.
+void FailNextObjectAllocations(int count);
 
 }  // namespace cinema
