@@ -6,6 +6,9 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "preferences.h"
 #include "projector/object/projector_generator.h"
@@ -106,6 +109,33 @@ TEST_F(GeneratedImagesTest, TheFillTileIsMadeOnce) {
     FailNextBitmapAllocations(1);
     EXPECT_EQ(ScreenFillTile(), nullptr);
     EXPECT_EQ(ScreenFillTile(), nullptr);  // never tried again
+}
+
+// Drawing and the engine functions may ask from several threads: each slot is painted once, by one of them.
+TEST_F(GeneratedImagesTest, ThreadsShareOneRampPerSlotAndOneTile) {
+    constexpr int kThreads = 6;
+    std::vector<std::vector<const BaseBitmap*>> ramps(kThreads, std::vector<const BaseBitmap*>(kBeamFadeRampSlots));
+    std::vector<const BaseBitmap*> tiles(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            tiles[t] = ScreenFillTile();
+            for (Int32 i = 0; i < kBeamFadeRampSlots; ++i) {
+                const Int32 slot = (i + t * 17) % kBeamFadeRampSlots;
+                ramps[t][slot] = BeamFadeRamp(nullptr, slot / 100.0);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    std::set<const BaseBitmap*> distinct;
+    for (Int32 slot = 0; slot < kBeamFadeRampSlots; ++slot) {
+        ASSERT_NE(ramps[0][slot], nullptr);
+        for (int t = 1; t < kThreads; ++t) EXPECT_EQ(ramps[t][slot], ramps[0][slot]) << slot;
+        EXPECT_EQ(ramps[0][slot]->GetChangeCount(), 1u) << slot;
+        distinct.insert(ramps[0][slot]);
+    }
+    EXPECT_EQ(distinct.size(), std::size_t(kBeamFadeRampSlots));
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(tiles[t], tiles[0]);
 }
 
 TEST_F(GeneratedImagesTest, TheSolidTileIsTheGeneratorsOwn) {
