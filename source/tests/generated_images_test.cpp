@@ -114,7 +114,8 @@ TEST_F(GeneratedImagesTest, TheFillTileIsMadeOnce) {
 // Drawing and the engine functions may ask from several threads: each slot is painted once, by one of them.
 TEST_F(GeneratedImagesTest, ThreadsShareOneRampPerSlotAndOneTile) {
     constexpr int kThreads = 6;
-    std::vector<std::vector<const BaseBitmap*>> ramps(kThreads, std::vector<const BaseBitmap*>(kBeamFadeRampSlots));
+    std::vector<std::vector<const BaseBitmap*>> ramps(kThreads,
+                                                      std::vector<const BaseBitmap*>(kBeamFadeRampSlots));
     std::vector<const BaseBitmap*> tiles(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {

@@ -56,9 +56,7 @@ BaseObject* FrameObject::GetVirtualObjects(BaseObject* op, const HierarchyHelp*)
 }
 
 bool RegisterFrameObject() {
-    if (!RegisterDescription(kFrameObjectId, "frame")) return false;
-    return RegisterObjectPlugin(kFrameObjectId, "Frame", kSmallGeneratorInfoFlags, &FrameObject::Alloc,
-                                "frame", nullptr, 0);
+    return RegisterSmallGenerator(kFrameObjectId, "Frame", &FrameObject::Alloc, "frame");
 }
 
 }  // namespace cinema

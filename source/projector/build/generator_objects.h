@@ -6,6 +6,7 @@
 #include "host/node_data.h"
 #include "host/object.h"
 #include "host/polygon_object.h"
+#include "host/tags.h"
 #include "model/lens_mesh.h"
 
 namespace cinema {
@@ -47,6 +48,12 @@ enum OpenBoxParam : Int32 {
 // The selection tags the objects name.
 inline constexpr const char* kGlassSelectionName = "Glass";
 inline constexpr const char* kSlideSelectionName = "diapo";
+
+// Registers one of the three: its description resource, then the object (no icon, disk level 0).
+bool RegisterSmallGenerator(Int32 id, const char* name, DataAllocator* allocator, const char* resource);
+
+// A new polygon selection tag of the name; none when it cannot be made.
+SelectionTag* NewSelectionTag(const char* name);
 
 // The polygon object of a lens result: a Phong tag at its smoothing angle and, when it has glass, the
 // selection "Glass" of the polygons from the first glass polygon on; sent the update message. None for a

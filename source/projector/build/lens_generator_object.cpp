@@ -77,8 +77,7 @@ PolygonObject* LensMeshObject(const common_ketra::LensGeometryResult& lens) {
         mesh->InsertTagLast(phong);
     }
     if (lens.glass_first_face >= 0 && lens.glass_first_face < mesh->GetPolygonCount()) {
-        if (auto* glass = static_cast<SelectionTag*>(BaseTag::Alloc(kPolygonSelectionTagType))) {
-            glass->SetName(String(kGlassSelectionName));
+        if (SelectionTag* glass = NewSelectionTag(kGlassSelectionName)) {
             glass->GetBaseSelect()->SelectRange(lens.glass_first_face, mesh->GetPolygonCount() - 1);
             mesh->InsertTagLast(glass);
         }
@@ -103,9 +102,8 @@ BaseObject* LensGeneratorObject::GetVirtualObjects(BaseObject* op, const Hierarc
 }
 
 bool RegisterLensGeneratorObject() {
-    if (!RegisterDescription(kLensGeneratorObjectId, "lens_generator")) return false;
-    return RegisterObjectPlugin(kLensGeneratorObjectId, "Lens Generator", kSmallGeneratorInfoFlags,
-                                &LensGeneratorObject::Alloc, "lens_generator", nullptr, 0);
+    return RegisterSmallGenerator(kLensGeneratorObjectId, "Lens Generator", &LensGeneratorObject::Alloc,
+                                  "lens_generator");
 }
 
 }  // namespace cinema

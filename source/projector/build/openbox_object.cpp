@@ -51,8 +51,7 @@ BaseObject* OpenBoxObject::GetVirtualObjects(BaseObject* op, const HierarchyHelp
     PolygonObject* mesh = MeshToPolygonObject(gate.mesh, 1.0);
     if (!mesh) return nullptr;
     if (gate.slide_face >= 0 && gate.slide_face < mesh->GetPolygonCount()) {
-        if (auto* slide = static_cast<SelectionTag*>(BaseTag::Alloc(kPolygonSelectionTagType))) {
-            slide->SetName(String(kSlideSelectionName));
+        if (SelectionTag* slide = NewSelectionTag(kSlideSelectionName)) {
             slide->GetBaseSelect()->Select(gate.slide_face);
             mesh->InsertTag(slide, mesh->GetTag(kUvwTagType));
         }
@@ -62,9 +61,7 @@ BaseObject* OpenBoxObject::GetVirtualObjects(BaseObject* op, const HierarchyHelp
 }
 
 bool RegisterOpenBoxObject() {
-    if (!RegisterDescription(kOpenBoxObjectId, "oopenbox")) return false;
-    return RegisterObjectPlugin(kOpenBoxObjectId, "OpenBox", kSmallGeneratorInfoFlags, &OpenBoxObject::Alloc,
-                                "oopenbox", nullptr, 0);
+    return RegisterSmallGenerator(kOpenBoxObjectId, "OpenBox", &OpenBoxObject::Alloc, "oopenbox");
 }
 
 }  // namespace cinema
