@@ -1,8 +1,11 @@
 #include "host/document.h"
 
 #include <algorithm>
+#include <atomic>
+#include <new>
 #include <vector>
 
+#include "failure_injection.h"
 #include "host/material.h"
 #include "host/plugins.h"
 
@@ -23,8 +26,17 @@ BaseDocument::~BaseDocument() {
     }
 }
 
+namespace {
+std::atomic<int> g_fail_document_allocations{0};
+}  // namespace
+
+void FailNextDocumentAllocations(int count) {
+    g_fail_document_allocations = count;
+}
+
 BaseDocument* BaseDocument::Alloc() {
-    return new BaseDocument();
+    if (detail::TakeInjectedFailure(g_fail_document_allocations)) return nullptr;
+    return new (std::nothrow) BaseDocument();
 }
 
 void BaseDocument::Free(BaseDocument*& document) {

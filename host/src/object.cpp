@@ -1,7 +1,9 @@
 #include "host/object.h"
 
 #include <algorithm>
+#include <atomic>
 
+#include "failure_injection.h"
 #include "host/document.h"
 #include "host/plugins.h"
 #include "host/polygon_object.h"
@@ -82,7 +84,16 @@ BaseObject::~BaseObject() {
     }
 }
 
+namespace {
+std::atomic<int> g_fail_object_allocations{0};
+}  // namespace
+
+void FailNextObjectAllocations(int count) {
+    g_fail_object_allocations = count;
+}
+
 BaseObject* BaseObject::Alloc(Int32 type) {
+    if (detail::TakeInjectedFailure(g_fail_object_allocations)) return nullptr;
     return NewObject(type, false).release();
 }
 

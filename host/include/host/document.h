@@ -29,6 +29,8 @@ public:
     BaseDocument();
     ~BaseDocument() override;
 
+    // A new empty document outside the host's list; null when the host refuses (see
+    // FailNextDocumentAllocations).
     static BaseDocument* Alloc();
     static void Free(BaseDocument*& document);
 
@@ -94,5 +96,8 @@ BaseDocument* GetActiveDocument();
 void SetActiveDocument(BaseDocument* document);
 // Closes every open document (tests).
 void ResetDocuments();
+
+// Failure injection: the next `count` calls of BaseDocument::Alloc answer null.
+void FailNextDocumentAllocations(int count);
 
 }  // namespace cinema

@@ -58,7 +58,8 @@ public:
     ~BaseObject() override;
 
     // An object of the type: with the plugin data of a registered object plugin (allocated and
-    // initialised), else a plain object. Null when the plugin's allocator or Init fails.
+    // initialised), else a plain object. Null when the plugin's allocator or Init fails, or when the host
+    // refuses (see FailNextObjectAllocations).
     static BaseObject* Alloc(Int32 type);
     // Removes the object from its tree and deletes it with its children.
     static void Free(BaseObject*& object);
@@ -137,5 +138,8 @@ private:
     std::unique_ptr<BaseObject> cache_;
     UInt32 cache_data_count_ = 0;  // the data change count when the cache was built
 };
+
+// Failure injection: the next `count` calls of BaseObject::Alloc answer null.
+void FailNextObjectAllocations(int count);
 
 }  // namespace cinema
