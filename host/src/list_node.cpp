@@ -6,6 +6,7 @@ GeListNode::GeListNode(Int32 type, std::unique_ptr<NodeData> data) : type_(type)
 GeListNode::~GeListNode() = default;
 
 bool GeListNode::Message(Int32 type, void* data) {
+    if (type == kMsgUpdate) ++updates_;
     return data_ ? data_->Message(this, type, data) : true;
 }
 

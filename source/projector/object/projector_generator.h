@@ -17,6 +17,7 @@
 #include "math/cone_description.h"
 #include "math/image_circle.h"
 #include "math/point2d.h"
+#include "projector/build/generated_images.h"
 #include "projector/object/resolved_projector.h"
 
 namespace cinema {
@@ -154,6 +155,13 @@ public:
 
     // The projector's cone for lighting; false when it has none.
     bool ReadConeDescription(const BaseObject* object, common_ketra::ConeDescription& cone) const;
+
+    // The projector's own images (build/generated_images.cpp), owned by its cache: the 8 x 8 dark tile, and
+    // the name band of the text at width x height pixels with the inset (repainted when one of them
+    // changes; none below 8 x 6). The band fills the part images.band_fill_u x band_fill_v of its bitmap.
+    const BaseBitmap* IcSolidTile();
+    const BaseBitmap* IcNameBand(const String& text, Int32 width, Int32 height, Int32 inset);
+    ProjectorImageCache images;
 
     // ---- the cached catalogue record ----
     bool model_record_valid = false;
