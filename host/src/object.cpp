@@ -1,11 +1,50 @@
 #include "host/object.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
 
 #include "host/document.h"
 #include "host/plugins.h"
+#include "host/polygon_object.h"
 
 namespace cinema {
+
+namespace {
+
+// Object identities: a bijective mix of a counter, so that they are unique in the process and do not look
+// like small consecutive numbers.
+UInt64 NextObjectGuid() {
+    static std::atomic<UInt64> counter{0};
+    UInt64 z = counter.fetch_add(1) + 0x6a09e667f3bcc909ull;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+// The live objects by identity. Never destroyed: objects of unloaded modules may still be freed late.
+struct ObjectRegistry {
+    std::mutex lock;
+    std::unordered_map<UInt64, BaseObject*> objects;
+};
+
+ObjectRegistry& Registry() {
+    static ObjectRegistry* registry = new ObjectRegistry();
+    return *registry;
+}
+
+// A node of the type with its plugin data; host object types with data of their own get their class.
+std::unique_ptr<BaseObject> MakeObjectNode(Int32 type, bool is_clone) {
+    if (type == kPolygonObjectType) return MakePluginNode<PolygonObject>(PluginKind::Object, type, is_clone);
+    return MakePluginNode<BaseObject>(PluginKind::Object, type, is_clone);
+}
+
+bool IsVisibilityMode(Int32 mode) {
+    return mode == MODE_ON || mode == MODE_OFF || mode == MODE_UNDEF;
+}
+
+}  // namespace
 
 BaseTag::BaseTag(Int32 type, std::unique_ptr<NodeData> data) : BaseList2D(type, std::move(data)) {}
 
@@ -43,9 +82,17 @@ void BaseTag::Remove() {
     object_ = nullptr;
 }
 
-BaseObject::BaseObject(Int32 type, std::unique_ptr<NodeData> data) : BaseList2D(type, std::move(data)) {}
+BaseObject::BaseObject(Int32 type, std::unique_ptr<NodeData> data)
+    : BaseList2D(type, std::move(data)), guid_(NextObjectGuid()) {
+    std::lock_guard<std::mutex> guard(Registry().lock);
+    Registry().objects.emplace(guid_, this);
+}
 
 BaseObject::~BaseObject() {
+    {
+        std::lock_guard<std::mutex> guard(Registry().lock);
+        Registry().objects.erase(guid_);
+    }
     Remove();
     while (first_child_) {
         BaseObject* child = first_child_;
@@ -60,7 +107,7 @@ BaseObject::~BaseObject() {
 }
 
 BaseObject* BaseObject::Alloc(Int32 type) {
-    return MakePluginNode<BaseObject>(PluginKind::Object, type).release();
+    return MakeObjectNode(type, false).release();
 }
 
 void BaseObject::Free(BaseObject*& object) {
@@ -69,8 +116,11 @@ void BaseObject::Free(BaseObject*& object) {
 }
 
 BaseObject* BaseObject::GetClone(Int32 flags) const {
-    std::unique_ptr<BaseObject> copy = MakePluginNode<BaseObject>(PluginKind::Object, GetType(), true);
+    std::unique_ptr<BaseObject> copy = MakeObjectNode(GetType(), true);
     if (!copy) return nullptr;
+    CopyHostDataTo(*copy);
+    copy->editor_mode_ = editor_mode_;
+    copy->render_mode_ = render_mode_;
     copy->SetName(GetName());
     if (const BaseContainer* bc = GetDataInstance()) {
         copy->SetData(*bc);
@@ -209,6 +259,20 @@ BaseTag* BaseObject::MakeTag(Int32 type) {
     BaseTag* tag = BaseTag::Alloc(type);
     InsertTagLast(tag);
     return tag;
+}
+
+BaseObject* FindObjectByGUID(UInt64 guid) {
+    std::lock_guard<std::mutex> guard(Registry().lock);
+    const auto it = Registry().objects.find(guid);
+    return it != Registry().objects.end() ? it->second : nullptr;
+}
+
+void BaseObject::SetEditorMode(Int32 mode) {
+    if (IsVisibilityMode(mode)) editor_mode_ = mode;
+}
+
+void BaseObject::SetRenderMode(Int32 mode) {
+    if (IsVisibilityMode(mode)) render_mode_ = mode;
 }
 
 void BaseObject::SetCache(BaseObject* cache) {

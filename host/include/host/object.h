@@ -17,6 +17,16 @@ class BaseObject;
 // Host object types.
 inline constexpr Int32 kCameraObjectType = 5103;
 inline constexpr Int32 kNullObjectType = 5140;
+// Host tag types.
+inline constexpr Int32 kCompositingTagType = 5637;
+
+// Editor and render visibility modes of an object: on, off, or undefined (follows the parent).
+inline constexpr Int32 MODE_ON = 0;
+inline constexpr Int32 MODE_OFF = 1;
+inline constexpr Int32 MODE_UNDEF = 2;
+
+// Node bit of an object consumed as an input by a generator (the generator's cache stands for it).
+inline constexpr Int32 BIT_CONTROLOBJECT = 9;
 
 // A tag of an object: a type, a name and a data container (and the plugin data of a registered tag plugin).
 class BaseTag : public BaseList2D {
@@ -57,6 +67,17 @@ public:
     // plugin data is initialised with the clone flag, then the source's plugin data copies its state into it
     // (CopyTo). The cache is not copied. Null when an allocation, the Init or a CopyTo fails.
     BaseObject* GetClone(Int32 flags = 0) const;
+
+    // The object's identity: unique among the objects of the process, never reused, new for a copy. Keys
+    // that must not confuse a freed object with a new one at the same address use it.
+    UInt64 GetGUID() const { return guid_; }
+
+    // Editor and render visibility (MODE_ON, MODE_OFF, MODE_UNDEF); a new object is undefined. Other values
+    // are ignored.
+    Int32 GetEditorMode() const { return editor_mode_; }
+    void SetEditorMode(Int32 mode);
+    Int32 GetRenderMode() const { return render_mode_; }
+    void SetRenderMode(Int32 mode);
 
     BaseObject* GetNext() const { return next_; }
     BaseObject* GetPred() const { return pred_; }
@@ -99,10 +120,18 @@ public:
     BaseObject* GetCache() const { return cache_.get(); }
     void SetCache(BaseObject* cache);
 
+protected:
+    // Copies what a host object class keeps beside the container (a polygon object's geometry) into a copy
+    // of the same class.
+    virtual void CopyHostDataTo(BaseObject& copy) const {}
+
 private:
     friend class BaseDocument;
     friend class BaseTag;
 
+    UInt64 guid_;
+    Int32 editor_mode_ = MODE_UNDEF;
+    Int32 render_mode_ = MODE_UNDEF;
     BaseObject* parent_ = nullptr;
     BaseObject* first_child_ = nullptr;
     BaseObject* next_ = nullptr;
@@ -112,5 +141,8 @@ private:
     std::vector<BaseTag*> tags_;
     std::unique_ptr<BaseObject> cache_;
 };
+
+// The live object with the identity (GetGUID), or null once it was freed.
+BaseObject* FindObjectByGUID(UInt64 guid);
 
 }  // namespace cinema
