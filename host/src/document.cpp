@@ -102,7 +102,12 @@ BaseObject* BaseDocument::GetActiveObject() const {
 
 BaseDraw* BaseDocument::GetActiveBaseDraw() {
     if (!views_) views_ = std::make_unique<ViewState>();
-    if (views_->views.empty()) AddBaseDraw();
+    if (views_->views.empty()) {
+        auto view = std::make_unique<BaseDraw>();
+        view->document_ = this;
+        views_->active = view.get();
+        views_->views.push_back(std::move(view));
+    }
     return views_->active;
 }
 
@@ -118,16 +123,15 @@ BaseDraw* BaseDocument::GetBaseDraw(Int32 index) {
 }
 
 BaseDraw* BaseDocument::AddBaseDraw() {
-    if (!views_) views_ = std::make_unique<ViewState>();
+    GetActiveBaseDraw();
     auto view = std::make_unique<BaseDraw>();
     view->document_ = this;
     views_->views.push_back(std::move(view));
-    if (!views_->active) views_->active = views_->views.front().get();
     return views_->views.back().get();
 }
 
 void BaseDocument::SetActiveBaseDraw(BaseDraw* view) {
-    if (view && view->GetDocument() == this) views_->active = view;
+    if (view && view->GetDocument() == this && views_) views_->active = view;
 }
 
 BaseSceneHook* BaseDocument::FindSceneHook(Int32 id) {
