@@ -11,9 +11,8 @@ namespace {
 
 TEST(HostProgram, ReadsItsOwnSwitchesAndKeepsEveryArgument) {
     maxon::RegisterConfigBool("g_host_test", false, "");
-    const std::vector<std::string> argv = {"halyx-host",  "-plugin_root",  "/opt/p",
-                                           "-diagnostic", "g_host_test=1", "-qz_calc_parity",
-                                           "L1",          "a.json",        "b.json"};
+    const std::vector<std::string> argv = {"halyx-host", "-plugin_root", "/opt/p", "-diagnostic",
+                                           "g_host_test=1", "-qz_calc_parity", "L1", "a.json", "b.json"};
     const HostOptions o = ParseHostArguments(argv, "/default");
     EXPECT_TRUE(o.error.empty());
     EXPECT_EQ(o.plugin_root, "/opt/p");

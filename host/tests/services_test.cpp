@@ -85,8 +85,7 @@ TEST(PluginRegistry, RecordsAndRefusesTheNthRegistration) {
     using namespace cinema;
     PluginRegistry& reg = PluginRegistry::Instance();
     reg.Clear();
-    EXPECT_TRUE(
-        RegisterCommandPlugin(1068745, "Projector Catalog", 0, nullptr, "help text", new CommandData));
+    EXPECT_TRUE(RegisterCommandPlugin(1068745, "Projector Catalog", 0, nullptr, "help text", new CommandData));
     reg.FailNthRegistration(2);
     EXPECT_TRUE(RegisterShaderPlugin(1069758, "Test Pattern", 0, nullptr, "Xtestpattern", 0));
     EXPECT_FALSE(RegisterObjectPlugin(1067157, "Custom Projector", 0x8004, nullptr, "projector", nullptr, 0));
