@@ -161,6 +161,7 @@ BaseObject* BaseObject::GetDownLast() const {
 BaseDocument* BaseObject::GetDocument() const {
     const BaseObject* top = this;
     while (top->parent_) top = top->parent_;
+    if (top->cache_parent_) return top->cache_parent_->GetDocument();
     return top->document_;
 }
 
@@ -177,6 +178,7 @@ void BaseObject::Remove() {
     next_ = nullptr;
     pred_ = nullptr;
     document_ = nullptr;
+    cache_parent_ = nullptr;
 }
 
 void BaseObject::InsertUnder(BaseObject* parent) {
@@ -229,16 +231,21 @@ void BaseObject::InsertBefore(BaseObject* next) {
 
 Matrix BaseObject::GetMg() const {
     Matrix m = ml_;
-    for (const BaseObject* p = parent_; p; p = p->parent_) m = p->ml_ * m;
-    return m;
+    const BaseObject* top = this;
+    for (const BaseObject* p = parent_; p; p = p->parent_) {
+        m = p->ml_ * m;
+        top = p;
+    }
+    return top->cache_parent_ ? top->cache_parent_->GetMg() * m : m;
 }
 
 Matrix BaseObject::GetUpMg() const {
-    return parent_ ? parent_->GetMg() : Matrix();
+    if (parent_) return parent_->GetMg();
+    return cache_parent_ ? cache_parent_->GetMg() : Matrix();
 }
 
 void BaseObject::SetMg(const Matrix& m) {
-    ml_ = parent_ ? Invert(parent_->GetMg()) * m : m;
+    ml_ = parent_ || cache_parent_ ? Invert(GetUpMg()) * m : m;
 }
 
 BaseTag* BaseObject::GetTag(Int32 type, Int32 nr) const {
@@ -279,6 +286,7 @@ void BaseObject::SetCache(BaseObject* cache) {
     if (cache == cache_.get()) return;
     if (cache) cache->Remove();
     cache_.reset(cache);
+    if (cache) cache->cache_parent_ = this;
 }
 
 }  // namespace cinema

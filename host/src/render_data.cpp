@@ -64,7 +64,8 @@ void RenderData::InsertVideoPost(BaseVideoPost* post, BaseVideoPost* pred) {
     if (!post || post == pred) return;
     post->Remove();
     post->owner_ = this;
-    const auto at = pred && pred->owner_ == this ? std::find(posts_.begin(), posts_.end(), pred) + 1 : posts_.begin();
+    const auto at =
+        pred && pred->owner_ == this ? std::find(posts_.begin(), posts_.end(), pred) + 1 : posts_.begin();
     posts_.insert(at, post);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host/document.h"
+#include "host/gradient.h"
 #include "host/plugins.h"
 #include "host/render_data.h"
 #include "host/scene_file.h"
@@ -71,6 +72,16 @@ TEST_F(VideoPostList, TheListIsSavedWithTheScene) {
     BaseVideoPost* first = BaseVideoPost::Alloc(kTintType);
     first->SetBit(BIT_VPDISABLED);
     first->GetDataInstance()->SetFloat(2002, 0.25);
+    Gradient ramp;
+    GradientKnot knot;
+    knot.col = Vector(74, 29, 11) * (1.0 / 255.0);
+    knot.interpolation = kGradientInterpolationSmooth;
+    ramp.InsertKnot(knot);
+    knot.pos = 1.0;
+    knot.index = 1;
+    knot.col = Vector(1.0, 0.9, 0.8);
+    ramp.InsertKnot(knot);
+    first->GetDataInstance()->SetData(2001, MakeGradientData(ramp));
     rd->InsertVideoPostLast(first);
     rd->InsertVideoPostLast(BaseVideoPost::Alloc(kTintType));
     std::string text;
@@ -82,6 +93,9 @@ TEST_F(VideoPostList, TheListIsSavedWithTheScene) {
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(p->GetBit(BIT_VPDISABLED));
     EXPECT_EQ(p->GetDataInstance()->GetFloat(2002), 0.25);
+    const Gradient* loaded_ramp = GetGradient(p->GetDataInstance()->GetData(2001));
+    ASSERT_NE(loaded_ramp, nullptr);
+    EXPECT_EQ(*loaded_ramp, ramp);
     EXPECT_NE(p->GetNodeData<TintData>(), nullptr);
     ASSERT_NE(p->GetNext(), nullptr);
     EXPECT_TRUE(p->GetNext()->IsEnabled());

@@ -84,6 +84,7 @@ public:
     BaseObject* GetUp() const { return parent_; }
     BaseObject* GetDown() const { return first_child_; }
     BaseObject* GetDownLast() const;
+    // The document of the tree (for an object of a cache, the generator's); null outside any.
     BaseDocument* GetDocument() const;
 
     // Insertion removes the object from where it was first.
@@ -95,11 +96,12 @@ public:
 
     const Matrix& GetMl() const { return ml_; }
     void SetMl(const Matrix& m) { ml_ = m; }
-    // The global matrix: the parents' local matrices applied in turn.
+    // The global matrix: the parents' local matrices applied in turn; an object of a generator's cache lies
+    // in the generator's frame, so its global matrix includes the generator's.
     Matrix GetMg() const;
     // Sets the local matrix so that the global matrix becomes `m`.
     void SetMg(const Matrix& m);
-    // The parent's global matrix; the identity at the top of a tree.
+    // The parent's global matrix (for the top of a cache, the generator's); the identity at the top of a tree.
     Matrix GetUpMg() const;
     // The position relative to the parent (the local matrix's offset).
     Vector GetRelPos() const { return ml_.off; }
@@ -119,6 +121,8 @@ public:
     // the one before.
     BaseObject* GetCache() const { return cache_.get(); }
     void SetCache(BaseObject* cache);
+    // The generator whose cache this object tops; null for any other object.
+    BaseObject* GetCacheParent() const { return cache_parent_; }
 
 protected:
     // Copies what a host object class keeps beside the container (a polygon object's geometry) into a copy
@@ -137,6 +141,7 @@ private:
     BaseObject* next_ = nullptr;
     BaseObject* pred_ = nullptr;
     BaseDocument* document_ = nullptr;  // set on top-level objects
+    BaseObject* cache_parent_ = nullptr;  // set on the top object of a cache
     Matrix ml_;
     std::vector<BaseTag*> tags_;
     std::unique_ptr<BaseObject> cache_;
