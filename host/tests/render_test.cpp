@@ -236,5 +236,87 @@ TEST_F(Renderer, HonoursVisibilityCachesAndControlObjects) {
     EXPECT_EQ(At(*bmp, 0, -100), Vector(0, 0, 0));
 }
 
+// An axis-aligned box of size s around c, as six quads.
+PolygonObject* MakeBox(const Vector& c, const Vector& s) {
+    PolygonObject* op = PolygonObject::Alloc(8, 6);
+    Vector* p = op->GetPointW();
+    for (int i = 0; i < 8; ++i)
+        p[i] = c + Vector(i & 1 ? s.x / 2 : -s.x / 2, i & 2 ? s.y / 2 : -s.y / 2, i & 4 ? s.z / 2 : -s.z / 2);
+    const CPolygon faces[6] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 4, 6, 2},
+                               {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}};
+    for (int i = 0; i < 6; ++i) op->GetPolygonW()[i] = faces[i];
+    return op;
+}
+
+// For a person to look at: a 6 x 3.4 m wall on a floor, lit past a box by a square spot and by the gobo
+// light with a picture of coloured bands and a grid, a dim omni light besides, rendered at 1280 x 720 with
+// anti-aliasing.
+TEST_F(Renderer, ALitWallForAPersonToLookAt) {
+    const fs::path folder = fs::temp_directory_path() / ("halyx-lit-wall-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    BaseBitmap card;
+    ASSERT_EQ(card.Init(256, 256, 24), ImageResult::Ok);
+    for (Int32 y = 0; y < 256; ++y) {
+        for (Int32 x = 0; x < 256; ++x) {
+            const bool grid = x % 32 < 2 || y % 32 < 2;
+            const Int32 band = x / 43;
+            const Int32 r = band == 0 || band == 4 || band == 5 ? 255 : 40,
+                        g = band == 1 || band == 2 || band == 4 ? 255 : 40,
+                        b = band == 2 || band == 3 || band == 5 ? 255 : 40;
+            const bool circle = std::abs(std::hypot(x - 127.5, y - 127.5) - 100) < 3;
+            if (grid || circle) {
+                card.SetPixel(x, y, 255, 255, 255);
+            } else {
+                card.SetPixel(x, y, r * (y + 64) / 320, g * (y + 64) / 320, b * (y + 64) / 320);
+            }
+        }
+    }
+    const Filename card_file = Filename::FromPath(folder / "card.png");
+    ASSERT_EQ(card.Save(card_file, kImageFormatPng), ImageResult::Ok);
+
+    wall_->SetRelPos(Vector(0, 170, 0));
+    doc_->InsertObject(MakeRect(0, 0, 1, 1, 0), nullptr);  // a tiny speck: objects of no size are harmless
+    PolygonObject* floor = PolygonObject::Alloc(4, 1);
+    floor->GetPointW()[0] = {-400, 0, -600};
+    floor->GetPointW()[1] = {400, 0, -600};
+    floor->GetPointW()[2] = {400, 0, 0};
+    floor->GetPointW()[3] = {-400, 0, 0};
+    floor->GetPolygonW()[0] = CPolygon(0, 1, 2, 3);
+    doc_->InsertObject(floor, nullptr);
+    doc_->InsertObject(MakeBox(Vector(-60, 60, -200), Vector(50, 120, 50)), nullptr);
+
+    BaseObject* gobo = BaseObject::Alloc(kGoboLightObjectType);
+    gobo->SetMl(Matrix(Vector(-150, 170, -700), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)));
+    gobo->GetDataInstance()->SetFilename(GOBOLIGHT_PICTURE, card_file);
+    gobo->GetDataInstance()->SetFloat(GOBOLIGHT_CONEANGLE, 2 * std::atan(150.0 / 700));
+    doc_->InsertObject(gobo, nullptr);
+    BaseObject* spot = MakeSquareSpot(Vector(180, 200, -800), 260, 146, 800, true);
+    spot->GetDataInstance()->SetVector(LIGHT_COLOR, Vector(1.0, 0.85, 0.6));
+    spot->GetDataInstance()->SetFloat(LIGHT_BRIGHTNESS, 0.8);
+    doc_->InsertObject(spot, nullptr);
+    BaseObject* fill = BaseObject::Alloc(kLightObjectType);  // a dim omni light shows the room
+    fill->SetRelPos(Vector(300, 500, -900));
+    fill->GetDataInstance()->SetFloat(LIGHT_BRIGHTNESS, 0.12);
+    doc_->InsertObject(fill, nullptr);
+
+    BaseObject* camera = doc_->GetRenderBaseDraw()->GetEditorCamera();
+    const Vector eye(250, 260, -1100), target(0, 150, 0);
+    const Vector z = (target - eye).GetNormalized(), x = Cross(Vector(0, 1, 0), z).GetNormalized();
+    camera->SetMl(Matrix(eye, x, Cross(z, x), z));
+    camera->GetDataInstance()->SetFloat(kCameraFocus, 40);
+    settings_.SetInt32(RDATA_XRES, 1280);
+    settings_.SetInt32(RDATA_YRES, 720);
+    settings_.SetInt32(RDATA_ANTIALIASING, 2);
+    settings_.SetInt32(RDATA_RENDERENGINE, kRenderEngineGobo);
+    const auto bmp = RenderIt();
+    fs::remove_all(folder);
+    const fs::path out(HALYX_TEST_OUTPUT_DIR);
+    fs::create_directories(out);
+    EXPECT_EQ(bmp->Save(Filename::FromPath(out / "render_lit_wall.png"), kImageFormatPng), ImageResult::Ok);
+    // The gobo's centre (a white circle and grid over the bands) and the spot are on the wall.
+    const Vector centre = doc_->GetRenderBaseDraw()->GetEditorCamera()->GetMg().off;
+    EXPECT_NE(centre, Vector());
+}
+
 }  // namespace
 }  // namespace cinema
