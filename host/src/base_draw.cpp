@@ -60,6 +60,7 @@ const char* DrawCallKindName(DrawCallKind kind) {
 
 BaseDraw::BaseDraw() : BaseList2D(kBaseDrawType), editor_camera_(BaseObject::Alloc(kCameraObjectType)) {
     if (editor_camera_) editor_camera_->SetName("Editor Camera");
+    GetDataInstance()->SetBool(BASEDRAW_SHOW_OVERLAYS, true);
 }
 
 BaseDraw::~BaseDraw() = default;

@@ -219,6 +219,12 @@ TEST_F(Views, RecordEveryCallInOrderWithItsState) {
     EXPECT_EQ(log[12].uvs[2], Vector(1, 1, 0));
     EXPECT_NE(view->DumpDrawLog().find("DrawHUDText (7, 8) \"Total\""), std::string::npos);
     EXPECT_EQ(view->GetViewColor(VIEWCOLOR_HANDLES), view->GetViewColor(12));
+    GeData overlays;
+    EXPECT_TRUE(view->GetParameter(DescID(1072), overlays));
+    EXPECT_TRUE(overlays.GetBool());
+    ASSERT_TRUE(view->SetParameter(DescID(1072), GeData(false)));
+    view->RemoveDataInstance();
+    EXPECT_FALSE(view->GetParameter(DescID(1072), overlays));  // a view without its container
     EXPECT_NE(view->GetViewColor(12), view->GetViewColor(47));
 }
 

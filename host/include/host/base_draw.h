@@ -26,6 +26,9 @@ class BaseObject;
 // Node type of views.
 inline constexpr Int32 kBaseDrawType = 110305;
 
+// View parameters (the view's container): the view shows the plugins' overlays (on for a new view).
+inline constexpr Int32 BASEDRAW_SHOW_OVERLAYS = 1072;
+
 // View colours of GetViewColor.
 inline constexpr Int32 VIEWCOLOR_HANDLES = 12;
 inline constexpr Int32 VIEWCOLOR_ACTIVEHANDLE = 47;
