@@ -248,6 +248,52 @@ void BaseObject::SetMg(const Matrix& m) {
     ml_ = parent_ || cache_parent_ ? Invert(GetUpMg()) * m : m;
 }
 
+namespace {
+
+struct Box {
+    Vector lo, hi;
+    bool any = false;
+    void Add(const Vector& p) {
+        lo = any ? Vector(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)) : p;
+        hi = any ? Vector(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)) : p;
+        any = true;
+    }
+};
+
+void AddTree(const BaseObject* op, const Matrix& m, Box& box);
+
+// What the object shows itself (its cache, or its points), through m into the frame of the box.
+void AddOwn(const BaseObject* op, const Matrix& m, Box& box) {
+    if (const BaseObject* cache = op->GetCache()) {
+        for (const BaseObject* c = cache; c; c = c->GetNext()) AddTree(c, m * c->GetMl(), box);
+    } else if (const auto* poly = dynamic_cast<const PolygonObject*>(op)) {
+        for (Int32 i = 0; i < poly->GetPointCount(); ++i) box.Add(m * poly->GetPointR()[i]);
+    }
+}
+
+void AddTree(const BaseObject* op, const Matrix& m, Box& box) {
+    AddOwn(op, m, box);
+    for (const BaseObject* c = op->GetDown(); c; c = c->GetNext()) AddTree(c, m * c->GetMl(), box);
+}
+
+Box OwnBox(const BaseObject* op) {
+    Box box;
+    AddOwn(op, Matrix(), box);
+    return box;
+}
+
+}  // namespace
+
+Vector BaseObject::GetMp() const {
+    const Box box = OwnBox(this);
+    return box.any ? (box.lo + box.hi) * 0.5 : Vector();
+}
+
+Vector BaseObject::GetRad() const {
+    const Box box = OwnBox(this);
+    return box.any ? (box.hi - box.lo) * 0.5 : Vector();
+}
+
 BaseTag* BaseObject::GetTag(Int32 type, Int32 nr) const {
     for (BaseTag* tag : tags_) {
         if (tag->GetType() == type && nr-- == 0) return tag;

@@ -25,15 +25,13 @@ RTCDevice Device() {
 
 }  // namespace
 
-// The built structure: the triangles, which polygon each comes from, and the shift that centres the
-// coordinates for single-precision traversal.
+// The built structure and the shift that centres the coordinates for single-precision traversal. Geometry 0
+// holds the first triangle (a, b, c) of every polygon, geometry 1 the second (a, c, d) of every polygon (a
+// point for a triangle, never met; left out when no polygon is a quadrangle): a hit's primitive is its
+// polygon and its geometry its triangle, so that a hit needs no lookup.
 struct GeRayCollider::Scene {
     RTCScene scene = nullptr;
     Vector centre;
-    std::vector<Vector> points;             // centred, double precision
-    std::vector<Int32> tri_face;            // triangle -> polygon
-    std::vector<unsigned char> tri_second;  // triangle -> 0 (a, b, c) or 1 (a, c, d)
-    std::vector<unsigned> indices;          // three per triangle
 
     ~Scene() {
         if (scene) rtcReleaseScene(scene);
@@ -44,46 +42,44 @@ namespace {
 
 struct Query {
     RTCIntersectContext context;  // first member: Embree hands this pointer to the filter
-    const GeRayCollider::Scene* scene = nullptr;
     const GeRayCollider::FaceFilter* accept = nullptr;
     std::vector<GeRayColResult>* all = nullptr;  // set: record every hit and go on
     Vector origin;                               // centred
     Vector unit;
 };
 
-GeRayColResult MakeResult(const GeRayCollider::Scene& s, unsigned tri, Float t, const Vector& origin,
-                          const Vector& unit) {
+// A result from the hit's polygon, triangle, distance and unnormalised geometric normal.
+GeRayColResult MakeResult(const Query& q, const Vector& centre, Int32 face, Int32 second, Float t, const Vector& ng) {
     GeRayColResult r;
-    r.face_id = s.tri_face[tri];
-    r.tri_face_id = s.tri_second[tri];
+    r.face_id = face;
+    r.tri_face_id = second;
     r.distance = t;
-    r.hitpos = origin + unit * t + s.centre;
-    const Vector& a = s.points[s.indices[3 * tri]];
-    const Vector& b = s.points[s.indices[3 * tri + 1]];
-    const Vector& c = s.points[s.indices[3 * tri + 2]];
-    r.f_normal = Cross(b - a, c - a).GetNormalized();
-    r.backface = Dot(r.f_normal, unit) > 0.0;
+    r.hitpos = q.origin + q.unit * t + centre;
+    r.f_normal = ng.GetNormalized();
+    r.backface = Dot(r.f_normal, q.unit) > 0.0;
     return r;
+}
+
+Vector NormalOf(const RTCFilterFunctionNArguments* args, unsigned i) {
+    return Vector(RTCHitN_Ng_x(args->hit, args->N, i), RTCHitN_Ng_y(args->hit, args->N, i),
+                  RTCHitN_Ng_z(args->hit, args->N, i));
 }
 
 void FilterHit(const RTCFilterFunctionNArguments* args) {
     auto* q = reinterpret_cast<Query*>(args->context);
     for (unsigned i = 0; i < args->N; ++i) {
         if (args->valid[i] != -1) continue;
-        const unsigned tri = RTCHitN_primID(args->hit, args->N, i);
-        if (q->accept && !(*q->accept)(q->scene->tri_face[tri])) {
+        const auto face = static_cast<Int32>(RTCHitN_primID(args->hit, args->N, i));
+        if (q->accept && !(*q->accept)(face)) {
             args->valid[i] = 0;
             continue;
         }
         if (q->all) {
-            const Float t = RTCRayN_tfar(args->ray, args->N, i);
-            const Int32 face = q->scene->tri_face[tri];
-            // A ray through the diagonal of a quadrangle meets both its triangles: one hit of the polygon.
-            const Float tolerance = 1e-6 * std::max<Float>(1.0, std::abs(t));
-            const bool seen = std::any_of(q->all->begin(), q->all->end(), [&](const GeRayColResult& h) {
-                return h.face_id == face && std::abs(h.distance - t) <= tolerance;
-            });
-            if (!seen) q->all->push_back(MakeResult(*q->scene, tri, t, q->origin, q->unit));
+            GeRayColResult& raw = q->all->emplace_back();
+            raw.face_id = face;
+            raw.tri_face_id = static_cast<Int32>(RTCHitN_geomID(args->hit, args->N, i));
+            raw.distance = RTCRayN_tfar(args->ray, args->N, i);
+            raw.f_normal = NormalOf(args, i);
             args->valid[i] = 0;  // go on to the hits behind
         }
     }
@@ -96,7 +92,6 @@ bool PrepareRay(const GeRayCollider::Scene* s, const Vector& origin, const Vecto
     const Float len = direction.GetLength();
     if (!(len > 0.0) || !std::isfinite(len) || !(length >= 0.0) || std::isnan(length)) return false;
     if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z)) return false;
-    q.scene = s;
     q.origin = origin - s->centre;
     q.unit = direction * (1.0 / len);
     rtcInitIntersectContext(&q.context);
@@ -180,20 +175,7 @@ bool GeRayCollider::Build(std::span<const Vector> points, std::span<const CPolyg
 
     auto s = std::make_unique<Scene>();
     s->centre = points.empty() ? Vector() : (lo + hi) * 0.5;
-    s->points.reserve(points.size());
-    for (const Vector& p : points) s->points.push_back(p - s->centre);
-    for (std::size_t f = 0; f < polygons.size(); ++f) {
-        const CPolygon& p = polygons[f];
-        const auto face = static_cast<Int32>(f);
-        s->indices.insert(s->indices.end(), {unsigned(p.a), unsigned(p.b), unsigned(p.c)});
-        s->tri_face.push_back(face);
-        s->tri_second.push_back(0);
-        if (p.c != p.d) {
-            s->indices.insert(s->indices.end(), {unsigned(p.a), unsigned(p.c), unsigned(p.d)});
-            s->tri_face.push_back(face);
-            s->tri_second.push_back(1);
-        }
-    }
+    const bool quads = std::any_of(polygons.begin(), polygons.end(), [](const CPolygon& p) { return p.c != p.d; });
 
     RTCDevice device = Device();
     if (!device) return false;
@@ -202,26 +184,32 @@ bool GeRayCollider::Build(std::span<const Vector> points, std::span<const CPolyg
     s->scene = scene;
     rtcSetSceneFlags(scene, RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION | RTC_SCENE_FLAG_ROBUST);
     rtcSetSceneBuildQuality(scene, RTC_BUILD_QUALITY_MEDIUM);  // no spatial splits: a triangle is met once
-    const std::size_t tris = s->tri_face.size();
-    if (tris > 0) {
+    for (unsigned second = 0; !polygons.empty() && second < (quads ? 2u : 1u); ++second) {
         RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
         if (!geometry) return false;
-        auto* vb = static_cast<float*>(rtcSetNewGeometryBuffer(
-            geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), s->points.size()));
-        auto* ib = static_cast<unsigned*>(rtcSetNewGeometryBuffer(
-            geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), tris));
+        auto* vb = static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
+                                                               3 * sizeof(float), points.size()));
+        auto* ib = static_cast<unsigned*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0,
+                                                                  RTC_FORMAT_UINT3, 3 * sizeof(unsigned),
+                                                                  polygons.size()));
         if (!vb || !ib) {
             rtcReleaseGeometry(geometry);
             return false;
         }
-        for (std::size_t i = 0; i < s->points.size(); ++i) {
-            vb[3 * i] = static_cast<float>(s->points[i].x);
-            vb[3 * i + 1] = static_cast<float>(s->points[i].y);
-            vb[3 * i + 2] = static_cast<float>(s->points[i].z);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Vector p = points[i] - s->centre;
+            vb[3 * i] = static_cast<float>(p.x);
+            vb[3 * i + 1] = static_cast<float>(p.y);
+            vb[3 * i + 2] = static_cast<float>(p.z);
         }
-        std::copy(s->indices.begin(), s->indices.end(), ib);
+        for (std::size_t f = 0; f < polygons.size(); ++f) {
+            const CPolygon& p = polygons[f];
+            ib[3 * f] = unsigned(p.a);
+            ib[3 * f + 1] = unsigned(second == 0 ? p.b : p.c);
+            ib[3 * f + 2] = unsigned(second == 0 ? p.c : p.d);
+        }
         rtcCommitGeometry(geometry);
-        rtcAttachGeometry(scene, geometry);
+        rtcAttachGeometryByID(scene, geometry, second);
         rtcReleaseGeometry(geometry);
     }
     rtcCommitScene(scene);
@@ -240,11 +228,25 @@ bool GeRayCollider::IntersectAll(const Vector& origin, const Vector& direction, 
     q.all = &hits;
     q.context.filter = &FilterHit;
     rtcIntersect1(scene_->scene, &q.context, &rh);
-    std::stable_sort(hits.begin(), hits.end(), [](const GeRayColResult& a, const GeRayColResult& b) {
+    // Nearest first, equal distances by polygon; a ray through the diagonal of a quadrangle meets both its
+    // triangles, which make one hit of the polygon.
+    std::sort(hits.begin(), hits.end(), [](const GeRayColResult& a, const GeRayColResult& b) {
         if (a.distance != b.distance) return a.distance < b.distance;
-        if (a.face_id != b.face_id) return a.face_id < b.face_id;
-        return a.tri_face_id < b.tri_face_id;
+        return a.face_id != b.face_id ? a.face_id < b.face_id : a.tri_face_id < b.tri_face_id;
     });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        const GeRayColResult raw = hits[i];
+        const Float tolerance = 1e-6 * std::max<Float>(1.0, std::abs(raw.distance));
+        const bool seen = std::any_of(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(kept),
+                                      [&](const GeRayColResult& h) {
+                                          return h.face_id == raw.face_id &&
+                                                 std::abs(h.distance - raw.distance) <= tolerance;
+                                      });
+        if (!seen)
+            hits[kept++] = MakeResult(q, scene_->centre, raw.face_id, raw.tri_face_id, raw.distance, raw.f_normal);
+    }
+    hits.resize(kept);
     return !hits.empty();
 }
 
@@ -260,7 +262,8 @@ bool GeRayCollider::IntersectNearest(const Vector& origin, const Vector& directi
     }
     rtcIntersect1(scene_->scene, &q.context, &rh);
     if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID) return false;
-    hit = MakeResult(*scene_, rh.hit.primID, rh.ray.tfar, q.origin, q.unit);
+    hit = MakeResult(q, scene_->centre, static_cast<Int32>(rh.hit.primID), static_cast<Int32>(rh.hit.geomID),
+                     rh.ray.tfar, Vector(rh.hit.Ng_x, rh.hit.Ng_y, rh.hit.Ng_z));
     return true;
 }
 

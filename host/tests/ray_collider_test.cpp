@@ -124,6 +124,8 @@ TEST(RayCollider, SplitsQuadsAlongTheirFirstDiagonalAndFiltersFaces) {
     ASSERT_TRUE(rc.IntersectNearest(Vector(8, 2, -1), Vector(0, 0, 1), 100, hit));
     EXPECT_EQ(hit.face_id, 0);
     EXPECT_EQ(hit.tri_face_id, 0);  // below the diagonal a-c: triangle (a, b, c)
+    EXPECT_NEAR(hit.f_normal.z, 1.0, 1e-7);  // by the right hand over a, b, c
+    EXPECT_TRUE(hit.backface);              // the ray runs along +Z, as the normal does
     ASSERT_TRUE(rc.IntersectNearest(Vector(2, 8, -1), Vector(0, 0, 1), 100, hit));
     EXPECT_EQ(hit.tri_face_id, 1);
     const GeRayCollider::FaceFilter skip_quad = [](Int32 face) { return face != 0; };

@@ -119,5 +119,25 @@ TEST(PolygonObjects, CopiesKeepGeometryAndVisibilityUnderANewIdentity) {
     EXPECT_EQ(FindObjectByGUID(guid), nullptr);
 }
 
+TEST(BoundingBoxes, OfPointsAndOfAGeneratorsCache) {
+    PolygonObject* op = PolygonObject::Alloc(2, 0);
+    op->GetPointW()[0] = Vector(-10, 0, 4);
+    op->GetPointW()[1] = Vector(30, 20, 6);
+    EXPECT_EQ(op->GetMp(), Vector(10, 10, 5));
+    EXPECT_EQ(op->GetRad(), Vector(20, 10, 1));
+    BaseObject* generator = BaseObject::Alloc(kNullObjectType);
+    generator->SetRelPos(Vector(1000, 0, 0));  // its own matrix does not enter its box
+    op->SetRelPos(Vector(0, 100, 0));          // the cache's does
+    generator->SetCache(op);
+    EXPECT_EQ(generator->GetMp(), Vector(10, 110, 5));
+    EXPECT_EQ(generator->GetRad(), Vector(20, 10, 1));
+    EXPECT_EQ(op->GetMg().off, Vector(1000, 100, 0));  // an object of a cache lies in its generator's frame
+    EXPECT_EQ(op->GetCacheParent(), generator);
+    BaseObject* empty = BaseObject::Alloc(kNullObjectType);
+    EXPECT_EQ(empty->GetRad(), Vector());
+    BaseObject::Free(empty);
+    BaseObject::Free(generator);
+}
+
 }  // namespace
 }  // namespace cinema

@@ -103,6 +103,11 @@ public:
     void SetMg(const Matrix& m);
     // The parent's global matrix (for the top of a cache, the generator's); the identity at the top of a tree.
     Matrix GetUpMg() const;
+    // The bounding box of what the object shows, in its own coordinates: its centre and half-size. A polygon
+    // object's points; a generator's cache (every object of it); zero for anything else.
+    Vector GetMp() const;
+    Vector GetRad() const;
+
     // The position relative to the parent (the local matrix's offset).
     Vector GetRelPos() const { return ml_.off; }
     void SetRelPos(const Vector& position) { ml_.off = position; }
