@@ -34,9 +34,9 @@ ObjectRegistry& Registry() {
     return *registry;
 }
 
-// A node of the type with its plugin data; host object types with data of their own get their class.
-std::unique_ptr<BaseObject> MakeObjectNode(Int32 type, bool is_clone) {
-    if (type == kPolygonObjectType) return MakePluginNode<PolygonObject>(PluginKind::Object, type, is_clone);
+// A node of the type: the host's own kinds by their class, every other through the plugin registry.
+std::unique_ptr<BaseObject> NewObject(Int32 type, bool is_clone) {
+    if (type == kPolygonObjectType) return std::unique_ptr<BaseObject>(PolygonObject::Alloc(0, 0));
     return MakePluginNode<BaseObject>(PluginKind::Object, type, is_clone);
 }
 
@@ -107,7 +107,7 @@ BaseObject::~BaseObject() {
 }
 
 BaseObject* BaseObject::Alloc(Int32 type) {
-    return MakeObjectNode(type, false).release();
+    return NewObject(type, false).release();
 }
 
 void BaseObject::Free(BaseObject*& object) {
@@ -116,9 +116,9 @@ void BaseObject::Free(BaseObject*& object) {
 }
 
 BaseObject* BaseObject::GetClone(Int32 flags) const {
-    std::unique_ptr<BaseObject> copy = MakeObjectNode(GetType(), true);
+    std::unique_ptr<BaseObject> copy = NewObject(GetType(), true);
     if (!copy) return nullptr;
-    CopyHostDataTo(*copy);
+    CopyNodeStateTo(*copy);
     copy->editor_mode_ = editor_mode_;
     copy->render_mode_ = render_mode_;
     copy->SetName(GetName());

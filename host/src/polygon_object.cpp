@@ -1,52 +1,36 @@
 #include "host/polygon_object.h"
 
-#include <memory>
+#include <new>
 
 namespace cinema {
 
 namespace {
 
-bool AcceptedCount(Int32 n) {
-    return n >= 0 && n <= kMaxPolygonObjectElements;
+bool CountAllowed(Int32 count) {
+    return count >= 0 && count <= kMaxPolygonObjectElements;
 }
 
 }  // namespace
 
-PolygonObject::PolygonObject(Int32 type, std::unique_ptr<NodeData> data)
-    : BaseObject(type, std::move(data)) {}
-
-PolygonObject::~PolygonObject() = default;
+PolygonObject::PolygonObject() : BaseObject(kPolygonObjectType) {}
 
 PolygonObject* PolygonObject::Alloc(Int32 point_count, Int32 polygon_count) {
-    if (!AcceptedCount(point_count) || !AcceptedCount(polygon_count)) return nullptr;
-    std::unique_ptr<BaseObject> node(BaseObject::Alloc(kPolygonObjectType));
-    auto* object = dynamic_cast<PolygonObject*>(node.get());
-    if (!object) return nullptr;
-    node.release();
-    object->points_.resize(static_cast<std::size_t>(point_count));
-    object->polygons_.resize(static_cast<std::size_t>(polygon_count));
-    return object;
-}
-
-Vector* PolygonObject::GetPointW() {
-    SetDirty(DirtyFlags::Data);
-    return points_.data();
-}
-
-CPolygon* PolygonObject::GetPolygonW() {
-    SetDirty(DirtyFlags::Data);
-    return polygons_.data();
+    if (!CountAllowed(point_count) || !CountAllowed(polygon_count)) return nullptr;
+    auto* op = new (std::nothrow) PolygonObject();
+    if (!op) return nullptr;
+    op->points_.resize(static_cast<std::size_t>(point_count));
+    op->polygons_.resize(static_cast<std::size_t>(polygon_count));
+    return op;
 }
 
 bool PolygonObject::ResizeObject(Int32 point_count, Int32 polygon_count) {
-    if (!AcceptedCount(point_count) || !AcceptedCount(polygon_count)) return false;
+    if (!CountAllowed(point_count) || !CountAllowed(polygon_count)) return false;
     points_.resize(static_cast<std::size_t>(point_count));
     polygons_.resize(static_cast<std::size_t>(polygon_count));
-    SetDirty(DirtyFlags::Data);
     return true;
 }
 
-void PolygonObject::CopyHostDataTo(BaseObject& copy) const {
+void PolygonObject::CopyNodeStateTo(BaseObject& copy) const {
     if (auto* target = dynamic_cast<PolygonObject*>(&copy)) {
         target->points_ = points_;
         target->polygons_ = polygons_;

@@ -149,7 +149,10 @@ TEST(RayCollider, RebuildsOnlyForAnotherObjectOrChangedData) {
     EXPECT_EQ(rc.GetBuildCount(), 1);
     ASSERT_TRUE(rc.Init(box.get(), true));
     EXPECT_EQ(rc.GetBuildCount(), 2);
-    box->GetPointW()[0] = Vector(-20, -10, -10);  // writing the points marks the data changed
+    box->GetPointW()[0] = Vector(-20, -10, -10);
+    ASSERT_TRUE(rc.Init(box.get()));
+    EXPECT_EQ(rc.GetBuildCount(), 2);  // unchanged until the change is announced
+    box->SetDirty(DirtyFlags::Data);
     ASSERT_TRUE(rc.Init(box.get()));
     EXPECT_EQ(rc.GetBuildCount(), 3);
 
@@ -182,11 +185,12 @@ TEST(RayCollider, RefusesWhatCannotBeBuilt) {
     EXPECT_TRUE(rc.Init(box.get()));  // a failed build is tried again
 
     box->GetPolygonW()[2].d = 8;  // an index outside the points
+    box->SetDirty(DirtyFlags::Data);
     EXPECT_FALSE(rc.Init(box.get()));
     EXPECT_FALSE(rc.IntersectAny(Vector(0, 0, -50), Vector(0, 0, 1), 1e20));
     box->GetPolygonW()[2].d = 2;
     box->GetPointW()[3].x = std::nan("");
-    EXPECT_FALSE(rc.Init(box.get()));
+    EXPECT_FALSE(rc.Init(box.get()));  // a failed build is tried again, also without a change
     box->GetPointW()[3].x = 10;
     EXPECT_TRUE(rc.Init(box.get()));
 

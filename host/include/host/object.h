@@ -130,9 +130,8 @@ public:
     BaseObject* GetCacheParent() const { return cache_parent_; }
 
 protected:
-    // Copies what a host object class keeps beside the container (a polygon object's geometry) into a copy
-    // of the same class.
-    virtual void CopyHostDataTo(BaseObject& copy) const {}
+    // Copies what an object kind keeps beside its container into a copy of the same kind.
+    virtual void CopyNodeStateTo(BaseObject& copy) const {}
 
 private:
     friend class BaseDocument;

@@ -1,49 +1,52 @@
-// Polygon objects (host type 5100): points in object coordinates and polygons of four point indices; a
-// triangle repeats its third index as its fourth. Writable access to the arrays marks the object's data
-// changed, so that what was derived from the geometry (a ray collider) is rebuilt.
+// Polygon objects (points and four-index polygons, a triangle repeating its last corner).
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include "host/object.h"
 
 namespace cinema {
 
+// Host object types.
 inline constexpr Int32 kPolygonObjectType = 5100;
-// Larger point or polygon counts are refused.
-inline constexpr Int32 kMaxPolygonObjectElements = Int32(1) << 26;
 
+// Larger point or polygon counts are refused.
+inline constexpr Int32 kMaxPolygonObjectElements = Int32(1) << 24;
+
+// Four point indices; a triangle has c == d.
 struct CPolygon {
-    Int32 a = 0, b = 0, c = 0, d = 0;
+    Int32 a = 0;
+    Int32 b = 0;
+    Int32 c = 0;
+    Int32 d = 0;
 
     constexpr CPolygon() = default;
-    constexpr CPolygon(Int32 ia, Int32 ib, Int32 ic) : a(ia), b(ib), c(ic), d(ic) {}
-    constexpr CPolygon(Int32 ia, Int32 ib, Int32 ic, Int32 id) : a(ia), b(ib), c(ic), d(id) {}
+    constexpr CPolygon(Int32 aa, Int32 bb, Int32 cc) : a(aa), b(bb), c(cc), d(cc) {}
+    constexpr CPolygon(Int32 aa, Int32 bb, Int32 cc, Int32 dd) : a(aa), b(bb), c(cc), d(dd) {}
     constexpr bool IsTriangle() const { return c == d; }
-    constexpr bool operator==(const CPolygon& o) const = default;
+    constexpr bool operator==(const CPolygon&) const = default;
 };
 
 class PolygonObject : public BaseObject {
 public:
-    explicit PolygonObject(Int32 type = kPolygonObjectType, std::unique_ptr<NodeData> data = nullptr);
-    ~PolygonObject() override;
+    PolygonObject();
 
-    // A polygon object with the counts (points at the origin, polygons (0, 0, 0, 0)); null for a negative
-    // count or one above kMaxPolygonObjectElements.
+    // A polygon object with that many points at the origin and polygons (0, 0, 0, 0); null for a negative
+    // count or a count above kMaxPolygonObjectElements.
     static PolygonObject* Alloc(Int32 point_count, Int32 polygon_count);
 
     Int32 GetPointCount() const { return static_cast<Int32>(points_.size()); }
     Int32 GetPolygonCount() const { return static_cast<Int32>(polygons_.size()); }
-    const Vector* GetPointR() const { return points_.data(); }
-    const CPolygon* GetPolygonR() const { return polygons_.data(); }
-    Vector* GetPointW();
-    CPolygon* GetPolygonW();
-    // New counts, keeping what fits; false (nothing changed) for counts Alloc refuses.
+    // The arrays; the writable ones are null while the array is empty.
+    const Vector* GetPointR() const { return points_.empty() ? nullptr : points_.data(); }
+    Vector* GetPointW() { return points_.empty() ? nullptr : points_.data(); }
+    const CPolygon* GetPolygonR() const { return polygons_.empty() ? nullptr : polygons_.data(); }
+    CPolygon* GetPolygonW() { return polygons_.empty() ? nullptr : polygons_.data(); }
+    // New counts, keeping what fits; false (nothing changed) for a count Alloc refuses.
     bool ResizeObject(Int32 point_count, Int32 polygon_count);
 
 protected:
-    void CopyHostDataTo(BaseObject& copy) const override;
+    void CopyNodeStateTo(BaseObject& copy) const override;
 
 private:
     std::vector<Vector> points_;
