@@ -13,4 +13,10 @@ corpus="$top/build/fuzz/corpus/${target%_fuzz}"
 mkdir -p "$corpus"
 seeds="$top/fuzz/seeds/${target%_fuzz}"
 [ -d "$seeds" ] && cp -n "$seeds"/* "$corpus"/ 2>/dev/null || true
-"$top/build/fuzz/fuzz/$target" -max_total_time="$seconds" -max_len=4096 -timeout=5 "$corpus"
+# The targets' scratch files go to a folder of the run, removed afterwards however the run ends.
+export TMPDIR="$top/build/fuzz/tmp/$target"
+mkdir -p "$TMPDIR"
+trap 'rm -rf "$TMPDIR"' EXIT
+# Inputs may grow well past the seeds (deep nesting, long lists): HALYX_FUZZ_MAX_LEN, 65536 bytes by default.
+"$top/build/fuzz/fuzz/$target" -max_total_time="$seconds" -max_len="${HALYX_FUZZ_MAX_LEN:-65536}" -timeout=5 \
+    -print_final_stats=1 "$corpus"

@@ -1,11 +1,10 @@
 #include "database_access.h"
 
 #include <exception>
-#include <system_error>
-#include <thread>
 
 #include "db/database_cache.h"
 #include "db/database_key_holder.h"
+#include "host/background.h"
 #include "host/output.h"
 
 namespace cinema {
@@ -27,18 +26,15 @@ void PrefetchProjectorModels(std::int32_t id_projector, std::int32_t skip_lens) 
     if (!cache.MarkPrefetched(id_projector)) return;
     std::shared_ptr<common_ketra::ProjectorDatabase> db = cache.Acquire();
     if (!db) return;
-    try {
-        std::thread([db = std::move(db), id_projector, skip_lens]() mutable {
-            try {
-                db->LoadProjectorModels(id_projector, skip_lens);
-            } catch (...) {
-                // A failed prefetch only means the models load later, on demand.
-            }
-            db.reset();
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread could be started: the models load on first use instead.
-    }
+    // A background job of the host; when none can be started the models load on first use instead.
+    maxon::StartBackgroundJob([db = std::move(db), id_projector, skip_lens]() mutable {
+        try {
+            db->LoadProjectorModels(id_projector, skip_lens);
+        } catch (...) {
+            // A failed prefetch only means the models load later, on demand.
+        }
+        db.reset();
+    });
 }
 
 void ConfigureDatabaseAccess() {

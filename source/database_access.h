@@ -18,7 +18,7 @@ std::shared_ptr<common_ketra::ProjectorDatabase> AcquireProjectorDatabase();
 std::filesystem::path ProjectorDatabasePath();
 
 // Once per projector model and loaded catalogue, loads the 3D models of the model's lenses, except the one it
-// mounts, on a detached thread that keeps the catalogue alive while it works.
+// mounts, in a background job of the host that keeps the catalogue alive while it works.
 void PrefetchProjectorModels(std::int32_t id_projector, std::int32_t skip_lens);
 
 // Takes the catalogue key and IV from the embedding program's settings (the environment) and routes failed

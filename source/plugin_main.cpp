@@ -79,6 +79,11 @@ void PluginEnd() {}
 
 const std::filesystem::path& GetPluginRootPath() { return RootPathStorage(); }
 
+void SetPluginRootPathForTesting(const std::filesystem::path& root) {
+    RootPathStorage() = root;
+    g_root_path_set = !root.empty();
+}
+
 }  // namespace cinema
 
 extern "C" cinema::Int32 c4d_main(cinema::Int32 action, void* p1, void* p2, void* p3) {

@@ -18,6 +18,8 @@ bool PluginStart();
 void PluginEnd();
 // The folder the host loaded the module from; empty until the start action.
 const std::filesystem::path& GetPluginRootPath();
+// Tests only, while no plugin thread runs: replaces the recorded folder (empty: as before the start action).
+void SetPluginRootPathForTesting(const std::filesystem::path& root);
 
 // One step of the start-up's registration table.
 struct RegistrationStep {

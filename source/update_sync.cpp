@@ -1,14 +1,13 @@
 #include "update_sync.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <system_error>
-#include <thread>
 
+#include "database_access.h"
+#include "host/background.h"
 #include "host/config.h"
 #include "host/dialogs.h"
 #include "host/jobs.h"
@@ -25,28 +24,6 @@ namespace {
 
 // Trivially destructible: a thread still running at exit may use it.
 std::atomic<bool> g_newer_plugin_notice_queued{false};
-
-// Never destroyed, for the same reason.
-struct SyncThreads {
-    std::mutex lock;
-    std::condition_variable ended;
-    int running = 0;
-};
-SyncThreads& Threads() {
-    static SyncThreads* threads = new SyncThreads();
-    return *threads;
-}
-
-void ThreadStarting() {
-    std::lock_guard<std::mutex> guard(Threads().lock);
-    ++Threads().running;
-}
-
-void ThreadEnded() {
-    std::lock_guard<std::mutex> guard(Threads().lock);
-    --Threads().running;
-    Threads().ended.notify_all();
-}
 
 bool PathExists(const std::filesystem::path& path) {
     std::error_code error;
@@ -165,30 +142,39 @@ void DatabaseUpdateCheckThread(std::uint8_t* setting) {
         } else if (!result.ok && result.full_download) {
             maxon::ExecuteOnMainThread(DatabaseErrorNoticeJob{result.message});
         }
+        if (!GetPluginRootPath().empty()) ReportLoadedCatalogue();
     } catch (...) {
     }
     owned.reset();
-    ThreadEnded();
 }
 
 bool StartDatabaseUpdateCheckThread(bool check_enabled) {
     auto* setting = new (std::nothrow) std::uint8_t(check_enabled ? 1 : 0);
     if (!setting) return false;
-    ThreadStarting();
+    // Started through the host, which waits for it before it ends the module.
+    bool started = false;
     try {
-        std::thread(DatabaseUpdateCheckThread, setting).detach();
-        return true;
-    } catch (const std::exception& e) {
-        delete setting;
-        ThreadEnded();
-        maxon::DiagnosticOutput("[Projector] db sync not started: @", e.what());
+        started = maxon::StartBackgroundJob([setting] { DatabaseUpdateCheckThread(setting); });
+    } catch (const std::exception&) {
     }
+    if (started) return true;
+    delete setting;
+    maxon::DiagnosticOutput("[Projector] db sync not started: no thread could be started");
     return false;
 }
 
 void WaitForDatabaseSyncThreads() {
-    std::unique_lock<std::mutex> guard(Threads().lock);
-    Threads().ended.wait(guard, [] { return Threads().running == 0; });
+    maxon::WaitForAllBackgroundJobs();
+}
+
+void ReportLoadedCatalogue() {
+    const std::shared_ptr<common_ketra::ProjectorDatabase> db = AcquireProjectorDatabase();
+    if (!db) {
+        maxon::DiagnosticOutput("[Projector] catalogue: none could be loaded");
+        return;
+    }
+    maxon::DiagnosticOutput("[Projector] catalogue: @ (@ projector models)", db->Path(),
+                            db->Projectors().size());
 }
 
 }  // namespace cinema

@@ -32,12 +32,17 @@ DatabaseSyncResult SyncProjectorDatabase(Int32 mode, bool check_enabled);
 // Forced synchronisation; on success writes the version, else the message. Answers ok.
 bool ForceDatabaseSync(std::string& version, std::string& message, bool& server_schema_newer);
 
-// The thread's body: takes ownership of the heap byte holding the update-check setting.
+// The thread's body: takes ownership of the heap byte holding the update-check setting; after the
+// synchronisation it reports the catalogue it loads (ReportLoadedCatalogue).
 void DatabaseUpdateCheckThread(std::uint8_t* setting);
-// Starts the thread detached; false (with a diagnostic line) when it could not be started.
+// Starts the thread as a background job of the host (which waits for it before it ends the module); false
+// (with a diagnostic line) when it could not be started.
 bool StartDatabaseUpdateCheckThread(bool check_enabled);
-// Blocks until every synchronisation thread started so far has ended. The plugin never waits; tests do.
+// Blocks until every background job started so far has ended. The plugin never waits; tests do.
 void WaitForDatabaseSyncThreads();
+// The diagnostic line of the catalogue the plugin now loads: "[Projector] catalogue: PATH (N projector
+// models)", or "[Projector] catalogue: none could be loaded". The thread's last line.
+void ReportLoadedCatalogue();
 
 // The texts of the two notices.
 std::string NewerPluginNoticeText();

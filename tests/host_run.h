@@ -17,9 +17,11 @@ struct HostRunResult {
 // The plugin's start-up notices begin with this.
 inline constexpr const char* kStartupNoticePrefix = "HalyxEngine: ";
 
-// `args` is shell text; the host runs in `folder` when one is given.
-inline HostRunResult RunHostProgram(const std::string& args, const std::filesystem::path& folder = {}) {
-    std::string command = std::string(HALYX_HOST_BIN) + " " + args + " 2>&1";
+// `args` is shell text; the host runs in `folder` when one is given, with `environment` (shell text such as
+// "NAME=value " or "env -u NAME ") in front of the command.
+inline HostRunResult RunHostProgram(const std::string& args, const std::filesystem::path& folder = {},
+                                    const std::string& environment = {}) {
+    std::string command = environment + std::string(HALYX_HOST_BIN) + " " + args + " 2>&1";
     if (!folder.empty()) command = "cd '" + folder.string() + "' && " + command;
     HostRunResult r;
     FILE* pipe = popen(command.c_str(), "r");

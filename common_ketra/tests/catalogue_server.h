@@ -15,6 +15,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "scoped_environment.h"
 #include "util/sha256.h"
 
 namespace common_ketra::testing {
@@ -180,6 +182,7 @@ struct Route {
     std::string body;
     std::multimap<std::string, std::string> headers;
     bool cut_half_way = false;  // announce the whole body, send half of it, then drop the connection
+    int trickle_ms = 0;         // send the body one byte at a time, this many milliseconds apart
     std::function<void()> before = nullptr;  // runs before the answer (a test may hold the request there)
 };
 
@@ -245,7 +248,16 @@ private:
         if (route->before) route->before();
         response.status = route->status;
         for (const auto& [name, value] : route->headers) response.set_header(name, value);
-        if (route->cut_half_way) {
+        if (route->trickle_ms > 0) {
+            const std::string body = route->body;
+            const auto pause = std::chrono::milliseconds(route->trickle_ms);
+            response.set_content_provider(
+                body.size(), "application/octet-stream",
+                [body, pause](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    std::this_thread::sleep_for(pause);
+                    return sink.write(body.data() + offset, 1);
+                });
+        } else if (route->cut_half_way) {
             const std::string body = route->body;
             response.set_content_provider(body.size(), "application/octet-stream",
                                           [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
@@ -405,32 +417,6 @@ private:
     std::vector<std::thread> tunnels_;
     mutable std::mutex lock_;
     std::vector<std::string> requests_;
-};
-
-// Sets an environment variable for the length of a scope and restores the previous value.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) previous_ = old;
-        if (value) {
-            ::setenv(name, value->c_str(), 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnvironment() {
-        if (previous_) {
-            ::setenv(name_.c_str(), previous_->c_str(), 1);
-        } else {
-            ::unsetenv(name_.c_str());
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> previous_;
 };
 
 // Clears every environment setting of the network configuration for a scope, so that the developer's own

@@ -262,6 +262,10 @@ TEST_F(CatalogueUpdate, RefusedFullDownloadsLeaveTheCatalogueUnchanged) {
     testing::CreateSmallCatalogue(wrong_schema_file);
     testing::RunSql(wrong_schema_file, "PRAGMA user_version = 2000;");
     const auto wrong_schema = ReadBytes(wrong_schema_file);
+    auto no_lenses_file = folder_ / "no-lenses.db";
+    testing::CreateSmallCatalogue(no_lenses_file);
+    testing::RunSql(no_lenses_file, "PRAGMA foreign_keys = OFF; DROP TABLE Lenses;");
+    const auto no_lenses = ReadBytes(no_lenses_file);
 
     const struct Case {
         const char* name;
@@ -283,6 +287,9 @@ TEST_F(CatalogueUpdate, RefusedFullDownloadsLeaveTheCatalogueUnchanged) {
          Route{200, Text(plain)}, 9, 200, "The downloaded database was refused: database hash mismatch"},
         {"integrity", ManifestFor(corrupt, "2024.2", false), Route{200, Text(corrupt)}, 9, 200,
          "The downloaded database was refused: "},
+        {"catalogue without its core tables", ManifestFor(no_lenses, "2024.2", false),
+         Route{200, Text(no_lenses)}, 9, 200,
+         "The downloaded database was refused: the catalogue lacks its core tables"},
         {"catalogue of another schema", ManifestFor(wrong_schema, "2024.2", false),
          Route{200, Text(wrong_schema)}, 9, 200,
          "The downloaded database was refused: the catalogue uses schema 2.0, which this version can't read"},
@@ -327,6 +334,10 @@ TEST_F(CatalogueUpdate, RefusedFullDownloadsLeaveTheCatalogueUnchanged) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message,
               "The downloaded database was refused: the catalogue failed SQLite's integrity check");
+    EXPECT_TRUE(Snapshot() == before);
+    // So is one without its core tables.
+    ServeCatalogue(Encipher(no_lenses, key), "2024.2", true);
+    EXPECT_EQ(Download().message, "The downloaded database was refused: the catalogue lacks its core tables");
     EXPECT_TRUE(Snapshot() == before);
 }
 
@@ -598,6 +609,8 @@ TEST_F(DeltaUpdate, RefusedChangeListsLeaveTheCatalogueUnchanged) {
         {"malformed signature", "signature=***\n" + list, "the signature of the change list is not valid"},
         {"other versions", Package(signer_, ChangeListText("v0", "v2", changes_)),
          "the change list leads from v0 to v2, not from v1 to v2"},
+        {"another version than the manifest's", Package(signer_, ChangeListText("v1", "v3", changes_)),
+         "the change list leads from v1 to v3, not from v1 to v2"},
         {"a failing change", Package(signer_, failing_change), "change 2 (upsert relations) failed: "},
         {"unknown table", Package(signer_, unknown_table),
          "change 1 (upsert Brands; DROP TABLE Brands) failed: unsupported change: upsert Brands; DROP TABLE "
@@ -745,11 +758,25 @@ TEST_F(CatalogueUpdate, ConnectionDiagnosticsReportTheRouteTaken) {
     ApplyNetworkPreferences("http://jo:secret@127.0.0.1:" + std::to_string(proxy.port()), Pki().ca.string());
     report = TestServerConnection();
     EXPECT_TRUE(report.ok) << report.summary;
-    EXPECT_EQ(report.proxy, "http://jo:***@127.0.0.1:" + std::to_string(proxy.port()));
+    EXPECT_EQ(report.proxy, "http://***@127.0.0.1:" + std::to_string(proxy.port()));
     EXPECT_EQ(report.proxy_source, "settings");
     EXPECT_EQ(report.summary.find("secret"), std::string::npos);
     EXPECT_EQ(proxy.Requests().size(), 1u);
     ApplyNetworkPreferences("", "");
+
+    // A server address with credentials is not asked, and the report shows it masked.
+    for (const std::string address : {"https://jo:secret@127.0.0.1:1", "https://jo:se/cret@127.0.0.1:1/x",
+                                      "https://jo:se?cret@127.0.0.1:1", "https://jo:se#cret@127.0.0.1:1"}) {
+        ScopedEnvironment with_credentials("HALYX_SERVER", address);
+        report = TestServerConnection();
+        EXPECT_FALSE(report.ok);
+        EXPECT_EQ(report.summary.find("cret"), std::string::npos) << report.summary;
+        EXPECT_NE(report.summary.find("Server: https://***@127.0.0.1:1"), std::string::npos)
+            << report.summary;
+        EXPECT_NE(report.summary.find("Health check: not run (the server address may not carry credentials)"),
+                  std::string::npos)
+            << report.summary;
+    }
 
     server_.Remove("/health");
     report = TestServerConnection();

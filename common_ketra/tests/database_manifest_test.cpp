@@ -77,6 +77,18 @@ TEST(ReadDatabaseManifest, FailuresLeaveTheRecordUntouched) {
         EXPECT_EQ(message, "manifest is missing required keys") << text;
         EXPECT_EQ(m.version, "kept");
     }
+    // A manifest is a few lines: a larger file is refused unread, also when it holds the keys.
+    const std::string keys = "version=1\nsha256=aa\nsize_bytes=3\nencrypted=0\n";
+    WriteText(folder / "m", keys + std::string(64 * 1024 - keys.size(), '#'));
+    EXPECT_TRUE(ReadDatabaseManifest(folder / "m", m));
+    m.version = "kept";
+    WriteText(folder / "m", keys + std::string(64 * 1024 - keys.size() + 1, '#'));
+    EXPECT_FALSE(ReadDatabaseManifest(folder / "m", m, &message));
+    EXPECT_EQ(message, "manifest file is larger than 64 KiB");
+    EXPECT_EQ(m.version, "kept");
+    EXPECT_FALSE(ReadDatabaseManifest(folder.path(), m, &message));
+    EXPECT_EQ(message, "unable to open manifest file");
+
     // A schema that does not parse reads as 1.0.
     WriteText(folder / "m", "version=1\nsha256=aa\nsize_bytes=3\nencrypted=0\nschema=beta\n");
     ASSERT_TRUE(ReadDatabaseManifest(folder / "m", m));

@@ -50,6 +50,22 @@ TEST(LensMesh, RefusesInvalidSpecsWithTheFirstFault) {
     EXPECT_TRUE(BuildLensGeometry({1, 0.1, 0.05, 0.2, 0.15, 0}, 24, 1).ok);
 }
 
+TEST(LensMesh, RingAndBendCountsAreClamped) {
+    const LensGeometryResult most = BuildLensGeometry({0, 0.1, 0.2, 0.2, 0.15, 0}, kMaxLensSegments, 1);
+    const LensGeometryResult more = BuildLensGeometry({0, 0.1, 0.2, 0.2, 0.15, 0}, 2147483647, 1);
+    ASSERT_TRUE(more.ok);
+    EXPECT_EQ(more.mesh.vertices.size(), static_cast<std::size_t>(8 * kMaxLensSegments + 2));
+    EXPECT_EQ(more.mesh.vertices, most.mesh.vertices);
+    const LensSpec bent{2, 0.1, 0.3, 0.3, 0.2, 0};
+    const LensGeometryResult bends = BuildLensGeometry(bent, 8, kMaxLensBendSegments);
+    const LensGeometryResult many = BuildLensGeometry(bent, 8, 2147483647);
+    ASSERT_TRUE(many.ok) << many.error;
+    EXPECT_EQ(many.mesh.vertices, bends.mesh.vertices);
+    EXPECT_EQ(MakeRing({}, {0, 0, 1}, 1.0, 2147483647).size(), static_cast<std::size_t>(kMaxLensSegments));
+    EXPECT_EQ(MakeArcRings({}, 1.0, 0.1, 4, 0.0, 1.0, 2147483647).size(),
+              static_cast<std::size_t>(kMaxLensBendSegments) + 1);
+}
+
 TEST(LensMesh, StraightLensCountsExitAndMaterials) {
     for (const std::int32_t segments : {-5, 2, 3, 24, 61}) {
         SCOPED_TRACE(segments);

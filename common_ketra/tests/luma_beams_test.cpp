@@ -170,6 +170,12 @@ TEST(LumaSpatialGrid, InitSizes) {
     LumaSpatialGrid g;
     g.Init(16);
     EXPECT_EQ(g.cells.size(), 256u);
+    // A size from outside cannot ask for n^2 cells without end.
+    for (const std::int32_t n : {kMaxLumaGridSize + 1, std::numeric_limits<std::int32_t>::max()}) {
+        g.Init(n);
+        EXPECT_EQ(g.n, kMaxLumaGridSize);
+        EXPECT_EQ(g.cells.size(), static_cast<std::size_t>(kMaxLumaGridSize) * kMaxLumaGridSize);
+    }
 }
 
 std::vector<ReceiverTriangle> Panel(double x0, double x1, double y0, double y1, double z, std::int32_t id) {

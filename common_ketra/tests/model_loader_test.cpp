@@ -52,6 +52,19 @@ TEST(ModelDocument, FacesIndexTheirOwnMesh) {
     EXPECT_EQ(g->face_materials, (std::vector<std::int32_t>{-1, -1, -1, -1, -1, -1, 3, 1}));
 }
 
+TEST(ModelDocument, FaceIndicesThatAreNoNumberSkipTheFace) {
+    // Texts read as numbers may give NaN or infinities: such a face is skipped (and a fourth index is
+    // dropped), never placed on the previous mesh's last point.
+    const auto g = Parse(R"({"meshes": [
+        {"vertices": [[0,0,0],[1,0,0],[1,1,0]], "faces": [[0, 1, 2]]},
+        {"vertices": [[2,0,0],[3,0,0],[3,1,0]],
+         "faces": [["nan", 0, 1], [0, "-nan", 1], [0, 1, "inf"], ["-inf", 0, 1], [1e300, 0, 1], [0, 1, 2, "nan"],
+                   [0, 1, 2]]}]})");
+    ASSERT_NE(g, nullptr);
+    const std::vector<ModelPolygon> expected = {{0, 1, 2, -1}, {3, 4, 5, -1}, {3, 4, 5, -1}};
+    EXPECT_EQ(g->faces, expected);
+}
+
 TEST(ModelDocument, FaceMaterialsCountSkippedFacesAndFillTheEnd) {
     const auto g = Parse(R"({"meshes": [
         {"vertices": [[0,0,0],[1,0,0],[1,1,0]], "faces": [[0, 5, 1], [0, 1, 2], [2, 1, 0]], "face_materials": [7, 8]},

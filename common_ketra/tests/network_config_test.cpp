@@ -75,6 +75,13 @@ TEST(NetworkConfig, ServerAddressComesFromEnvironmentThenFileThenBuild) {
     EXPECT_EQ(ServerBaseUrl(), DefaultServerBaseUrl());
     WriteText(file, R"({"server": ""})");
     EXPECT_EQ(ServerBaseUrl(), DefaultServerBaseUrl());
+    // The file is read with a size limit of 1 MiB.
+    const std::string head = R"({"server": "https://deploy.example", "pad": ")";
+    WriteText(file, head + std::string(1024 * 1024 - head.size() - 2, ' ') + "\"}");
+    EXPECT_EQ(ServerBaseUrl(), "https://deploy.example");
+    WriteText(file, head + std::string(1024 * 1024 - head.size() - 1, ' ') + "\"}");
+    EXPECT_EQ(ServerBaseUrl(), DefaultServerBaseUrl());
+    EXPECT_EQ(ReadNetworkConfig().error, "larger than 1 MiB");
 
     WriteText(file, R"({"server": "https://deploy.example"})");
     ScopedEnvironment server(kServerVariable, "https://env.example///");
@@ -125,6 +132,10 @@ TEST(Proxy, ParsesProxyTexts) {
         {"http://jo:s%40cret@proxy.corp:3128", "proxy.corp", 3128, "jo", "s@cret"},
         {"http://jo:p@ss@proxy.corp:1", "proxy.corp", 1, "jo", "p@ss"},
         {"jo@[::1]:9000", "::1", 9000, "jo", ""},
+        // The user information runs to the last "@", past an unencoded "/", "?" or "#" of the password.
+        {"http://jo:pa/ss@proxy.corp:3128", "proxy.corp", 3128, "jo", "pa/ss"},
+        {"jo:1234/x@proxy.corp:3128", "proxy.corp", 3128, "jo", "1234/x"},
+        {"http://jo:p?w#d@proxy.corp:1/", "proxy.corp", 1, "jo", "p?w#d"},
     };
     for (const auto& c : good) {
         ProxyEndpoint e;
@@ -135,8 +146,9 @@ TEST(Proxy, ParsesProxyTexts) {
         EXPECT_EQ(e.user, c.user) << c.text;
         EXPECT_EQ(e.password, c.password) << c.text;
     }
-    for (const char* text : {"", "http://", "socks5://proxy:1080", "https://proxy:443", "proxy:0",
-                             "proxy:65536", "proxy:80x", "http://jo:secret@:3128"}) {
+    for (const char* text :
+         {"", "http://", "socks5://proxy:1080", "https://proxy:443", "proxy:0", "proxy:65536", "proxy:80x",
+          "http://jo:secret@:3128", "http://jo:se/cret@:3128", "socks5://jo:se?cret@proxy:1080"}) {
         ProxyEndpoint e;
         std::string message;
         EXPECT_FALSE(ParseProxyText(text, e, &message)) << text;
@@ -215,16 +227,18 @@ TEST(Proxy, ResolvesSettingsThenDeploymentThenEnvironment) {
     ProxyResolution settings = ResolveProxy("cat.example", 443);
     EXPECT_EQ(settings.source, "settings");
     EXPECT_EQ(settings.endpoint.password, "secret");
-    EXPECT_EQ(RedactProxyCredentials(settings.proxy), "http://jo:***@settings.proxy:9000");
+    EXPECT_EQ(RedactProxyCredentials(settings.proxy), "http://***@settings.proxy:9000");
 
-    // A proxy that can't be used makes the request fail rather than go around it; the error hides the
-    // password.
+    // A proxy that can't be used makes the request fail rather than go around it; the error names only its
+    // scheme, host and port.
     ApplyNetworkPreferences("socks5://jo:secret@settings.proxy:1080", "");
     ProxyResolution unusable = ResolveProxy("cat.example", 443);
     EXPECT_FALSE(unusable.use);
     EXPECT_EQ(unusable.error,
-              "proxy socks5://jo:***@settings.proxy:1080 (settings) is not usable: only http proxies are "
-              "supported");
+              "proxy socks5://settings.proxy:1080 (settings) is not usable: only http proxies are supported");
+    ApplyNetworkPreferences("http://jo:se/cret@:3128/", "");
+    EXPECT_EQ(ResolveProxy("cat.example", 443).error,
+              "proxy http://:3128 (settings) is not usable: the proxy has no host");
     ApplyNetworkPreferences("", "");
 }
 
@@ -304,7 +318,11 @@ TEST(HttpsUrl, ParsesHttpsAddressesOnly) {
         {"/api/downloads/db/prod", "no catalogue server address is set"},
         {"http://cat.example", "the server address must start with https://: http://cat.example"},
         {"https://user:pw@cat.example", "the server address may not carry credentials"},
-        {"https://:443/x", "the server address has no host: https://:443/x"},
+        {"https://user:p/w@cat.example", "the server address may not carry credentials"},
+        {"https://user:p?w@cat.example", "the server address may not carry credentials"},
+        {"https://user:p#w@cat.example/x", "the server address may not carry credentials"},
+        {"http://user:pw@cat.example/x", "the server address must start with https://: http://cat.example"},
+        {"https://:443/x", "the server address has no host: https://:443"},
         {"https://cat.example:0", "the server address has a bad port: https://cat.example:0"},
         {"https://cat.example:http", "the server address has a bad port: https://cat.example:http"},
     };

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "db/catalogue_json.h"
+#include "db/model_loader.h"
 #include "decimal_comma_locale.h"
 
 namespace common_ketra {
@@ -97,6 +99,17 @@ TEST(NumberText, IgnoresTheProcessLocale) {
     const char* end = nullptr;
     EXPECT_EQ(ParseDouble(text, &end), 2.75);
     EXPECT_EQ(end, text + 4);
+    // Numbers held as texts in model documents and JSON catalogues.
+    const nlohmann::json texts[] = {"1.5", " -2.25e1x", "1,5"};
+    EXPECT_EQ(JsonNumberOr(&texts[0], 0.0), 1.5);
+    EXPECT_EQ(JsonNumberOr(&texts[1], 0.0), -22.5);
+    EXPECT_EQ(JsonNumberOr(&texts[2], 0.0), 1.0);
+    const auto model = ParseModel3DDocument(R"({"meshes": [{"vertices": [["1.5", "0.25", "-2.5"]]}]})");
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->vertices.size(), 1u);
+    EXPECT_EQ(model->vertices[0].x, 1.5);
+    EXPECT_EQ(model->vertices[0].y, 0.25);
+    EXPECT_EQ(model->vertices[0].z, -2.5);
 }
 
 TEST(ParseDouble, ReadsWhatStrtodReads) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "image_test_support.h"
 
@@ -41,6 +42,10 @@ TEST(RgbaImage, FractionToPercentTable) {
     const std::pair<double, int> cases[] = {{-0.2, 0}, {1.7, 100}, {0.125, 13},
                                             {0.5, 50}, {0.0, 0},   {0.994, 99}};
     for (const auto& [fraction, percent] : cases) EXPECT_EQ(FractionToPercent(fraction), percent) << fraction;
+    // Stray numbers give a percent in range.
+    EXPECT_EQ(FractionToPercent(std::nan("")), 0);
+    EXPECT_EQ(FractionToPercent(-std::numeric_limits<double>::infinity()), 0);
+    EXPECT_EQ(FractionToPercent(std::numeric_limits<double>::infinity()), 100);
 }
 
 TEST(RgbaImage, PowerOfTwoEdgeTable) {

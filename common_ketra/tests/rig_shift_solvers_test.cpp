@@ -225,6 +225,12 @@ TEST(SolveStackLayout, PlacesEveryUnit) {
     EXPECT_NEAR(p[1].resid_h, 0.1, 1e-6);
     EXPECT_NEAR(p[0].resid_h, -0.1, 1e-6);
 
+    // Counts no rig reaches answer no placement instead of reserving rows x columns of them.
+    EXPECT_EQ(SolveStackLayout({1, 64, 64, 0.5, 0.5}, 2.0, 0.0, 0.0, Box(1, 1), true).size(), 4096u);
+    EXPECT_TRUE(SolveStackLayout({1, 4097, 1, 0.5, 0.5}, 2.0, 0.0, 0.0, Box(1, 1), true).empty());
+    EXPECT_TRUE(SolveStackLayout({1, 100000, 100000, 0.5, 0.5}, 2.0, 0.0, 0.0, Box(1, 1), true).empty());
+    EXPECT_TRUE(SolveStackLayout({1, 2147483647, 2147483647, 0.5, 0.5}, 2.0, 0, 0, Box(1, 1), false).empty());
+
     p = SolveStackLayout({0, 2, 2, 0.5, 0.5}, 2.0, 0.1, 0.2, Box(1, 1), false);
     ASSERT_EQ(p.size(), 1u);
     EXPECT_EQ(p[0].shift_h, 0.1);

@@ -22,6 +22,11 @@ TEST(StackGrid, CountsAndMultiUnit) {
     EXPECT_EQ(MachineCount(Grid(3, 2, 0.4, 0.6, 0)), 1);
     EXPECT_EQ(MachineCount(Grid(3, 2, 0.4, 0.6)), 6);
     EXPECT_FALSE(Grid(1, -4, 0.4, 0.6).IsMultiUnit());
+    // Counts whose product leaves 32 bits stop at the largest count.
+    EXPECT_EQ(Grid(100000, 100000, 0.4, 0.6).UnitCount(), 2147483647);
+    EXPECT_EQ(Grid(2147483647, 2147483647, 0.4, 0.6).UnitCount(), 2147483647);
+    EXPECT_EQ(Grid(46341, 46340, 0.4, 0.6).UnitCount(), 46341 * 46340);
+    EXPECT_EQ(MachineCount(Grid(65536, 65536, 0.4, 0.6)), 2147483647);
 }
 
 TEST(StackGrid, UnitPositionAndOffsets) {

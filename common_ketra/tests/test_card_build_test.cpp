@@ -287,9 +287,7 @@ TEST(TestCardBuild, LimitsAreKeptAndReported) {
     const testing::ScratchFolder scratch;
     const auto& doc = scratch.path();
     const std::uint8_t px[4] = {1, 2, 3, 4};
-    std::vector<std::uint8_t> png = EncodePng(px, 1, 1, 4);
-    const std::uint8_t size[8] = {0, 0, 0x3E, 0x80, 0, 0, 0x23, 0x28};
-    std::copy(size, size + 8, png.begin() + 16);
+    const std::vector<std::uint8_t> png = testing::PngClaimingSize(EncodePng(px, 1, 1, 4), 16000, 9000);
     ASSERT_TRUE(WriteFileAtomically(doc / "huge.png", png));
     in = DefaultInput();
     in.overlayFiles = {(doc / "huge.png").string(), "", ""};

@@ -2,11 +2,23 @@
 // replaced, truncated and duplicated runs. Standard library only, so that any layer's tests can use it.
 #pragma once
 
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace text_mutations {
+
+// Tokens for readers of JSON: its punctuation and literals, numbers at the edges of what a double or an
+// integer holds, broken UTF-8, deep nesting, and the tokens of a reader's own.
+inline std::vector<std::string> JsonTokens(std::initializer_list<const char*> more) {
+    std::vector<std::string> tokens = {"{", "}", "[", "]", ",", ":", "\"", "null", "true", "false", "0", "-0",
+                                       "-1", "1.5", "1e308", "1e400", "-1e300", "4294967297",
+                                       "18446744073709551616", "\"\xC3\"", "\"\\ud800\"", " ", "\n",
+                                       "[[[[[[[[", "]]]]]]]]"};
+    tokens.insert(tokens.end(), more.begin(), more.end());
+    return tokens;
+}
 
 // One to four mutations of `text`, splicing in tokens of `tokens` (which must not be empty); the result is
 // cut to `max_size` bytes.

@@ -2,9 +2,14 @@
 
 #include <dlfcn.h>
 
+#include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <system_error>
 
+#include "host/background.h"
 #include "host/config.h"
 #include "host/document.h"
 #include "host/jobs.h"
@@ -35,6 +40,17 @@ HostOptions ParseHostArguments(const std::vector<std::string>& argv, const std::
             options.plugin_root = argv[++i];
         } else if (a == "-diagnostic") {
             options.diagnostic = true;
+        } else if (a == "-background_wait") {
+            int seconds = -1;
+            const char* text = i + 1 < argv.size() ? argv[i + 1].c_str() : "";
+            const char* end = text + std::strlen(text);
+            const auto [stop, error] = std::from_chars(text, end, seconds);
+            if (error != std::errc() || stop != end || !*text || seconds < 0 || seconds > 86400) {
+                options.error = "-background_wait needs a number of seconds from 0 to 86400";
+                return options;
+            }
+            options.background_wait_seconds = seconds;
+            ++i;
         } else if (a == "-scene" || a == "-save_scene") {
             if (i + 1 >= argv.size()) {
                 options.error = a + " needs a file";
@@ -111,6 +127,18 @@ int RunHost(const HostOptions& options) {
     message(cinema::kMessageProgramStarted, nullptr);
 
     maxon::RunUntilIdle();
+    // The module's background jobs may still queue work for the main thread: run it while waiting.
+    const auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::seconds(options.background_wait_seconds);
+    while (!maxon::WaitForBackgroundJobs(std::chrono::milliseconds(20))) {
+        maxon::RunUntilIdle();
+        if (std::chrono::steady_clock::now() >= give_up) {
+            Complain("the plugin's background work did not end within " +
+                     std::to_string(options.background_wait_seconds) + " s; ending the module anyway");
+            break;
+        }
+    }
+    maxon::RunUntilIdle();
 
     int exit_code = 0;
     if (!options.save_scene.empty()) {
@@ -125,8 +153,8 @@ int RunHost(const HostOptions& options) {
     message(cinema::kMessageEndActivity, nullptr);
     maxon::RunMainThreadJobs();
     entry(cinema::kActionEnd, nullptr, nullptr, nullptr);
-    // The module stays loaded until the process ends, as the host application keeps its modules:
-    // a detached thread of the plugin may still be running.
+    // The module stays loaded until the process ends, as the host application keeps its modules: a background
+    // job that outlasted the wait may still be running.
     return exit_code != 0 ? exit_code : cinema::ProgramExitCode();
 }
 

@@ -10,25 +10,30 @@ namespace halyx_host {
 // File name of the plugin module inside the plugin root folder.
 inline constexpr const char* kModuleFileName = "halyx.so";
 
+// How long the host waits for the module's background jobs before it ends the module anyway.
+inline constexpr int kDefaultBackgroundWaitSeconds = 300;
+
 struct HostOptions {
     std::string plugin_root;        // folder holding the module and its resources
     bool diagnostic = false;        // show the diagnostic output channel
+    int background_wait_seconds = kDefaultBackgroundWaitSeconds;
     std::string scene;              // a scene file to open as the active document after start
     std::string save_scene;         // where to save the active document when the run ends
     std::vector<std::string> args;  // the whole command line, handed to the module as its arguments
     std::string error;              // set when the command line cannot be used
 };
 
-// Reads the host's own switches: "-plugin_root DIR", "-diagnostic", "-scene FILE", "-save_scene FILE" and
-// "g_name=value" configuration values.
+// Reads the host's own switches: "-plugin_root DIR", "-diagnostic", "-background_wait SECONDS" (0 to 86400),
+// "-scene FILE", "-save_scene FILE" and "g_name=value" configuration values.
 // Every argument, the host's own included, is kept for the module's command-line message.
 HostOptions ParseHostArguments(const std::vector<std::string>& argv, const std::string& default_root);
 
 // Loads the module and runs it: initialise, resource message, start, the scene (when given), command line,
-// program started, the main-thread jobs and timers until none is left, the scene saved (when asked), end of
-// activity, end. Answers the process exit code: 0 on success, 2 when the module cannot be loaded, 3 when it
-// refuses the host, 4 when it does not start, 5 when the scene cannot be opened or saved, or the exit code a
-// plugin job set.
+// program started, the main-thread jobs and timers until none is left and the module's background jobs have
+// ended (at most the background wait; then a warning), the scene saved (when asked), end of activity, end.
+// Answers the process exit code: 0 on success, 2 when the module cannot be loaded, 3 when it refuses the
+// host, 4 when it does not start, 5 when the scene cannot be opened or saved, or the exit code a plugin job
+// set.
 int RunHost(const HostOptions& options);
 
 }  // namespace halyx_host

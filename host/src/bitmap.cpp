@@ -1,6 +1,5 @@
 #include "host/bitmap.h"
 
-#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "failure_injection.h"
 #include "host/container.h"
 #include "host/file_io.h"
+#include "picture_codec.h"
 #include "tiff_codec.h"
 
 namespace cinema {
@@ -85,24 +85,27 @@ ImageResult BaseBitmap::InitFromBytes(std::span<const std::uint8_t> encoded) {
         }
         return ImageResult::Ok;
     }
-    int w = 0, h = 0, channels = 0;
-    const int length = static_cast<int>(encoded.size());
-    if (!stbi_info_from_memory(encoded.data(), length, &w, &h, &channels)) return ImageResult::FileStructure;
-    if (w <= 0 || h <= 0 || w > kMaxBitmapEdge || h > kMaxBitmapEdge || Int64(w) * h > kMaxBitmapPixels) {
+    detail::RgbaPicture picture;
+    detail::PictureRead read = detail::PictureRead::Broken;
+    try {
+        read = detail::ReadPngOrJpeg(encoded, kMaxBitmapEdge, kMaxBitmapPixels, picture);
+    } catch (const std::bad_alloc&) {
         return ImageResult::OutOfMemory;
     }
-    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-        stbi_load_from_memory(encoded.data(), length, &w, &h, &channels, 4), stbi_image_free);
-    if (!pixels) return ImageResult::FileStructure;
-    const bool alpha = channels == 2 || channels == 4;
-    const ImageResult r = Init(w, h, alpha ? 32 : 24);
+    switch (read) {
+        case detail::PictureRead::Ok:
+            break;
+        case detail::PictureRead::TooLarge:
+            return ImageResult::OutOfMemory;
+        default:
+            return ImageResult::FileStructure;
+    }
+    const ImageResult r = Init(picture.width, picture.height, picture.alpha ? 32 : 24);
     if (r != ImageResult::Ok) return r;
-    const std::size_t n = static_cast<std::size_t>(w) * h;
+    const std::size_t n = static_cast<std::size_t>(picture.width) * picture.height;
     for (std::size_t i = 0; i < n; ++i) {
-        rgb_[i * 3 + 0] = pixels.get()[i * 4 + 0];
-        rgb_[i * 3 + 1] = pixels.get()[i * 4 + 1];
-        rgb_[i * 3 + 2] = pixels.get()[i * 4 + 2];
-        if (alpha) alpha_[i] = pixels.get()[i * 4 + 3];
+        std::copy_n(&picture.rgba[i * 4], 3, &rgb_[i * 3]);
+        if (picture.alpha) alpha_[i] = picture.rgba[i * 4 + 3];
     }
     return ImageResult::Ok;
 }

@@ -12,9 +12,17 @@
 namespace cinema {
 namespace {
 
+// Folders under one temporary folder of this process, removed when the process ends.
 std::filesystem::path TempFolder(const char* name) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("halyx-bitmap-" + std::to_string(getpid())) / name;
+    static const struct Root {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("halyx-bitmap-" + std::to_string(getpid()));
+        ~Root() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } root;
+    const auto dir = root.path / name;
     std::filesystem::create_directories(dir);
     return dir;
 }
@@ -161,6 +169,51 @@ TEST(BaseBitmap, ReadsBigEndianStripedTiff) {
     // Cut short, the strips no longer fit the file.
     f.resize(f.size() - 3);
     EXPECT_EQ(bmp.InitFromBytes(f), ImageResult::FileStructure);
+}
+
+// Pictures from outside: PNG through libpng, JPEG through libjpeg-turbo, the size checked before decoding.
+TEST(BaseBitmap, DecodesPngAndJpegAndRefusesTheRest) {
+    const BaseBitmap pattern = Pattern(true);
+    auto png = pattern.Encode(kImageFormatPng);
+    ASSERT_TRUE(png);
+    std::vector<std::uint8_t> bytes = png.GetValue();
+    BaseBitmap bmp;
+    ASSERT_EQ(bmp.InitFromBytes(bytes), ImageResult::Ok);
+    EXPECT_TRUE(bmp.HasAlphaChannel());
+    ExpectSamePixels(pattern, bmp);
+
+    // A PNG header claiming 40000 x 30000 pixels (with its checksum) is refused unread.
+    const std::uint8_t size[8] = {0, 0, 0x9C, 0x40, 0, 0, 0x75, 0x30};
+    std::copy(size, size + 8, bytes.begin() + 16);
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 12; i < 29; ++i) {
+        crc ^= bytes[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    for (int i = 0; i < 4; ++i) bytes[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    EXPECT_EQ(bmp.InitFromBytes(bytes), ImageResult::OutOfMemory);
+
+    // Cut files are refused, or decoded whole when only what follows the pixels is cut; other formats are
+    // refused.
+    const std::vector<std::uint8_t> whole = png.GetValue();
+    for (std::size_t cut = 1; cut < whole.size(); cut += 5) {
+        const ImageResult r = bmp.InitFromBytes(std::span(whole.data(), cut));
+        if (r == ImageResult::Ok) {
+            ExpectSamePixels(pattern, bmp);
+        } else {
+            EXPECT_EQ(r, ImageResult::FileStructure) << cut;
+        }
+    }
+    const auto jpeg = pattern.Encode(kImageFormatJpeg);
+    ASSERT_TRUE(jpeg);
+    for (std::size_t cut = 1; cut < 200; cut += 7) {
+        const ImageResult r = bmp.InitFromBytes(std::span(jpeg.GetValue().data(), cut));
+        EXPECT_TRUE(r == ImageResult::FileStructure || r == ImageResult::Ok) << cut;
+    }
+    const std::uint8_t gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0,   0, 0, ',', 0,
+                                0,   0,   0,   1,   0,   1,   0, 0, 2, 2, 'D', 1, 0, ';'};
+    EXPECT_EQ(bmp.InitFromBytes(gif), ImageResult::FileStructure);
 }
 
 TEST(BaseBitmap, LoadAndSaveFailures) {

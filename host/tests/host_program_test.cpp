@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "host/config.h"
 
@@ -23,6 +30,13 @@ TEST(HostProgram, ReadsItsOwnSwitchesAndKeepsEveryArgument) {
     EXPECT_EQ(ParseHostArguments({"halyx-host"}, "/default").plugin_root, "/default");
     EXPECT_FALSE(ParseHostArguments({"halyx-host", "-plugin_root"}, "/d").error.empty());
     EXPECT_FALSE(ParseHostArguments({"halyx-host", "g_host_test=perhaps"}, "/d").error.empty());
+    EXPECT_EQ(ParseHostArguments({"halyx-host"}, "/d").background_wait_seconds,
+              kDefaultBackgroundWaitSeconds);
+    EXPECT_EQ(ParseHostArguments({"halyx-host", "-background_wait", "12"}, "/d").background_wait_seconds, 12);
+    for (const char* bad : {"", "x", "-1", "86401", "5s"}) {
+        EXPECT_FALSE(ParseHostArguments({"halyx-host", "-background_wait", bad}, "/d").error.empty()) << bad;
+    }
+    EXPECT_FALSE(ParseHostArguments({"halyx-host", "-background_wait"}, "/d").error.empty());
 
     const HostOptions scenes =
         ParseHostArguments({"halyx-host", "-scene", "venue.json", "-save_scene", "out.json"}, "/d");
@@ -34,12 +48,83 @@ TEST(HostProgram, ReadsItsOwnSwitchesAndKeepsEveryArgument) {
 }
 
 TEST(HostProgram, MissingModuleIsAnError) {
-    const auto empty = std::filesystem::temp_directory_path() / "halyx-host-empty-root";
+    const auto empty =
+        std::filesystem::temp_directory_path() / ("halyx-host-empty-root-" + std::to_string(::getpid()));
     std::filesystem::create_directories(empty);
     HostOptions o;
     o.plugin_root = empty.string();
     o.args = {"halyx-host"};
     EXPECT_EQ(RunHost(o), 2);
+    std::filesystem::remove_all(empty);
+}
+
+// The host program as a user runs it, with the stand-in module: what the module was called with, in order,
+// the exit code and what the program printed.
+struct StandInRun {
+    int exit_code = -1;
+    std::vector<std::string> calls;
+    std::string output;
+};
+
+StandInRun RunStandIn(const std::string& mode, const std::string& arguments = "") {
+    const auto log = std::filesystem::temp_directory_path() /
+                     ("halyx-standin-" + std::to_string(::getpid()) + "-" + mode + ".log");
+    std::filesystem::remove(log);
+    const std::string command = "HALYX_STANDIN_MODE='" + mode + "' HALYX_STANDIN_LOG='" + log.string() +
+                                "' '" + HALYX_HOST_BIN + "' -plugin_root '" + HALYX_STANDIN_ROOT + "' " +
+                                arguments + " 2>&1";
+    StandInRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
+    const int status = pclose(pipe);
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) run.calls.push_back(line);
+    std::filesystem::remove(log);
+    return run;
+}
+
+TEST(HostProgram, CallsTheModuleInOrderAndAnswersItsExitCodes) {
+    const std::vector<std::string> full = {
+        "initialise",        "message 1",    "start", "message 1002 argc 3",
+        "message 450000215", "message 1001", "end"};
+    struct Row {
+        std::string mode;
+        int exit_code;
+        std::vector<std::string> calls;
+        std::string output;  // a part of what the program printed
+    };
+    const Row rows[] = {
+        {"", 0, full, ""},
+        {"exit_code", 7, full, ""},
+        {"refuse", 3, {"initialise"}, "the plugin module refused this host"},
+        {"no_start", 4, {"initialise", "message 1", "start", "end"}, "the plugin module did not start"},
+    };
+    for (const Row& row : rows) {
+        const StandInRun run = RunStandIn(row.mode);
+        EXPECT_EQ(run.exit_code, row.exit_code) << row.mode << ": " << run.output;
+        EXPECT_EQ(run.calls, row.calls) << row.mode;
+        EXPECT_NE(run.output.find(row.output), std::string::npos) << row.mode << ": " << run.output;
+    }
+}
+
+TEST(HostProgram, WaitsForTheModulesBackgroundJobsBeforeItEndsTheModule) {
+    const StandInRun run = RunStandIn("background");
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(run.calls,
+              (std::vector<std::string>{"initialise", "message 1", "start", "message 1002 argc 3",
+                                        "message 450000215", "background job done",
+                                        "main-thread job of the background job", "message 1001", "end"}));
+    // With no time to wait, the module is ended anyway, and the program says so.
+    const StandInRun hurried = RunStandIn("background", "-background_wait 0");
+    EXPECT_EQ(hurried.exit_code, 0);
+    ASSERT_GE(hurried.calls.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(hurried.calls.begin() + 5, hurried.calls.begin() + 7),
+              (std::vector<std::string>{"message 1001", "end"}));
+    EXPECT_NE(hurried.output.find("the plugin's background work did not end within 0 s"), std::string::npos)
+        << hurried.output;
 }
 
 }  // namespace

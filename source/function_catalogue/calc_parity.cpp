@@ -1,10 +1,10 @@
 #include "function_catalogue/calc_parity.h"
 
+#include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -16,9 +16,12 @@
 #include "function_catalogue/lot_l3.h"
 #include "function_catalogue/parity_compare.h"
 #include "function_catalogue/parity_json.h"
+#include "function_catalogue/parity_report.h"
 #include "host/module.h"
 #include "host/output.h"
 #include "host/string.h"
+#include "util/bounded_file.h"
+#include "util/bounded_json.h"
 
 namespace cinema {
 
@@ -30,6 +33,9 @@ namespace fs = std::filesystem;
 constexpr const char* kParitySwitch = "-qz_calc_parity";
 constexpr int kReportFormat = 1;
 constexpr const char* kUnknownError = "unknown error";
+constexpr const char* kMaxCasesVariable = "HALYX_PARITY_MAX_CASES_MB";
+constexpr std::uint64_t kDefaultMaxCasesMiB = 128;
+constexpr std::uint64_t kLargestMaxCasesMiB = 1024 * 1024;
 
 // Process-wide runner state, used on the main thread only.
 ParityRequest g_pending;
@@ -45,27 +51,60 @@ json ErrorReport(const ParityRequest& request, const std::string& error) {
     return report;
 }
 
-json ReadCasesFile(const std::string& cases_path) {
-    std::string text;
-    {
-        const fs::path path = Filename(cases_path).ToPath();
-        std::error_code ec;
-        std::ifstream in;
-        if (!fs::is_directory(path, ec)) in.open(path, std::ios::binary);
-        if (!in.is_open()) throw std::runtime_error("cannot read " + cases_path);
-        std::ostringstream buffer;
-        buffer << in.rdbuf();
-        if (in.bad()) throw std::runtime_error("cannot read " + cases_path);
-        text = std::move(buffer).str();
+// The largest cases file read, in MiB: HALYX_PARITY_MAX_CASES_MB when it holds a whole number from 1 up,
+// else the default.
+std::uint64_t MaxCasesFileBytes() {
+    std::uint64_t mib = kDefaultMaxCasesMiB;
+    if (const char* text = std::getenv(kMaxCasesVariable)) {
+        std::uint64_t value = 0;
+        const char* end = text + std::strlen(text);
+        const auto [stop, error] = std::from_chars(text, end, value);
+        if (error == std::errc() && stop == end && value >= 1 && value <= kLargestMaxCasesMiB) mib = value;
     }
-    // Strict: comments refused, nothing but white space after the value.
-    return json::parse(text, nullptr, true, false);
+    return mib * 1024 * 1024;
 }
 
-// Runs one case and appends its result. Only reading the input and calling the lot are guarded: anything else
-// that raises ends the whole run.
-void RunCase(const json& c, const ParityLot& lot, double file_tolerance, double file_rel_tolerance,
-             json& results, std::int32_t& passed, std::int32_t& failed, std::int32_t& recorded) {
+json ReadCasesFile(const std::string& cases_path) {
+    json cases;
+    {
+        std::string text;
+        const std::uint64_t limit = MaxCasesFileBytes();
+        switch (common_ketra::ReadFileBounded(Filename(cases_path).ToPath(), limit, text)) {
+            case common_ketra::FileReadStatus::Ok:
+                break;
+            case common_ketra::FileReadStatus::TooLarge:
+                throw std::runtime_error("the cases file " + cases_path + " is larger than " +
+                                         std::to_string(limit / (1024 * 1024)) + " MiB (" +
+                                         kMaxCasesVariable + ")");
+            default:
+                throw std::runtime_error("cannot read " + cases_path);
+        }
+        // Strict: comments refused, nothing but white space after the value.
+        try {
+            cases = common_ketra::ParseJsonBounded(text, true, false);
+        } catch (const common_ketra::JsonDepthError& e) {
+            throw std::runtime_error("the cases file " + cases_path + " is refused: " + e.what());
+        }
+    }
+    return cases;
+}
+
+const json& EmptyObject() {
+    static const json empty = json::object();
+    return empty;
+}
+
+struct CaseCounts {
+    std::int32_t passed = 0;
+    std::int32_t failed = 0;
+    std::int32_t recorded = 0;
+};
+
+// Runs one case and writes its result. Only reading the input and calling the lot are guarded: anything else
+// that raises ends the whole run. The case is emptied once it has run, so that the memory of a long run
+// stays that of the cases still to come.
+void RunCase(json& c, const ParityLot& lot, double file_tolerance, double file_rel_tolerance,
+             ParityReportFile& file, CaseCounts& counts) {
     json result = json::object();
     result["name"] = c.value("name", std::string());
     result["function"] = c.value("function", std::string());
@@ -74,9 +113,9 @@ void RunCase(const json& c, const ParityLot& lot, double file_tolerance, double 
     std::string error;
     bool call_failed = false;
     try {
-        const json input = c.value("input", json::object());
-        const std::string function = result["function"].get<std::string>();
-        output = lot.function(function, input);
+        const auto input = c.find("input");
+        output = lot.function(result["function"].get_ref<const std::string&>(),
+                              input != c.end() ? *input : EmptyObject());
     } catch (const std::exception& e) {
         call_failed = true;
         error = e.what();
@@ -87,16 +126,18 @@ void RunCase(const json& c, const ParityLot& lot, double file_tolerance, double 
     if (call_failed) {
         result["error"] = error;
         result["ok"] = false;
-        results.push_back(std::move(result));
-        ++failed;
+        file.AddCase(result);
+        ++counts.failed;
+        c = nullptr;
         return;
     }
 
-    result["output"] = output;
     const auto expected = c.find("expected");
     if (expected == c.end()) {
-        results.push_back(std::move(result));
-        ++recorded;
+        result["output"] = std::move(output);
+        file.AddCase(result);
+        ++counts.recorded;
+        c = nullptr;
         return;
     }
 
@@ -109,91 +150,62 @@ void RunCase(const json& c, const ParityLot& lot, double file_tolerance, double 
     std::vector<std::string> diffs;
     CompareParityValue(output, *expected, tolerance, rel_tolerance, std::string(), max_error, diffs);
 
-    result["expected"] = *expected;
+    const bool ok = diffs.empty();
+    result["expected"] = std::move(*expected);
     result["max_error"] = max_error;
-    result["ok"] = diffs.empty();
-    if (!diffs.empty()) result["diffs"] = diffs;
-    results.push_back(std::move(result));
-    if (diffs.empty()) {
-        ++passed;
+    result["ok"] = ok;
+    if (!ok) result["diffs"] = std::move(diffs);
+    result["output"] = std::move(output);
+    file.AddCase(result);
+    if (ok) {
+        ++counts.passed;
     } else {
-        ++failed;
+        ++counts.failed;
     }
+    c = nullptr;
 }
 
-json RunCases(const ParityRequest& request, std::span<const ParityLot> lots) {
-    const json cases_file = ReadCasesFile(request.cases_path);
+// Runs the cases into the report file; answers the report's other members.
+json RunCases(const ParityRequest& request, std::span<const ParityLot> lots, ParityReportFile& file) {
+    json cases_file = ReadCasesFile(request.cases_path);
 
     json report = StartReport(request);
     const ParityLot* lot = FindParityLot(lots, request.lot);
     if (!lot) {
         report["error"] = "unknown lot: " + request.lot;
+        file.WriteWhole(report);
         return report;
     }
 
     const double tolerance = cases_file.value("tolerance", 1e-6);
     const double rel_tolerance = cases_file.value("rel_tolerance", 0.0);
-    const json cases = cases_file.value("cases", json::array());
 
-    std::int32_t passed = 0;
-    std::int32_t failed = 0;
-    std::int32_t recorded = 0;
-    json results = json::array();
+    CaseCounts counts;
     // An object runs its member values in ascending key order; any other single value is one case, which is
     // no object and so ends the run.
-    ForEachJsonListItem(cases, [&](const json& c) {
-        RunCase(c, *lot, tolerance, rel_tolerance, results, passed, failed, recorded);
-    });
+    if (const auto cases = cases_file.find("cases"); cases != cases_file.end()) {
+        ForEachJsonListItem(*cases, [&](json& c) { RunCase(c, *lot, tolerance, rel_tolerance, file, counts); });
+    }
 
-    report["passed"] = passed;
-    report["failed"] = failed;
-    report["recorded"] = recorded;
-    report["cases"] = std::move(results);
+    report["passed"] = counts.passed;
+    report["failed"] = counts.failed;
+    report["recorded"] = counts.recorded;
+    file.FinishCases(report);
     return report;
 }
 
-// Writes the report as REPORT.part and moves it onto REPORT, replacing an older report there. On failure the
-// older report stays as it was and error says why.
-bool PlaceReport(const json& report, const std::string& report_path, std::string& error) {
-    try {
-        const fs::path target = Filename(report_path).ToPath();
-        fs::path part = target;
-        part += ".part";
-        const std::string part_name = report_path + ".part";
-        const std::string text = report.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
-        {
-            std::ofstream out(part, std::ios::binary | std::ios::trunc);
-            if (!out.is_open()) {
-                error = "cannot create " + part_name;
-                return false;
-            }
-            out.write(text.data(), static_cast<std::streamsize>(text.size()));
-            out.close();
-            if (!out) {
-                // A half-written report is never moved into place.
-                std::error_code ec;
-                fs::remove(part, ec);
-                error = "cannot write " + part_name;
-                return false;
-            }
-        }
-        std::error_code ec;
-        fs::rename(part, target, ec);
-        if (ec == std::errc::cross_device_link) {
-            ec.clear();
-            if (fs::copy_file(part, target, fs::copy_options::overwrite_existing, ec)) fs::remove(part, ec);
-        }
-        if (ec) {
-            error = "cannot move " + part_name + " into place: " + ec.message();
-            return false;
-        }
-        return true;
-    } catch (const std::exception& e) {
-        error = e.what();
-    } catch (...) {
-        error = kUnknownError;
+// Why the report may not be written at all: it would replace the cases file (also through REPORT.part, a
+// link or another spelling of the path), or no path is given.
+std::string ReportPathRefusal(const ParityRequest& request) {
+    if (request.report_path.empty()) return "no report path is given";
+    const fs::path cases = Filename(request.cases_path).ToPath();
+    const fs::path report = Filename(request.report_path).ToPath();
+    fs::path part = report;
+    part += ".part";
+    if (SameFilePath(cases, report) || SameFilePath(cases, part)) {
+        return "the report " + request.report_path + " would replace the cases file " + request.cases_path;
     }
-    return false;
+    return {};
 }
 
 std::int32_t ReportCount(const json& report, const char* key) {
@@ -210,7 +222,8 @@ std::string SummaryLine(const ParityRunResult& run, const ParityRequest& request
     const auto error = report.find("error");
     if (error != report.end() && error->is_string()) line += " -- " + error->get<std::string>();
     line += " -> " + request.report_path;
-    if (!run.placed) line += " (not written: " + run.write_error + ")";
+    if (!run.placed)
+        line += run.write_error.empty() ? " (not written)" : " (not written: " + run.write_error + ")";
     return line;
 }
 
@@ -241,14 +254,23 @@ bool ParityRunResult::Failed() const {
 ParityRunResult RunParityRequest(const ParityRequest& request, std::span<const ParityLot> lots) {
     ParityRunResult run;
     try {
+        if (const std::string refusal = ReportPathRefusal(request); !refusal.empty()) {
+            // Refused before anything is read or written.
+            run.report = ErrorReport(request, refusal);
+            run.summary = SummaryLine(run, request);
+            return run;
+        }
+        ParityReportFile file(request.report_path);
         try {
-            run.report = RunCases(request, lots);
+            run.report = RunCases(request, lots, file);
         } catch (const std::exception& e) {
             run.report = ErrorReport(request, e.what());
+            file.WriteWhole(run.report);
         } catch (...) {
             run.report = ErrorReport(request, kUnknownError);
+            file.WriteWhole(run.report);
         }
-        run.placed = PlaceReport(run.report, request.report_path, run.write_error);
+        run.placed = file.Place(run.write_error);
         run.summary = SummaryLine(run, request);
     } catch (...) {
         // Only an exhausted memory gets here; the run counts as failed.

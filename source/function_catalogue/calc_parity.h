@@ -34,7 +34,9 @@ struct ParityRequest {
 
 // What one run did.
 struct ParityRunResult {
-    nlohmann::json report;    // the report as written (or as it would have been written)
+    // The report as written (or as it would have been written), less the case results, which go to the
+    // report file one by one and are not kept.
+    nlohmann::json report;
     bool placed = false;      // the report file was moved onto the report path
     std::string write_error;  // why it was not, when it was not
     std::string summary;      // the summary line
@@ -42,8 +44,10 @@ struct ParityRunResult {
     bool Failed() const;
 };
 
-// Runs one request against a lot table: reads the cases, runs them, writes REPORT.part and moves it onto
-// REPORT. Raises nothing.
+// Runs one request against a lot table: reads the cases, runs them into REPORT.part and moves it onto REPORT
+// (REPORT.part is removed when that fails). A report path that is empty or would replace the cases file is
+// refused before anything is read or written. A cases file larger than HALYX_PARITY_MAX_CASES_MB MiB
+// (default 128) or nested deeper than 256 levels ends the run with an error. Raises nothing.
 ParityRunResult RunParityRequest(const ParityRequest& request, std::span<const ParityLot> lots);
 
 // The command-line switch reader: records the first complete "-qz_calc_parity LOT CASES REPORT" and runs it

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -30,6 +31,22 @@ inline std::int32_t JsonToInt32(const nlohmann::json& value) {
 inline std::int32_t JsonInt32Or(const nlohmann::json& object, const char* key, std::int32_t fallback) {
     const auto it = object.find(key);
     return it == object.end() ? fallback : JsonToInt32(*it);
+}
+
+// As the JSON library's value(key, fallback) of a 32-bit integer (the type error for a value that is no
+// object), with the member read by JsonToInt32.
+inline std::int32_t JsonInt32Value(const nlohmann::json& object, const char* key, std::int32_t fallback) {
+    if (!object.is_object()) return object.value(key, fallback);
+    return JsonInt32Or(object, key, fallback);
+}
+
+// An array read item by item with JsonToInt32; anything else raises the JSON library's type error.
+inline std::vector<std::int32_t> JsonInt32List(const nlohmann::json& value) {
+    if (!value.is_array()) return value.get<std::vector<std::int32_t>>();
+    std::vector<std::int32_t> list;
+    list.reserve(value.size());
+    for (const nlohmann::json& item : value) list.push_back(JsonToInt32(item));
+    return list;
 }
 
 }  // namespace cinema

@@ -6,10 +6,11 @@
 
 namespace cinema {
 
-template <typename Each>
-void ForEachJsonListItem(const nlohmann::json& value, Each each) {
+// `value` is a JSON value or a const one; `each` receives its items the same way.
+template <typename Json, typename Each>
+void ForEachJsonListItem(Json& value, Each each) {
     if (value.is_array() || value.is_object()) {
-        for (const nlohmann::json& item : value) each(item);
+        for (auto& item : value) each(item);
     } else if (!value.is_null()) {
         each(value);
     }

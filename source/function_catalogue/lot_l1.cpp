@@ -152,7 +152,7 @@ json LensesOfferedInMenuAnswer(const json& in) {
     const std::int32_t active_lens_id = Int(in, "active_lens_id");
     const double tr = Number(in, "tr");
     const std::vector<LensWindow> windows = Windows(in, "windows");
-    const auto lens_ids = in.at("sorted_lens_ids").get<std::vector<std::int32_t>>();
+    const std::vector<std::int32_t> lens_ids = JsonInt32List(in.at("sorted_lens_ids"));
     return common_ketra::LensesOfferedInMenu(lens_ids, windows, tr, active_lens_id, lens_locked);
 }
 
@@ -219,10 +219,10 @@ json WriteLensWindowJson(const LensWindow& w) {
 
 LensWindow ReadLensWindowJson(const json& value) {
     LensWindow w;
-    w.lens_id = value.value("lens_id", std::int32_t{0});
+    w.lens_id = JsonInt32Value(value, "lens_id", 0);
     w.tr_min = value.value("tr_min", 0.0);
     w.tr_max = value.value("tr_max", 0.0);
-    w.fit = value.value("fit", std::int32_t{0});
+    w.fit = JsonInt32Value(value, "fit", 0);
     w.is_default = value.value("is_default", false);
     w.commercial_min = value.value("commercial_min", 0.0);
     w.commercial_max = value.value("commercial_max", 0.0);
@@ -240,16 +240,16 @@ std::vector<LensWindow> ReadLensWindowsJson(const json& value) {
 
 RelationRecord ReadLensRelationJson(const json& value) {
     RelationRecord r;
-    r.IdProjector = value.value("IdProjector", std::int32_t{0});
-    r.IdLens = value.value("IdLens", std::int32_t{0});
+    r.IdProjector = JsonInt32Value(value, "IdProjector", 0);
+    r.IdLens = JsonInt32Value(value, "IdLens", 0);
     r.CommercialRatioMin = value.value("CommercialRatioMin", 0.0);
     r.CommercialRatioMax = value.value("CommercialRatioMax", 0.0);
     r.FormulaRatioLWSW = value.value("FormulaRatioLWSW", std::string());
     r.FormulaRatioLTSW = value.value("FormulaRatioLTSW", std::string());
     r.FormulaRatioLWL = value.value("FormulaRatioLWL", std::string());
     r.FormulaRatioLTL = value.value("FormulaRatioLTL", std::string());
-    r.IsDefault = value.value("IsDefault", std::int32_t{0}) != 0;
-    r.PriorityLensesRange = value.value("PriorityLensesRange", std::int32_t{0});
+    r.IsDefault = JsonInt32Value(value, "IsDefault", 0) != 0;
+    r.PriorityLensesRange = JsonInt32Value(value, "PriorityLensesRange", 0);
     return r;
 }
 

@@ -3,14 +3,19 @@
 #include <cmath>
 #include <limits>
 
+#include "util/bounded_json.h"
+
 namespace cinema {
 
 namespace {
 
 using nlohmann::json;
 
+// A value quoted in a difference text: its compact form, cut after this many characters.
+constexpr std::size_t kDiffValueChars = 1024;
+
 std::string Compact(const json& v) {
-    return v.dump();
+    return common_ketra::JsonTextPrefix(v, kDiffValueChars);
 }
 
 std::string MemberPath(const std::string& path, const std::string& key) {

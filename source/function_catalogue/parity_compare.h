@@ -1,7 +1,7 @@
 // Comparison of an engine function's answer with its recorded value: numbers within an absolute and a
 // relative tolerance, objects member by member (the recorded members only), arrays item by item, everything
-// else by equality. Every difference adds one text "<path>: ..." to the list; the largest numeric difference
-// met is kept.
+// else by equality. Every difference adds one text "<path>: ..." to the list (a value quoted in it is cut
+// after 1024 characters, marked by "..."); the largest numeric difference met is kept.
 #pragma once
 
 #include <string>

@@ -3,16 +3,19 @@
 #include <stdexcept>
 #include <string>
 
+#include "util/bounded_json.h"
+
 namespace cinema {
 
 namespace {
 
+using common_ketra::JsonTextPrefix;
 using nlohmann::json;
 
 template <typename Vec>
 void ReadVec3Into(const json& value, Vec& out) {
     if (!value.is_array() || value.size() != 3) {
-        throw std::runtime_error("[x, y, z] expected, got " + value.dump());
+        throw std::runtime_error("[x, y, z] expected, got " + JsonTextPrefix(value));
     }
     out.x = ReadNumberJson(value[0]);
     out.y = ReadNumberJson(value[1]);
@@ -29,7 +32,7 @@ json WriteVec3(const Vec& v) {
 }  // namespace
 
 double ReadNumberJson(const json& value) {
-    if (!value.is_number()) throw std::runtime_error("number expected, got " + value.dump());
+    if (!value.is_number()) throw std::runtime_error("number expected, got " + JsonTextPrefix(value));
     return value.get<double>();
 }
 
@@ -48,7 +51,8 @@ common_ketra::Vector3D ReadVec3JsonValue(const json& value) {
 }
 
 Matrix ReadMatrixJson(const json& value) {
-    if (!value.is_object()) throw std::runtime_error("{off, v1, v2, v3} expected, got " + value.dump());
+    if (!value.is_object())
+        throw std::runtime_error("{off, v1, v2, v3} expected, got " + JsonTextPrefix(value));
     Matrix m;
     ReadVec3Json(value.at("off"), m.off);
     ReadVec3Json(value.at("v1"), m.v1);
@@ -58,7 +62,9 @@ Matrix ReadMatrixJson(const json& value) {
 }
 
 common_ketra::Matrix4x4 ReadMatrix4x4Json(const json& value) {
-    const auto shape_error = [&] { return std::runtime_error("4 rows of 4 expected, got " + value.dump()); };
+    const auto shape_error = [&] {
+        return std::runtime_error("4 rows of 4 expected, got " + JsonTextPrefix(value));
+    };
     if (!value.is_array() || value.size() != 4) throw shape_error();
     common_ketra::Matrix4x4 m = common_ketra::Matrix4x4::Identity();
     for (std::size_t r = 0; r < 4; ++r) {

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "util/bounded_json.h"
+
 namespace cinema {
 
 namespace {
@@ -73,7 +75,8 @@ std::vector<std::uint8_t> BitmapRgbBytes(const BaseBitmap& bitmap) {
 Vector ReadColorJson(const nlohmann::json& value) {
     if (!value.is_array() || value.size() != 3) {
         throw std::runtime_error("[r, g, b] expected, got " +
-                                 value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+                                 common_ketra::JsonTextPrefix(value, common_ketra::kJsonTextPrefixChars,
+                                                              nlohmann::json::error_handler_t::replace));
     }
     // The last element first, so that of several bad elements the last is reported.
     const double z = value[2].get<double>();

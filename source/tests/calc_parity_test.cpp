@@ -11,12 +11,14 @@
 #include "function_catalogue/calc_parity.h"
 #include "host/module.h"
 #include "host/output.h"
+#include "scoped_environment.h"
 
 namespace cinema {
 namespace {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
+namespace kt = common_ketra::testing;
 
 // A lot for the runner's own tests: "echo" answers its input, "fail" raises, "odd" raises something that is
 // no std::exception, "nan" answers NaN, "bad_text" answers a string that is not valid UTF-8.
@@ -65,6 +67,9 @@ protected:
         const ParityRequest request{lot, WriteFile("cases.json", cases_text), PathOf("report.json")};
         return RunParityRequest(request, kTestLots);
     }
+
+    // The report file as written; the case results are only there.
+    json Written() const { return json::parse(ReadFile(PathOf("report.json"))); }
 
     fs::path dir_;
 };
@@ -117,7 +122,8 @@ TEST_F(ParityRunnerTest, CountsPassedFailedAndRecordedCases) {
         {"name": "odd", "function": "odd", "expected": 1}
     ]})");
     ASSERT_TRUE(run.placed);
-    const json& r = run.report;
+    const json r = Written();
+    EXPECT_EQ(run.report["passed"], 1);
     EXPECT_EQ(r["passed"], 1);
     EXPECT_EQ(r["failed"], 3);
     EXPECT_EQ(r["recorded"], 1);
@@ -153,9 +159,10 @@ TEST_F(ParityRunnerTest, CasesFileShapes) {
     };
     for (const Shape& s : shapes) {
         const ParityRunResult run = Run(s.text);
-        ASSERT_TRUE(run.report.contains("cases")) << s.text << run.report.dump();
+        const json written = Written();
+        ASSERT_TRUE(written.contains("cases")) << s.text << written.dump();
         std::vector<std::string> names;
-        for (const json& c : run.report["cases"]) names.push_back(c["name"]);
+        for (const json& c : written["cases"]) names.push_back(c["name"]);
         EXPECT_EQ(names, s.names) << s.text;
         EXPECT_EQ(run.report["passed"].get<int>() + run.report["recorded"].get<int>(), 0) << s.text;
     }
@@ -163,42 +170,50 @@ TEST_F(ParityRunnerTest, CasesFileShapes) {
 
 TEST_F(ParityRunnerTest, ErrorsThatEndTheRunLeaveOnlyTheErrorInTheReport) {
     struct Ending {
-        const char* text;
-        const char* error;
+        std::string text;
+        std::string error;  // the runner's own text; empty where the JSON library words the error
     };
+    std::string long_list = "[1";
+    for (int i = 0; i < 10000; ++i) long_list += ",1";
+    long_list += "]";
+    const std::string long_list_prefix = long_list.substr(0, 120) + "...";
     const Ending endings[] = {
         // Strict parse: an empty file, trailing text, comments, a broken array.
-        {"", "[json.exception.parse_error.101] parse error at line 1, column 1"},
-        {"{} x", "[json.exception.parse_error.101]"},
-        {"{/* comment */}", "[json.exception.parse_error.101]"},
-        {"// comment\n{}", "[json.exception.parse_error.101]"},
-        {R"({"cases": [,]})", "[json.exception.parse_error.101]"},
+        {"", ""},
+        {"{} x", ""},
+        {"{/* comment */}", ""},
+        {"// comment\n{}", ""},
+        {R"({"cases": [,]})", ""},
         // The top level must be an object and its tolerances numbers.
-        {"[]", "[json.exception.type_error.306] cannot use value() with array"},
-        {R"({"tolerance": "abc"})", "[json.exception.type_error.302] type must be number, but is string"},
-        {R"({"rel_tolerance": true})", "[json.exception.type_error.302] type must be number, but is boolean"},
+        {"[]", ""},
+        {R"({"tolerance": "abc"})", ""},
+        {R"({"rel_tolerance": true})", ""},
         // A case that is no object ends the run, also after cases that ran.
-        {R"({"cases": [{"function": "echo"}, 5]})",
-         "[json.exception.type_error.306] cannot use value() with number"},
-        {R"({"cases": "one"})", "[json.exception.type_error.306] cannot use value() with string"},
-        {R"({"cases": [{"name": 7}]})", "[json.exception.type_error.302] type must be string, but is number"},
-        {R"({"cases": [{"function": ["echo"]}]})",
-         "[json.exception.type_error.302] type must be string, but is array"},
+        {R"({"cases": [{"function": "echo"}, 5]})", ""},
+        {R"({"cases": "one"})", ""},
+        {R"({"cases": [{"name": 7}]})", ""},
+        {R"({"cases": [{"function": ["echo"]}]})", ""},
         // A case-level tolerance is read with the number codec.
         {R"({"cases": [{"function": "echo", "expected": {}, "tolerance": "abc"}]})",
          "number expected, got \"abc\""},
         {R"({"cases": [{"function": "echo", "expected": {}, "rel_tolerance": null}]})",
          "number expected, got null"},
+        // A huge value is quoted by a short prefix only.
+        {R"({"cases": [{"function": "echo", "expected": {}, "tolerance": )" + long_list + "}]}",
+         "number expected, got " + long_list_prefix},
         // Quoting a string that is not valid UTF-8 while comparing.
-        {R"({"cases": [{"function": "bad_text", "expected": {"s": "x"}}]})",
-         "[json.exception.type_error.316]"},
+        {R"({"cases": [{"function": "bad_text", "expected": {"s": "x"}}]})", ""},
     };
     for (const Ending& e : endings) {
         const ParityRunResult run = Run(e.text);
         ASSERT_TRUE(run.placed) << e.text;
         const json& r = run.report;
         ASSERT_TRUE(r.contains("error")) << e.text << r.dump();
-        EXPECT_EQ(r["error"].get<std::string>().rfind(e.error, 0), 0u) << e.text << " gave " << r["error"];
+        EXPECT_FALSE(r["error"].get<std::string>().empty()) << e.text;
+        if (!e.error.empty()) {
+            EXPECT_EQ(r["error"], e.error) << e.text;
+        }
+        EXPECT_EQ(Written(), r) << e.text;
         EXPECT_EQ(r.size(), 4u) << e.text << r.dump();
         EXPECT_EQ(r["format"], 1);
         EXPECT_EQ(r["lot"], "test");
@@ -237,7 +252,7 @@ TEST_F(ParityRunnerTest, FileAndCaseTolerances) {
         {"name": "relative too small", "function": "echo", "input": {"v": 100.5}, "expected": {"v": 100},
          "tolerance": 0, "rel_tolerance": 0.001}
     ]})");
-    const json& cases = run.report["cases"];
+    const json cases = Written()["cases"];
     EXPECT_EQ(cases[0]["ok"], true);
     EXPECT_NEAR(cases[0]["max_error"].get<double>(), 0.05, 1e-12);
     EXPECT_EQ(cases[1]["ok"], false);
@@ -253,8 +268,8 @@ TEST_F(ParityRunnerTest, DefaultToleranceIsOneMillionth) {
         {"function": "echo", "input": {"v": 1.0000005}, "expected": {"v": 1}},
         {"function": "echo", "input": {"v": 1.000002}, "expected": {"v": 1}}
     ]})");
-    EXPECT_EQ(run.report["cases"][0]["ok"], true);
-    EXPECT_EQ(run.report["cases"][1]["ok"], false);
+    EXPECT_EQ(Written()["cases"][0]["ok"], true);
+    EXPECT_EQ(Written()["cases"][1]["ok"], false);
 }
 
 TEST_F(ParityRunnerTest, NanDifferenceIsWrittenAsNullMaxError) {
@@ -286,9 +301,11 @@ TEST_F(ParityRunnerTest, ReportIsWrittenAsPartFileThenMovedOverTheOldOne) {
     EXPECT_TRUE(run.placed);
     EXPECT_FALSE(run.Failed());
     EXPECT_FALSE(fs::exists(PathOf("report.json.part")));
-    EXPECT_EQ(json::parse(ReadFile(PathOf("report.json"))), run.report);
-    EXPECT_EQ(run.report, (json{{"cases", json::array()},
-                                {"failed", 0},
+    json fields = Written();
+    EXPECT_EQ(fields["cases"], json::array());
+    fields.erase("cases");
+    EXPECT_EQ(fields, run.report);
+    EXPECT_EQ(run.report, (json{{"failed", 0},
                                 {"format", 1},
                                 {"in", PathOf("cases.json")},
                                 {"lot", "test"},
@@ -304,8 +321,8 @@ TEST_F(ParityRunnerTest, ReportThatCannotBeMovedIsNoSuccess) {
     EXPECT_FALSE(run.placed);
     EXPECT_TRUE(run.Failed());
     EXPECT_EQ(ReadFile(PathOf("report.json/keep.txt")), "older");
-    // The new report stays beside it as the .part file.
-    EXPECT_EQ(json::parse(ReadFile(PathOf("report.json.part"))), run.report);
+    // No stale .part file stays beside it.
+    EXPECT_FALSE(fs::exists(PathOf("report.json.part")));
     const std::string prefix = "qz_calc_parity test: 1 passed, 0 failed, 0 recorded -> " +
                                PathOf("report.json") + " (not written: cannot move " +
                                PathOf("report.json.part") + " into place: ";
@@ -320,6 +337,97 @@ TEST_F(ParityRunnerTest, ReportInMissingFolderLeavesNoFile) {
     EXPECT_EQ(run.summary, "qz_calc_parity test: 0 passed, 0 failed, 0 recorded -> " +
                                PathOf("no/such/folder/report.json") + " (not written: cannot create " +
                                PathOf("no/such/folder/report.json.part") + ")");
+}
+
+TEST_F(ParityRunnerTest, ReportPathThatIsTheCasesFileIsRefusedBeforeAnythingIsWritten) {
+    const std::string cases_text = R"({"cases": [{"function": "echo", "input": {"x": 1}}]})";
+    const std::string cases = WriteFile("c.json", cases_text);
+    fs::create_hard_link(cases, dir_ / "hard.json");
+    fs::create_symlink(cases, dir_ / "soft.json");
+    WriteFile("r.json.part", cases_text);
+    struct Refused {
+        std::string cases;
+        std::string report;
+    };
+    const Refused refused[] = {
+        {cases, cases},
+        {cases, (dir_ / "." / "c.json").string()},
+        {cases, (dir_ / "sub" / ".." / "c.json").string()},
+        {cases, PathOf("hard.json")},
+        {cases, PathOf("soft.json")},
+        {PathOf("soft.json"), cases},
+        // REPORT.part would be the cases file.
+        {PathOf("r.json.part"), PathOf("r.json")},
+        {cases, ""},
+    };
+    for (const Refused& r : refused) {
+        SetProgramExitCode(0);
+        ResetParityRunner();
+        const char* argv[] = {"-qz_calc_parity", "test", r.cases.c_str(), r.report.c_str()};
+        ParseParityCommandLine(4, argv);
+        const ParityRunResult run = RunParityRequest(PendingParityRequest(), kTestLots);
+        EXPECT_FALSE(run.placed) << r.report;
+        EXPECT_TRUE(run.Failed()) << r.report;
+        ASSERT_TRUE(run.report.contains("error")) << r.report;
+        EXPECT_EQ(run.summary, "qz_calc_parity test: 0 passed, 0 failed, 0 recorded -- " +
+                                   run.report["error"].get<std::string>() + " -> " + r.report +
+                                   " (not written)");
+        EXPECT_EQ(ReadFile(cases), cases_text) << r.report;
+        EXPECT_EQ(ReadFile(PathOf("r.json.part")), cases_text) << r.report;
+        EXPECT_FALSE(fs::exists(cases + ".part")) << r.report;
+        EXPECT_FALSE(fs::exists(".part")) << r.report;
+        // Through the program start: exit code 1.
+        EXPECT_FALSE(RunParity()) << r.report;
+        EXPECT_EQ(ProgramExitCode(), 1) << r.report;
+        EXPECT_EQ(ReadFile(cases), cases_text) << r.report;
+    }
+    EXPECT_EQ(RunParityRequest({"test", cases, ""}, kTestLots).report["error"], "no report path is given");
+    EXPECT_EQ(RunParityRequest({"test", cases, cases}, kTestLots).report["error"],
+              "the report " + cases + " would replace the cases file " + cases);
+    // Another file beside it is a report path like any other.
+    EXPECT_TRUE(RunParityRequest({"test", cases, PathOf("c.json.report")}, kTestLots).placed);
+}
+
+TEST_F(ParityRunnerTest, DeeplyNestedCasesEndTheRunWithTheDepthInTheError) {
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const std::string at_limit = nested(250);
+    const std::string deep_texts[] = {
+        R"({"cases": )" + nested(5000) + "}",
+        R"({"cases": [{"function": "echo", "input": )" + nested(5000) + "}]}",
+        R"({"cases": [{"function": "echo", "expected": )" + nested(5000) + "}]}",
+        R"({"cases": [{"function": "echo", "input": {"v": )" + nested(100000) + "}}]}",
+        nested(100000),
+    };
+    for (const std::string& text : deep_texts) {
+        const ParityRunResult run = Run(text);
+        ASSERT_TRUE(run.placed);
+        EXPECT_EQ(run.report["error"], "the cases file " + PathOf("cases.json") +
+                                           " is refused: JSON nested deeper than 256 levels");
+        EXPECT_EQ(Written(), run.report);
+    }
+    // 250 levels inside two of the file's own stay below the bound and compare as usual.
+    const ParityRunResult run = Run(R"({"cases": [{"function": "echo", "input": {"v": )" + at_limit +
+                                    R"(}, "expected": {"v": )" + at_limit + "}}]}");
+    EXPECT_EQ(run.report["passed"], 1) << run.report.dump();
+}
+
+TEST_F(ParityRunnerTest, CasesFileAboveTheSizeLimitIsRefusedUnread) {
+    const char* variable = "HALYX_PARITY_MAX_CASES_MB";
+    const std::string big =
+        R"({"cases": [{"function": "echo", "input": {"s": ")" + std::string(1500000, 'x') + R"("}}]})";
+    {
+        kt::ScopedEnvironment limit(variable, "1");
+        const ParityRunResult run = Run(big);
+        EXPECT_EQ(run.report["error"], "the cases file " + PathOf("cases.json") +
+                                           " is larger than 1 MiB (HALYX_PARITY_MAX_CASES_MB)");
+        EXPECT_TRUE(run.placed);
+    }
+    for (const char* setting : {"2", "0", "x", "-1"}) {
+        kt::ScopedEnvironment limit(variable, setting);
+        EXPECT_EQ(Run(big).report["recorded"], 1) << setting;
+    }
+    kt::ScopedEnvironment none(variable, std::nullopt);
+    EXPECT_EQ(Run(big).report["recorded"], 1);
 }
 
 // --- the command line and the program start ---

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "host/clip_map.h"
+#include "plugin_root.h"
 
 namespace cinema {
 namespace {
@@ -16,9 +17,21 @@ struct BitmapDeleter {
 };
 using BitmapPtr = std::unique_ptr<BaseBitmap, BitmapDeleter>;
 
+// The folders below live under one temporary folder of this process, removed when the process ends.
+const std::filesystem::path& IconsTempRoot() {
+    static const struct Root {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("halyx-icons-" + std::to_string(getpid()));
+        ~Root() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } root;
+    return root.path;
+}
+
 std::filesystem::path EmptyFolder(const char* name) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("halyx-icons-" + std::to_string(getpid())) / name;
+    const auto dir = IconsTempRoot() / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
@@ -111,6 +124,7 @@ TEST(CommandIcons, FilesWinAndBrokenFilesFallBack) {
 
 TEST(CommandIcons, InstalledIconFilesAllDecode) {
     // Without a recorded plugin root, the icon folder of the source tree is used.
+    const ScopedPluginRoot unset({});
     const auto folder = GetIconsDirectory();
     ASSERT_FALSE(folder.empty());
     EXPECT_TRUE(std::filesystem::exists(folder / "ic_generator.png")) << folder;

@@ -164,10 +164,9 @@ TEST(LotAdapter, Errors) {
     EXPECT_EQ(error_of("toKetraPoint", {{"c4d", {1, 2, 3}}}), "unknown function: toKetraPoint");
     EXPECT_EQ(error_of("ToKetraPoints", {{"c4d", {1, 2, 3}}}), "unknown function: ToKetraPoints");
     EXPECT_EQ(error_of("", json::object()), "unknown function: ");
-    EXPECT_EQ(error_of("ToKetraPoint", json::object()),
-              "[json.exception.out_of_range.403] key 'c4d' not found");
-    EXPECT_EQ(error_of("ToKetraPoint", json::array()),
-              "[json.exception.type_error.304] cannot use at() with array");
+    // A missing key or an input that is no object: the JSON library's own error.
+    EXPECT_THROW(Call("ToKetraPoint", json::object()), json::out_of_range);
+    EXPECT_THROW(Call("ToKetraPoint", json::array()), json::type_error);
     EXPECT_EQ(error_of("ToKetraPoint", {{"c4d", {1, 2}}}), "[x, y, z] expected, got [1,2]");
     EXPECT_EQ(error_of("FromKetraFrame", {{"ketra", {1, 2, 3, 4}}}), "4 rows of 4 expected, got [1,2,3,4]");
     EXPECT_EQ(error_of("RoundTripFrame", {{"c4d", {1, 2, 3}}}), "{off, v1, v2, v3} expected, got [1,2,3]");

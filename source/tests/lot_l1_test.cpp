@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "function_catalogue/lot_l1.h"
@@ -37,6 +38,24 @@ TEST(LotL1, LensWindowJson) {
     EXPECT_THROW(ReadLensWindowJson(json{{"tr_min", true}}), json::type_error);
     EXPECT_THROW(ReadLensWindowJson(json{{"is_default", 1}}), json::type_error);
     EXPECT_THROW(ReadLensWindowJson(json{{"lens_id", "4"}}), json::type_error);
+    // Out of range, as the top-level integer keys: floating numbers go to the nearest end, integers keep
+    // their low 32 bits.
+    EXPECT_EQ(ReadLensWindowJson(json{{"lens_id", 1e20}}).lens_id, 2147483647);
+    EXPECT_EQ(ReadLensWindowJson(json{{"fit", -1e300}}).fit, -2147483647 - 1);
+    EXPECT_EQ(ReadLensWindowJson(json{{"lens_id", 4294967297u}}).lens_id, 1);
+    EXPECT_EQ(ReadLensWindowJson(json{{"lens_id", std::nan("")}}).lens_id, 0);
+    const common_ketra::RelationRecord huge = ReadLensRelationJson(
+        {{"IdProjector", 1e10}, {"IdLens", -1e10}, {"IsDefault", 1e-300}, {"PriorityLensesRange", 3e9}});
+    EXPECT_EQ(huge.IdProjector, 2147483647);
+    EXPECT_EQ(huge.IdLens, -2147483647 - 1);
+    EXPECT_FALSE(huge.IsDefault);
+    EXPECT_EQ(huge.PriorityLensesRange, 2147483647);
+    EXPECT_EQ(Call("LensesOfferedInMenu", {{"lens_locked", true},
+                                           {"active_lens_id", 1e12},
+                                           {"tr", 1},
+                                           {"windows", nullptr},
+                                           {"sorted_lens_ids", {1e12, -1e12, 7.9}}}),
+              json::array({2147483647, -2147483647 - 1, 7}));
 
     // Lists: an array in order, an object in key order, null empty, anything else fails as no object.
     const auto ids = [](const std::vector<common_ketra::LensWindow>& windows) {
@@ -49,12 +68,7 @@ TEST(LotL1, LensWindowJson) {
     EXPECT_EQ(ids(ReadLensWindowsJson(json{{"b", {{"lens_id", 2}}}, {"a", {{"lens_id", 1}}}})),
               (std::vector<int>{1, 2}));
     EXPECT_TRUE(ReadLensWindowsJson(nullptr).empty());
-    try {
-        ReadLensWindowsJson(json(5));
-        FAIL();
-    } catch (const json::type_error& e) {
-        EXPECT_STREQ(e.what(), "[json.exception.type_error.306] cannot use value() with number");
-    }
+    EXPECT_THROW(ReadLensWindowsJson(json(5)), json::type_error);
 }
 
 TEST(LotL1, RelationJson) {
@@ -135,13 +149,13 @@ TEST(LotL1, WindowsOfRelations) {
                                                   {"mode", "sw"},
                                                   {"relation", relation}}),
               "unknown mode: sw");
-    EXPECT_EQ(ErrorOf("EvaluateLensThrowWindow", {{"matrix_v", 1080},
+    EXPECT_THROW(Call("EvaluateLensThrowWindow", {{"matrix_v", 1080},
                                                   {"matrix_h", 1920},
                                                   {"l_m", 0},
                                                   {"sw_m", 3},
                                                   {"mode", 0},
                                                   {"relation", relation}}),
-              "[json.exception.type_error.302] type must be string, but is number");
+                 json::type_error);
 
     // Commercial bounds stored reversed are ordered in the window only.
     const json reversed = Call("EvaluateLensThrowWindow",
@@ -182,8 +196,7 @@ TEST(LotL1, WindowsOfRelations) {
     std::vector<int> order;
     for (const json& w : collect(relations, 1)) order.push_back(w["lens_id"]);
     EXPECT_EQ(order, (std::vector<int>{13, 14, 11, 10}));
-    EXPECT_EQ(ErrorOf("CollectLensThrowWindows", {{"relations", {1}}, {"mode", "SW"}}),
-              "[json.exception.type_error.306] cannot use value() with number");
+    EXPECT_THROW(Call("CollectLensThrowWindows", {{"relations", {1}}, {"mode", "SW"}}), json::type_error);
 }
 
 TEST(LotL1, LossesDifferForUnknownValues) {
@@ -217,44 +230,43 @@ TEST(LotL1, InputErrors) {
     EXPECT_EQ(ErrorOf("", kFormulaInput), "unknown function: ");
     EXPECT_EQ(Call("EvaluateLensFormula", kFormulaInput), 3.0);
 
+    // Errors the JSON library words itself: only their kind is checked.
     struct Bad {
         const char* function;
         json input;
-        const char* error;
+        bool missing_key;  // out_of_range rather than type_error
     };
     const Bad bad[] = {
-        {"EvaluateLensFormula",
-         {{"matrix_v", 1080}},
-         "[json.exception.out_of_range.403] key 'matrix_h' not found"},
-        {"EvaluateLensFormula", json::array(), "[json.exception.type_error.304] cannot use at() with array"},
+        {"EvaluateLensFormula", {{"matrix_v", 1080}}, true},
+        {"EvaluateLensFormula", json::array(), false},
         {"EvaluateLensFormula",
          {{"matrix_v", 1080}, {"matrix_h", 1920}, {"l_m", true}, {"sw_m", 2}, {"formula", "1"}},
-         "[json.exception.type_error.302] type must be number, but is boolean"},
+         false},
         {"EvaluateLensFormula",
          {{"matrix_v", 1080}, {"matrix_h", 1920}, {"l_m", 0}, {"sw_m", 2}, {"formula", 1}},
-         "[json.exception.type_error.302] type must be string, but is number"},
-        {"StatusFromCoverCount",
-         {{"has_projector", 1}, {"is_custom", false}, {"cover_count", 0}},
-         "[json.exception.type_error.302] type must be boolean, but is number"},
+         false},
+        {"StatusFromCoverCount", {{"has_projector", 1}, {"is_custom", false}, {"cover_count", 0}}, false},
         {"StatusFromCoverCount",
          {{"has_projector", true}, {"is_custom", false}, {"cover_count", "0"}},
-         "[json.exception.type_error.302] type must be number, but is string"},
+         false},
         {"LensesOfferedInMenu",
          {{"lens_locked", true},
           {"active_lens_id", 0},
           {"tr", 1},
           {"windows", nullptr},
           {"sorted_lens_ids", 1}},
-         "[json.exception.type_error.302] type must be array, but is number"},
-        {"LensWindowCovers",
-         {{"tr", 1.5}, {"window", 1}},
-         "[json.exception.type_error.306] cannot use value() with number"},
-        {"LensWindowCovers", json::array(), "[json.exception.type_error.306] cannot use value() with array"},
-        {"ChooseLensForThrowRatio",
-         {{"current_lens_id", 0}, {"tr", 1}, {"sorted_windows", "x"}},
-         "[json.exception.type_error.306] cannot use value() with string"},
+         false},
+        {"LensWindowCovers", {{"tr", 1.5}, {"window", 1}}, false},
+        {"LensWindowCovers", json::array(), false},
+        {"ChooseLensForThrowRatio", {{"current_lens_id", 0}, {"tr", 1}, {"sorted_windows", "x"}}, false},
     };
-    for (const Bad& b : bad) EXPECT_EQ(ErrorOf(b.function, b.input), b.error) << b.function << " " << b.input;
+    for (const Bad& b : bad) {
+        if (b.missing_key) {
+            EXPECT_THROW(Call(b.function, b.input), json::out_of_range) << b.function << " " << b.input;
+        } else {
+            EXPECT_THROW(Call(b.function, b.input), json::type_error) << b.function << " " << b.input;
+        }
+    }
 
     // An integer input takes a boolean and a floating number.
     EXPECT_EQ(

@@ -9,6 +9,7 @@
 #include "host/output.h"
 #include "host/plugins.h"
 #include "plugin_main.h"
+#include "plugin_root.h"
 
 namespace cinema {
 namespace {
@@ -53,6 +54,9 @@ TEST(PluginStart, EntryAnswersItsActionTable) {
 }
 
 TEST(PluginStart, StartRecordsRootAndCandidates) {
+    // As before the first start; the root and the catalogue candidates of before come back afterwards.
+    const ScopedPluginRoot unset({});
+    const auto candidates = common_ketra::ProjectorDatabaseCache::Instance().Candidates();
     PluginRegistry::Instance().Clear();
     maxon::ClearCapturedOutput();
     SetPluginPath(Filename(HALYX_TEST_PLUGIN_ROOT));
@@ -65,6 +69,7 @@ TEST(PluginStart, StartRecordsRootAndCandidates) {
               DatabaseCandidates(GetPluginRootPath()));
     EXPECT_EQ(Message(kMessageInitResources), 1);
     PluginRegistry::Instance().Clear();
+    common_ketra::ProjectorDatabaseCache::Instance().SetCandidates(candidates);
 }
 
 TEST(DatabaseCandidates, WithAndWithoutRoot) {

@@ -256,7 +256,7 @@ TEST_F(Preferences, NetworkSettingsReachTheNetworkConfiguration) {
     EXPECT_EQ(common_ketra::GetNetworkPreferences().proxy, "http://user:secret@proxy.example:3128");
     EXPECT_EQ(common_ketra::GetNetworkPreferences().ca_bundle, "/etc/company/roots.pem");
     EXPECT_EQ(common_ketra::RedactProxyCredentials(common_ketra::GetNetworkPreferences().proxy),
-              "http://user:***@proxy.example:3128");
+              "http://***@proxy.example:3128");
     const Int64 saves = WorldPreferencesSaveCount();
     ProjectorPreferences::Save();
     EXPECT_EQ(WorldPreferencesSaveCount(), saves + 1);

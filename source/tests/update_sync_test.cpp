@@ -5,8 +5,10 @@
 #include "catalogue_fixture.h"
 #include "catalogue_server.h"
 #include "connection_test.h"
+#include "db/database_cache.h"
 #include "db/database_manifest.h"
 #include "force_update_command.h"
+#include "host/background.h"
 #include "host/config.h"
 #include "host/dialogs.h"
 #include "host/jobs.h"
@@ -18,6 +20,7 @@
 #include "net/network_settings.h"
 #include "plugin_main.h"
 #include "plugin_messages.h"
+#include "plugin_root.h"
 #include "preferences.h"
 #include "registration.h"
 
@@ -31,13 +34,6 @@ using kt::Text;
 
 Int32 Message(Int32 id, void* data = nullptr) {
     return c4d_main(kActionMessage, reinterpret_cast<void*>(static_cast<std::intptr_t>(id)), data, nullptr);
-}
-
-// The plugin root path is written once per process: these tests give it a folder of this process.
-std::filesystem::path ProcessPluginRoot() {
-    static const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("halyx-sync-root-" + std::to_string(::getpid()));
-    return root;
 }
 
 // Runs in a fresh process, before anything has started the plugin.
@@ -63,19 +59,11 @@ TEST(DatabaseSyncDeathTest, EmptyRootAnswersNotSetAndLogsNothing) {
         testing::ExitedWithCode(0), "");
 }
 
-// A started plugin whose root is a folder of this process, a catalogue server on 127.0.0.1 that it trusts,
-// and clean captured output, dialogs, jobs and configuration.
+// A plugin whose root is a folder of this test, a catalogue server on 127.0.0.1 that it trusts, and clean
+// captured output, dialogs, jobs and configuration.
 class DatabaseSync : public testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::create_directories(ProcessPluginRoot());
-        if (GetPluginRootPath().empty()) {
-            SetPluginPath(Filename::FromPath(ProcessPluginRoot()));
-            c4d_main(kActionStart, nullptr, nullptr, nullptr);
-        }
-        if (GetPluginRootPath() != ProcessPluginRoot())
-            GTEST_SKIP() << "the plugin root was set by another test";
-        std::filesystem::remove_all(ProcessPluginRoot() / "modules");
         files_ = InstalledDatabaseFiles();
         std::filesystem::create_directories(files_.database_path.parent_path());
         maxon::ClearConfigValues();
@@ -84,17 +72,36 @@ protected:
         ClearShownDialogs();
         common_ketra::ApplyNetworkPreferences("", "");
         PluginRegistry::Instance().Clear();
+        // The catalogue the thread reports is the one of this root, and failed loads log nothing here.
+        candidates_ = Cache().Candidates();
+        logger_ = Cache().LoadLogger();
+        Cache().SetCandidates({files_.database_path});
+        Cache().SetLoadLogger({});
     }
     void TearDown() override {
         WaitForDatabaseSyncThreads();
+        Cache().SetCandidates(candidates_);
+        Cache().SetLoadLogger(logger_);
         maxon::ClearConfigValues();
         maxon::ResetJobsAndTimers();
         ClearShownDialogs();
         common_ketra::ApplyNetworkPreferences("", "");
         PluginRegistry::Instance().Clear();
         ClearWorldPluginData();
-        std::error_code ignored;
-        std::filesystem::remove_all(ProcessPluginRoot() / "modules", ignored);
+    }
+    const std::filesystem::path& Root() const { return root_folder_.path(); }
+    static common_ketra::ProjectorDatabaseCache& Cache() {
+        return common_ketra::ProjectorDatabaseCache::Instance();
+    }
+    // The thread's last line: the catalogue installed under the root (the small catalogue has 3 projectors).
+    std::string CatalogueLine() const {
+        return "[Projector] catalogue: " + files_.database_path.string() + " (3 projector models)";
+    }
+    static constexpr const char* kNoCatalogueLine = "[Projector] catalogue: none could be loaded";
+    // The line before the catalogue line.
+    static std::string SyncLine() {
+        const auto lines = DiagnosticLines();
+        return lines.size() >= 2 ? lines[lines.size() - 2] : std::string();
     }
 
     std::vector<std::uint8_t> Catalogue(const std::string& brand) {
@@ -131,11 +138,15 @@ protected:
     }
 
     kt::CleanNetworkEnvironment clean_;
+    kt::ScratchFolder root_folder_;
+    ScopedPluginRoot root_{root_folder_.path()};
     kt::ScratchFolder folder_;
     kt::TestCatalogueServer server_;
     kt::ScopedEnvironment server_env_{"HALYX_SERVER", server_.base_url() + "/"};
     kt::ScopedEnvironment trust_env_{"HALYX_CA_BUNDLE", kt::Pki().ca.string()};
     common_ketra::DatabaseFileSet files_;
+    std::vector<std::filesystem::path> candidates_;
+    std::function<void(const std::string&)> logger_;
     int builds_ = 0;
 };
 
@@ -143,7 +154,8 @@ TEST_F(DatabaseSync, SwitchedOffWithACatalogueOnlySaysSo) {
     Install("v1");
     RunThread(false);
     EXPECT_EQ(DiagnosticLines(),
-              std::vector<std::string>{"[Projector] update check skipped: switched off in the preferences"});
+              (std::vector<std::string>{"[Projector] update check skipped: switched off in the preferences",
+                                        CatalogueLine()}));
     EXPECT_TRUE(server_.Requests().empty());
     EXPECT_EQ(maxon::RunMainThreadJobs(), 0u);
     EXPECT_TRUE(ShownDialogs().empty());
@@ -160,10 +172,11 @@ TEST_F(DatabaseSync, FirstRunFailureAtProgramStartShowsTheDownloadDialog) {
     const std::string url = ChannelUrl("prod");
     EXPECT_EQ(DiagnosticLines(),
               (std::vector<std::string>{
-                  "[Projector] db sync -- plugin root: " + ProcessPluginRoot().string(),
+                  "[Projector] db sync -- plugin root: " + Root().string(),
                   "[Projector] db sync -- env: prod (" + url + ")",
                   "[Projector] first run: no database yet, downloading from " + url,
                   "[Projector] db sync failed: Failed to fetch the server manifest (HTTP 404)",
+                  kNoCatalogueLine,
               }));
     // The dialog waits for the main thread.
     EXPECT_TRUE(ShownDialogs().empty());
@@ -182,9 +195,10 @@ TEST_F(DatabaseSync, BetaChannelUpdateIsLoggedWithoutADialog) {
     ServeCatalogue("test", served, "v2");
     RunThread(true);
     EXPECT_EQ(DiagnosticLines(), (std::vector<std::string>{
-                                     "[Projector] db sync -- plugin root: " + ProcessPluginRoot().string(),
+                                     "[Projector] db sync -- plugin root: " + Root().string(),
                                      "[Projector] db sync -- env: beta (" + ChannelUrl("test") + ")",
                                      "[Projector] database ready (v2, 0 change(s))",
+                                     CatalogueLine(),
                                  }));
     EXPECT_EQ(kt::ReadBytes(files_.database_path), served);
     EXPECT_EQ(maxon::RunMainThreadJobs(), 0u);
@@ -197,34 +211,98 @@ TEST_F(DatabaseSync, FailureWithACatalogueInstalledOnlyLogs) {
     server_.Serve("/api/downloads/db/prod/manifest/projectors.manifest", kt::Route{403, ""});
     RunThread(true);
     const auto lines = DiagnosticLines();
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines.back(), "[Projector] db sync failed: Failed to fetch the server manifest (HTTP 403)");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "[Projector] db sync failed: Failed to fetch the server manifest (HTTP 403)");
+    EXPECT_EQ(lines[3], CatalogueLine());
     EXPECT_EQ(maxon::RunMainThreadJobs(), 0u);
     EXPECT_TRUE(ShownDialogs().empty());
     EXPECT_EQ(kt::ReadBytes(files_.database_path), before);
 }
 
-TEST_F(DatabaseSync, CredentialsNeverReachTheConsole) {
-    Install("v1");
-    common_ketra::ApplyNetworkPreferences("socks5://jo:secret@127.0.0.1:1080", "");
-    RunThread(true);
-    EXPECT_EQ(DiagnosticLines().back(),
-              "[Projector] db sync failed: Failed to fetch the server manifest: proxy "
-              "socks5://jo:***@127.0.0.1:1080 "
-              "(settings) is not usable: only http proxies are supported");
+// Proxy texts and server addresses whose credentials hold characters that end an address ("/", "?", "#"):
+// they are read right, and neither the console, the diagnostic lines, the two failure dialogs nor the
+// connection test's dialog repeat them.
+TEST_F(DatabaseSync, CredentialsNeverReachTheConsoleOrDialogs) {
+    SetPluginPath(Filename(HALYX_TEST_PLUGIN_ROOT));
+    ASSERT_TRUE(RegisterForceDatabaseUpdateCommand());
+    const auto command = PluginRegistry::Instance().Find(PluginKind::Command, kForceDatabaseUpdateId);
+    ASSERT_TRUE(command.has_value());
+    ASSERT_NE(EnsurePreferenceDefaults(), nullptr);
+    const auto set_proxy_preference = [](const std::string& text) {
+        EditWorldPluginData(kPreferencesId, [&](BaseContainer& prefs) { prefs.SetString(kPrefProxy, text); });
+    };
+    // Every secret below holds "cret".
+    const auto shown_anywhere = [](const std::string& text) {
+        std::vector<std::string> texts = maxon::CapturedLines(maxon::OutputChannel::Diagnostic);
+        for (const std::string& line : maxon::CapturedLines(maxon::OutputChannel::Application))
+            texts.push_back(line);
+        for (const ShownDialog& d : ShownDialogs()) texts.push_back(d.text);
+        for (const std::string& t : texts) EXPECT_EQ(t.find("cret"), std::string::npos) << text << ": " << t;
+        return texts;
+    };
+    const auto contains = [](const std::vector<std::string>& texts, const std::string& part) {
+        for (const std::string& t : texts) {
+            if (t.find(part) != std::string::npos) return true;
+        }
+        return false;
+    };
 
+    const std::string closed = "127.0.0.1:" + std::to_string(kt::UnusedPort());
+    const std::string server = "127.0.0.1:" + std::to_string(server_.port());
+    const std::string refused = "cannot connect to " + server + " through the proxy " + closed;
+    const std::pair<std::string, std::string> proxies[] = {
+        {"socks5://jo:secret@127.0.0.1:1080",
+         "proxy socks5://127.0.0.1:1080 (settings) is not usable: only http proxies are supported"},
+        {"http://jo:pa/secret@" + closed, refused},
+        {"http://jo:se?cret@" + closed, refused},
+        {"http://jo:se#cret@" + closed + "/", refused},
+        {"jo:1234/secret@" + closed, refused},
+        {"http://jo:se/cret@:3128", "proxy http://:3128 (settings) is not usable: the proxy has no host"},
+    };
+    for (const auto& [text, failure] : proxies) {
+        maxon::ClearCapturedOutput();
+        ClearShownDialogs();
+        // At program start, without a catalogue: the console line and the download dialog.
+        common_ketra::ApplyNetworkPreferences(text, "");
+        RunThread(true);
+        maxon::RunMainThreadJobs();
+        EXPECT_EQ(SyncLine(), "[Projector] db sync failed: Failed to fetch the server manifest: " + failure);
+        EXPECT_EQ(DiagnosticLines().back(), kNoCatalogueLine);
+        // "Force Database Update" and the connection test, with the proxy typed in the preferences.
+        set_proxy_preference(text);
+        EXPECT_TRUE(command->command->Execute(nullptr));
+        RunConnectionTest();
+        const auto texts = shown_anywhere(text);
+        ASSERT_EQ(ShownDialogs().size(), 3u) << text;
+        for (const ShownDialog& d : ShownDialogs())
+            EXPECT_NE(d.text.find(failure), std::string::npos) << d.text;
+        EXPECT_TRUE(contains(texts, "Proxy: " + common_ketra::RedactProxyCredentials(text) + " (settings)"));
+    }
+
+    set_proxy_preference("");
     common_ketra::ApplyNetworkPreferences("", "");
-    maxon::ClearCapturedOutput();
-    kt::ScopedEnvironment address("HALYX_SERVER", "https://jo:secret@127.0.0.1:1");
-    RunThread(true);
-    const auto lines = DiagnosticLines();
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[1],
-              "[Projector] db sync -- env: prod (https://jo:***@127.0.0.1:1/api/downloads/db/prod)");
-    EXPECT_EQ(lines[2],
-              "[Projector] db sync failed: Failed to fetch the server manifest: the server address may not "
-              "carry credentials");
-    for (const std::string& line : lines) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+    for (const std::string address : {"https://jo:secret@127.0.0.1:1", "https://jo:se/cret@127.0.0.1:1",
+                                      "https://jo:se?cret@127.0.0.1:1", "https://jo:se#cret@127.0.0.1:1"}) {
+        maxon::ClearCapturedOutput();
+        ClearShownDialogs();
+        kt::ScopedEnvironment environment("HALYX_SERVER", address);
+        RunThread(true);
+        maxon::RunMainThreadJobs();
+        const auto lines = DiagnosticLines();
+        ASSERT_EQ(lines.size(), 5u);
+        EXPECT_EQ(lines[1],
+                  "[Projector] db sync -- env: prod (https://***@127.0.0.1:1/api/downloads/db/prod)");
+        EXPECT_EQ(
+            lines[3],
+            "[Projector] db sync failed: Failed to fetch the server manifest: the server address may not "
+            "carry credentials");
+        EXPECT_TRUE(command->command->Execute(nullptr));
+        RunConnectionTest();
+        const auto texts = shown_anywhere(address);
+        EXPECT_EQ(ShownDialogs().size(), 3u);
+        EXPECT_TRUE(contains(texts, "Server: https://***@127.0.0.1:1 (environment)")) << address;
+        EXPECT_TRUE(contains(texts, "Health check: not run (the server address may not carry credentials)"));
+    }
 }
 
 TEST_F(DatabaseSync, NewerServerSchemaIsNoticedOncePerProcess) {
@@ -233,9 +311,10 @@ TEST_F(DatabaseSync, NewerServerSchemaIsNoticedOncePerProcess) {
     RunThread(true);
     RunThread(true);
     const auto lines = DiagnosticLines();
-    ASSERT_EQ(lines.size(), 6u);
+    ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[2], "[Projector] db sync skipped: server schema requires a newer plugin");
-    EXPECT_EQ(lines[5], lines[2]);
+    EXPECT_EQ(lines[3], CatalogueLine());
+    EXPECT_EQ(lines[6], lines[2]);
     EXPECT_EQ(maxon::RunMainThreadJobs(), 1u);
     EXPECT_EQ(DialogTexts(),
               std::vector<std::string>{
@@ -313,8 +392,39 @@ TEST_F(DatabaseSync, ForcedSyncIsBusyWhileTheThreadDownloads) {
     EXPECT_EQ(message, "A database download is already running.");
     gate.Release();
     WaitForDatabaseSyncThreads();
-    EXPECT_EQ(DiagnosticLines().back(), "[Projector] database ready (v1, 0 change(s))");
+    EXPECT_EQ(SyncLine(), "[Projector] database ready (v1, 0 change(s))");
     EXPECT_TRUE(ShownDialogs().empty());
+}
+
+TEST_F(DatabaseSync, ASlowServerCannotKeepTheDownloadBusy) {
+    Install("v1");
+    kt::Route trickle{200, ManifestFor(kt::ReadBytes(files_.database_path), "v2", false)};
+    trickle.trickle_ms = 400;
+    server_.Serve("/api/downloads/db/prod/manifest/projectors.manifest", trickle);
+    kt::ScopedEnvironment deadline("HALYX_REQUEST_DEADLINE", "1");
+    RunThread(true);
+    const std::string cut =
+        "Failed to fetch the server manifest: the request to 127.0.0.1:" + std::to_string(server_.port()) +
+        " took longer than 1 s";
+    EXPECT_EQ(SyncLine(), "[Projector] db sync failed: " + cut);
+    std::string version;
+    std::string message;
+    bool newer = false;
+    EXPECT_FALSE(ForceDatabaseSync(version, message, newer));
+    EXPECT_EQ(message, cut);
+}
+
+TEST_F(DatabaseSync, AThreadTheHostCannotStartIsReported) {
+    Install("v1");
+    maxon::FailNextBackgroundJobs(1);
+    EXPECT_FALSE(StartDatabaseUpdateCheckThread(true));
+    EXPECT_EQ(DiagnosticLines(),
+              std::vector<std::string>{"[Projector] db sync not started: no thread could be started"});
+    EXPECT_EQ(maxon::RunningBackgroundJobs(), 0u);
+    EXPECT_TRUE(server_.Requests().empty());
+    // The next start works again.
+    RunThread(false);
+    EXPECT_EQ(DiagnosticLines().back(), CatalogueLine());
 }
 
 TEST_F(DatabaseSync, ConnectionTestButtonShowsTheNetworkState) {
@@ -335,7 +445,7 @@ TEST_F(DatabaseSync, ConnectionTestButtonShowsTheNetworkState) {
     ASSERT_EQ(texts.size(), 1u);
     const std::string& text = texts[0];
     EXPECT_EQ(text.rfind("The catalogue server can be reached.\n", 0), 0u) << text;
-    EXPECT_NE(text.find("\n\nProxy: http://jo:***@127.0.0.1:" + std::to_string(proxy.port()) +
+    EXPECT_NE(text.find("\n\nProxy: http://***@127.0.0.1:" + std::to_string(proxy.port()) +
                         " (settings)\nCompany certificate: " + kt::Pki().ca.string()),
               std::string::npos)
         << text;

@@ -12,6 +12,7 @@
 #include "db/database_writer.h"
 #include "db/model_loader.h"
 #include "model/procedural_preset.h"
+#include "util/bounded_json.h"
 
 namespace common_ketra {
 
@@ -145,7 +146,7 @@ bool WriteTables(DatabaseWriter& w, const CatalogueTables& t, const std::vector<
 
 bool BuildCatalogueFile(std::string_view source, const std::filesystem::path& output, std::string* error,
                         CatalogueBuildSummary* summary) {
-    const nlohmann::json document = nlohmann::json::parse(source.begin(), source.end(), nullptr, false, false);
+    const nlohmann::json document = ParseJsonBounded(source, false, false);
     if (!document.is_object()) return Fail(error, "not a JSON object");
     CatalogueTables tables;
     ReadCoreCatalogueTables(document, tables);

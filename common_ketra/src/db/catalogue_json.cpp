@@ -1,8 +1,9 @@
 #include "db/catalogue_json.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
+
+#include "math/number_text.h"
 
 namespace common_ketra {
 
@@ -12,9 +13,10 @@ double JsonNumberOr(const nlohmann::json* value, double fallback) {
     if (value->is_number_integer()) return static_cast<double>(value->get<std::int64_t>());
     if (value->is_number_float()) return value->get<double>();
     if (value->is_string()) {
+        // Whatever the process locale, a full stop is the decimal separator.
         const std::string& text = value->get_ref<const std::string&>();
-        char* end = nullptr;
-        const double parsed = std::strtod(text.c_str(), &end);
+        const char* end = nullptr;
+        const double parsed = ParseDouble(text.c_str(), &end);
         return end == text.c_str() ? 0.0 : parsed;
     }
     if (value->is_boolean()) return value->get<bool>() ? 1.0 : 0.0;

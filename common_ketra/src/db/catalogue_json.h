@@ -10,8 +10,9 @@
 
 namespace common_ketra {
 
-// A number read with a default: numbers as they are, texts by the C library's conversion of their leading part
-// (0 when no number starts them), true and false as 1 and 0; none and null give the default, anything else 0.
+// A number read with a default: numbers as they are, texts by the C library's conversion of their leading
+// part in the "C" locale (0 when no number starts them), true and false as 1 and 0; none and null give the
+// default, anything else 0.
 double JsonNumberOr(const nlohmann::json* value, double fallback);
 
 // A text read with a default: texts as they are, integers as their decimal digits, floating numbers truncated

@@ -163,6 +163,11 @@ void ProjectorDatabaseCache::SetLoadLogger(std::function<void(const std::string&
     logger_ = std::move(shared);
 }
 
+std::function<void(const std::string&)> ProjectorDatabaseCache::LoadLogger() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return logger_ ? *logger_ : std::function<void(const std::string&)>();
+}
+
 bool ProjectorDatabaseCache::MarkPrefetched(std::int32_t projector_id) {
     if (projector_id <= 0) return false;
     std::lock_guard<std::mutex> guard(lock_);

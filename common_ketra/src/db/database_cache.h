@@ -51,6 +51,8 @@ public:
     // Receives one line per failed load (a missing or unreadable file, another schema, an error while
     // loading). Set once by the embedding program; called outside the cache's lock.
     void SetLoadLogger(std::function<void(const std::string&)> logger);
+    // The logger in use (empty when none); a test restores it after changing it.
+    std::function<void(const std::string&)> LoadLogger() const;
 
     // Notes that the 3D models of a projector were prefetched for the current catalogue; answers whether
     // the id was new. False for ids of 0 or less.

@@ -12,6 +12,7 @@
 #include "db/database_connection.h"
 #include "db/schema_version.h"
 #include "util/atomic_file.h"
+#include "util/bounded_file.h"
 #include "util/sha256.h"
 #include "util/text.h"
 
@@ -64,10 +65,15 @@ std::optional<std::string> ManifestValue(std::string_view text, std::string_view
 
 bool ReadDatabaseManifest(const std::filesystem::path& manifest_path, DatabaseManifest& manifest,
                           std::string* message) {
-    std::ifstream in(manifest_path);
-    if (!in) return Fail(message, "unable to open manifest file");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return ParseDatabaseManifest(text, manifest, message);
+    std::string text;
+    switch (ReadFileBounded(manifest_path, kMaxManifestBytes, text)) {
+        case FileReadStatus::Ok:
+            return ParseDatabaseManifest(text, manifest, message);
+        case FileReadStatus::TooLarge:
+            return Fail(message, "manifest file is larger than 64 KiB");
+        default:
+            return Fail(message, "unable to open manifest file");
+    }
 }
 
 bool ParseDatabaseManifest(std::string_view text, DatabaseManifest& manifest, std::string* message) {

@@ -12,6 +12,9 @@
 
 namespace common_ketra {
 
+// Largest manifest read, from the disk or from the server.
+inline constexpr std::uint64_t kMaxManifestBytes = 64 * 1024;
+
 struct DatabaseManifest {
     std::string version;
     // Lowercase hexadecimal.
@@ -27,8 +30,8 @@ struct DatabaseManifest {
 // The value of a key written at the start of a line, white space trimmed; none when the key is absent.
 std::optional<std::string> ManifestValue(std::string_view text, std::string_view key);
 
-// False with "unable to open manifest file" or "manifest is missing required keys" (a required value that is
-// not a number counts as missing); the record is then untouched.
+// False with "unable to open manifest file", "manifest file is larger than 64 KiB" or "manifest is missing
+// required keys" (a required value that is not a number counts as missing); the record is then untouched.
 bool ReadDatabaseManifest(const std::filesystem::path& manifest_path, DatabaseManifest& manifest,
                           std::string* message = nullptr);
 // The same for manifest text already read (a manifest fetched from the server).

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/catalogue_document.h"
+#include "util/bounded_json.h"
 
 namespace common_ketra {
 
@@ -10,7 +11,7 @@ bool ImportDatabaseJson(ProjectorDatabase& database, std::string_view text, std:
     database.Reset();
     database.status_ = kDatabaseStatusOk;
     database.path_.clear();
-    const nlohmann::json document = nlohmann::json::parse(text.begin(), text.end(), nullptr, false, false);
+    const nlohmann::json document = ParseJsonBounded(text, false, false);
     if (!document.is_object()) {
         database.status_ = kDatabaseStatusMissing;
         if (message) *message = "not a JSON object";

@@ -7,6 +7,7 @@
 #include "db/database_connection.h"
 #include "db/sqlite_util.h"
 #include "model/procedural_preset.h"
+#include "util/bounded_json.h"
 
 namespace common_ketra {
 
@@ -127,17 +128,22 @@ void ReadMeshes(const json& root, ModelGeometry& geometry) {
         const json* face_materials = ArrayMember(mesh, "face_materials");
         const std::int64_t first = first_point[m];
         const auto in_range = [&](std::int64_t i) { return i >= 0 && i < static_cast<std::int64_t>(point_count); };
+        // A face index placed in the points; an index that is no number (NaN) has no place, which the
+        // range check then refuses.
+        const auto placed = [&](double index) -> std::int64_t {
+            return std::isnan(index) ? -1 : TruncateToInt32(index) + first;
+        };
         std::size_t k = 0;
         for (const json& face : *faces) {
             const std::size_t face_index = k++;
-            const std::int64_t a = TruncateToInt32(EntryNumber(face, 0, 0.0), -1) + first;
-            const std::int64_t b = TruncateToInt32(EntryNumber(face, 1, 0.0), -1) + first;
-            const std::int64_t c = TruncateToInt32(EntryNumber(face, 2, 0.0), -1) + first;
+            const std::int64_t a = placed(EntryNumber(face, 0, 0.0));
+            const std::int64_t b = placed(EntryNumber(face, 1, 0.0));
+            const std::int64_t c = placed(EntryNumber(face, 2, 0.0));
             if (!in_range(a) || !in_range(b) || !in_range(c)) continue;
             std::int64_t d = -1;
             const json* fourth = JsonElement(face, 3);
             if (fourth && !fourth->is_null()) {
-                const std::int64_t candidate = TruncateToInt32(JsonNumberOr(fourth, 0.0), -1) + first;
+                const std::int64_t candidate = placed(JsonNumberOr(fourth, 0.0));
                 if (in_range(candidate)) d = candidate;
             }
             geometry.faces.push_back({static_cast<std::int32_t>(a), static_cast<std::int32_t>(b),
@@ -160,7 +166,7 @@ void ReadMeshes(const json& root, ModelGeometry& geometry) {
 
 std::unique_ptr<ModelGeometry> ParseModel3DDocument(std::string_view text) {
     if (text.empty()) return nullptr;
-    const json root = json::parse(text.begin(), text.end(), nullptr, false, false);
+    const json root = ParseJsonBounded(text, false, false);
     if (!root.is_object()) return nullptr;
     auto geometry = std::make_unique<ModelGeometry>();
     const json* format = JsonMember(root, "format");

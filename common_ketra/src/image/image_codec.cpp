@@ -1,12 +1,14 @@
 #include "image/image_codec.h"
 
-#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include <cstdio>
 #include <fstream>
 #include <limits>
 #include <system_error>
+#include <utility>
+
+#include "image/picture_decoders.h"
 
 namespace common_ketra {
 
@@ -14,23 +16,28 @@ DecodedPicture DecodePictureBytes(const std::uint8_t* bytes, std::size_t count, 
     DecodedPicture out;
     if (!bytes || count == 0) return out;
     out.status = DecodeStatus::Undecodable;
-    if (count > static_cast<std::size_t>(std::numeric_limits<int>::max())) return out;
-    const int length = static_cast<int>(count);
-    int w = 0, h = 0, comp = 0;
-    if (!stbi_info_from_memory(bytes, length, &w, &h, &comp) || w < 1 || h < 1) return out;
-    out.fileWidth = w;
-    out.fileHeight = h;
-    if (std::int64_t{w} * std::int64_t{h} > maxPixels) {
+    DecodedPixels decoded;
+    switch (PictureKindOf(bytes, count)) {
+        case PictureKind::Png:
+            decoded = DecodePngPixels(bytes, count, maxPixels);
+            break;
+        case PictureKind::Jpeg:
+            decoded = DecodeJpegPixels(bytes, count, maxPixels);
+            break;
+        default:
+            return out;
+    }
+    out.fileWidth = decoded.width;
+    out.fileHeight = decoded.height;
+    if (decoded.status == DecodedPixels::Status::TooLarge) {
         out.status = DecodeStatus::TooLarge;
         return out;
     }
-    stbi_uc* data = stbi_load_from_memory(bytes, length, &w, &h, &comp, 4);
-    if (!data) return out;
-    out.image.width = w;
-    out.image.height = h;
+    if (decoded.status != DecodedPixels::Status::Ok) return out;
+    out.image.width = decoded.width;
+    out.image.height = decoded.height;
     out.image.channels = 4;
-    out.image.pixels.assign(data, data + static_cast<std::size_t>(w) * h * 4);
-    stbi_image_free(data);
+    out.image.pixels = std::move(decoded.rgba);
     out.status = DecodeStatus::Ok;
     return out;
 }

@@ -1,4 +1,4 @@
-// Reading PNG and JPEG pictures and writing PNG files.
+// Reading PNG and JPEG pictures (libpng and libjpeg-turbo; other formats are not read) and writing PNG files.
 #pragma once
 
 #include <cstdint>

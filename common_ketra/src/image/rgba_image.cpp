@@ -36,6 +36,7 @@ RgbaImage BuildIcSolidTileImage(std::int32_t channels) {
 }
 
 std::int32_t FractionToPercent(double fraction) {
+    if (std::isnan(fraction)) return 0;
     return static_cast<std::int32_t>(std::trunc(std::clamp(fraction, 0.0, 1.0) * 100.0 + 0.5));
 }
 

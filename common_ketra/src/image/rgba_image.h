@@ -27,6 +27,7 @@ struct GreyImage {
 
 RgbaImage BuildScreenFillTileImage();
 RgbaImage BuildIcSolidTileImage(std::int32_t channels);
+// trunc(clamp(fraction, 0, 1) x 100 + 0.5); 0 for NaN.
 std::int32_t FractionToPercent(double fraction);
 RgbaImage BuildBeamFadeRampImage(const std::vector<double>& ramp, double fade);
 std::int32_t PowerOfTwoEdge(std::int32_t n);

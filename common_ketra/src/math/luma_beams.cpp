@@ -216,7 +216,7 @@ std::uint64_t LumaBeam::Hash() const {
 }
 
 void LumaSpatialGrid::Init(std::int32_t size) {
-    n = size < 2 ? 1 : size;
+    n = size < 2 ? 1 : std::min(size, kMaxLumaGridSize);
     cells.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), kEmptyDepth);
 }
 

@@ -49,11 +49,15 @@ struct ReceiverTriangle {
 
 // The smallest occluder depth seen through each cell from the lens (1e9 where nothing is), over the beam's
 // picture enlarged 1.25 times about its centre; cell (row r, column c) is cells[r n + c].
+// Largest edge of a depth grid, in cells (the callers use 512).
+inline constexpr std::int32_t kMaxLumaGridSize = 4096;
+
 struct LumaSpatialGrid {
     std::int32_t n = 0;
     std::vector<float> cells;
 
     // n x n cells of 1e9; n below 2 gives a single cell.
+    // n = size (1 below 2, at most kMaxLumaGridSize) and n x n cells of 1e9.
     void Init(std::int32_t size);
     // Rasterises the triangles (but those whose id is excluded_id, when it is not negative) into the grid,
     // perspective-correct, clipped 2 cm in front of the lens.

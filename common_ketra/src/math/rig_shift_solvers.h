@@ -70,6 +70,10 @@ std::int32_t RefusedStackCount(const StackGrid& grid, bool along_cross, double s
 std::vector<std::vector<Point2D>> RigShiftLimitOutlines(const ImageCirclePolygon& polygon,
                                                         std::span<const Point2D> deltas);
 
+// Most units a stack layout is solved for; a grid of more units (a count no rig reaches) answers no
+// placement at all.
+inline constexpr std::int64_t kMaxStackLayoutUnits = 4096;
+
 std::vector<StackPlacement> SolveStackLayout(const StackGrid& grid, double screen_width, double shift_h,
                                              double shift_v, const ImageCirclePolygon& polygon,
                                              bool rig_fits);

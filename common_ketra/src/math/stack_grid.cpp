@@ -1,6 +1,8 @@
 #include "math/stack_grid.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace common_ketra {
 
@@ -18,7 +20,9 @@ double FromMiddle(std::int32_t i, std::int32_t n) {
 }  // namespace
 
 std::int32_t StackGrid::UnitCount() const {
-    return CountOf(units) * CountOf(units_cross);
+    // Two large counts would overflow 32 bits; the product stops at the largest 32-bit count.
+    const std::int64_t count = std::int64_t{CountOf(units)} * CountOf(units_cross);
+    return static_cast<std::int32_t>(std::min<std::int64_t>(count, std::numeric_limits<std::int32_t>::max()));
 }
 
 bool StackGrid::IsMultiUnit() const {

@@ -21,6 +21,7 @@ struct StackGrid {
     double pitch = 0.0;            // centre-to-centre distance of two rows
     double cross_pitch = 0.0;      // centre-to-centre distance of two columns
 
+    // rows x columns, each below 2 taken as 1; at most 2147483647.
     std::int32_t UnitCount() const;
     bool IsMultiUnit() const;
     // Offset of a unit's centre from the rig centre (x right, y up).

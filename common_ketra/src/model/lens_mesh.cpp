@@ -45,6 +45,7 @@ std::vector<Vector3D> MitreRing(double r, std::int32_t n, double l1, double l2, 
 }  // namespace
 
 std::vector<Vector3D> MakeRing(const Vector3D& centre, const Vector3D& axis_in, double radius, std::int32_t n) {
+    n = std::min(n, kMaxLensSegments);
     const Vector3D axis = NormalizedIfLong(axis_in);
     Vector3D u = axis.Cross({0.0, 1.0, 0.0});
     if (u.Length() < 1e-6) u = axis.Cross({0.0, 0.0, 1.0});
@@ -61,6 +62,7 @@ std::vector<Vector3D> MakeRing(const Vector3D& centre, const Vector3D& axis_in, 
 
 std::vector<std::vector<Vector3D>> MakeArcRings(const Vector3D& c, double R, double r, std::int32_t n, double a0,
                                                 double a1, std::int32_t m) {
+    m = std::min(m, kMaxLensBendSegments);
     std::vector<std::vector<Vector3D>> rings;
     rings.reserve(static_cast<std::size_t>(std::max(m, 0)) + 1);
     for (std::int32_t j = 0; j <= m; ++j) {
@@ -141,8 +143,8 @@ LensGeometryResult BuildLensGeometry(const LensSpec& lens, std::int32_t segments
     const double l1 = lens.l1 * 100.0;
     const double l2 = lens.l2 * 100.0;
     const double l3 = lens.l3 * 100.0;
-    const std::int32_t n = std::max(3, segments);
-    const std::int32_t m = std::max(1, bend_segments);
+    const std::int32_t n = std::clamp(segments, 3, kMaxLensSegments);
+    const std::int32_t m = std::clamp(bend_segments, 1, kMaxLensBendSegments);
     const double r = d / 2.0;
 
     LensMeshBuilder builder(n);

@@ -22,8 +22,13 @@ struct LensGeometryResult {
     std::string error;  // the validation message when not ok
 };
 
-// Builds the lens of `lens` (metres; rotationDeg is not used) with `segments` points per ring (at least 3)
-// and `bend_segments` steps per rounded bend (1 or less: a mitred elbow). An invalid spec gives ok false,
+// Most points per ring and steps per rounded bend the builder makes; larger counts are clamped to them.
+inline constexpr std::int32_t kMaxLensSegments = 1024;
+inline constexpr std::int32_t kMaxLensBendSegments = 256;
+
+// Builds the lens of `lens` (metres; rotationDeg is not used) with `segments` points per ring (3 to
+// kMaxLensSegments) and `bend_segments` steps per rounded bend (1 or less: a mitred elbow; at most
+// kMaxLensBendSegments). An invalid spec gives ok false,
 // its message and an empty mesh. A straight lens with a flange has 8n + 2 points and 9n faces.
 LensGeometryResult BuildLensGeometry(const LensSpec& lens, std::int32_t segments, std::int32_t bend_segments);
 
@@ -33,12 +38,12 @@ void ClampProceduralLensParams(LensSpec& lens);
 
 // Building blocks, in the builder's working frame (centimetres, first arm along +Z, bends towards +X).
 
-// n points of radius `radius` around `centre` in the plane normal to `axis`; every ring starts on the same
-// side, so quads between rings never twist.
+// n points (at most kMaxLensSegments) of radius `radius` around `centre` in the plane normal to `axis`;
+// every ring starts on the same side, so quads between rings never twist.
 std::vector<Vector3D> MakeRing(const Vector3D& centre, const Vector3D& axis, double radius, std::int32_t n);
 
-// m + 1 rings of radius r whose centres run on an arc of radius R about `arc_centre` in the x-z plane, from
-// angle a0 to a1 (radians), each normal to the direction of travel.
+// m + 1 rings (m at most kMaxLensBendSegments) of radius r whose centres run on an arc of radius R about
+// `arc_centre` in the x-z plane, from angle a0 to a1 (radians), each normal to the direction of travel.
 std::vector<std::vector<Vector3D>> MakeArcRings(const Vector3D& arc_centre, double R, double r, std::int32_t n,
                                                 double a0, double a1, std::int32_t m);
 

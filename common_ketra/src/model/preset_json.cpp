@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "util/bounded_json.h"
+
 namespace common_ketra {
 namespace {
 
@@ -74,8 +76,8 @@ Bound LowerBound(bool strictly_positive) { return strictly_positive ? Bound::kPo
 }  // namespace
 
 PresetJson ParsePresetJson(std::string_view text) {
-    return PresetJson::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false,
-                             /*ignore_comments=*/false);
+    return ParseJsonBounded<PresetJson>(std::string_view(text), /*allow_exceptions=*/false,
+                                        /*ignore_comments=*/false);
 }
 
 std::string DumpPresetJson(const PresetJson& root) {

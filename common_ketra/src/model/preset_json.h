@@ -15,8 +15,8 @@ namespace common_ketra {
 // Insertion-ordered JSON: preset writers emit members in a fixed order.
 using PresetJson = nlohmann::ordered_json;
 
-// Parses without exceptions and without comments; a text that is not valid JSON (trailing bytes included)
-// gives a discarded value.
+// Parses without exceptions and without comments; a text that is not valid JSON (trailing bytes included) or
+// nests deeper than kMaxJsonDepth gives a discarded value.
 PresetJson ParsePresetJson(std::string_view text);
 
 // Dumps with two blanks of indentation, non-ASCII bytes as they are. Throws nlohmann::json::type_error when

@@ -10,6 +10,7 @@
 #include "db/catalogue_document.h"
 #include "db/catalogue_records.h"
 #include "db/database_writer.h"
+#include "util/bounded_json.h"
 
 namespace common_ketra {
 
@@ -151,7 +152,10 @@ bool OpenSignedPackage(const std::string& package, const std::string& public_key
 }
 
 bool ParseChangeList(const std::string& text, ChangeList& list, std::string* message) {
-    const json document = json::parse(text, nullptr, false);
+    std::string why;
+    const json document = ParseJsonBounded(text, false, false, &why);
+    if (document.is_discarded() && why == JsonDepthErrorText())
+        return Fail(message, "the change list is refused: " + why);
     if (!document.is_object()) return Fail(message, "the change list is not a JSON object");
     const auto text_of = [&](const char* key) -> const json* {
         const auto it = document.find(key);

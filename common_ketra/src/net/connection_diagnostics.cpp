@@ -39,8 +39,10 @@ ServerConnectionReport TestServerConnection() {
         while (!base.empty() && base.back() == '/') base.pop_back();
         const std::string health = base + "/health";
 
+        // An address may carry credentials; they are never shown.
         std::string steps =
-            "Server: " + (base.empty() ? std::string("not set") : base) + " (" + server.source + ")";
+            "Server: " + (base.empty() ? std::string("not set") : RedactProxyCredentials(base)) + " (" +
+            server.source + ")";
         steps += "\n" + ConfigurationLine(ReadNetworkConfig());
 
         HttpsUrl url;
@@ -74,7 +76,7 @@ ServerConnectionReport TestServerConnection() {
             const HttpsResponse response = HttpsGetToString(request, body);
             report.http_status = response.status;
             report.ok = response.ok;
-            steps += "\nHealth check: " + health +
+            steps += "\nHealth check: " + RedactProxyCredentials(health) +
                      (response.ok ? " answered HTTP 200" : " failed: " + response.message);
         }
         report.summary =

@@ -17,7 +17,10 @@
 #include <fstream>
 #include <system_error>
 
+#include "net/network_config.h"
+#include "net/network_settings.h"
 #include "net/proxy.h"
+#include "net/transfer_watch.h"
 #include "net/trust_store.h"
 #include "util/text.h"
 
@@ -124,24 +127,28 @@ bool ParseHttpsUrl(const std::string& url, HttpsUrl& parsed, std::string* messag
     };
     const std::size_t scheme_end = url.find("://");
     if (scheme_end == std::string::npos) return fail("no catalogue server address is set");
+    // Messages name the address by its scheme, host and port only.
+    const std::string shown = AddressForMessages(url);
     if (AsciiLower(url.substr(0, scheme_end)) != "https") {
-        return fail("the server address must start with https://: " + url);
+        return fail("the server address must start with https://: " + shown);
     }
     const std::size_t authority_start = scheme_end + 3;
+    // Anything up to an "@" counts as credentials, even past a "/", "?" or "#" that a password may hold.
+    if (url.find('@', authority_start) != std::string::npos)
+        return fail("the server address may not carry credentials");
     const std::size_t authority_end = url.find_first_of("/?#", authority_start);
     const std::string authority =
         url.substr(authority_start,
                    authority_end == std::string::npos ? std::string::npos : authority_end - authority_start);
-    if (authority.find('@') != std::string::npos) return fail("the server address may not carry credentials");
     HttpsUrl out;
     std::string port;
     if (!authority.empty() && authority.front() == '[') {
         const std::size_t close = authority.find(']');
-        if (close == std::string::npos) return fail("the server address is malformed: " + url);
+        if (close == std::string::npos) return fail("the server address is malformed: " + shown);
         out.host = authority.substr(1, close - 1);
         const std::string rest = authority.substr(close + 1);
         if (!rest.empty()) {
-            if (rest.front() != ':') return fail("the server address is malformed: " + url);
+            if (rest.front() != ':') return fail("the server address is malformed: " + shown);
             port = rest.substr(1);
         }
     } else {
@@ -149,12 +156,12 @@ bool ParseHttpsUrl(const std::string& url, HttpsUrl& parsed, std::string* messag
         out.host = authority.substr(0, colon);
         if (colon != std::string::npos) port = authority.substr(colon + 1);
     }
-    if (out.host.empty()) return fail("the server address has no host: " + url);
+    if (out.host.empty()) return fail("the server address has no host: " + shown);
     if (!port.empty()) {
         int value = 0;
         const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
         if (error != std::errc() || end != port.data() + port.size() || value < 1 || value > 65535) {
-            return fail("the server address has a bad port: " + url);
+            return fail("the server address has a bad port: " + shown);
         }
         out.port = value;
     }
@@ -206,7 +213,10 @@ HttpsResponse HttpsGet(const HttpsRequest& request, const BodySink& sink) {
         return response;
     }
 
+    // Cuts the connection once the request has taken too long or its body comes too slowly.
+    TransferWatch watch(ResolveTransferLimits(), Endpoint(url.host, url.port));
     httplib::SSLClient client(url.host, url.port);
+    client.set_socket_options([&watch](socket_t socket) { watch.Attach(static_cast<int>(socket)); });
     client.set_ca_cert_store(store);  // the client's TLS context owns it from here
     // Without a location of its own the client would parse the system bundle again on every request; the
     // system's hashed certificate folder holds the same roots and is only looked into when a chain needs it.
@@ -257,9 +267,16 @@ HttpsResponse HttpsGet(const HttpsRequest& request, const BodySink& sink) {
             return false;
         }
         response.bytes += size;
+        watch.Received(size);
         return sink(data, size, stop_reason);
     };
     const httplib::Result result = client.Get(url.target, headers, on_headers, on_body);
+    const std::string cut = watch.Failure();
+    if (!cut.empty() && !(result && result.error() == httplib::Error::Success)) {
+        response.status = -1;
+        response.message = cut;
+        return response;
+    }
 
     if (result && result.error() == httplib::Error::Success) {
         response.status = result->status;

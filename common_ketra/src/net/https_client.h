@@ -1,6 +1,7 @@
 // GET requests to the catalogue server over HTTPS: the server's certificate is always checked against the
 // trusted certificates and its host name, the proxy comes from ResolveProxy, and the answer is streamed to a
-// sink with a size limit. Nothing here logs; credentials never appear in a message.
+// sink with a size limit. Every request has an overall deadline and a minimum rate (ResolveTransferLimits);
+// either ends it with a message and status -1. Nothing here logs; credentials never appear in a message.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,7 @@ struct HttpsUrl {
 };
 
 // "https://host[:port][/path][?query]"; false with a message for any other scheme, credentials in the
-// address, a missing host or a bad port.
+// address (any "@"), a missing host or a bad port. The message names the address by AddressForMessages.
 bool ParseHttpsUrl(const std::string& url, HttpsUrl& parsed, std::string* message = nullptr);
 
 // Percent-encodes everything but unreserved characters, for a path segment.

@@ -1,12 +1,15 @@
 #include "net/network_config.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
-#include <sstream>
+#include <string_view>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
+
+#include "util/bounded_file.h"
+#include "util/bounded_json.h"
 
 #ifndef HALYX_DEFAULT_SERVER
 #define HALYX_DEFAULT_SERVER ""
@@ -17,12 +20,17 @@ namespace common_ketra {
 namespace {
 
 bool ReadSmallTextFile(const std::filesystem::path& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    text = buffer.str();
-    return !in.bad();
+    return ReadFileBounded(path, kMaxNetworkConfigBytes, text) == FileReadStatus::Ok;
+}
+
+// A whole decimal number from low to high, or none.
+std::optional<std::uint64_t> WholeNumber(std::string_view text, std::uint64_t low, std::uint64_t high) {
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 }  // namespace
@@ -46,7 +54,12 @@ std::filesystem::path NetworkConfigPath() {
 NetworkConfig ParseNetworkConfig(const std::string& text) {
     NetworkConfig config;
     config.found = true;
-    const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+    std::string why;
+    const nlohmann::json document = ParseJsonBounded(text, false, false, &why);
+    if (document.is_discarded() && why == JsonDepthErrorText()) {
+        config.error = why;
+        return config;
+    }
     if (!document.is_object()) {
         config.error = "not a JSON object";
         return config;
@@ -82,11 +95,12 @@ NetworkConfig ReadNetworkConfig() {
         std::error_code error;
         if (std::filesystem::exists(path, error)) {
             std::string text;
-            if (ReadSmallTextFile(path, text)) {
+            const FileReadStatus read = ReadFileBounded(path, kMaxNetworkConfigBytes, text);
+            if (read == FileReadStatus::Ok) {
                 config = ParseNetworkConfig(text);
             } else {
                 config.found = true;
-                config.error = "cannot be read";
+                config.error = read == FileReadStatus::TooLarge ? "larger than 1 MiB" : "cannot be read";
             }
         }
         config.path = path;
@@ -111,6 +125,28 @@ ServerAddress ResolveServerAddress() {
 
 std::string ServerBaseUrl() {
     return ResolveServerAddress().url;
+}
+
+TransferLimits ResolveTransferLimits() {
+    TransferLimits limits;
+    if (const auto text = EnvironmentValue(kRequestDeadlineVariable)) {
+        if (const auto seconds = WholeNumber(*text, 1, 7 * 24 * 3600)) limits.deadline_seconds = *seconds;
+    }
+    if (const auto text = EnvironmentValue(kMinTransferRateVariable)) {
+        const std::string_view rate(*text);
+        const std::size_t slash = rate.find('/');
+        if (rate == "0") {
+            limits.min_bytes_per_second = 0;
+        } else if (slash != std::string_view::npos) {
+            const auto bytes = WholeNumber(rate.substr(0, slash), 1, std::uint64_t{1} << 40);
+            const auto seconds = WholeNumber(rate.substr(slash + 1), 1, 3600);
+            if (bytes && seconds) {
+                limits.min_bytes_per_second = *bytes;
+                limits.slow_seconds = static_cast<std::int64_t>(*seconds);
+            }
+        }
+    }
+    return limits;
 }
 
 std::string DeltaSignaturePublicKey() {

@@ -2,9 +2,12 @@
 // name the catalogue server, a proxy, a certificate bundle and the key that signs catalogue changes.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include "net/transfer_watch.h"
 
 namespace common_ketra {
 
@@ -14,6 +17,12 @@ inline constexpr const char* kServerVariable = "HALYX_SERVER";        // catalog
 inline constexpr const char* kCaBundleVariable = "HALYX_CA_BUNDLE";   // PEM bundle of trusted certificates
 inline constexpr const char* kSslCertFileVariable = "SSL_CERT_FILE";  // the same, shared with other programs
 inline constexpr const char* kDeltaKeyVariable = "HALYX_DELTA_PUBLIC_KEY";  // PEM file of the change-list key
+// Whole seconds a request may take in all.
+inline constexpr const char* kRequestDeadlineVariable = "HALYX_REQUEST_DEADLINE";
+// "BYTES/SECONDS": the least a body must deliver over every such span; "0" for no minimum.
+inline constexpr const char* kMinTransferRateVariable = "HALYX_MIN_TRANSFER_RATE";
+// Largest network configuration file read (and largest PEM file of the change-list key).
+inline constexpr std::uint64_t kMaxNetworkConfigBytes = 1024 * 1024;
 
 // The configuration file's keys.
 inline constexpr const char* kConfigServerKey = "server";
@@ -56,6 +65,11 @@ struct ServerAddress {
 ServerAddress ResolveServerAddress();
 // The `HALYX_SERVER` value when set, else `server` of a valid configuration file, else the built-in default.
 std::string ServerBaseUrl();
+
+// The deadline and minimum rate of every request: HALYX_REQUEST_DEADLINE (1 to 604800 s) and
+// HALYX_MIN_TRANSFER_RATE ("1024/60": bytes per second from 1, over 1 to 3600 s, or "0"); a value that does
+// not read keeps the default (1800 s, 1024 bytes/s over 60 s).
+TransferLimits ResolveTransferLimits();
 
 // The PEM text of the public key that verifies catalogue change lists: the file named by
 // `HALYX_DELTA_PUBLIC_KEY`, else by `delta_public_key` of the configuration file; empty when none can be

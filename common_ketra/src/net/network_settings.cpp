@@ -22,6 +22,18 @@ NetworkSettingsState& State() {
     return *state;
 }
 
+// Where the address begins: after the scheme's "://", else at the start.
+std::size_t AddressStart(const std::string& text) {
+    const std::size_t scheme = text.find("://");
+    return scheme == std::string::npos ? 0 : scheme + 3;
+}
+
+// The last "@" after the scheme, or npos.
+std::size_t CredentialsEnd(const std::string& text) {
+    const std::size_t at = text.rfind('@');
+    return at == std::string::npos || at < AddressStart(text) ? std::string::npos : at;
+}
+
 SystemNetworkServices Services() {
     std::lock_guard<std::mutex> guard(State().lock);
     return State().services;
@@ -39,15 +51,19 @@ NetworkPreferences GetNetworkPreferences() {
     return State().preferences;
 }
 
-std::string RedactProxyCredentials(const std::string& proxy) {
-    const std::size_t scheme = proxy.find("://");
-    const std::size_t start = scheme == std::string::npos ? 0 : scheme + 3;
-    const std::size_t end = proxy.find_first_of("/?#", start);
-    const std::size_t at = proxy.rfind('@', end == std::string::npos ? std::string::npos : end);
-    if (at == std::string::npos || at < start) return proxy;
-    const std::size_t colon = proxy.find(':', start);
-    if (colon == std::string::npos || colon > at) return proxy;
-    return proxy.substr(0, colon + 1) + "***" + proxy.substr(at);
+std::string RedactProxyCredentials(const std::string& text) {
+    const std::size_t at = CredentialsEnd(text);
+    if (at == std::string::npos) return text;
+    return text.substr(0, AddressStart(text)) + "***" + text.substr(at);
+}
+
+std::string AddressForMessages(const std::string& text) {
+    const std::size_t start = AddressStart(text);
+    const std::size_t at = CredentialsEnd(text);
+    const std::size_t host = at == std::string::npos ? start : at + 1;
+    const std::size_t end = text.find_first_of("/?#", host);
+    return text.substr(0, start) +
+           text.substr(host, end == std::string::npos ? std::string::npos : end - host);
 }
 
 void SetSystemNetworkServices(const SystemNetworkServices& services) {

@@ -16,9 +16,16 @@ struct NetworkPreferences {
 void ApplyNetworkPreferences(const std::string& proxy, const std::string& ca_bundle);
 NetworkPreferences GetNetworkPreferences();
 
-// The proxy text with the password of its user information replaced by "***", for logs and dialogs:
-// "http://user:secret@proxy:8080" gives "http://user:***@proxy:8080".
-std::string RedactProxyCredentials(const std::string& proxy);
+// Credentials in a proxy text or a server address are everything between the scheme's "://" (or the start)
+// and the last "@": a password may hold an unencoded "/", "?" or "#".
+
+// The text with its credentials replaced by "***", for logs and dialogs: "http://user:secret@proxy:8080" and
+// "http://user:se/cret@proxy:8080" give "http://***@proxy:8080". A text without "@" is unchanged.
+std::string RedactProxyCredentials(const std::string& text);
+
+// Only the scheme (when the text has one), host and port of a proxy text or an address, for error texts:
+// "http://jo:secret@proxy:3128/x" gives "http://proxy:3128".
+std::string AddressForMessages(const std::string& text);
 
 // The operating system's network answers. Plain functions, so that a detached thread may call them at any
 // time.

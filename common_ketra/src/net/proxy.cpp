@@ -87,7 +87,7 @@ ProxyResolution Chosen(const std::string& text, const char* source, std::string 
     if (ParseProxyText(text, r.endpoint, &message)) {
         r.use = true;
     } else {
-        r.error = "proxy " + RedactProxyCredentials(text) + " (" + source + ") is not usable: " + message;
+        r.error = "proxy " + AddressForMessages(text) + " (" + source + ") is not usable: " + message;
     }
     return r;
 }
@@ -105,8 +105,7 @@ bool ParseProxyText(const std::string& input, ProxyEndpoint& endpoint, std::stri
         if (AsciiLower(text.substr(0, scheme_end)) != "http") return fail("only http proxies are supported");
         text = text.substr(scheme_end + 3);
     }
-    const std::size_t path = text.find_first_of("/?#");
-    if (path != std::string::npos) text = text.substr(0, path);
+    // The user information runs to the last "@": a password may hold an unencoded "/", "?" or "#".
     ProxyEndpoint parsed;
     const std::size_t at = text.rfind('@');
     if (at != std::string::npos) {
@@ -116,6 +115,8 @@ bool ParseProxyText(const std::string& input, ProxyEndpoint& endpoint, std::stri
         parsed.user = PercentDecode(user_info.substr(0, colon));
         if (colon != std::string::npos) parsed.password = PercentDecode(user_info.substr(colon + 1));
     }
+    const std::size_t path = text.find_first_of("/?#");
+    if (path != std::string::npos) text = text.substr(0, path);
     std::string port;
     if (!SplitHostPort(text, parsed.host, port)) return fail("the proxy address is malformed");
     if (parsed.host.empty()) return fail("the proxy has no host");

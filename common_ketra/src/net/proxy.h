@@ -13,8 +13,8 @@ inline constexpr const char* kProxySourceEnvironment = "environment";
 inline constexpr const char* kProxySourceSystem = "system";
 inline constexpr const char* kProxySourceNone = "none";
 
-// An HTTP proxy: "[http://][user[:password]@]host[:port]" (port 8080 when none is given). User and password
-// may be percent-encoded.
+// An HTTP proxy: "[http://][user[:password]@]host[:port][/]" (port 8080 when none is given). User and
+// password may be percent-encoded; the user information runs to the last "@".
 struct ProxyEndpoint {
     std::string host;
     int port = 0;
@@ -23,7 +23,7 @@ struct ProxyEndpoint {
 };
 
 // False with a message for an empty host, a port outside 1..65535 or another scheme than http. The message
-// never repeats the password.
+// never repeats the text.
 bool ParseProxyText(const std::string& text, ProxyEndpoint& endpoint, std::string* message = nullptr);
 
 // Whether a NO_PROXY list (entries separated by commas or white space) exempts the host: "*" exempts every
@@ -34,6 +34,7 @@ bool NoProxyExempts(const std::string& no_proxy, const std::string& host, int po
 struct ProxyResolution {
     std::string
         proxy;  // the proxy text in use (may carry credentials; show it through RedactProxyCredentials)
+    // The error names the proxy by AddressForMessages only.
     std::string source;  // one of the sources above
     std::string note;    // one more line for the diagnostics; may be empty
     ProxyEndpoint endpoint;

@@ -34,7 +34,6 @@ struct DatabaseUpdateResult {
 };
 
 // Upper bounds of what the server may send.
-inline constexpr std::uint64_t kMaxManifestBytes = 64 * 1024;
 inline constexpr std::uint64_t kMaxChangeListBytes = 64ull * 1024 * 1024;
 // A catalogue is read whole to be checked, so a download is bounded like a catalogue file.
 inline constexpr std::uint64_t kMaxCatalogueBytes = kMaxCatalogueFileBytes;
