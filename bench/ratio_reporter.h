@@ -21,6 +21,13 @@ struct Ratio {
     double goal;  // the largest ratio that meets the goal; 0 for a ratio shown without one
 };
 
+// A goal on the time of one iteration, for figures that have no reference to compare with.
+struct TimeGoal {
+    std::string label;
+    std::string name;
+    double seconds;
+};
+
 // Keeps the median time (seconds per iteration) of every benchmark, or its single run when it has no
 // repetitions.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -60,13 +67,29 @@ public:
         }
     }
 
+    // Each median against its goal in seconds per iteration.
+    void PrintTimeGoals(const std::vector<TimeGoal>& goals) const {
+        if (goals.empty()) return;
+        std::printf("\nmedians against their goals:\n");
+        for (const TimeGoal& g : goals) {
+            const auto n = medians_.find(g.name);
+            if (n == medians_.end()) {
+                std::printf("  %-52s not measured\n", g.label.c_str());
+                continue;
+            }
+            std::printf("  %-52s %8.3g us  (<= %.3g us) %s\n", g.label.c_str(), n->second * 1e6,
+                        g.seconds * 1e6, n->second <= g.seconds ? "met" : "MISSED");
+        }
+    }
+
 private:
     std::map<std::string, double> medians_;
 };
 
 // Runs the benchmarks of the binary with the repetitions interleaved (unless the command line says otherwise)
 // and prints the ratios.
-inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {
+inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios,
+                         const std::vector<TimeGoal>& goals = {}) {
     std::vector<char*> args(argv, argv + argc);
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     bool given = false;
@@ -79,6 +102,7 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios(ratios);
+    reporter.PrintTimeGoals(goals);
     benchmark::Shutdown();
     return 0;
 }

@@ -43,6 +43,9 @@ constexpr std::array<PreferenceRange, 2> kGaugePositionRows = {{
 
 std::atomic<Int32> g_gradient_revision{0};
 
+// The lens-loss answer of an optics case evaluated on this thread.
+thread_local std::optional<bool> t_lens_loss_override;
+
 Float ReadRow(const BaseContainer* prefs, const PreferenceRange& row) {
     Float v = row.def;
     if (prefs) {
@@ -176,7 +179,16 @@ bool ProjectorPreferences::UpdateCheckEnabled() {
     return ReadBool(kPrefUpdateCheck);
 }
 bool ProjectorPreferences::LensLossPreference() {
+    if (t_lens_loss_override) return *t_lens_loss_override;
     return ReadBool(kPrefLensLoss);
+}
+
+ScopedLensLossOverride::ScopedLensLossOverride(bool apply_loss) : previous_(t_lens_loss_override) {
+    t_lens_loss_override = apply_loss;
+}
+
+ScopedLensLossOverride::~ScopedLensLossOverride() {
+    t_lens_loss_override = previous_;
 }
 
 Filename ProjectorPreferences::GetFileName1180() {

@@ -145,6 +145,20 @@ public:
     static void BumpGradientRevision();
 };
 
+// For the scope, LensLossPreference answers `apply_loss` on this thread only (an evaluated optics case);
+// other threads and the stored preferences are not touched. Restores this thread's previous answer on every
+// way out.
+class ScopedLensLossOverride {
+public:
+    explicit ScopedLensLossOverride(bool apply_loss);
+    ~ScopedLensLossOverride();
+    ScopedLensLossOverride(const ScopedLensLossOverride&) = delete;
+    ScopedLensLossOverride& operator=(const ScopedLensLossOverride&) = delete;
+
+private:
+    std::optional<bool> previous_;
+};
+
 // Creates the world container when missing and fills in missing defaults; the container, or null.
 std::shared_ptr<const BaseContainer> EnsurePreferenceDefaults();
 // Edits the world container, made through EnsurePreferenceDefaults when missing; false when it cannot be had

@@ -1,13 +1,14 @@
 #include "function_catalogue/lot_l1.h"
 
 #include <cstdint>
-#include <stdexcept>
 
 #include "function_catalogue/json_int32.h"
 #include "function_catalogue/json_list.h"
 #include "function_catalogue/parity_dispatch.h"
 #include "math/lens_formula.h"
 #include "math/lens_window_builder.h"
+#include "math/optics_solver.h"
+#include "projector/optics/gauge_json.h"
 
 namespace cinema {
 
@@ -20,7 +21,9 @@ using nlohmann::json;
 // Keyed reads that fail when the key is missing, with the JSON library's standard conversions: an integer
 // takes any number (truncated) or a boolean, a number takes integer and floating numbers, a boolean only a
 // boolean.
-std::int32_t Int(const json& in, const char* key) { return JsonToInt32(in.at(key)); }
+std::int32_t Int(const json& in, const char* key) {
+    return JsonToInt32(in.at(key));
+}
 double Number(const json& in, const char* key) {
     return in.at(key).get<double>();
 }
@@ -30,7 +33,7 @@ bool Boolean(const json& in, const char* key) {
 
 // An input list of windows under a key.
 std::vector<LensWindow> Windows(const json& in, const char* key) {
-    return ReadLensWindowsJson(in.at(key));
+    return ReadGaugeWindowsJson(in.at(key));
 }
 
 const char* StatusText(int status) {
@@ -49,7 +52,7 @@ const char* StatusText(int status) {
 json LensWindowCoversAnswer(const json& in) {
     const double tolerance = in.value("tolerance", 0.02);
     const double tr = Number(in, "tr");
-    const LensWindow window = ReadLensWindowJson(in.at("window"));
+    const LensWindow window = ReadGaugeWindowJson(in.at("window"));
     return common_ketra::LensWindowCovers(window, tr, tolerance);
 }
 
@@ -99,7 +102,7 @@ OpticsInputs ReadOpticsInputs(const json& in) {
     o.matrix_h = Int(in, "matrix_h");
     o.l_m = Number(in, "l_m");
     o.sw_m = Number(in, "sw_m");
-    o.mode = ParseOpticsMode(in.at("mode"));
+    o.mode = common_ketra::CalculationModeIndex(ParseCalcMode(in.at("mode")));
     return o;
 }
 
@@ -217,27 +220,6 @@ json WriteLensWindowJson(const LensWindow& w) {
             {"has_formulas", w.has_formulas}};
 }
 
-LensWindow ReadLensWindowJson(const json& value) {
-    LensWindow w;
-    w.lens_id = JsonInt32Value(value, "lens_id", 0);
-    w.tr_min = value.value("tr_min", 0.0);
-    w.tr_max = value.value("tr_max", 0.0);
-    w.fit = JsonInt32Value(value, "fit", 0);
-    w.is_default = value.value("is_default", false);
-    w.commercial_min = value.value("commercial_min", 0.0);
-    w.commercial_max = value.value("commercial_max", 0.0);
-    w.formula_min = value.value("formula_min", 0.0);
-    w.formula_max = value.value("formula_max", 0.0);
-    w.has_formulas = value.value("has_formulas", false);
-    return w;
-}
-
-std::vector<LensWindow> ReadLensWindowsJson(const json& value) {
-    std::vector<LensWindow> windows;
-    ForEachJsonListItem(value, [&](const json& item) { windows.push_back(ReadLensWindowJson(item)); });
-    return windows;
-}
-
 RelationRecord ReadLensRelationJson(const json& value) {
     RelationRecord r;
     r.IdProjector = JsonInt32Value(value, "IdProjector", 0);
@@ -251,15 +233,6 @@ RelationRecord ReadLensRelationJson(const json& value) {
     r.IsDefault = JsonInt32Value(value, "IsDefault", 0) != 0;
     r.PriorityLensesRange = JsonInt32Value(value, "PriorityLensesRange", 0);
     return r;
-}
-
-int ParseOpticsMode(const json& value) {
-    const std::string text = value.get<std::string>();
-    if (text == "SW") return 0;
-    if (text == "L") return 1;
-    if (text == "Pixel") return 2;
-    if (text == "Lux") return 3;
-    throw std::runtime_error("unknown mode: " + text);
 }
 
 json ParityLotL1(const std::string& function, const json& input) {

@@ -18,13 +18,7 @@ nlohmann::json ParityLotL1(const std::string& function, const nlohmann::json& in
 
 // The JSON form of a lens window: its fields under keys of the same names.
 nlohmann::json WriteLensWindowJson(const common_ketra::LensWindow& window);
-// Each key read when present (a present key of the wrong type raises), else its default.
-common_ketra::LensWindow ReadLensWindowJson(const nlohmann::json& value);
-// An array gives its elements in order, an object its member values in key order, null nothing.
-std::vector<common_ketra::LensWindow> ReadLensWindowsJson(const nlohmann::json& value);
 // A relation from its catalogue column names; every key optional, other fields as a new record.
 common_ketra::RelationRecord ReadLensRelationJson(const nlohmann::json& value);
-// "SW" 0, "L" 1, "Pixel" 2, "Lux" 3.
-int ParseOpticsMode(const nlohmann::json& value);
 
 }  // namespace cinema

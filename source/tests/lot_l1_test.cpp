@@ -5,6 +5,7 @@
 
 #include "function_catalogue/lot_l1.h"
 #include "lot_call.h"
+#include "projector/optics/gauge_json.h"
 
 namespace cinema {
 namespace {
@@ -27,23 +28,23 @@ TEST(LotL1, LensWindowJson) {
         {"lens_id", 4},       {"tr_min", 1.2},         {"tr_max", 1.8},         {"fit", 2},
         {"is_default", true}, {"commercial_min", 1.1}, {"commercial_max", 1.9}, {"formula_min", 1.2},
         {"formula_max", 1.8}, {"has_formulas", true}};
-    EXPECT_EQ(WriteLensWindowJson(ReadLensWindowJson(window)), window);
-    EXPECT_EQ(WriteLensWindowJson(ReadLensWindowJson(json::object())).dump(),
+    EXPECT_EQ(WriteLensWindowJson(ReadGaugeWindowJson(window)), window);
+    EXPECT_EQ(WriteLensWindowJson(ReadGaugeWindowJson(json::object())).dump(),
               R"({"commercial_max":0.0,"commercial_min":0.0,"fit":0,"formula_max":0.0,"formula_min":0.0,)"
               R"("has_formulas":false,"is_default":false,"lens_id":0,"tr_max":0.0,"tr_min":0.0})");
     // An integer takes a floating number (truncated toward zero) or a boolean.
-    EXPECT_EQ(ReadLensWindowJson(json{{"lens_id", 3.9}}).lens_id, 3);
-    EXPECT_EQ(ReadLensWindowJson(json{{"lens_id", -3.9}}).lens_id, -3);
-    EXPECT_EQ(ReadLensWindowJson(json{{"fit", true}}).fit, 1);
-    EXPECT_THROW(ReadLensWindowJson(json{{"tr_min", true}}), json::type_error);
-    EXPECT_THROW(ReadLensWindowJson(json{{"is_default", 1}}), json::type_error);
-    EXPECT_THROW(ReadLensWindowJson(json{{"lens_id", "4"}}), json::type_error);
+    EXPECT_EQ(ReadGaugeWindowJson(json{{"lens_id", 3.9}}).lens_id, 3);
+    EXPECT_EQ(ReadGaugeWindowJson(json{{"lens_id", -3.9}}).lens_id, -3);
+    EXPECT_EQ(ReadGaugeWindowJson(json{{"fit", true}}).fit, 1);
+    EXPECT_THROW(ReadGaugeWindowJson(json{{"tr_min", true}}), json::type_error);
+    EXPECT_THROW(ReadGaugeWindowJson(json{{"is_default", 1}}), json::type_error);
+    EXPECT_THROW(ReadGaugeWindowJson(json{{"lens_id", "4"}}), json::type_error);
     // Out of range, as the top-level integer keys: floating numbers go to the nearest end, integers keep
     // their low 32 bits.
-    EXPECT_EQ(ReadLensWindowJson(json{{"lens_id", 1e20}}).lens_id, 2147483647);
-    EXPECT_EQ(ReadLensWindowJson(json{{"fit", -1e300}}).fit, -2147483647 - 1);
-    EXPECT_EQ(ReadLensWindowJson(json{{"lens_id", 4294967297u}}).lens_id, 1);
-    EXPECT_EQ(ReadLensWindowJson(json{{"lens_id", std::nan("")}}).lens_id, 0);
+    EXPECT_EQ(ReadGaugeWindowJson(json{{"lens_id", 1e20}}).lens_id, 2147483647);
+    EXPECT_EQ(ReadGaugeWindowJson(json{{"fit", -1e300}}).fit, -2147483647 - 1);
+    EXPECT_EQ(ReadGaugeWindowJson(json{{"lens_id", 4294967297u}}).lens_id, 1);
+    EXPECT_EQ(ReadGaugeWindowJson(json{{"lens_id", std::nan("")}}).lens_id, 0);
     const common_ketra::RelationRecord huge = ReadLensRelationJson(
         {{"IdProjector", 1e10}, {"IdLens", -1e10}, {"IsDefault", 1e-300}, {"PriorityLensesRange", 3e9}});
     EXPECT_EQ(huge.IdProjector, 2147483647);
@@ -63,12 +64,12 @@ TEST(LotL1, LensWindowJson) {
         for (const auto& w : windows) out.push_back(w.lens_id);
         return out;
     };
-    EXPECT_EQ(ids(ReadLensWindowsJson(json::array({{{"lens_id", 2}}, {{"lens_id", 1}}}))),
+    EXPECT_EQ(ids(ReadGaugeWindowsJson(json::array({{{"lens_id", 2}}, {{"lens_id", 1}}}))),
               (std::vector<int>{2, 1}));
-    EXPECT_EQ(ids(ReadLensWindowsJson(json{{"b", {{"lens_id", 2}}}, {"a", {{"lens_id", 1}}}})),
+    EXPECT_EQ(ids(ReadGaugeWindowsJson(json{{"b", {{"lens_id", 2}}}, {"a", {{"lens_id", 1}}}})),
               (std::vector<int>{1, 2}));
-    EXPECT_TRUE(ReadLensWindowsJson(nullptr).empty());
-    EXPECT_THROW(ReadLensWindowsJson(json(5)), json::type_error);
+    EXPECT_TRUE(ReadGaugeWindowsJson(nullptr).empty());
+    EXPECT_THROW(ReadGaugeWindowsJson(json(5)), json::type_error);
 }
 
 TEST(LotL1, RelationJson) {

@@ -68,7 +68,9 @@ TEST_F(ProjectorDescriptionTest, AFreshCustomProjectorShowsItsDefaultSections) {
     EXPECT_TRUE(Hidden(d, kDescInfoArea));      // not for a custom projector
     EXPECT_TRUE(Hidden(d, kDescCustomFrameArea));
     EXPECT_FALSE(Hidden(d, kStackTypedPitch));
-    for (Int32 id = 7020; id <= 7027; ++id) EXPECT_TRUE(Hidden(d, id)) << id;  // no summary text yet
+    // The new object's stack summary has the one line of a single machine.
+    EXPECT_FALSE(Hidden(d, 7020));
+    for (Int32 id = 7021; id <= 7027; ++id) EXPECT_TRUE(Hidden(d, id)) << id;
     EXPECT_EQ(d.FindParameter(kCustomLensL1)->name.Utf8(), "Protrusion");
     EXPECT_TRUE(Hidden(d, kCustomLensL2));
     // Drawn by default: seven of the object's switches and the slide, with the card's own.
@@ -216,6 +218,27 @@ TEST_F(ProjectorDescriptionTest, CataloguesCyclesOfAModel) {
     const Description quad = Describe();
     EXPECT_FALSE(Hidden(quad, kProjectorQuadPixel));
     EXPECT_TRUE(Hidden(quad, kProjectorBank));
+}
+
+TEST_F(ProjectorDescriptionTest, TheLensCycleOffersTheLensesCoveringTheThrowRatio) {
+    // Model 4's lenses: 0.38, 0.65, 0.8-1.0, 1.2-2.0, 1.7-2.9 and 2.8-5.0 (with their formulas).
+    MakeCatalogueProjector(1, 4);
+    Data().SetInt32(kProjectorLens, 106);
+    Data().SetFloat(kProjectorScreenWidth, 300.0);
+    Data().SetFloat(kProjectorThrowRatio, 1.5);
+    const auto values = [](const Description& d) {
+        std::vector<Int32> ids;
+        for (const DescCycleEntry& e : d.FindParameter(kProjectorLens)->cycle) ids.push_back(e.value);
+        return ids;
+    };
+    // The lens that covers 1.5 and the mounted one.
+    EXPECT_EQ(values(Describe()), (std::vector<Int32>{0, 104, 106}));
+    // Locked, or without a throw ratio: every lens.
+    Data().SetBool(kProjectorLensLock, true);
+    EXPECT_EQ(values(Describe()).size(), 7u);
+    Data().SetBool(kProjectorLensLock, false);
+    Data().SetFloat(kProjectorThrowRatio, 0.0);
+    EXPECT_EQ(values(Describe()).size(), 7u);
 }
 
 TEST_F(ProjectorDescriptionTest, TheAdaptationAsAFunction) {

@@ -1,5 +1,6 @@
 #include "projector/object/description.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "projector/object/drawn_items.h"
 #include "projector/object/projector_generator.h"
 #include "projector/object/projector_params.h"
+#include "projector/optics/optics_update.h"
 #include "ui/gui/gui_data_types.h"
 
 namespace cinema {
@@ -113,9 +115,14 @@ void BuildCycles(Description& d, const BaseContainer& bc, const ProjectorDescrip
         for (const common_ketra::LensRecord* lens : common_ketra::ListLensesOfProjector(db, model, false)) {
             ids.push_back(lens->IdLens);
         }
-        // The throw windows of the lenses come with the optics of the object; without them every lens of
-        // the model is a candidate.
-        const std::vector<common_ketra::LensWindow> windows;
+        // Without windows (no ratio, a locked lens) every lens of the model is a candidate.
+        std::vector<common_ketra::LensWindow> windows;
+        if (bc.GetFloat(kProjectorThrowRatio) > 0.001 && !bc.GetBool(kProjectorLensLock)) {
+            const bool catalogue = facts.record && facts.record->from_database;
+            CollectObjectLensWindows(&bc, std::max(bc.GetFloat(kProjectorScreenWidth), 0.001),
+                                     catalogue ? facts.record->matrix_h : 1920,
+                                     catalogue ? facts.record->matrix_v : 1080, windows);
+        }
         for (const int32_t id :
              common_ketra::LensesOfferedInMenu(ids, windows, bc.GetFloat(kProjectorThrowRatio),
                                                bc.GetInt32(kProjectorLens), bc.GetBool(kProjectorLensLock))) {

@@ -4,6 +4,7 @@
 #include "projector/cones/custom_preset_object.h"
 #include "projector/object/projector_generator.h"
 #include "projector/object/projector_params.h"
+#include "projector/optics/stack_summary.h"
 
 namespace cinema {
 
@@ -64,11 +65,10 @@ void WriteProjectorDefaults(BaseContainer& bc) {
     bc.SetBool(kLegacyCustomFrame, false);
 
     for (Int32 id : kResultTexts) bc.SetString(id, "-");
+}
 
-    // The information sheet and the stack summary are written by the optics update, which a new object
-    // runs on its first evaluation.
-
-    // Only when absent, so that an object that already carries its sections keeps them.
+// The section toggles, only when absent, so that an object that already carries its sections keeps them.
+void WriteSectionDefaults(BaseContainer& bc) {
     const auto set_if_absent = [&bc](Int32 id, const GeData& value) {
         if (!bc.Contains(id)) bc.SetData(id, value);
     };
@@ -89,6 +89,11 @@ bool ProjectorGenerator::Init(GeListNode* node, bool is_clone_init) {
     BaseContainer* bc = list ? list->GetDataInstance() : nullptr;
     if (!bc) return false;
     WriteProjectorDefaults(*bc);
+    if (auto* object = dynamic_cast<BaseObject*>(node)) {
+        UpdateInfoSheetData(object);
+        UpdateStackSummaryText(object);
+    }
+    WriteSectionDefaults(*bc);
     list->SetDirty(DirtyFlags::Description);
     return true;
 }

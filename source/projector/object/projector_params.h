@@ -95,7 +95,34 @@ enum ProjectorParam : Int32 {
     kProjectorRigFits = 60019,    // the rig fits its image circles
     kStackUnitRow = 60020,        // on a stack unit's null
     kStackUnitColumn = 60021,
+
+    // Written by the optics update.
+    kProjectorResolutionText = 1101,
+    kProjectorLumensText = 1102,
+    kProjectorRangeText = 1103,
+    kProjectorCatalogueRangeText = 1108,
+    kProjectorShortestThrow = 2006,  // of the resolved range at the current width
+    kProjectorLongestThrow = 2007,
+    kProjectorWidthText = 2102,
+    kProjectorDistanceText = 2103,
+    kProjectorPixelText = 2104,
+    kProjectorLuxText = 2105,
+    kProjectorResultWidth = 3001,
+    kProjectorImageHeight = 3002,
+    kProjectorStatusText = 3003,
+    kProjectorInfoSheet = 6100,  // custom data: the info sheet
+    kStackSentence = 7010,
+    kStackLumensSentence = 7011,
+    kStackLoadSentence = 7012,
+    kStackUnitLineFirst = 7020,  // to 7027, one line per stack unit
+    kProjectorLensCentreX = 60012,
+    kProjectorLensCentreY = 60013,
+    kProjectorSceneDistance = 60014,  // measured from the lens to the target
+    kStackAppliedOrigin = 60025,      // vector
+    kStackGapLimited = 60026,         // the extra cross gap is held by the image circle
 };
+
+inline constexpr Int32 kStackUnitLineCount = 8;
 
 inline constexpr Int32 kCatalogueProjector = 0;
 inline constexpr Int32 kCustomProjector = 1;

@@ -54,24 +54,14 @@ bool CaptureProjectorForReport(const BaseObject* object, ReportRigCapture& resul
     ResolvedProjector filled;
     filled.Init();
     filled.FillFromObject(bc);
-    const ResolvedProjector* record = nullptr;
-    if (auto* generator = object->GetNodeData<ProjectorGenerator>(); generator && !IsCustomProjector(bc)) {
-        const ResolvedProjector* cached = generator->GetCachedModelRecord(bc);
-        if (cached && cached->from_database) record = cached;
-    }
-    if (!record && filled.from_database) record = &filled;
+    const ResolvedProjector* record = RigRecordOfObject(object, bc, filled);
 
     const StackFrameInfo frame = ResolveStackFrame(bc, record);
     const common_ketra::ImageCirclePolygon outline = GetShiftZonePolygon(bc, record);
     const Float sw = std::max(bc->GetFloat(kProjectorScreenWidth), 0.001);
     const Int32 matrix_h = bc->GetInt32(kProjectorMatrixH);
     const Int32 matrix_v = bc->GetInt32(kProjectorMatrixV);
-    common_ketra::StackGrid grid;
-    grid.enabled = frame.stacked ? 1 : 0;
-    grid.units = frame.units;
-    grid.units_cross = frame.units_cross;
-    grid.pitch = frame.pitch;
-    grid.cross_pitch = frame.cross_pitch;
+    const common_ketra::StackGrid grid = frame.Grid();
     result.within_image_circle = bc->Contains(kProjectorRigFits) ? bc->GetBool(kProjectorRigFits)
                                                                  : grid.UnitsWithinImageCircle(sw, outline);
     result.stacked = frame.stacked && std::max(frame.units, 1) * std::max(frame.units_cross, 1) >= 2;

@@ -1,5 +1,6 @@
 #include "projector/object/stack_frame.h"
 
+#include "projector/object/projector_generator.h"
 #include "projector/object/projector_params.h"
 
 namespace cinema {
@@ -67,6 +68,17 @@ StackFrameInfo ResolveStackFrame(const BaseContainer* bc, const ResolvedProjecto
         info.frame_name = record->frame_label;
     }
     return info;
+}
+
+const ResolvedProjector* RigRecordOfObject(const BaseObject* object, const BaseContainer* container,
+                                           const ResolvedProjector& filled) {
+    if (object && container && container->GetInt32(kProjectorKind) == kCatalogueProjector) {
+        if (auto* generator = object->GetNodeData<ProjectorGenerator>()) {
+            const ResolvedProjector* cached = generator->GetCachedModelRecord(container);
+            if (cached && cached->from_database) return cached;
+        }
+    }
+    return filled.from_database ? &filled : nullptr;
 }
 
 common_ketra::ImageCirclePolygon GetShiftZonePolygon(const BaseContainer* bc,

@@ -3,9 +3,10 @@
 // centimetres (100 scene units per metre) for the engine.
 #include <cmath>
 
-#include "function_catalogue/lot_l1.h"
 #include "function_catalogue/parity_dispatch.h"
 #include "math/calc_input_rules.h"
+#include "math/optics_solver.h"
+#include "projector/optics/gauge_json.h"
 #include "ui/gui/am_gadgets.h"
 
 namespace cinema {
@@ -27,7 +28,7 @@ bool IsLength(int mode) {
 }
 
 json FloorCalcBlockInputAnswer(const json& in) {
-    const int mode = ParseOpticsMode(in.at("mode"));
+    const int mode = common_ketra::CalculationModeIndex(ParseCalcMode(in.at("mode")));
     const double value = Number(in, "value");
     const double scale = IsLength(mode) ? kUnitsPerMetre : 1.0;
     return common_ketra::FloorCalcBlockInput(mode, value * scale, kUnitsPerMetre) / scale;
@@ -38,7 +39,7 @@ json FloorThrowRatioInputAnswer(const json& in) {
 }
 
 json HonourRequestAnswer(const json& in) {
-    const int mode = ParseOpticsMode(in.at("mode"));
+    const int mode = common_ketra::CalculationModeIndex(ParseCalcMode(in.at("mode")));
     const double sw = Number(in, "sw_m") * kUnitsPerMetre;
     const double l = Number(in, "l_m") * kUnitsPerMetre;
     const double pixel_mm = Number(in, "pixel_mm");
