@@ -201,13 +201,13 @@ void BaseDraw::DrawPolygon(const Vector* points, const Vector* colours, bool qua
 
 void BaseDraw::DrawTexture(const BaseBitmap* bitmap, const Vector* points, const Vector* colours,
                            const Vector* normals, const Vector* uvs, Int32 count, DRAW_ALPHA alpha,
-                           Int32 flags) {
+                           DRAW_TEXTUREFLAGS flags) {
     if (!points || count < 3) return;
     static constexpr Vector kCorners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
     DrawCall& call = Record(DrawCallKind::Texture);
     call.count = std::min(count, 4);
     call.value = static_cast<Int32>(alpha);
-    call.flags = flags;
+    call.flags = static_cast<Int32>(flags);
     for (Int32 i = 0; i < call.count; ++i) {
         call.points[i] = points[i];
         call.colours[i] = colours ? colours[i] : Vector(1.0);
@@ -295,9 +295,11 @@ bool IsHandleDragObject(const BaseObject* object) {
 
 namespace {
 
-// Calls the object pass or the handles pass for every object the editor shows, in tree order.
+// Calls the object pass or the handles pass for every object the editor shows, in tree order (an object
+// with the editor hide bit and what lies below it are left out).
 void DrawObjects(BaseDocument* doc, BaseDraw* view, BaseObject* first, bool parent_hidden, DRAWPASS pass) {
     for (BaseObject* op = first; op; op = op->GetNext()) {
+        if (op->GetNBit(NBIT_EDITOR_HIDE)) continue;
         const Int32 mode = op->GetEditorMode();
         const bool hidden = mode == MODE_OFF || (mode == MODE_UNDEF && parent_hidden);
         if (!hidden) {

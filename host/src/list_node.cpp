@@ -92,4 +92,16 @@ bool BaseList2D::GetBit(Int32 bit) const {
     return bit >= 0 && bit < 128 && bits_.test(static_cast<std::size_t>(bit));
 }
 
+bool BaseList2D::GetNBit(Int32 bit) const {
+    return bit >= 0 && bit < 128 && nbits_.test(static_cast<std::size_t>(bit));
+}
+
+bool BaseList2D::ChangeNBit(Int32 bit, NBITCONTROL mode) {
+    if (bit < 0 || bit >= 128) return false;
+    const bool before = nbits_.test(static_cast<std::size_t>(bit));
+    const bool after = mode == NBITCONTROL::SET ? true : mode == NBITCONTROL::CLEAR ? false : !before;
+    nbits_.set(static_cast<std::size_t>(bit), after);
+    return after != before;
+}
+
 }  // namespace cinema

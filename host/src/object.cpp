@@ -262,9 +262,10 @@ struct Box {
 
 void AddTree(const BaseObject* op, const Matrix& m, Box& box);
 
-// What the object shows itself (its cache, or its points), through m into the frame of the box.
+// What the object shows itself (its deform cache or cache, or its points), through m into the frame of the
+// box.
 void AddOwn(const BaseObject* op, const Matrix& m, Box& box) {
-    if (const BaseObject* cache = op->GetCache()) {
+    if (const BaseObject* cache = op->GetShownCache()) {
         for (const BaseObject* c = cache; c; c = c->GetNext()) AddTree(c, m * c->GetMl(), box);
     } else if (const auto* poly = dynamic_cast<const PolygonObject*>(op)) {
         for (Int32 i = 0; i < poly->GetPointCount(); ++i) box.Add(m * poly->GetPointR()[i]);
@@ -332,6 +333,13 @@ void BaseObject::SetCache(BaseObject* cache) {
     if (cache == cache_.get()) return;
     if (cache) cache->Remove();
     cache_.reset(cache);
+    if (cache) cache->cache_parent_ = this;
+}
+
+void BaseObject::SetDeformCache(BaseObject* cache) {
+    if (cache == deform_cache_.get()) return;
+    if (cache) cache->Remove();
+    deform_cache_.reset(cache);
     if (cache) cache->cache_parent_ = this;
 }
 

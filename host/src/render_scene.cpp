@@ -41,7 +41,7 @@ struct Walk {
             const Int32 mode = op->GetRenderMode();
             const bool hidden = mode == MODE_OFF || (mode == MODE_UNDEF && parent_hidden);
             if (!hidden) {
-                if (const BaseObject* cache = op->GetCache()) {
+                if (const BaseObject* cache = op->GetShownCache()) {
                     Run(cache, false);
                 } else if (const auto* poly = dynamic_cast<const PolygonObject*>(op)) {
                     if (!poly->GetBit(BIT_CONTROLOBJECT)) polygons.push_back(poly);

@@ -184,14 +184,15 @@ private:
     const CameraProjectionFrame& cam_;
 };
 
-// The document's polygon objects the editor shows (caches in place of their generators), flat shaded by the
-// angle to the camera.
+// The document's polygon objects the editor shows (deform caches or caches in place of their generators; a
+// node with the editor hide bit and what lies below it left out), flat shaded by the angle to the camera.
 void PaintGeometry(Painter& painter, const CameraProjectionFrame& cam, const BaseObject* first,
                    bool parent_hidden, const Vector& colour) {
     for (const BaseObject* op = first; op; op = op->GetNext()) {
+        if (op->GetNBit(NBIT_EDITOR_HIDE)) continue;
         const Int32 mode = op->GetEditorMode();
         const bool hidden = mode == MODE_OFF || (mode == MODE_UNDEF && parent_hidden);
-        if (const BaseObject* cache = op->GetCache()) {
+        if (const BaseObject* cache = op->GetShownCache()) {
             if (!hidden) PaintGeometry(painter, cam, cache, false, colour);
         } else if (const auto* poly = dynamic_cast<const PolygonObject*>(op); poly && !hidden) {
             const Matrix mg = poly->GetMg();
@@ -239,7 +240,7 @@ void PaintCall(Painter& painter, const DrawCall& call, std::vector<const DrawCal
         case DrawCallKind::Texture:
             st.depth_scale = DepthScale(s.z_offset);
             st.texture = call.texture.get();
-            st.nearest = (call.flags & DRAW_TEXTUREFLAGS_INTERPOLATION_NEAREST) != 0;
+            st.nearest = (call.flags & static_cast<Int32>(DRAW_TEXTUREFLAGS::INTERPOLATION_NEAREST)) != 0;
             st.use_alpha = call.value == static_cast<Int32>(DRAW_ALPHA::NORMAL) && call.texture &&
                            call.texture->HasAlphaChannel();
             painter.Face(world, call.colours.data(), call.uvs.data(), call.count, st);

@@ -189,7 +189,7 @@ TEST_F(Views, RecordEveryCallInOrderWithItsState) {
     view->SetDepth(false);
     view->LineZOffset(-1000);
     view->DrawTexture(nullptr, pts, nullptr, nullptr, nullptr, 4, DRAW_ALPHA::NORMAL,
-                      DRAW_TEXTUREFLAGS_INTERPOLATION_NEAREST);
+                      DRAW_TEXTUREFLAGS::INTERPOLATION_NEAREST);
 
     const std::vector<DrawCallKind> kinds = {
         DrawCallKind::SetMatrixMatrix, DrawCallKind::SetPen,          DrawCallKind::Line,
@@ -235,6 +235,10 @@ TEST_F(Views, DrawViewsDrawsShownObjectsPerPassThenHooksThenTheTool) {
     Add("undef", hidden);
     Add("shown", hidden, MODE_ON);
     Add("b", a);
+    // The editor hide bit leaves out the object and everything below it, whatever their modes.
+    BaseObject* ehide = Add("ehide");
+    Add("below", ehide, MODE_ON);
+    ASSERT_TRUE(ehide->ChangeNBit(NBIT_EDITOR_HIDE, NBITCONTROL::SET));
     doc_->SetAction(kToolId);
     BaseDraw* second = doc_->AddBaseDraw();
 

@@ -228,12 +228,19 @@ TEST_F(Renderer, HonoursVisibilityCachesAndControlObjects) {
     PolygonObject* consumed = MakeRect(0, -100, 60, 60, 0);
     consumed->SetBit(BIT_CONTROLOBJECT);
     doc_->InsertObject(consumed, nullptr);
+    // A deform cache stands for its object (and for the object's cache): the rectangle at the top left is
+    // shown where its deformed copy lies, lower down.
+    PolygonObject* deformed = MakeRect(-200, 140, 60, 60, 0);
+    deformed->SetDeformCache(MakeRect(-200, -100, 60, 60, 0));
+    doc_->InsertObject(deformed, nullptr);
     const auto bmp = RenderIt();
     EXPECT_EQ(At(*bmp, -200, 0), Vector(0, 0, 0));
     EXPECT_GT(At(*bmp, 200, 0).x, 100);
     EXPECT_GT(At(*bmp, 0, 100).x, 100);
     EXPECT_EQ(At(*bmp, 0, 0), Vector(0, 0, 0));
     EXPECT_EQ(At(*bmp, 0, -100), Vector(0, 0, 0));
+    EXPECT_EQ(At(*bmp, -200, 140), Vector(0, 0, 0));
+    EXPECT_GT(At(*bmp, -200, -100).x, 100);
 }
 
 // An axis-aligned box of size s around c, as six quads.

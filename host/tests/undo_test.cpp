@@ -119,7 +119,7 @@ TEST(PolygonObjects, CopiesKeepGeometryAndVisibilityUnderANewIdentity) {
     EXPECT_EQ(FindObjectByGUID(guid), nullptr);
 }
 
-TEST(BoundingBoxes, OfPointsAndOfAGeneratorsCache) {
+TEST(BoundingBoxes, OfPointsAndOfAGeneratorsCacheOrDeformCache) {
     PolygonObject* op = PolygonObject::Alloc(2, 0);
     op->GetPointW()[0] = Vector(-10, 0, 4);
     op->GetPointW()[1] = Vector(30, 20, 6);
@@ -133,6 +133,15 @@ TEST(BoundingBoxes, OfPointsAndOfAGeneratorsCache) {
     EXPECT_EQ(generator->GetRad(), Vector(20, 10, 1));
     EXPECT_EQ(op->GetMg().off, Vector(1000, 100, 0));  // an object of a cache lies in its generator's frame
     EXPECT_EQ(op->GetCacheParent(), generator);
+    // Deformers' copy stands for the cache, in the generator's frame too.
+    PolygonObject* bent = PolygonObject::Alloc(1, 0);
+    bent->GetPointW()[0] = Vector(0, 0, 50);
+    generator->SetDeformCache(bent);
+    EXPECT_EQ(generator->GetShownCache(), bent);
+    EXPECT_EQ(generator->GetMp(), Vector(0, 0, 50));
+    EXPECT_EQ(bent->GetMg().off, Vector(1000, 0, 0));
+    generator->SetDeformCache(nullptr);
+    EXPECT_EQ(generator->GetShownCache(), op);
     BaseObject* empty = BaseObject::Alloc(kNullObjectType);
     EXPECT_EQ(empty->GetRad(), Vector());
     BaseObject::Free(empty);

@@ -80,7 +80,7 @@ TEST_F(ViewPainter, PaintsDepthOffsetsTransparencyTexturesAndText) {
     tex.SetAlphaPixel(1, 1, 0);
     const Vector tq[4] = {{200, 200, 0}, {280, 200, 0}, {280, 280, 0}, {200, 280, 0}};
     view_->DrawTexture(&tex, tq, nullptr, nullptr, nullptr, 4, DRAW_ALPHA::NORMAL,
-                       DRAW_TEXTUREFLAGS_INTERPOLATION_NEAREST);
+                       DRAW_TEXTUREFLAGS::INTERPOLATION_NEAREST);
     view_->DrawHUDText(10, 10, "Total: 2222.2 lux (2 projectors)");
 
     const auto bmp = Paint();
@@ -142,6 +142,9 @@ TEST_F(ViewPainter, ParallelViewsAndAFramePaintToo) {
     no_geometry.geometry = false;
     const std::unique_ptr<BaseBitmap> plain(PaintView(*view_, &doc_, no_geometry));
     EXPECT_NEAR(Pixel(*plain, 100, 40).x, 0.22 * 255, 1.0);
+    // A wall with the editor hide bit is not painted either.
+    doc_.GetFirstObject()->ChangeNBit(NBIT_EDITOR_HIDE, NBITCONTROL::SET);
+    EXPECT_EQ(Pixel(*Paint(), 100, 40), Pixel(*plain, 100, 40));
 }
 
 }  // namespace

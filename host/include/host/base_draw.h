@@ -131,13 +131,14 @@ public:
     // Drawing. Colours are 0..1 per channel. A polygon is a triangle, or a quadrangle with `quad`; null
     // colours take the pen's. A texture is drawn on `count` points (3 or 4) with colours (null: white),
     // normals and texture coordinates (null: the corners of the picture in order); `alpha` DRAW_ALPHA::NORMAL
-    // uses the bitmap's alpha channel; flags DRAW_TEXTUREFLAGS_INTERPOLATION_NEAREST samples without
+    // uses the bitmap's alpha channel; DRAW_TEXTUREFLAGS::INTERPOLATION_NEAREST samples without
     // filtering. HUD text is drawn at a screen position (its top-left corner).
     void DrawLine(const Vector& p1, const Vector& p2, Int32 flags = 0);
     void DrawLine2D(const Vector& p1, const Vector& p2);
     void DrawPolygon(const Vector* points, const Vector* colours, bool quad);
     void DrawTexture(const BaseBitmap* bitmap, const Vector* points, const Vector* colours,
-                     const Vector* normals, const Vector* uvs, Int32 count, DRAW_ALPHA alpha, Int32 flags);
+                     const Vector* normals, const Vector* uvs, Int32 count, DRAW_ALPHA alpha,
+                     DRAW_TEXTUREFLAGS flags);
     void DrawHUDText(Int32 x, Int32 y, const String& text);
 
     // The host's colours of viewport elements; grey for an unknown identifier.
@@ -195,7 +196,8 @@ void SetHandleDragObject(const BaseObject* object);
 bool IsHandleDragObject(const BaseObject* object);
 
 // Draws the document in the view: a new drawing (the log cleared), the object pass and the handles pass
-// over every object the editor shows (its ObjectData's Draw), then the scene hooks' draw (the draw pass, in
+// over every object the editor shows (its ObjectData's Draw; not an object with the editor hide bit, nor what
+// lies below it), then the scene hooks' draw (the draw pass, in
 // order of priority), then the active tool's draw. DrawViews (events.h) draws the views this way.
 void DrawView(BaseDocument* document, BaseDraw* view);
 

@@ -24,7 +24,6 @@ inline constexpr Int32 DRAWFLAGS_ONLY_ACTIVE_VIEW = 0x400;
 
 // Alpha modes and flags of textured drawing.
 enum class DRAW_ALPHA : Int32 { NONE = 10, INVERTED = 11, NORMAL = 12, FROM_IMAGE = 13 };
-inline constexpr Int32 DRAW_TEXTUREFLAGS_NONE = 0;
-inline constexpr Int32 DRAW_TEXTUREFLAGS_INTERPOLATION_NEAREST = 0x200000;
+enum class DRAW_TEXTUREFLAGS : Int32 { NONE = 0, INTERPOLATION_NEAREST = 0x200000 };
 
 }  // namespace cinema

@@ -101,7 +101,8 @@ public:
     Matrix GetMg() const;
     // Sets the local matrix so that the global matrix becomes `m`.
     void SetMg(const Matrix& m);
-    // The parent's global matrix (for the top of a cache, the generator's); the identity at the top of a tree.
+    // The parent's global matrix (for the top of a cache, the generator's); the identity at the top of a
+    // tree.
     Matrix GetUpMg() const;
     // The bounding box of what the object shows, in its own coordinates: its centre and half-size. A polygon
     // object's points; a generator's cache (every object of it); zero for anything else.
@@ -122,11 +123,19 @@ public:
     // Allocates a tag of the type and appends it; null when the allocation fails.
     BaseTag* MakeTag(Int32 type);
 
+    // What deformers made of the object (a deformed copy of its points or of its cache), or null; the object
+    // owns it and it lies in the object's frame. Setting one frees the one before.
+    BaseObject* GetDeformCache() const { return deform_cache_.get(); }
+    void SetDeformCache(BaseObject* cache);
+    // What views and renders show in place of the object itself: the deform cache, else the cache; null for
+    // neither.
+    BaseObject* GetShownCache() const { return deform_cache_ ? deform_cache_.get() : cache_.get(); }
+
     // The hierarchy a generator built for this object, or null; the object owns it. Setting a cache frees
     // the one before.
     BaseObject* GetCache() const { return cache_.get(); }
     void SetCache(BaseObject* cache);
-    // The generator whose cache this object tops; null for any other object.
+    // The generator whose cache (or deform cache) this object tops; null for any other object.
     BaseObject* GetCacheParent() const { return cache_parent_; }
 
 protected:
@@ -144,9 +153,10 @@ private:
     BaseObject* first_child_ = nullptr;
     BaseObject* next_ = nullptr;
     BaseObject* pred_ = nullptr;
-    BaseDocument* document_ = nullptr;  // set on top-level objects
+    BaseDocument* document_ = nullptr;    // set on top-level objects
     BaseObject* cache_parent_ = nullptr;  // set on the top object of a cache
     Matrix ml_;
+    std::unique_ptr<BaseObject> deform_cache_;
     std::vector<BaseTag*> tags_;
     std::unique_ptr<BaseObject> cache_;
 };

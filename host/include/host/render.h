@@ -1,8 +1,9 @@
-// The document renderer: a small software rasteriser of the polygon objects a render shows (caches in place
-// of their generators, render visibility honoured), seen from the render view's camera (its scene camera,
-// else its editor camera) at the render settings' resolution, lit by the scene's lights with shadows through
-// a ray collider, into a float RGBA buffer that the render settings' video posts work on, then into a
-// bitmap. Rows are rendered over the host's parallel loop; one core and all cores give the same image.
+// The document renderer: a small software rasteriser of the polygon objects a render shows (deform caches or
+// caches in place of their objects, render visibility honoured), seen from the render view's camera (its
+// scene camera, else its editor camera) at the render settings' resolution, lit by the scene's lights with
+// shadows through a ray collider, into a float RGBA buffer that the render settings' video posts work on,
+// then into a bitmap. Rows are rendered over the host's parallel loop; one core and all cores give the same
+// image.
 //
 // Lights: the standard light 5102 (omni, spot, square spot or distant, with colour, brightness, cone angles,
 // aspect, shadows, and its include or exclude list), and, when the render engine is the gobo renderer

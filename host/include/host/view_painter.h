@@ -2,7 +2,7 @@
 // editor shows (shaded from the camera, optional), then the draw log in order. Calls in a world frame are
 // drawn in perspective through the view's camera with a depth buffer (the depth test, the matrix depth
 // offset and the line depth offset honoured); screen calls are drawn over them; transparency becomes
-// alpha; textures are sampled by their coordinates (nearest with DRAW_TEXTUREFLAGS_INTERPOLATION_NEAREST,
+// alpha; textures are sampled by their coordinates (nearest with DRAW_TEXTUREFLAGS::INTERPOLATION_NEAREST,
 // else bilinear), their alpha channel used with DRAW_ALPHA::NORMAL. HUD texts are written last through a
 // clip map, white on a translucent dark box.
 #pragma once
