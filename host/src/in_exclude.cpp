@@ -4,20 +4,9 @@
 #include <memory>
 
 #include "host/object.h"
+#include "host_custom_data.h"
 
 namespace cinema {
-
-namespace {
-
-std::shared_ptr<void> CloneList(const void* data) {
-    return std::make_shared<InExcludeData>(*static_cast<const InExcludeData*>(data));
-}
-
-bool EqualLists(const void* a, const void* b) {
-    return *static_cast<const InExcludeData*>(a) == *static_cast<const InExcludeData*>(b);
-}
-
-}  // namespace
 
 bool InExcludeData::InsertObject(const BaseObject* object, Int32 flags) {
     if (!object || Contains(object)) return false;
@@ -49,18 +38,11 @@ bool InExcludeData::Contains(const BaseObject* object, Int32* flags) const {
 }
 
 GeData MakeInExcludeData(const InExcludeData& list) {
-    CustomData custom;
-    custom.type_id = CUSTOMDATATYPE_INEXCLUDE_LIST;
-    custom.data = std::make_shared<InExcludeData>(list);
-    custom.clone = CloneList;
-    custom.equal = EqualLists;
-    return GeData(custom);
+    return MakeHostCustomData(CUSTOMDATATYPE_INEXCLUDE_LIST, list);
 }
 
 const InExcludeData* GetInExcludeData(const GeData& value) {
-    const CustomData* custom = value.GetCustomData();
-    if (!custom || custom->type_id != CUSTOMDATATYPE_INEXCLUDE_LIST) return nullptr;
-    return static_cast<const InExcludeData*>(custom->data.get());
+    return GetHostCustomData<InExcludeData>(value, CUSTOMDATATYPE_INEXCLUDE_LIST);
 }
 
 }  // namespace cinema
