@@ -6,6 +6,9 @@ namespace cinema {
 bool RegisterGadgets();
 bool RegisterProjectorGenerator();
 bool RegisterProjectorPreferencesPage();
+bool RegisterOpenBoxObject();
+bool RegisterLensGeneratorObject();
+bool RegisterFrameObject();
 bool RegisterForceDatabaseUpdateCommand();
 bool RegisterTestPatternShader();
 bool RegisterProjectorTextureShader();

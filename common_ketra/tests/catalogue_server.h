@@ -278,34 +278,38 @@ private:
     std::vector<SeenRequest> seen_;
 };
 
-// Holds a request in the server until the test releases it, so that a test can act while a download runs.
+// Holds a request in the server until the test releases it, so that a test can act while a download runs. The
+// held request keeps the gate's state alive, so that a gate may end while the server still wakes from it.
 class RequestGate {
 public:
     // The route, answering only once released.
     Route Hold(Route route) {
-        route.before = [this] {
-            std::unique_lock<std::mutex> guard(lock_);
-            arrived_ = true;
-            changed_.notify_all();
-            changed_.wait(guard, [this] { return released_; });
+        route.before = [state = state_] {
+            std::unique_lock<std::mutex> guard(state->lock);
+            state->arrived = true;
+            state->changed.notify_all();
+            state->changed.wait(guard, [&state] { return state->released; });
         };
         return route;
     }
     void WaitForArrival() {
-        std::unique_lock<std::mutex> guard(lock_);
-        changed_.wait(guard, [this] { return arrived_; });
+        std::unique_lock<std::mutex> guard(state_->lock);
+        state_->changed.wait(guard, [this] { return state_->arrived; });
     }
     void Release() {
-        std::lock_guard<std::mutex> guard(lock_);
-        released_ = true;
-        changed_.notify_all();
+        std::lock_guard<std::mutex> guard(state_->lock);
+        state_->released = true;
+        state_->changed.notify_all();
     }
 
 private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    bool arrived_ = false;
-    bool released_ = false;
+    struct State {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool arrived = false;
+        bool released = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 // A port on 127.0.0.1 where nothing listens (bound, then released).

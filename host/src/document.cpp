@@ -1,10 +1,13 @@
 #include "host/document.h"
 
 #include <algorithm>
+#include <atomic>
+#include <new>
 #include <vector>
 
 #include "document_state.h"
 #include "host/base_draw.h"
+#include "failure_injection.h"
 #include "host/material.h"
 #include "host/plugins.h"
 
@@ -25,8 +28,17 @@ BaseDocument::~BaseDocument() {
     }
 }
 
+namespace {
+std::atomic<int> g_fail_document_allocations{0};
+}  // namespace
+
+void FailNextDocumentAllocations(int count) {
+    g_fail_document_allocations = count;
+}
+
 BaseDocument* BaseDocument::Alloc() {
-    return new BaseDocument();
+    if (detail::TakeInjectedFailure(g_fail_document_allocations)) return nullptr;
+    return new (std::nothrow) BaseDocument();
 }
 
 void BaseDocument::Free(BaseDocument*& document) {

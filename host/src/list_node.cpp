@@ -6,6 +6,11 @@ GeListNode::GeListNode(Int32 type, std::unique_ptr<NodeData> data) : type_(type)
 GeListNode::~GeListNode() = default;
 
 bool GeListNode::Message(Int32 type, void* data) {
+    if (type == kMsgUpdate) {
+        ++updates_;
+        // The node's own data changed: whatever is keyed on its data count (ray colliders, caches) rebuilds.
+        if (auto* node = dynamic_cast<BaseList2D*>(this)) node->SetDirty(DirtyFlags::Data);
+    }
     return data_ ? data_->Message(this, type, data) : true;
 }
 

@@ -5,9 +5,11 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "failure_injection.h"
 #include "host/document.h"
 #include "host/plugins.h"
 #include "host/polygon_object.h"
+#include "host/tags.h"
 
 namespace cinema {
 
@@ -34,14 +36,25 @@ ObjectRegistry& Registry() {
     return *registry;
 }
 
-// A node of the type: the host's own kinds by their class, every other through the plugin registry.
-std::unique_ptr<BaseObject> NewObject(Int32 type, bool is_clone) {
-    if (type == kPolygonObjectType) return std::unique_ptr<BaseObject>(PolygonObject::Alloc(0, 0));
-    return MakePluginNode<BaseObject>(PluginKind::Object, type, is_clone);
-}
-
 bool IsVisibilityMode(Int32 mode) {
     return mode == MODE_ON || mode == MODE_OFF || mode == MODE_UNDEF;
+}
+
+// A node of the type: the host's own kinds by their class, every other through the plugin registry. A new
+// node (not a copy) gets the defaults of the host's own parameters.
+std::unique_ptr<BaseTag> NewTag(Int32 type, bool is_clone) {
+    if (type == kUvwTagType) return std::make_unique<UVWTag>();
+    if (type == kPolygonSelectionTagType) return std::make_unique<SelectionTag>();
+    return MakePluginNode<BaseTag>(PluginKind::Tag, type, is_clone);
+}
+
+std::unique_ptr<BaseObject> NewObject(Int32 type, bool is_clone) {
+    if (type == kPolygonObjectType) return std::unique_ptr<BaseObject>(PolygonObject::Alloc(0, 0));
+    std::unique_ptr<BaseObject> op = MakePluginNode<BaseObject>(PluginKind::Object, type, is_clone);
+    if (op && !is_clone && type == kCubeObjectType) {
+        op->GetDataInstance()->SetVector(kCubeSize, Vector(200.0, 200.0, 200.0));
+    }
+    return op;
 }
 
 }  // namespace
@@ -53,7 +66,7 @@ BaseTag::~BaseTag() {
 }
 
 BaseTag* BaseTag::Alloc(Int32 type) {
-    return MakePluginNode<BaseTag>(PluginKind::Tag, type).release();
+    return NewTag(type, false).release();
 }
 
 void BaseTag::Free(BaseTag*& tag) {
@@ -106,7 +119,16 @@ BaseObject::~BaseObject() {
     }
 }
 
+namespace {
+std::atomic<int> g_fail_object_allocations{0};
+}  // namespace
+
+void FailNextObjectAllocations(int count) {
+    g_fail_object_allocations = count;
+}
+
 BaseObject* BaseObject::Alloc(Int32 type) {
+    if (detail::TakeInjectedFailure(g_fail_object_allocations)) return nullptr;
     return NewObject(type, false).release();
 }
 
@@ -129,9 +151,10 @@ BaseObject* BaseObject::GetClone(Int32 flags) const {
     }
     copy->ml_ = ml_;
     for (const BaseTag* tag : tags_) {
-        BaseTag* tag_copy = MakePluginNode<BaseTag>(PluginKind::Tag, tag->GetType(), true).release();
+        BaseTag* tag_copy = NewTag(tag->GetType(), true).release();
         if (!tag_copy) return nullptr;
         copy->InsertTagLast(tag_copy);
+        tag->CopyTagStateTo(*tag_copy);
         tag_copy->SetName(tag->GetName());
         if (const BaseContainer* bc = tag->GetDataInstance()) tag_copy->SetData(*bc);
     }
@@ -309,6 +332,14 @@ void BaseObject::InsertTagLast(BaseTag* tag) {
     tags_.push_back(tag);
 }
 
+void BaseObject::InsertTag(BaseTag* tag, BaseTag* pred) {
+    if (!tag || tag == pred) return;
+    tag->Remove();
+    tag->object_ = this;
+    const auto at = pred ? std::find(tags_.begin(), tags_.end(), pred) : tags_.end();
+    tags_.insert(at == tags_.end() ? tags_.begin() : at + 1, tag);
+}
+
 BaseTag* BaseObject::MakeTag(Int32 type) {
     BaseTag* tag = BaseTag::Alloc(type);
     InsertTagLast(tag);
@@ -341,6 +372,28 @@ void BaseObject::SetDeformCache(BaseObject* cache) {
     if (cache) cache->Remove();
     deform_cache_.reset(cache);
     if (cache) cache->cache_parent_ = this;
+}
+
+bool BaseObject::IsCacheCurrent() const {
+    return cache_ && GetDirty(DirtyFlags::Data) == cache_data_count_;
+}
+
+BaseObject* BaseObject::BuildCache(BaseDocument* document) {
+    if (IsCacheCurrent()) return cache_.get();
+    const HierarchyHelp help{document ? document : GetDocument()};
+    BaseObject* built = nullptr;
+    if (auto* data = dynamic_cast<ObjectData*>(GetNodeData())) {
+        built = data->GetVirtualObjects(this, &help);
+    } else if (GetType() == kCubeObjectType) {
+        const BaseContainer* bc = GetDataInstance();
+        built = BuildCubeCache(bc ? bc->GetVector(kCubeSize, Vector(200.0)) : Vector(200.0));
+    }
+    const bool replaced = built != cache_.get();
+    SetCache(built);
+    // Counted after the build, so that what the build writes into its own object does not rebuild it.
+    cache_data_count_ = GetDirty(DirtyFlags::Data);
+    if (replaced) SetDirty(DirtyFlags::Cache);
+    return cache_.get();
 }
 
 }  // namespace cinema

@@ -6,6 +6,8 @@
 #include "host/hyper_file.h"
 #include "host/material.h"
 #include "host/plugins.h"
+#include "host/polygon_object.h"
+#include "host/tags.h"
 #include "scene_json.h"
 
 namespace cinema {
@@ -88,11 +90,90 @@ void ReadShaders(const Json& node, const std::string& path, BaseMaterial* materi
     }
 }
 
+// A list member of `node` read item by item, each with its path; false when the member is absent.
+template <typename ReadItem>
+bool ReadListMember(const Json& node, const std::string& path, std::string_view key, ReadItem&& read_item) {
+    const Json* member = Find(node, key);
+    if (!member) return false;
+    const std::string list_path = Member(path, key);
+    const Json& list = ListOf(*member, list_path);
+    for (std::size_t i = 0; i < list.size(); ++i) read_item(list[i], Item(list_path, i), i);
+    return true;
+}
+
+// Counts bounded by the host's limits of the kind.
+Int32 ListCount(const Json& node, std::string_view key, Int32 limit, const std::string& path) {
+    const Json* member = Find(node, key);
+    if (!member || !member->is_array()) return 0;
+    if (member->size() > static_cast<std::size_t>(limit)) {
+        throw SceneError(Member(path, key), "more than " + std::to_string(limit) + " items");
+    }
+    return static_cast<Int32>(member->size());
+}
+
+// "points": [[x, y, z], ...], "polygons": [[a, b, c, d] or [a, b, c], ...] with every index a point's.
+void ReadPolygonArrays(const Json& node, const std::string& path, BaseObject& op) {
+    auto* poly = dynamic_cast<PolygonObject*>(&op);
+    if (!poly) {
+        for (const char* key : {"points", "polygons"}) {
+            if (Find(node, key))
+                throw SceneError(Member(path, key), "only polygon objects have " + std::string(key));
+        }
+        return;
+    }
+    const Int32 point_count = ListCount(node, "points", kMaxPolygonObjectElements, path);
+    const Int32 polygon_count = ListCount(node, "polygons", kMaxPolygonObjectElements, path);
+    if (!poly->ResizeObject(point_count, polygon_count)) throw SceneError(path, "the arrays cannot be made");
+    ReadListMember(node, path, "points", [&](const Json& j, const std::string& at, std::size_t i) {
+        poly->GetPointW()[i] = scene::ReadVector(j, at);
+    });
+    ReadListMember(node, path, "polygons", [&](const Json& j, const std::string& at, std::size_t i) {
+        if (!j.is_array() || (j.size() != 3 && j.size() != 4))
+            throw SceneError(at, "[a, b, c, d] or [a, b, c] expected");
+        Int32 corner[4];
+        for (std::size_t k = 0; k < j.size(); ++k) {
+            corner[k] = scene::ReadInt32(j[k], Item(at, k));
+            if (corner[k] < 0 || corner[k] >= point_count)
+                throw SceneError(Item(at, k), "no point " + std::to_string(corner[k]));
+        }
+        if (j.size() == 3) corner[3] = corner[2];
+        poly->GetPolygonW()[i] = CPolygon(corner[0], corner[1], corner[2], corner[3]);
+    });
+}
+
+// "uvw": [[[u, v, w] x 4], ...] of a UVW tag; "selection": [[first, last], ...] of a selection tag.
+void ReadTagState(const Json& node, const std::string& path, BaseTag& tag) {
+    auto* uvw = dynamic_cast<UVWTag*>(&tag);
+    auto* selection = dynamic_cast<SelectionTag*>(&tag);
+    if (!uvw && Find(node, "uvw")) throw SceneError(Member(path, "uvw"), "only UVW tags have uvw");
+    if (!selection && Find(node, "selection"))
+        throw SceneError(Member(path, "selection"), "only selection tags have a selection");
+    if (uvw) {
+        uvw->Resize(ListCount(node, "uvw", kMaxUvwEntries, path));
+        ReadListMember(node, path, "uvw", [&](const Json& j, const std::string& at, std::size_t i) {
+            if (!j.is_array() || j.size() != 4) throw SceneError(at, "four corners [u, v, w] expected");
+            uvw->Set(static_cast<Int32>(i),
+                     {scene::ReadVector(j[0], Item(at, 0)), scene::ReadVector(j[1], Item(at, 1)),
+                      scene::ReadVector(j[2], Item(at, 2)), scene::ReadVector(j[3], Item(at, 3))});
+        });
+    }
+    if (selection) {
+        ReadListMember(node, path, "selection", [&](const Json& j, const std::string& at, std::size_t) {
+            if (!j.is_array() || j.size() != 2) throw SceneError(at, "[first, last] expected");
+            const Int32 first = scene::ReadInt32(j[0], Item(at, 0));
+            const Int32 last = scene::ReadInt32(j[1], Item(at, 1));
+            if (!selection->GetBaseSelect()->SelectRange(first, last))
+                throw SceneError(at, "not a range of indices from 0");
+        });
+    }
+}
+
 // The object and its children, made under `parent` (or at the top of `doc`) after `pred`.
 void ReadObject(const Json& node, const std::string& path, BaseDocument& doc, BaseObject* parent,
                 BaseObject* pred) {
     const Int32 type = ReadType(node, path);
-    scene::CheckKeys(node, path, {"type", "name", "matrix", "data", "node", "tags", "children"});
+    scene::CheckKeys(node, path,
+                     {"type", "name", "matrix", "data", "node", "points", "polygons", "tags", "children"});
     BaseObject* op = BaseObject::Alloc(type);
     if (!op) throw SceneError(path, "an object of type " + std::to_string(type) + " cannot be made");
     if (pred) {
@@ -105,17 +186,19 @@ void ReadObject(const Json& node, const std::string& path, BaseDocument& doc, Ba
     ReadName(node, path, *op);
     if (const Json* m = Find(node, "matrix")) op->SetMl(scene::ReadMatrix(*m, Member(path, "matrix")));
     ReadData(node, path, *op);
+    ReadPolygonArrays(node, path, *op);
     if (const Json* tags = Find(node, "tags")) {
         const std::string list_path = Member(path, "tags");
         const Json& list = ListOf(*tags, list_path);
         for (std::size_t i = 0; i < list.size(); ++i) {
             const std::string at = Item(list_path, i);
             const Int32 tag_type = ReadType(list[i], at);
-            scene::CheckKeys(list[i], at, {"type", "name", "data"});
+            scene::CheckKeys(list[i], at, {"type", "name", "data", "uvw", "selection"});
             BaseTag* tag = op->MakeTag(tag_type);
             if (!tag) throw SceneError(at, "a tag of type " + std::to_string(tag_type) + " cannot be made");
             ReadName(list[i], at, *tag);
             ReadData(list[i], at, *tag);
+            ReadTagState(list[i], at, *tag);
         }
     }
     ReadNodeStream(node, path, *op);
@@ -236,6 +319,35 @@ Json WriteShader(const BaseShader& shader, const std::string& path, int depth) {
     return out;
 }
 
+void WritePolygonArrays(const BaseObject& op, Json& out) {
+    const auto* poly = dynamic_cast<const PolygonObject*>(&op);
+    if (!poly) return;
+    Json points = Json::array();
+    for (const Vector& p : poly->Points()) points.push_back(scene::WriteVector(p));
+    Json polygons = Json::array();
+    for (const CPolygon& v : poly->Polygons()) polygons.push_back(Json::array({v.a, v.b, v.c, v.d}));
+    out["points"] = std::move(points);
+    out["polygons"] = std::move(polygons);
+}
+
+void WriteTagState(const BaseTag& tag, Json& out) {
+    if (const auto* uvw = dynamic_cast<const UVWTag*>(&tag)) {
+        Json list = Json::array();
+        for (const UVWStruct& e : uvw->Entries()) {
+            list.push_back(Json::array({scene::WriteVector(e.a), scene::WriteVector(e.b),
+                                        scene::WriteVector(e.c), scene::WriteVector(e.d)}));
+        }
+        out["uvw"] = std::move(list);
+    }
+    if (const auto* selection = dynamic_cast<const SelectionTag*>(&tag)) {
+        Json list = Json::array();
+        for (const auto& [first, last] : selection->GetBaseSelect()->GetRanges()) {
+            list.push_back(Json::array({first, last}));
+        }
+        out["selection"] = std::move(list);
+    }
+}
+
 Json WriteObject(const BaseObject& op, const std::string& path, int depth) {
     if (depth > kMaxSceneJsonDepth) throw SceneError(path, "objects nested too deep");
     Json out = Json::object();
@@ -251,11 +363,13 @@ Json WriteObject(const BaseObject& op, const std::string& path, int depth) {
         stream["values"] = scene::WriteHyperValues(file.Values());
         out["node"] = std::move(stream);
     }
+    WritePolygonArrays(op, out);
     if (!op.GetTags().empty()) {
         Json list = Json::array();
         for (const BaseTag* tag : op.GetTags()) {
             Json t = Json::object();
             WriteNodeFields(*tag, Item(Member(path, "tags"), list.size()), t);
+            WriteTagState(*tag, t);
             list.push_back(std::move(t));
         }
         out["tags"] = std::move(list);

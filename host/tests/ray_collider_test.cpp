@@ -155,6 +155,10 @@ TEST(RayCollider, RebuildsOnlyForAnotherObjectOrChangedData) {
     box->SetDirty(DirtyFlags::Data);
     ASSERT_TRUE(rc.Init(box.get()));
     EXPECT_EQ(rc.GetBuildCount(), 3);
+    box->GetPointW()[0] = Vector(-30, -10, -10);
+    box->Message(kMsgUpdate);  // the update message announces it as well
+    ASSERT_TRUE(rc.Init(box.get()));
+    EXPECT_EQ(rc.GetBuildCount(), 4);
 
     // A new object, even where the freed one was, is another identity and rebuilds.
     const void* old_address = box.get();
@@ -166,7 +170,7 @@ TEST(RayCollider, RebuildsOnlyForAnotherObjectOrChangedData) {
     PolygonPtr& next = made.back();
     EXPECT_NE(next->GetGUID(), old_guid);
     ASSERT_TRUE(rc.Init(next.get()));
-    EXPECT_EQ(rc.GetBuildCount(), 4);
+    EXPECT_EQ(rc.GetBuildCount(), 5);
     std::vector<GeRayColResult> hits;
     rc.IntersectAll(Vector(0, 0, -50), Vector(0, 0, 1), 1e20, hits);
     ASSERT_EQ(hits.size(), 2u);

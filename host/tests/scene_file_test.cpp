@@ -322,6 +322,18 @@ TEST_F(SceneFileTest, ElementsThatDoNotReadAreNamedByTheirPath) {
          "materials[0].shaders[0].shaders[0]: \"type\" missing"},
         {R"("objects": [{"type": 5140, "tags": [{"type": 5629, "data": 3}]}]})",
          "objects[0].tags[0].data: a list of entries expected"},
+        {R"("objects": [{"type": 5140, "points": [[0, 0, 0]]}]})",
+         "objects[0].points: only polygon objects have points"},
+        {R"("objects": [{"type": 5100, "points": [[0, 0, 0]], "polygons": [[0, 0, 1]]}]})",
+         "objects[0].polygons[0][2]: no point 1"},
+        {R"("objects": [{"type": 5100, "polygons": [[0, 1]]}]})",
+         "objects[0].polygons[0]: [a, b, c, d] or [a, b, c] expected"},
+        {R"("objects": [{"type": 5100, "tags": [{"type": 5671, "uvw": [[[0, 0, 0]]]}]}]})",
+         "objects[0].tags[0].uvw[0]: four corners [u, v, w] expected"},
+        {R"("objects": [{"type": 5100, "tags": [{"type": 5612, "uvw": []}]}]})",
+         "objects[0].tags[0].uvw: only UVW tags have uvw"},
+        {R"("objects": [{"type": 5100, "tags": [{"type": 5673, "selection": [[4, 2]]}]}]})",
+         "objects[0].tags[0].selection[0]: not a range of indices from 0"},
     };
     for (const Case& c : cases) {
         const std::string error = Error(head + c.body);

@@ -24,6 +24,8 @@ const std::vector<std::string> kTokens = {
     "\"string\"", "\"filename\"", "\"container\"", "\"custom\"", "\"values\"", "\"level\"", "\"materials\"",
     "\"shaders\"", "\"render\"", "\"video_posts\"", "\"enabled\"", "\"hooks\"", "\"document\"", "5140", "5103",
     "\"\xC3\xA9\"", "\"\xC3\"", "\"\\u0000\"", "\"\\ud800\"", "\n", " ",
+    "\"points\"", "\"polygons\"", "\"uvw\"", "\"selection\"", "5100", "5159", "5671", "5673", "5612",
+    "16777217",
 };
 
 const std::vector<std::string> kSeeds = {
@@ -38,6 +40,11 @@ const std::vector<std::string> kSeeds = {
           "data": [{"id": 1000, "vector": [1, 0.5, "nan"]}, {"id": 1001, "real": "-inf"}]}]}],
         "objects": [{"type": 5140, "data": [{"id": 4, "filename": "a/b.png"},
           {"id": 8, "matrix": {"off": [1, 2, 3], "v1": [0, 1, 0], "v2": [-1, 0, 0], "v3": [0, 0, 1]}}]}]})",
+    R"({"format": "halyx.scene", "version": 1, "objects": [
+        {"type": 5100, "points": [[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, -2.5]], "polygons": [[0, 1, 2, 3], [0, 2, 3]],
+         "tags": [{"type": 5671, "uvw": [[[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0]]]},
+                  {"type": 5673, "name": "Glass", "selection": [[1, 1], [3, 7]]}, {"type": 5612}]},
+        {"type": 5159, "data": [{"id": 1100, "vector": [80, 40, 110]}]}]})",
 };
 
 TEST(SceneRandomInput, MutatedScenes) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "optics_test_fixture.h"
+#include "projector/build/spec_texts.h"
 #include "projector/optics/optics_update.h"
 
 namespace cinema {
@@ -194,6 +195,18 @@ TEST_F(StackSummaryTest, InfoSheetFrames) {
               "One machine: the shift on the Optics tab is the whole of it.");
     UpdateInfoSheetData(nullptr);
     UpdateStackSummaryText(nullptr);
+}
+
+TEST_F(StackSummaryTest, TheInfoSheetUpdateRefillsTheInfoTab) {
+    BaseObject* op = MakeCatalogue(1, 12);
+    UpdateInfoSheetData(op);
+    EXPECT_EQ(Text(op, 6010), "Testa");
+    EXPECT_EQ(Text(op, 6011), "Mesh One");
+    EXPECT_EQ(Text(op, 6050), "L12");
+    // Back to custom mode, every Info text is a dash again.
+    Data(op).SetInt32(kProjectorKind, kCustomProjector);
+    UpdateInfoSheetData(op);
+    for (const Int32 id : kInfoTabParameters) EXPECT_EQ(Text(op, id), "-") << id;
 }
 
 }  // namespace

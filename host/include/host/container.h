@@ -14,8 +14,18 @@ namespace cinema {
 class BaseContainer;
 
 // Value types a container entry can hold.
-enum class DataType : Int32 { None = 0, Int32 = 1, Int64 = 2, Float = 3, Vector = 4, Matrix = 5, String = 6,
-                              Filename = 7, Container = 8, Custom = 9 };
+enum class DataType : Int32 {
+    None = 0,
+    Int32 = 1,
+    Int64 = 2,
+    Float = 3,
+    Vector = 4,
+    Matrix = 5,
+    String = 6,
+    Filename = 7,
+    Container = 8,
+    Custom = 9
+};
 
 class CustomDataTypeClass;
 
@@ -85,7 +95,8 @@ private:
     struct ContainerBox {
         std::unique_ptr<BaseContainer> ptr;
     };
-    std::variant<std::monostate, Int32, Int64, Float, Vector, Matrix, String, Filename, ContainerBox, CustomData>
+    std::variant<std::monostate, Int32, Int64, Float, Vector, Matrix, String, Filename, ContainerBox,
+                 CustomData>
         value_;
 };
 
@@ -138,6 +149,12 @@ public:
     void SetString(Int32 id, const String& v) { SetData(id, GeData(v)); }
     void SetFilename(Int32 id, const Filename& v) { SetData(id, GeData(v)); }
     void SetContainer(Int32 id, const BaseContainer& v) { SetData(id, GeData(v)); }
+
+    // Sets every entry of `source` over this container: its values replace ours, our other entries stay.
+    void MergeContainer(const BaseContainer& source) {
+        if (&source == this) return;
+        for (const auto& [id, value] : source.entries_) SetData(id, value);
+    }
 
     bool operator==(const BaseContainer& o) const { return id_ == o.id_ && entries_ == o.entries_; }
 

@@ -39,6 +39,8 @@ public:
     BaseDocument();
     ~BaseDocument() override;
 
+    // A new empty document outside the host's list; null when the host refuses (see
+    // FailNextDocumentAllocations).
     static BaseDocument* Alloc();
     static void Free(BaseDocument*& document);
 
@@ -140,5 +142,8 @@ BaseDocument* GetActiveDocument();
 void SetActiveDocument(BaseDocument* document);
 // Closes every open document (tests).
 void ResetDocuments();
+
+// Failure injection: the next `count` calls of BaseDocument::Alloc answer null.
+void FailNextDocumentAllocations(int count);
 
 }  // namespace cinema

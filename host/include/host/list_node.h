@@ -48,14 +48,18 @@ public:
     T* GetNodeData() const {
         return dynamic_cast<T*>(data_.get());
     }
-    // Sends a message to the node's plugin data; true for a node without plugin data.
+    // Sends a message to the node's plugin data; true for a node without plugin data. Update messages
+    // (kMsgUpdate) are counted and mark a BaseList2D's data changed.
     bool Message(Int32 type, void* data = nullptr);
+    // How many update messages the node received.
+    UInt32 GetUpdateCount() const { return updates_.load(); }
     // Runs the plugin data's Init (for a copy: with the clone flag); true for a node without plugin data.
     bool InitNodeData(bool is_clone = false);
 
 private:
     Int32 type_;
     std::unique_ptr<NodeData> data_;
+    std::atomic<UInt32> updates_{0};
 };
 
 class BaseList2D : public GeListNode {

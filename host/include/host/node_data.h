@@ -22,8 +22,12 @@ class BaseObject;
 class BaseSceneHook;
 class BaseVideoPost;
 
+// The update message: a node's own data (points, polygons, tags) changed; the host counts them per node.
+inline constexpr Int32 kMsgUpdate = 5;
 // Message of a pressed description button; its data is a DescriptionCommand.
 inline constexpr Int32 kMsgDescriptionCommand = 18;
+// The description validation: a node's parameters were edited and may be brought back into range.
+inline constexpr Int32 kMsgDescriptionValidate = 19;
 struct DescriptionCommand {
     DescID id;
 };
@@ -54,6 +58,8 @@ public:
 using DataAllocator = NodeData*();
 
 class HyperFile;
+class BaseObject;
+struct HierarchyHelp;
 
 // Plugin data of an object. Besides the data container, an object's plugin data may keep state of its own in
 // the scene file (Read, Write) and carry it into copies (CopyTo).
@@ -75,6 +81,9 @@ public:
     virtual DRAWRESULT Draw(BaseObject* op, DRAWPASS pass, BaseDraw* view, BaseDrawHelp* help) {
         return DRAWRESULT::SKIP;
     }
+    // A generator's hierarchy: a new object tree that the host keeps as the object's cache (or the cache it
+    // already holds, to keep it); null for none.
+    virtual BaseObject* GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) { return nullptr; }
 };
 class TagData : public NodeData {};
 class BaseBitmap;

@@ -1,6 +1,7 @@
 // Scene objects: nodes in a tree (children, siblings) with a local matrix, a list of tags and the cache a
 // generator built. An object owns its children, its tags and its cache; the document owns its top-level
-// objects; a removed object belongs to the caller again.
+// objects; a removed object belongs to the caller again. The host's own kinds with more than a container
+// are in polygon_object.h (polygon objects, the cube) and tags.h (UVW and selection tags).
 #pragma once
 
 #include <memory>
@@ -47,9 +48,18 @@ public:
     // Gives the tag back to the caller.
     void Remove();
 
+protected:
+    // Copies what a tag kind keeps beside its container into a copy of the same kind.
+    virtual void CopyTagStateTo(BaseTag& copy) const {}
+
 private:
     friend class BaseObject;
     BaseObject* object_ = nullptr;
+};
+
+// What the host hands a generator that builds its cache.
+struct HierarchyHelp {
+    BaseDocument* document = nullptr;  // the document evaluated; may be null for a free object
 };
 
 class BaseObject : public BaseList2D {
@@ -58,7 +68,8 @@ public:
     ~BaseObject() override;
 
     // An object of the type: with the plugin data of a registered object plugin (allocated and
-    // initialised), else a plain object. Null when the plugin's allocator or Init fails.
+    // initialised), else a plain object. Null when the plugin's allocator or Init fails, or when the host
+    // refuses (see FailNextObjectAllocations).
     static BaseObject* Alloc(Int32 type);
     // Removes the object from its tree and deletes it with its children.
     static void Free(BaseObject*& object);
@@ -120,6 +131,9 @@ public:
     BaseTag* GetTag(Int32 type, Int32 nr = 0) const;
     // Appends the tag (removing it from where it was first).
     void InsertTagLast(BaseTag* tag);
+    // Inserts the tag after `pred` when that is a tag of this object, else as the first tag (removing it
+    // from where it was first).
+    void InsertTag(BaseTag* tag, BaseTag* pred = nullptr);
     // Allocates a tag of the type and appends it; null when the allocation fails.
     BaseTag* MakeTag(Int32 type);
 
@@ -137,6 +151,13 @@ public:
     void SetCache(BaseObject* cache);
     // The generator whose cache (or deform cache) this object tops; null for any other object.
     BaseObject* GetCacheParent() const { return cache_parent_; }
+    // Builds the cache when there is none yet or the object's data changed since the last build: the
+    // object's plugin data answers GetVirtualObjects (a cube builds its box); the answer replaces the old
+    // cache, which is freed (an answer of the cache itself keeps it). Answers the cache (null when nothing
+    // was built). `document` defaults to the object's document.
+    BaseObject* BuildCache(BaseDocument* document = nullptr);
+    // A cache exists and the data did not change since it was built.
+    bool IsCacheCurrent() const;
 
 protected:
     // Copies what an object kind keeps beside its container into a copy of the same kind.
@@ -159,9 +180,12 @@ private:
     std::unique_ptr<BaseObject> deform_cache_;
     std::vector<BaseTag*> tags_;
     std::unique_ptr<BaseObject> cache_;
+    UInt32 cache_data_count_ = 0;  // the data change count when the cache was built
 };
 
 // The live object with the identity (GetGUID), or null once it was freed.
 BaseObject* FindObjectByGUID(UInt64 guid);
+// Failure injection: the next `count` calls of BaseObject::Alloc answer null.
+void FailNextObjectAllocations(int count);
 
 }  // namespace cinema

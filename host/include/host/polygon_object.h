@@ -1,4 +1,5 @@
-// Polygon objects (points and four-index polygons, a triangle repeating its last corner).
+// Polygon objects (points and four-index polygons, a triangle repeating its last corner) and the cube
+// primitive, a generator the host builds itself: its cache is a six-face box of its size.
 #pragma once
 
 #include <vector>
@@ -9,6 +10,9 @@ namespace cinema {
 
 // Host object types.
 inline constexpr Int32 kPolygonObjectType = 5100;
+inline constexpr Int32 kCubeObjectType = 5159;
+// Cube parameter: the size (x, y, z), centred on the origin; (200, 200, 200) for a new cube.
+inline constexpr Int32 kCubeSize = 1100;
 
 // Larger point or polygon counts are refused.
 inline constexpr Int32 kMaxPolygonObjectElements = Int32(1) << 24;
@@ -33,6 +37,8 @@ public:
 
     // A polygon object with that many points at the origin and polygons (0, 0, 0, 0); null for a negative
     // count or a count above kMaxPolygonObjectElements.
+    // count, a count above kMaxPolygonObjectElements or a refused allocation
+    // (FailNextPolygonObjectAllocations).
     static PolygonObject* Alloc(Int32 point_count, Int32 polygon_count);
 
     Int32 GetPointCount() const { return static_cast<Int32>(points_.size()); }
@@ -42,6 +48,8 @@ public:
     Vector* GetPointW() { return points_.empty() ? nullptr : points_.data(); }
     const CPolygon* GetPolygonR() const { return polygons_.empty() ? nullptr : polygons_.data(); }
     CPolygon* GetPolygonW() { return polygons_.empty() ? nullptr : polygons_.data(); }
+    const std::vector<Vector>& Points() const { return points_; }
+    const std::vector<CPolygon>& Polygons() const { return polygons_; }
     // New counts, keeping what fits; false (nothing changed) for a count Alloc refuses.
     bool ResizeObject(Int32 point_count, Int32 polygon_count);
 
@@ -52,5 +60,12 @@ private:
     std::vector<Vector> points_;
     std::vector<CPolygon> polygons_;
 };
+
+// Failure injection: the next `count` calls of PolygonObject::Alloc answer null.
+void FailNextPolygonObjectAllocations(int count);
+
+// The six-face box of a cube of that size centred on the origin (8 points, 6 quads facing outwards); null
+// when the allocation is refused.
+PolygonObject* BuildCubeCache(const Vector& size);
 
 }  // namespace cinema

@@ -1,39 +1,22 @@
 #include "projector/build/model_placement.h"
 
 #include "model/db_model_placement.h"
+#include "projector/build/casing_objects.h"
 
 namespace cinema {
 namespace {
 
 constexpr double kCmPerMetre = 100.0;
 
-// A library point in host centimetres: x 100 with Z negated.
-Vector HostPoint(const common_ketra::Vector3D& p) {
+}  // namespace
+
+Vector HostPointFromLibrary(const common_ketra::Vector3D& p) {
     return {p.x * kCmPerMetre, p.y * kCmPerMetre, -p.z * kCmPerMetre};
 }
 
-// A library direction in host axes: Z negated, not scaled.
-Vector HostDirection(const common_ketra::Vector3D& d) {
+Vector HostDirectionFromLibrary(const common_ketra::Vector3D& d) {
     return {d.x, d.y, -d.z};
 }
-
-CasingParams CasingInCm(const common_ketra::BodySpec& body, const common_ketra::LensSpec& lens) {
-    CasingParams c;
-    c.body_width = body.width * kCmPerMetre;
-    c.body_height = body.height * kCmPerMetre;
-    c.body_depth = body.depth * kCmPerMetre;
-    c.lens_offset_x = body.offsetX * kCmPerMetre;
-    c.lens_offset_y = body.offsetY * kCmPerMetre;
-    c.lens_type = lens.type;
-    c.lens_diameter = lens.diameter * kCmPerMetre;
-    c.lens_l1 = lens.l1 * kCmPerMetre;
-    c.lens_l2 = lens.l2 * kCmPerMetre;
-    c.lens_l3 = lens.l3 * kCmPerMetre;
-    c.lens_rotation = lens.rotationDeg;
-    return c;
-}
-
-}  // namespace
 
 void MeshPart::ToHostArrays(const common_ketra::ModelGeometry& mesh, HostMeshArrays& out, double scale) {
     out.points.clear();
@@ -68,11 +51,11 @@ void PlaceDatabaseModelMeshes(ResolvedProjector& r, const common_ketra::ModelGeo
 
     r.body_size = {p.body_size[0] * kCmPerMetre, p.body_size[1] * kCmPerMetre, p.body_size[2] * kCmPerMetre};
     r.body_centre_valid = p.has_body_center;
-    if (p.has_body_center) r.body_centre = HostPoint(p.body_center);
+    if (p.has_body_center) r.body_centre = HostPointFromLibrary(p.body_center);
     r.body_base_valid = p.has_body_base;
-    if (p.has_body_base) r.body_base_point = HostPoint(p.body_base);
-    r.body_front_point = HostPoint(p.body_box_origin);
-    r.body_bottom_point = HostPoint(p.base_pivot);
+    if (p.has_body_base) r.body_base_point = HostPointFromLibrary(p.body_base);
+    r.body_front_point = HostPointFromLibrary(p.body_box_origin);
+    r.body_bottom_point = HostPointFromLibrary(p.base_pivot);
 
     r.lens_size_valid = p.has_lens_geometry;
     if (p.has_lens_geometry) {
@@ -80,22 +63,23 @@ void PlaceDatabaseModelMeshes(ResolvedProjector& r, const common_ketra::ModelGeo
         r.lens_protrusion = p.lens_protrusion * kCmPerMetre;
     }
     r.mesh_shift_valid = p.has_mesh_shift;
-    if (p.has_mesh_shift) r.mesh_shift = HostPoint(p.mesh_shift);
+    if (p.has_mesh_shift) r.mesh_shift = HostPointFromLibrary(p.mesh_shift);
     r.proj_dir_valid = p.has_proj_dir;
-    if (p.has_proj_dir) r.proj_dir = HostDirection(p.proj_dir);
+    if (p.has_proj_dir) r.proj_dir = HostDirectionFromLibrary(p.proj_dir);
 
     r.body_is_procedural = p.has_procedural_body;
     r.lens_is_procedural = p.has_procedural_lens;
     if (p.has_procedural_body || p.has_procedural_lens) {
         const common_ketra::ProceduralDbCasing& casing = p.procedural;
         r.casing_builds_lens = casing.build_lens;
-        r.casing_spec = CasingInCm(casing.body, casing.lens);
-        r.casing_lens_offset = {casing.frame.cx * kCmPerMetre, casing.frame.cy * kCmPerMetre};
-        r.casing_roll = casing.frame.roll_rad;
-        r.casing_l1_eff = casing.frame.l1_eff * kCmPerMetre;
-        r.casing_lens_exit = HostPoint(casing.frame.lens_exit);
-        r.casing_proj_dir = HostDirection(casing.frame.proj_dir);
-        r.casing_mount = HostPoint(casing.mount);
+        r.casing_spec = CasingParamsFromSpecs(casing.body, casing.lens);
+        const CasingFrame frame = CasingFrameFromLibrary(casing.frame);
+        r.casing_lens_offset = {frame.lens_offset_x, frame.lens_offset_y};
+        r.casing_roll = frame.roll;
+        r.casing_l1_eff = frame.l1_eff;
+        r.casing_lens_exit = frame.lens_exit;
+        r.casing_proj_dir = frame.projection_direction;
+        r.casing_mount = HostPointFromLibrary(casing.mount);
     }
 
     r.fallback_lens = p.fallback_lens;
@@ -103,7 +87,7 @@ void PlaceDatabaseModelMeshes(ResolvedProjector& r, const common_ketra::ModelGeo
         // The default body with the lens on the centre of its front face.
         common_ketra::BodySpec body;
         body.offsetX = body.offsetY = 0.0;
-        r.fallback_lens_casing = CasingInCm(body, p.fallback_lens_params);
+        r.fallback_lens_casing = CasingParamsFromSpecs(body, p.fallback_lens_params);
     }
 }
 

@@ -7,6 +7,10 @@
 
 namespace cinema {
 
+// A library point in host centimetres (x 100, Z negated) and a library direction in host axes (Z negated).
+Vector HostPointFromLibrary(const common_ketra::Vector3D& point);
+Vector HostDirectionFromLibrary(const common_ketra::Vector3D& direction);
+
 struct MeshPart {
     // Clears `out`, then: every point (x, y, z) as (x, y, -z) x scale; every quad (a, b, c, d) as (a, d, c,
     // b) and every triangle (a, b, c) as (a, c, b, b), since the mirror turns the faces inside out; one (u,

@@ -42,6 +42,10 @@ struct HostMeshArrays {
 // A material slot of a model with the faces that use it.
 using ModelMaterialSlot = common_ketra::MaterialSlot;
 
+class BaseObject;
+class PolygonObject;
+struct CasingFrame;
+
 // A procedural casing in centimetres: a box body with a lens tube on its front face.
 struct CasingParams {
     Float body_width = 80.0;
@@ -55,6 +59,14 @@ struct CasingParams {
     Float lens_l2 = 20.0;
     Float lens_l3 = 15.0;
     Float lens_rotation = 0.0;  // degrees
+
+    // Host objects of the casing (build/casing_objects.cpp), new and free (the caller names, inserts and
+    // owns them); none when one cannot be made. `origin` marks the centre of the body's front face in the
+    // parent's frame. The body uses the size only: a cube primitive, or a box mesh with the casing texture's
+    // UV layout; the lens is a "Lens Generator" named "Lens".
+    BaseObject* CreateBodyCube(const Vector& origin) const;
+    PolygonObject* CreateBodyMeshObject(const Vector& origin) const;
+    BaseObject* CreateLensObject(const CasingFrame& frame, const Vector& origin) const;
 
     bool operator==(const CasingParams&) const = default;
 };

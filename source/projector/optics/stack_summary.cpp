@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "math/number_text.h"
 #include "math/rig_shift_solvers.h"
 #include "preferences.h"
+#include "projector/build/spec_texts.h"
 #include "projector/object/projector_params.h"
 #include "ui/gui/gui_data_types.h"
 
@@ -140,6 +142,9 @@ void UpdateInfoSheetData(BaseObject* object) {
     const Int32 frame = EffectiveFrameChoice(bc);
     sheet.frame_choice = frame == 1 ? -1 : common_ketra::AccessoryIdFromFrameChoice(frame);
     bc->SetData(kProjectorInfoSheet, GeData(kInfoSheetDataTypeId, sheet));
+    std::shared_ptr<common_ketra::ProjectorDatabase> database;
+    if (!IsCustomProjector(bc) && sheet.projector_id >= 1) database = AcquireProjectorDatabase();
+    InfoTab(*bc, database.get());
 }
 
 void UpdateStackSummaryText(BaseObject* object) {

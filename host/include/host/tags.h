@@ -1,0 +1,90 @@
+// The host's own tags that carry more than a container: UVW coordinates (four corners per polygon) and
+// polygon selections (named by the tag's name); and the parameters of the Phong tag, a plain tag.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "host/object.h"
+
+namespace cinema {
+
+// Host tag types.
+inline constexpr Int32 kPhongTagType = 5612;
+inline constexpr Int32 kUvwTagType = 5671;
+inline constexpr Int32 kPolygonSelectionTagType = 5673;
+
+// Phong tag parameters.
+inline constexpr Int32 kPhongAngleLimit = 1001;  // bool: smooth only up to the angle
+inline constexpr Int32 kPhongAngle = 1002;       // real, radians
+inline constexpr Int32 kPhongUseEdges = 1003;    // bool: break smoothing at marked edges
+
+// Larger UVW tags are refused.
+inline constexpr Int32 kMaxUvwEntries = Int32(1) << 24;
+
+// The UV coordinates of the four corners of one polygon (a triangle's d is not used).
+struct UVWStruct {
+    Vector a, b, c, d;
+
+    constexpr bool operator==(const UVWStruct&) const = default;
+};
+
+class UVWTag : public BaseTag {
+public:
+    UVWTag();
+
+    // A tag of `count` entries at (0, 0, 0); null for a negative count or one above kMaxUvwEntries.
+    static UVWTag* Alloc(Int32 count);
+
+    Int32 GetDataCount() const { return static_cast<Int32>(entries_.size()); }
+    // Zero corners outside the tag.
+    UVWStruct Get(Int32 index) const;
+    // Ignored outside the tag.
+    void Set(Int32 index, const UVWStruct& uvw);
+    const std::vector<UVWStruct>& Entries() const { return entries_; }
+    // New count, keeping what fits; false (nothing changed) for a count Alloc refuses.
+    bool Resize(Int32 count);
+
+protected:
+    void CopyTagStateTo(BaseTag& copy) const override;
+
+private:
+    std::vector<UVWStruct> entries_;
+};
+
+// A set of element indices (0 and above), kept as ascending ranges.
+class BaseSelect {
+public:
+    // Select and SelectRange answer false (nothing changed) for negative indices or an empty range.
+    bool Select(Int32 index) { return SelectRange(index, index); }
+    bool SelectRange(Int32 first, Int32 last);
+    bool Deselect(Int32 index);
+    void DeselectAll() { ranges_.clear(); }
+    bool IsSelected(Int32 index) const;
+    // The number of selected indices.
+    Int64 GetCount() const;
+    // The selected ranges [first, last]: ascending, disjoint and not touching.
+    const std::vector<std::pair<Int32, Int32>>& GetRanges() const { return ranges_; }
+
+    bool operator==(const BaseSelect&) const = default;
+
+private:
+    std::vector<std::pair<Int32, Int32>> ranges_;
+};
+
+// A polygon selection: the tag's name names it.
+class SelectionTag : public BaseTag {
+public:
+    explicit SelectionTag(Int32 type = kPolygonSelectionTagType);
+
+    BaseSelect* GetBaseSelect() { return &selection_; }
+    const BaseSelect* GetBaseSelect() const { return &selection_; }
+
+protected:
+    void CopyTagStateTo(BaseTag& copy) const override;
+
+private:
+    BaseSelect selection_;
+};
+
+}  // namespace cinema
