@@ -31,6 +31,7 @@ public:
 
     static BaseDocument* Alloc();
     static void Free(BaseDocument*& document);
+    BaseDocument* GetNodeDocument() const override { return const_cast<BaseDocument*>(this); }
 
     BaseObject* GetFirstObject() const { return first_; }
     // Inserts after `pred` when given, else as the first child of `parent`, else as the first object.

@@ -35,6 +35,7 @@ public:
     BaseObject* GetObject() const { return object_; }
     BaseTag* GetNext() const;
     BaseTag* GetPred() const;
+    BaseDocument* GetNodeDocument() const override;
     // Gives the tag back to the caller.
     void Remove();
 
@@ -74,6 +75,7 @@ public:
     BaseObject* GetDown() const { return first_child_; }
     BaseObject* GetDownLast() const;
     BaseDocument* GetDocument() const;
+    BaseDocument* GetNodeDocument() const override { return GetDocument(); }
 
     // Insertion removes the object from where it was first.
     void InsertUnder(BaseObject* parent);
