@@ -52,9 +52,11 @@ public:
     // The render settings; every document has one.
     RenderData* GetActiveRenderData() const { return render_.get(); }
 
-    // The document's materials; the document owns them. Insertion appends (removing the material from its
-    // document first).
-    void InsertMaterial(BaseMaterial* material);
+    // The document's materials; the document owns them. Insertion appends, or puts the material first
+    // (removing it from its document first).
+    void InsertMaterial(BaseMaterial* material, bool first = false);
+    // The first material of the name, or null.
+    BaseMaterial* SearchMaterial(const String& name) const;
     const std::vector<BaseMaterial*>& GetMaterials() const { return materials_; }
     BaseMaterial* GetFirstMaterial() const { return materials_.empty() ? nullptr : materials_.front(); }
 
