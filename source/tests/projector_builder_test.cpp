@@ -226,6 +226,11 @@ TEST_F(ProjectorBuilderTest, AProjectorSaveWritesItsPresetAndTexture) {
     builder_->Message(kMsgDescriptionCommand, &press);
     EXPECT_EQ(LastDialog(), "");
     EXPECT_DOUBLE_EQ(Preset("A_B_C.json").body.width, 0.9);
+    // Asked, the user may replace the other preset.
+    Data().SetString(kBuilderProjectorName, String("A/B:C. "));
+    ScriptDialogAnswers({DialogAnswer::Yes});
+    builder_->Message(kMsgDescriptionCommand, &press);
+    EXPECT_EQ(Preset("A_B_C.json").name, "A/B:C. ");
 }
 
 TEST_F(ProjectorBuilderTest, ALensSaveWritesOnlyTheLens) {

@@ -8,7 +8,6 @@
 #include "host/node_data.h"
 #include "image/casing_texture.h"
 #include "image/rgba_image.h"
-#include "preferences.h"
 #include "projector/build/generated_images.h"
 #include "projector/build/material_names.h"
 #include "projector/build/materials.h"
@@ -82,14 +81,9 @@ BaseMaterial* CustomCasingMaterial(BaseDocument* document, const CasingMaterialS
     if (BaseShader* shader = CreateCasingTextureShader(spec, colour)) {
         material->InsertShader(shader);
         bc.SetLink(kMaterialLuminanceShader, shader);
-        bc.SetFloat(kMaterialLuminanceBrightness, 0.0);
-        bc.SetInt32(kMaterialLuminanceMixMode, 1);
-        bc.SetFloat(kMaterialLuminanceMix, ProjectorPreferences::GetReal1000());
+        SetBodyLuminanceMix(bc);
     }
-    material->Message(kMsgUpdate);
-    bc.SetInt32(kSystemMaterialMarker, kBodyMaterialMarker);
-    material->SetBit(BIT_HIDE_IN_MANAGER);
-    document->InsertMaterial(material, true);
+    InsertSystemMaterial(*document, material, kBodyMaterialMarker);
     return material;
 }
 

@@ -25,25 +25,21 @@ Vector Multiply(const Vector& a, const Vector& b) {
     return Vector(a.x * b.x, a.y * b.y, a.z * b.z);
 }
 
-// A linked shader of the "Projector DB Texture" kind, or null.
-BaseShader* LinkedTextureShader(const BaseMaterial& material, Int32 slot) {
-    const GeData* value =
-        material.GetDataInstance() ? material.GetDataInstance()->GetDataPointer(slot) : nullptr;
+// The shader the container's link points at, alive in whatever document; null for anything else.
+BaseShader* LinkedShader(const BaseContainer* bc, Int32 slot) {
+    const GeData* value = bc ? bc->GetDataPointer(slot) : nullptr;
     const BaseLink* link = value ? value->GetBaseLink() : nullptr;
-    auto* shader = dynamic_cast<BaseShader*>(link ? link->ForceGetLink() : nullptr);
-    return shader && shader->GetType() == kProjectorTextureShaderId ? shader : nullptr;
+    return dynamic_cast<BaseShader*>(link ? link->ForceGetLink() : nullptr);
 }
 
 // Gives a found material a texture shader again when its colour slot lost it (main thread).
 void RepairTextureShader(BaseMaterial& material, const common_ketra::PbrMaterialRecord& record,
                          const Vector& tint) {
-    if (LinkedTextureShader(material, kMaterialColourShader)) return;
+    BaseContainer& bc = *material.GetDataInstance();
+    BaseShader* old = LinkedShader(&bc, kMaterialColourShader);
+    if (old && old->GetType() == kProjectorTextureShaderId) return;
     BaseShader* shader = CreateTextureShader(record, tint);
     if (!shader) return;
-    BaseContainer& bc = *material.GetDataInstance();
-    const GeData* old_value = bc.GetDataPointer(kMaterialColourShader);
-    const BaseLink* old_link = old_value ? old_value->GetBaseLink() : nullptr;
-    auto* old = dynamic_cast<BaseShader*>(old_link ? old_link->ForceGetLink() : nullptr);
     material.InsertShader(shader);
     bc.SetLink(kMaterialColourShader, shader);
     bc.SetInt32(kMaterialPreviewSize, TexturePreviewSize(record.AlbedoTextureId));
@@ -79,9 +75,7 @@ BaseMaterial* CreatePbrMaterial(BaseDocument& document, const common_ketra::PbrM
         material->InsertShader(glow_shader);
         bc.SetLink(kMaterialLuminanceShader, glow_shader);
         if (body_material) {
-            bc.SetFloat(kMaterialLuminanceBrightness, 0.0);
-            bc.SetInt32(kMaterialLuminanceMixMode, 1);
-            bc.SetFloat(kMaterialLuminanceMix, ProjectorPreferences::GetReal1000());
+            SetBodyLuminanceMix(bc);
         } else {
             bc.SetFloat(kMaterialLuminanceBrightness, ProjectorPreferences::GetReal1001());
         }
@@ -89,10 +83,7 @@ BaseMaterial* CreatePbrMaterial(BaseDocument& document, const common_ketra::PbrM
         if (has_colour) bc.SetVector(kMaterialLuminanceColour, Multiply(albedo, tint));
         if (!body_material) bc.SetFloat(kMaterialLuminanceBrightness, ProjectorPreferences::GetReal1001());
     }
-    material->Message(kMsgUpdate);
-    bc.SetInt32(kSystemMaterialMarker, body_material ? kBodyMaterialMarker : kPartMaterialMarker);
-    material->SetBit(BIT_HIDE_IN_MANAGER);
-    document.InsertMaterial(material, true);
+    InsertSystemMaterial(document, material, body_material ? kBodyMaterialMarker : kPartMaterialMarker);
     return material;
 }
 
@@ -207,6 +198,19 @@ void LensOnMaterial(BaseObject* projector, BaseDocument* document, Int32 pbr_id)
     if (changed) material->Message(kMsgUpdate);
 }
 
+void SetBodyLuminanceMix(BaseContainer& bc) {
+    bc.SetFloat(kMaterialLuminanceBrightness, 0.0);
+    bc.SetInt32(kMaterialLuminanceMixMode, 1);
+    bc.SetFloat(kMaterialLuminanceMix, ProjectorPreferences::GetReal1000());
+}
+
+void InsertSystemMaterial(BaseDocument& document, BaseMaterial* material, Int32 marker) {
+    material->Message(kMsgUpdate);
+    material->GetDataInstance()->SetInt32(kSystemMaterialMarker, marker);
+    material->SetBit(BIT_HIDE_IN_MANAGER);
+    document.InsertMaterial(material, true);
+}
+
 void SetObjectDisplayColour(BaseObject* object, const Vector& colour) {
     if (!object || !object->GetDataInstance()) return;
     object->GetDataInstance()->SetInt32(kObjectDisplayColourMode, kDisplayColourOn);
@@ -281,9 +285,7 @@ void SetSlideMaterialShader::operator()(BaseShader* shader, bool force) const {
     BaseContainer* bc = material_ ? material_->GetDataInstance() : nullptr;
     if (!bc || !shader) return;
     const Int32 slot = luminance_ ? kMaterialLuminanceShader : kMaterialTransparencyShader;
-    const GeData* value = bc->GetDataPointer(slot);
-    const BaseLink* link = value ? value->GetBaseLink() : nullptr;
-    const bool linked = link && link->ForceGetLink() == shader;
+    const bool linked = LinkedShader(bc, slot) == shader;
     if (linked && !force) return;
     if (!linked) bc->SetLink(slot, shader);
     shader->Message(kMsgUpdate);

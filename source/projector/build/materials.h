@@ -69,6 +69,12 @@ void LensOnMaterial(BaseObject* projector, BaseDocument* document, Int32 pbr_id)
 
 void SetObjectDisplayColour(BaseObject* object, const Vector& colour);
 
+// What a body material with a painted luminance shader writes: brightness 0, mix mode 1, mix preference 1000.
+void SetBodyLuminanceMix(BaseContainer& material_data);
+// The last steps of a new system material: the update message, the marker, node bit 63 and the document,
+// first in its list.
+void InsertSystemMaterial(BaseDocument& document, BaseMaterial* material, Int32 marker);
+
 // 6 to 13: the preview size code of the catalogue texture's larger side (up to 64, 128, ... 4096, above);
 // 10 when it cannot be read or decoded.
 Int32 TexturePreviewSize(Int32 texture_id);
