@@ -63,6 +63,34 @@ TEST(BaseContainer, SubContainersAreDeepCopies) {
     EXPECT_EQ(outer.GetContainer(1).Size(), 0u);
 }
 
+TEST(BaseContainer, MergeReplacesGivenEntriesAndKeepsTheRest) {
+    BaseContainer target(3);
+    target.SetInt32(1, 10);
+    target.SetString(2, "kept");
+    BaseContainer inner;
+    inner.SetFloat(1, 0.5);
+    target.SetContainer(4, inner);
+    BaseContainer source(8);
+    source.SetFloat(1, 2.5);  // another kind replaces the entry
+    source.SetInt32(5, 7);
+    BaseContainer other_inner;
+    other_inner.SetInt32(2, 1);
+    source.SetContainer(4, other_inner);  // sub-containers are replaced whole, not merged
+    target.MergeContainer(source);
+    EXPECT_EQ(target.GetId(), 3);
+    EXPECT_DOUBLE_EQ(target.GetFloat(1), 2.5);
+    EXPECT_EQ(target.GetData(1).GetType(), DataType::Float);
+    EXPECT_EQ(target.GetString(2).Utf8(), "kept");
+    EXPECT_EQ(target.GetInt32(5), 7);
+    EXPECT_FALSE(target.GetContainer(4).Contains(1));
+    EXPECT_EQ(target.GetContainer(4).GetInt32(2), 1);
+    const BaseContainer before = target;
+    target.MergeContainer(target);
+    EXPECT_TRUE(target == before);
+    target.MergeContainer(BaseContainer());
+    EXPECT_TRUE(target == before);
+}
+
 TEST(Filename, DirectoryFileAndJoin) {
     const Filename f("/opt/halyx/plugin/res/icons/catalog.png");
     EXPECT_EQ(f.GetDirectory().Utf8(), "/opt/halyx/plugin/res/icons");

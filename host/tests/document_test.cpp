@@ -31,6 +31,21 @@ BaseObject* Named(const char* name) {
     return op;
 }
 
+TEST(BaseDocument, AllocationFailuresCanBeInjected) {
+    FailNextDocumentAllocations(1);
+    EXPECT_EQ(BaseDocument::Alloc(), nullptr);
+    BaseDocument* doc = BaseDocument::Alloc();
+    ASSERT_NE(doc, nullptr);
+    FailNextObjectAllocations(2);
+    EXPECT_EQ(BaseObject::Alloc(5140), nullptr);
+    EXPECT_EQ(BaseObject::Alloc(5140), nullptr);
+    BaseObject* op = BaseObject::Alloc(5140);
+    EXPECT_NE(op, nullptr);
+    BaseObject::Free(op);
+    BaseDocument::Free(doc);
+    EXPECT_EQ(doc, nullptr);
+}
+
 TEST(BaseDocument, ObjectTreeInsertAndRemove) {
     auto* doc = BaseDocument::Alloc();
     BaseObject* a = Named("a");

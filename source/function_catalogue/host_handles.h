@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "host/bitmap.h"
+#include "host/document.h"
 #include "host/shader.h"
 
 namespace cinema {
@@ -17,5 +18,16 @@ struct FreeShaderHandle {
     void operator()(BaseShader* shader) const { BaseShader::Free(shader); }
 };
 using ShaderHandle = std::unique_ptr<BaseShader, FreeShaderHandle>;
+
+struct FreeDocumentHandle {
+    void operator()(BaseDocument* document) const { BaseDocument::Free(document); }
+};
+// A temporary document; freeing it frees the objects inserted into it.
+using DocumentHandle = std::unique_ptr<BaseDocument, FreeDocumentHandle>;
+
+struct FreeObjectHandle {
+    void operator()(BaseObject* object) const { BaseObject::Free(object); }
+};
+using ObjectHandle = std::unique_ptr<BaseObject, FreeObjectHandle>;
 
 }  // namespace cinema

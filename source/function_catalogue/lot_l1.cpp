@@ -9,6 +9,7 @@
 #include "math/lens_window_builder.h"
 #include "math/optics_solver.h"
 #include "projector/optics/gauge_json.h"
+#include "projector/optics/optics_case.h"
 
 namespace cinema {
 
@@ -221,18 +222,7 @@ json WriteLensWindowJson(const LensWindow& w) {
 }
 
 RelationRecord ReadLensRelationJson(const json& value) {
-    RelationRecord r;
-    r.IdProjector = JsonInt32Value(value, "IdProjector", 0);
-    r.IdLens = JsonInt32Value(value, "IdLens", 0);
-    r.CommercialRatioMin = value.value("CommercialRatioMin", 0.0);
-    r.CommercialRatioMax = value.value("CommercialRatioMax", 0.0);
-    r.FormulaRatioLWSW = value.value("FormulaRatioLWSW", std::string());
-    r.FormulaRatioLTSW = value.value("FormulaRatioLTSW", std::string());
-    r.FormulaRatioLWL = value.value("FormulaRatioLWL", std::string());
-    r.FormulaRatioLTL = value.value("FormulaRatioLTL", std::string());
-    r.IsDefault = JsonInt32Value(value, "IsDefault", 0) != 0;
-    r.PriorityLensesRange = JsonInt32Value(value, "PriorityLensesRange", 0);
-    return r;
+    return ReadRelationJson(value, RelationKeyRule::kStrict);
 }
 
 json ParityLotL1(const std::string& function, const json& input) {

@@ -165,6 +165,12 @@ public:
     // The entry's linked node resolved in `document`; none when missing, not a link or not resolvable.
     BaseList2D* GetLink(Int32 id, const BaseDocument* document) const;
 
+    // Sets every entry of `source` over this container: its values replace ours, our other entries stay.
+    void MergeContainer(const BaseContainer& source) {
+        if (&source == this) return;
+        for (const auto& [id, value] : source.entries_) SetData(id, value);
+    }
+
     bool operator==(const BaseContainer& o) const { return id_ == o.id_ && entries_ == o.entries_; }
 
 private:

@@ -1,6 +1,7 @@
 // The hold that keeps a projector's axis point, held position or anchor in place while its parameters change.
 #include "projector/object/projector_generator.h"
 #include "projector/object/projector_params.h"
+#include "projector/optics/distance_moves.h"
 #include "projector/projector_functions.h"
 
 namespace cinema {
@@ -16,6 +17,12 @@ std::optional<Float> ProjectorGenerator::TargetDistance(const BaseObject* object
     const Float distance = (anchor - lens_point).GetLength();
     if (!(distance >= 0.001)) return std::nullopt;
     return distance;
+}
+
+void ProjectorGenerator::ApplyTargetDistance(BaseObject* object, BaseContainer* container) const {
+    if (!object || !container) return;
+    if (const std::optional<Float> distance = TargetDistance(object))
+        ApplyCalcInputValue(container, *distance);
 }
 
 void ProjectorGenerator::StoreAxisHold(const BaseObject* object, BaseContainer* container) const {
@@ -34,7 +41,7 @@ void ProjectorGenerator::StoreAxisHold(const BaseObject* object, BaseContainer* 
 
 void ProjectorGenerator::ReleaseHeldPosition(BaseObject* object) {
     if (!object || !held) return;
-    object->SetRelPos(object->GetUp() ? Invert(object->GetUpMg()) * held_position : held_position);
+    SetObjectGlobalPosition(object, held_position);
     held = false;
     hold_flag = false;
     axis_offset = Vector();

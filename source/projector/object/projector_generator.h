@@ -51,6 +51,36 @@ inline Matrix GetObjectGlobalMatrix(const BaseObject* object) {
     return object ? object->GetMg() : Matrix();
 }
 
+struct CalcBlockData;
+
+// What the handles keep of a drag.
+struct HandleDragState {
+    bool carry_target = false;  // Shift was held during the last step of a body drag
+    // The five flags every drag start clears.
+    bool world_drag_started = false;
+    bool world_drag_moved = false;
+    bool copy_on_drag = false;
+    bool axis_lock = false;
+    bool banking_drag_started = false;
+    // Width, lens-shift and gauge drags.
+    bool width_drag_started = false;
+    bool shift_drag_started = false;
+    Float shift_start_h = 0.0;  // 2009 and 2010 when the lens-shift drag started
+    Float shift_start_v = 0.0;
+    bool gauge_drag_active = false;
+
+    void ClearTransientFlags() {
+        world_drag_started = world_drag_moved = copy_on_drag = axis_lock = banking_drag_started = false;
+    }
+    bool operator==(const HandleDragState&) const = default;
+};
+
+// Sets the object's local position so that its world origin becomes `origin` (brought into the parent's
+// coordinates); rotation and scale stay.
+inline void SetObjectGlobalPosition(BaseObject* object, const Vector& origin) {
+    object->SetRelPos(object->GetUp() ? Invert(object->GetUpMg()) * origin : origin);
+}
+
 // An object and its global matrix when a drag took hold of it.
 struct DragPlacement {
     BaseObject* object = nullptr;
@@ -100,6 +130,17 @@ public:
                           Vector& axis_point) const;
     // The point on the lens axis `distance` in front of the axis point (world).
     Vector AxisPointAhead(const BaseObject* object, Float distance) const;
+    // Measures the lens point's distance to the anchor and applies it through ApplyCalcInputValue; nothing
+    // without an object, container or anchor, or below 0.001.
+    void ApplyTargetDistance(BaseObject* object, BaseContainer* container) const;
+    // Applies the throw distance of a calculation block value: a free projector (2014 set or no anchor) takes
+    // it as 2003; an anchored one slides along the line to the anchor so that its lens point ends at that
+    // distance (main thread only). True when the distance changed or the projector moved.
+    bool ApplyCalcBlockDistance(BaseObject* object, BaseContainer* container, const CalcBlockData& requested);
+    // At the start of a handle drag of the kind: records what the drag needs and moves the object's pivot
+    // (0 back to a held position, 1 half the body behind the lens, 2 onto the anchor, 6 the axis midpoint)
+    // while its lens point stays in place. The children keep their placement on every way out.
+    void CaptureDragState(BaseObject* object, Int32 kind);
     // After a drag: when the object moved, its generated hierarchy and its map cameras keep their world
     // placement.
     static void RestoreChildPlacement(const DragPlacement& capture);
@@ -130,7 +171,7 @@ public:
     Int32 hold_mode = 0;  // the drag handle: 0 none, 2 the anchor, 6 the midpoint, 3 width, 4 shift, ...
     Float drag_screen_width = 1.0;
     Float drag_distance = 1.0;
-    bool moved_by_build = false;      // the system moved the object itself; the next build ignores it
+    bool moved_by_build = false;      // the system moved the object itself; the next execution ignores it
     bool restore_on_execute = false;  // the execution pass restores the position from the axis hold once
     bool hold_state_known = false;    // read from the scene file or the axis-hold sub-container
     Vector build_origin;
@@ -140,7 +181,12 @@ public:
     bool anchor_valid = false;
     Vector held_position;  // world
     bool held = false;
-    bool lens_repick_pending = false;
+    bool lens_repick_pending = false;  // a distance move asks for an unlocked lens to be picked again
+    Vector last_position;              // where this code last put the object's origin (world)
+    bool last_position_valid = false;
+    Vector follow_point;  // world; moves with a distance move while follow_valid
+    bool follow_valid = false;
+    HandleDragState drag_state;
     Vector axis_offset;      // from the axis point to the origin, object coordinates
     bool hold_flag = false;  // the rotation the hold stored is valid
     BuildHoldFrame build_hold_frame;

@@ -126,19 +126,6 @@ TrScaleData ScaleOf(const BaseContainer& bc, const OpticsInput& input, const Opt
     return scale;
 }
 
-const char* StatusTextOf(Int32 status) {
-    switch (status) {
-        case common_ketra::kFeasible:
-            return "Feasible";
-        case common_ketra::kOutOfRange:
-            return "Out of range";
-        case common_ketra::kUnknownFeasibility:
-            return "Unknown";
-        default:
-            return nullptr;
-    }
-}
-
 }  // namespace
 
 const std::vector<RelationRecord>* InjectedOpticsRelations() {
@@ -202,7 +189,21 @@ void UpdateProjectorOptics(BaseObject* object, const ResolvedProjector* cached_r
     UpdateInfoSheetData(object);
     UpdateStackSummaryText(object);
 
-    if (const char* status = StatusTextOf(result.status)) bc->SetString(kProjectorStatusText, String(status));
+    if (const char* status = FeasibilityStatusText(result.status))
+        bc->SetString(kProjectorStatusText, String(status));
+}
+
+const char* FeasibilityStatusText(Int32 status) {
+    switch (status) {
+        case common_ketra::kFeasible:
+            return "Feasible";
+        case common_ketra::kOutOfRange:
+            return "Out of range";
+        case common_ketra::kUnknownFeasibility:
+            return "Unknown";
+        default:
+            return nullptr;
+    }
 }
 
 bool ResolveObjectDatabaseRecord(const BaseContainer* container, const ResolvedProjector* cached_record,

@@ -41,6 +41,9 @@ private:
 // which leaves the screen-width request alone. Nothing without a container; never throws.
 void UpdateProjectorOptics(BaseObject* object, const ResolvedProjector* cached_record, bool target_drag);
 
+// The status text of 3003 for a feasibility status ("Feasible", "Out of range", "Unknown"); null for others.
+const char* FeasibilityStatusText(Int32 status);
+
 // Whether `out` holds a catalogue record: false without a container or for a custom projector; a copy of the
 // cached record when one is given; else the catalogue fill of model 1002 (false for none, no catalogue or an
 // unknown model).

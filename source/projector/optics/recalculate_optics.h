@@ -1,0 +1,40 @@
+// The calculation block of an optics case: the case evaluated on scratch "Custom Projector" objects, each in
+// a temporary document of its own that is freed before the call returns, and read back as JSON (lengths in
+// metres). The user's documents and the stored preferences are never touched.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "host/container.h"
+#include "host/object.h"
+#include "projector/object/resolved_projector.h"
+#include "projector/optics/optics_case.h"
+
+namespace cinema {
+
+// The optics update a scratch run calls (UpdateProjectorOptics; tests give another).
+using OpticsUpdateFunction = void (*)(BaseObject* object, const ResolvedProjector* cached_record,
+                                      bool target_drag);
+
+// What every scratch run of one evaluation shares.
+struct ScratchOpticsRunner {
+    const OpticsCase* optics_case = nullptr;
+    const bool* target_drag = nullptr;
+    OpticsUpdateFunction update = &UpdateProjectorOptics;
+
+    // A new projector in a new temporary document takes `params_in` over its initial parameters, is updated
+    // with the case's resolved record, and its parameters are copied into `result_out`. Raises "cannot
+    // allocate a projector"; the document is freed on every way out.
+    void Run(const BaseContainer& params_in, BaseContainer& result_out) const;
+};
+
+// The calculation block JSON (23 keys) of the case {"context", "inputs"}. Raises the case readers' errors,
+// "cannot allocate a projector" and "no calc block written"; the lens-loss answer and the injected relations
+// are put back on every way out.
+void RecalculateOptics(nlohmann::json& output, const nlohmann::json& input,
+                       OpticsUpdateFunction update = &UpdateProjectorOptics);
+
+// "Feasible", "OutOfRange" or "Unknown" for the status texts of 3003; "?" for any other text.
+const char* CalcStatusToken(const String& status_text);
+
+}  // namespace cinema
