@@ -37,7 +37,8 @@ TEST(ObjectRotation, EachAngleTurnsClockwiseAboutItsAxis) {
         {"pitch", Vector(0, q, 0), Matrix(Vector(), Vector(1, 0, 0), Vector(0, 0, -1), Vector(0, 1, 0))},
         {"bank", Vector(0, 0, q), Matrix(Vector(), Vector(0, -1, 0), Vector(1, 0, 0), Vector(0, 0, 1))},
         // Pitch first (Y onto -Z), then the heading (-Z onto +X).
-        {"heading and pitch", Vector(q, q, 0), Matrix(Vector(), Vector(0, 0, 1), Vector(1, 0, 0), Vector(0, 1, 0))},
+        {"heading and pitch", Vector(q, q, 0),
+         Matrix(Vector(), Vector(0, 0, 1), Vector(1, 0, 0), Vector(0, 1, 0))},
     };
     for (const Turn& turn : turns) {
         SCOPED_TRACE(turn.name);

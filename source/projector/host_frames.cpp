@@ -80,8 +80,8 @@ Matrix LookAlongFromBeamFrame(const BeamFrame& frame) {
 }
 
 Vector RotationAnglesFromHostMatrix(const Matrix& m) {
-    const common_ketra::HostLayoutMatrix layout{Vector3D(), {m.v1.x, m.v1.y, m.v1.z}, {m.v2.x, m.v2.y, m.v2.z},
-                                                {m.v3.x, m.v3.y, m.v3.z}};
+    const common_ketra::HostLayoutMatrix layout{
+        Vector3D(), {m.v1.x, m.v1.y, m.v1.z}, {m.v2.x, m.v2.y, m.v2.z}, {m.v3.x, m.v3.y, m.v3.z}};
     return AsHostVector(common_ketra::MatrixToRotationAngles(layout, common_ketra::kRotationHPB, true));
 }
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "projector/host_frames.h"
 #include "model/box_body_mesh.h"
 #include "projector/build/generator_objects.h"
 #include "projector/build/model_placement.h"
 #include "projector/build/polygon_objects.h"
+#include "projector/host_frames.h"
 
 namespace cinema {
 

@@ -150,10 +150,10 @@ void ProjectorGenerator::KeepAxisOnBuildChange(BaseObject* object, const Resolve
     const Vector* target = anchor_valid && !free ? &anchor : nullptr;
     // The stored lens point is the world base pivot of the last build; the result's lens point is where
     // the lens, the object's pivot, lands on the old axis, and its base point the new world base pivot.
-    const HostAxisHoldResult placement = HostHoldAxisOnBuildChange(
-        global * beam_frame, build_hold_frame.key_direction, build_hold_frame.key_pivot,
-        build_hold_frame.lens_world_point, key.direction, key.pivot, target, state,
-        bc->GetFloat(kProjectorBank));
+    const HostAxisHoldResult placement =
+        HostHoldAxisOnBuildChange(global * beam_frame, build_hold_frame.key_direction,
+                                  build_hold_frame.key_pivot, build_hold_frame.lens_world_point,
+                                  key.direction, key.pivot, target, state, bc->GetFloat(kProjectorBank));
 
     // The origin keeps its place relative to the pivot in the object's own (unchanged) rotation.
     const Vector origin = placement.lens_world + global.TransformDirection(axis_offset);

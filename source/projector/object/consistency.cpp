@@ -47,9 +47,9 @@ Vector CustomBody(const BaseContainer& bc) {
 }
 
 common_ketra::ShiftTravel CustomShiftTravel(const BaseContainer& bc) {
-    return common_ketra::CustomShiftTravelRaw(bc.GetFloat(kCustomShiftUp), bc.GetFloat(kCustomShiftDown),
-                                              bc.GetFloat(kCustomShiftLeft), bc.GetFloat(kCustomShiftRight),
-                                              bc.GetInt32(kCustomMatrixWidth), bc.GetInt32(kCustomMatrixHeight));
+    return common_ketra::CustomShiftTravelRaw(
+        bc.GetFloat(kCustomShiftUp), bc.GetFloat(kCustomShiftDown), bc.GetFloat(kCustomShiftLeft),
+        bc.GetFloat(kCustomShiftRight), bc.GetInt32(kCustomMatrixWidth), bc.GetInt32(kCustomMatrixHeight));
 }
 
 // Stores the clamped metres in centimetres only when the clamp changed them.
@@ -91,10 +91,12 @@ void HoldCustomShiftOnObject(BaseContainer& bc) {
 
 // A catalogue lens's shift limits: the box of the shifts at which the picture can lie inside its image
 // circle. False for a record without a usable circle, or one the picture does not fit.
-bool CatalogueShiftBox(const BaseContainer& bc, const ResolvedProjector& record, common_ketra::FeasibleBox& box) {
+bool CatalogueShiftBox(const BaseContainer& bc, const ResolvedProjector& record,
+                       common_ketra::FeasibleBox& box) {
     const common_ketra::ImageCirclePolygon zone = GetShiftZonePolygon(&bc, &record);
     if (!zone.IsValid()) return false;
-    box = common_ketra::FeasibleBoxOf(0.5 * zone.matrix_width, 0.5 * zone.aspect * zone.matrix_width, zone, 0.0);
+    box = common_ketra::FeasibleBoxOf(0.5 * zone.matrix_width, 0.5 * zone.aspect * zone.matrix_width, zone,
+                                      0.0);
     return box.valid;
 }
 
@@ -118,15 +120,17 @@ void ClampCatalogueOptics(BaseContainer& bc, const ResolvedProjector& record) {
 // object's own axes while no build recorded one.
 Matrix WorldBeamLookAlong(const Matrix& global, const Matrix& beam_frame) {
     const common_ketra::BeamFrame frame = BeamFrameFromHostMatrix(global * beam_frame);
-    const Matrix along = frame.forward.SquaredLength() < 1e-12 ? Matrix(Vector(), global.v1, global.v2, global.v3)
-                                                               : LookAlongFromBeamFrame(frame);
+    const Matrix along = frame.forward.SquaredLength() < 1e-12
+                             ? Matrix(Vector(), global.v1, global.v2, global.v3)
+                             : LookAlongFromBeamFrame(frame);
     return Matrix(Vector(), along.v1.GetNormalized(), along.v2.GetNormalized(), along.v3.GetNormalized());
 }
 
 }  // namespace
 
 void MigrateLegacyShiftLimits(BaseContainer* container) {
-    if (!container || !(container->Contains(kLegacyShiftMarker) || container->Contains(kLegacyShiftMarkerB))) {
+    if (!container ||
+        !(container->Contains(kLegacyShiftMarker) || container->Contains(kLegacyShiftMarkerB))) {
         return;
     }
     for (Int32 id : kShiftLimits) {

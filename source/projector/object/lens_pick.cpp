@@ -36,8 +36,9 @@ bool PickLensOnContainer(BaseContainer* container, const ResolvedProjector* reco
         rows = PixelSide(record->matrix_v);
     }
     std::vector<common_ketra::LensWindow> windows;
-    if (!CollectObjectLensWindows(container, std::max(container->GetFloat(kProjectorScreenWidth), kLengthFloor),
-                                  columns, rows, windows)) {
+    if (!CollectObjectLensWindows(container,
+                                  std::max(container->GetFloat(kProjectorScreenWidth), kLengthFloor), columns,
+                                  rows, windows)) {
         return false;
     }
     const common_ketra::LensChoice pick =

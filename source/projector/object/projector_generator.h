@@ -160,7 +160,8 @@ public:
     // Sets the relative rotation to the angles (heading, pitch, bank), lifting the rotation lock of the
     // object's Protection tag meanwhile, and remembers the world rotation it set.
     void ApplyAimRotation(BaseObject* object, const Vector& angles);
-    // ApplyAimRotation of a world rotation (its axes; the offset is not read) brought into the parent's space.
+    // ApplyAimRotation of a world rotation (its axes; the offset is not read) brought into the parent's
+    // space.
     void ApplyWorldAimRotation(BaseObject* object, const Matrix& world_rotation);
     // After the lens changed under a catalogue projector in base mode 1: moves the object so that its beam
     // axis stays where the last build put it, and takes the record's build key as the last build's.

@@ -64,7 +64,7 @@ enum ProjectorParam : Int32 {
     kCustomLensRotation = 5213,  // degrees
     kLegacyShiftMarker = 5214,   // older scenes only: the shift limits are stored the older way
     kLegacyShiftMarkerB = 5215,
-    kCustomCentreX = 5216,       // optical centre
+    kCustomCentreX = 5216,  // optical centre
     kCustomCentreY = 5217,
     kLegacyCustomFrame = 5301,  // older flag: frame choice 0 with it on means the custom frame
     kCustomFrameWidth = 5302,   // cm

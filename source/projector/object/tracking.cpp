@@ -17,11 +17,16 @@ namespace {
 
 constexpr double kUnitsPerMetre = 100.0;
 constexpr Float kLengthFloor = 0.001;
-constexpr Float kMoveThreshold = 1e-8;      // squared cm
-constexpr Float kSamePoint = 1e-6;          // squared cm
-constexpr Float kSameAxis = 1e-12;          // squared difference of a rotation column
+constexpr Float kMoveThreshold = 1e-8;  // squared cm
+constexpr Float kSamePoint = 1e-6;      // squared cm
+constexpr Float kSameAxis = 1e-12;      // squared difference of a rotation column
 constexpr Float kFacingCosine = 0.99999;
-enum DragHandle : Int32 { kProjectorHandle = 0, kReservedHandle = 1, kTargetHandle = 2, kAxisCentreHandle = 6 };
+enum DragHandle : Int32 {
+    kProjectorHandle = 0,
+    kReservedHandle = 1,
+    kTargetHandle = 2,
+    kAxisCentreHandle = 6
+};
 
 Matrix RotationOf(const Matrix& m) {
     return Matrix(Vector(), m.v1, m.v2, m.v3);
@@ -84,7 +89,8 @@ void FollowMove(ProjectorGenerator& g, BaseObject* object, BaseContainer& bc) {
             if (!g.anchor_valid || !g.held) return;
             g.anchor += delta;
             if ((g.held_position - g.anchor).GetSquaredLength() > kSamePoint) {
-                g.ApplyWorldAimRotation(object, LookAlongMatrix(g.held_position - g.anchor, Vector(0.0, 1.0, 0.0)));
+                g.ApplyWorldAimRotation(object,
+                                        LookAlongMatrix(g.held_position - g.anchor, Vector(0.0, 1.0, 0.0)));
             }
             g.ApplyTargetDistance(object, &bc);
             g.PickLensForThrowRatio(object, &bc, false);
