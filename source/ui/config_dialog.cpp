@@ -6,6 +6,8 @@ namespace cinema {
 
 namespace {
 
+constexpr std::size_t kKeptRequests = 64;
+
 std::mutex& RequestsMutex() {
     static std::mutex mutex;
     return mutex;
@@ -20,7 +22,9 @@ std::vector<UInt64>& Requests() {
 
 bool OpenProjectorConfigDialog(BaseObject* object) {
     const std::lock_guard<std::mutex> lock(RequestsMutex());
-    Requests().push_back(object ? object->GetGUID() : 0);
+    std::vector<UInt64>& requests = Requests();
+    if (requests.size() >= kKeptRequests) requests.erase(requests.begin());
+    requests.push_back(object ? object->GetGUID() : 0);
     return true;
 }
 

@@ -13,7 +13,7 @@ inline constexpr Int32 kProjectorConfigDialogId = 1069549;
 // Opens the dialog for the object, or for the active or first projector when none is named.
 bool OpenProjectorConfigDialog(BaseObject* object);
 
-// The requests recorded so far, oldest first: the named object's identity, 0 for none.
+// The last 64 requests, oldest first: the named object's identity, 0 for none.
 std::vector<UInt64> ProjectorConfigDialogRequests();
 void ClearProjectorConfigDialogRequests();
 
