@@ -52,6 +52,9 @@ inline Matrix GetObjectGlobalMatrix(const BaseObject* object) {
 }
 
 struct CalcBlockData;
+struct ViewFrame;
+struct ShiftPadPlacement;
+struct ShiftPadLayout;
 
 // What the handles keep of a drag.
 struct HandleDragState {
@@ -144,6 +147,21 @@ public:
     // After a drag: when the object moved, its generated hierarchy and its map cameras keep their world
     // placement.
     static void RestoreChildPlacement(const DragPlacement& capture);
+
+    // Keeps the placement and lens shift in step with the stack origin the current rig asks for (stack.cpp):
+    // after the first build, a rig whose origin differs from the applied one (60025) moves along its
+    // generated root's axes by the difference, its shift corrected for the move. True when it moved.
+    bool KeepStackOrigin(BaseObject* object);
+    // Moves the object by a world offset, with the points the hold remembers, and stores the axis hold; the
+    // next pass does not take the move for the user's.
+    void MoveProjectorBy(BaseObject* object, const Vector& offset);
+
+    // The lens-shift pad of this projector in the view (shift_pad.cpp; a null view: none given): its cell
+    // among the pads of its document, its scale and origin from the cached shift zone (invalid without a
+    // zone or view), and the resize grip (false when a zone has no valid layout).
+    ShiftPadPlacement PlaceShiftPad(BaseObject* object, const ViewFrame* view) const;
+    ShiftPadLayout LayoutShiftPad(BaseObject* object, const ViewFrame* view) const;
+    bool ShiftPadGripPoint(BaseObject* object, const ViewFrame* view, Float& x, Float& y) const;
 
     // The projector's cone for lighting; false when it has none.
     bool ReadConeDescription(const BaseObject* object, common_ketra::ConeDescription& cone) const;

@@ -70,7 +70,8 @@ enum ProjectorParam : Int32 {
     kCustomFrameDepth = 5304,
     kCustomFrameTube = 5305,
     kStackUnits = 7001,
-    kStackTypedPitch = 7004,  // cm
+    kStackLegacyAnchor = 7002,  // older scenes: 2 the last unit, 1 the middle unit, else the first
+    kStackTypedPitch = 7004,    // cm
     kStackEnabled = 7007,
     kStackUnitCones = 7008,
     kStackUnitsCross = 7009,
