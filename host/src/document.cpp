@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "document_state.h"
+#include "host/base_draw.h"
 #include "failure_injection.h"
 #include "host/material.h"
 #include "host/plugins.h"
@@ -95,7 +97,53 @@ void BaseDocument::SetActiveObject(BaseObject* object, Int32 mode) {
         object->DelBit(BIT_ACTIVE);
     } else {
         object->SetBit(BIT_ACTIVE);
+        last_active_ = object->GetGUID();
     }
+}
+
+BaseObject* BaseDocument::GetActiveObject() const {
+    if (BaseObject* last = FindObjectByGUID(last_active_);
+        last && last->GetDocument() == this && last->GetBit(BIT_ACTIVE))
+        return last;
+    BaseObject* first = nullptr;
+    VisitObjects(first_, [&](BaseObject* o) {
+        if (!first && o->GetBit(BIT_ACTIVE)) first = o;
+    });
+    return first;
+}
+
+BaseDraw* BaseDocument::GetActiveBaseDraw() {
+    if (!views_) views_ = std::make_unique<ViewState>();
+    if (views_->views.empty()) {
+        auto view = std::make_unique<BaseDraw>();
+        view->document_ = this;
+        views_->active = view.get();
+        views_->views.push_back(std::move(view));
+    }
+    return views_->active;
+}
+
+Int32 BaseDocument::GetBaseDrawCount() {
+    GetActiveBaseDraw();
+    return static_cast<Int32>(views_->views.size());
+}
+
+BaseDraw* BaseDocument::GetBaseDraw(Int32 index) {
+    GetActiveBaseDraw();
+    if (index < 0 || index >= static_cast<Int32>(views_->views.size())) return nullptr;
+    return views_->views[static_cast<std::size_t>(index)].get();
+}
+
+BaseDraw* BaseDocument::AddBaseDraw() {
+    GetActiveBaseDraw();
+    auto view = std::make_unique<BaseDraw>();
+    view->document_ = this;
+    views_->views.push_back(std::move(view));
+    return views_->views.back().get();
+}
+
+void BaseDocument::SetActiveBaseDraw(BaseDraw* view) {
+    if (view && view->GetDocument() == this && views_) views_->active = view;
 }
 
 BaseSceneHook* BaseDocument::FindSceneHook(Int32 id) {

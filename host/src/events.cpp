@@ -7,8 +7,6 @@ namespace cinema {
 namespace {
 std::atomic<Int64> g_events{0};
 std::atomic<Int64> g_refreshes{0};
-std::atomic<Int64> g_draws{0};
-std::atomic<Int32> g_draw_flags{0};
 }  // namespace
 
 void EventAdd() {
@@ -16,16 +14,6 @@ void EventAdd() {
 }
 void RefreshInterface() {
     ++g_refreshes;
-}
-void DrawViews(Int32 flags) {
-    g_draw_flags = flags;
-    ++g_draws;
-}
-Int64 DrawViewsCount() {
-    return g_draws;
-}
-Int32 LastDrawViewsFlags() {
-    return g_draw_flags;
 }
 Int64 EventAddCount() {
     return g_events;

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "failure_injection.h"
+#include "host_custom_data.h"
 
 namespace cinema {
 
@@ -34,14 +35,6 @@ Float Ease(Float t, Int32 interpolation) {
 
 Vector KnotColour(const GradientKnot& k) {
     return k.col * k.brightness;
-}
-
-std::shared_ptr<void> CloneGradient(const void* g) {
-    return std::make_shared<Gradient>(*static_cast<const Gradient*>(g));
-}
-
-bool EqualGradients(const void* a, const void* b) {
-    return *static_cast<const Gradient*>(a) == *static_cast<const Gradient*>(b);
 }
 
 }  // namespace
@@ -92,23 +85,15 @@ std::shared_ptr<const GradientRender> Gradient::PrepareRenderData(
 }
 
 GeData MakeGradientData(const Gradient& gradient) {
-    CustomData custom;
-    custom.type_id = CUSTOMDATATYPE_GRADIENT;
-    custom.data = std::make_shared<Gradient>(gradient);
-    custom.clone = CloneGradient;
-    custom.equal = EqualGradients;
-    return GeData(custom);
+    return MakeHostCustomData(CUSTOMDATATYPE_GRADIENT, gradient);
 }
 
 const Gradient* GetGradient(const GeData& value) {
-    const CustomData* custom = value.GetCustomData();
-    if (!custom || custom->type_id != CUSTOMDATATYPE_GRADIENT) return nullptr;
-    return static_cast<const Gradient*>(custom->data.get());
+    return GetHostCustomData<Gradient>(value, CUSTOMDATATYPE_GRADIENT);
 }
 
 Gradient* GetWritableGradient(GeData& value) {
-    const CustomData* peek = value.GetCustomData();
-    if (!peek || peek->type_id != CUSTOMDATATYPE_GRADIENT) return nullptr;
+    if (!GetHostCustomData<Gradient>(value, CUSTOMDATATYPE_GRADIENT)) return nullptr;
     CustomData* custom = value.GetCustomDataWritable();
     return custom ? static_cast<Gradient*>(custom->data.get()) : nullptr;
 }

@@ -1,6 +1,7 @@
 #include "host/hyper_file.h"
 
 #include "host/container.h"
+#include "host/gradient.h"
 #include "host/plugins.h"
 
 namespace cinema {
@@ -78,14 +79,63 @@ bool HyperFile::ReadString(String* value) {
     return Read(value);
 }
 
+namespace {
+
+// Gradients: the knot count, each knot's colour, brightness, position, bias, index and interpolation, then
+// the mode property.
+constexpr Int32 kMaxStoredKnots = 4096;
+
+bool WriteGradient(const Gradient& g, HyperFile& file) {
+    bool ok = file.WriteInt32(g.GetKnotCount());
+    for (Int32 i = 0; ok && i < g.GetKnotCount(); ++i) {
+        const GradientKnot k = g.GetKnot(i);
+        ok = file.WriteVector(k.col) && file.WriteFloat64(k.brightness) && file.WriteFloat64(k.pos) &&
+             file.WriteFloat64(k.bias) && file.WriteInt32(k.index) && file.WriteInt32(k.interpolation);
+    }
+    return ok && file.WriteInt32(g.GetData(kGradientPropertyMode).GetInt32(0));
+}
+
+bool ReadGradient(HyperFile& file, GeData& value) {
+    Gradient g;
+    Int32 count = 0;
+    if (!file.ReadInt32(&count) || count < 0 || count > kMaxStoredKnots) return false;
+    for (Int32 i = 0; i < count; ++i) {
+        GradientKnot k;
+        if (!file.ReadVector(&k.col) || !file.ReadFloat64(&k.brightness) || !file.ReadFloat64(&k.pos) ||
+            !file.ReadFloat64(&k.bias) || !file.ReadInt32(&k.index) || !file.ReadInt32(&k.interpolation))
+            return false;
+        g.InsertKnot(k);
+    }
+    Int32 mode = 0;
+    if (!file.ReadInt32(&mode)) return false;
+    if (mode != 0) g.SetData(kGradientPropertyMode, GeData(mode));
+    value = MakeGradientData(g);
+    return true;
+}
+
+}  // namespace
+
+bool IsStoredHostDataType(Int32 type_id) {
+    return type_id == CUSTOMDATATYPE_GRADIENT;
+}
+
 bool WriteCustomData(const GeData& value, HyperFile& file) {
     const CustomData* custom = value.GetCustomData();
-    if (!custom || !custom->type_class || !custom->data) return false;
+    if (!custom || !custom->data) return false;
+    if (!custom->type_class) {
+        const Gradient* g = GetGradient(value);
+        return g && WriteGradient(*g, file);
+    }
     return custom->type_class->WriteData(static_cast<const CustomDataType*>(custom->data.get()), &file);
 }
 
 bool ReadCustomData(Int32 type_id, HyperFile& file, GeData& value) {
     value = GeData();
+    if (type_id == CUSTOMDATATYPE_GRADIENT) {
+        if (ReadGradient(file, value)) return true;
+        value = MakeGradientData();
+        return false;
+    }
     GeData read = MakeRegisteredCustomData(type_id);
     CustomData* custom = read.GetCustomDataWritable();
     if (!custom || !custom->type_class) return false;

@@ -6,7 +6,11 @@ GeListNode::GeListNode(Int32 type, std::unique_ptr<NodeData> data) : type_(type)
 GeListNode::~GeListNode() = default;
 
 bool GeListNode::Message(Int32 type, void* data) {
-    if (type == kMsgUpdate) ++updates_;
+    if (type == kMsgUpdate) {
+        ++updates_;
+        // The node's own data changed: whatever is keyed on its data count (ray colliders, caches) rebuilds.
+        if (auto* node = dynamic_cast<BaseList2D*>(this)) node->SetDirty(DirtyFlags::Data);
+    }
     return data_ ? data_->Message(this, type, data) : true;
 }
 
@@ -91,6 +95,18 @@ void BaseList2D::DelBit(Int32 bit) {
 
 bool BaseList2D::GetBit(Int32 bit) const {
     return bit >= 0 && bit < 128 && bits_.test(static_cast<std::size_t>(bit));
+}
+
+bool BaseList2D::GetNBit(Int32 bit) const {
+    return bit >= 0 && bit < 128 && nbits_.test(static_cast<std::size_t>(bit));
+}
+
+bool BaseList2D::ChangeNBit(Int32 bit, NBITCONTROL mode) {
+    if (bit < 0 || bit >= 128) return false;
+    const bool before = nbits_.test(static_cast<std::size_t>(bit));
+    const bool after = mode == NBITCONTROL::SET ? true : mode == NBITCONTROL::CLEAR ? false : !before;
+    nbits_.set(static_cast<std::size_t>(bit), after);
+    return after != before;
 }
 
 }  // namespace cinema

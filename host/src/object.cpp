@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <unordered_map>
 
 #include "failure_injection.h"
 #include "host/document.h"
@@ -12,6 +14,31 @@
 namespace cinema {
 
 namespace {
+
+// Object identities: a bijective mix of a counter, so that they are unique in the process and do not look
+// like small consecutive numbers.
+UInt64 NextObjectGuid() {
+    static std::atomic<UInt64> counter{0};
+    UInt64 z = counter.fetch_add(1) + 0x6a09e667f3bcc909ull;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+// The live objects by identity. Never destroyed: objects of unloaded modules may still be freed late.
+struct ObjectRegistry {
+    std::mutex lock;
+    std::unordered_map<UInt64, BaseObject*> objects;
+};
+
+ObjectRegistry& Registry() {
+    static ObjectRegistry* registry = new ObjectRegistry();
+    return *registry;
+}
+
+bool IsVisibilityMode(Int32 mode) {
+    return mode == MODE_ON || mode == MODE_OFF || mode == MODE_UNDEF;
+}
 
 // A node of the type: the host's own kinds by their class, every other through the plugin registry. A new
 // node (not a copy) gets the defaults of the host's own parameters.
@@ -68,9 +95,17 @@ void BaseTag::Remove() {
     object_ = nullptr;
 }
 
-BaseObject::BaseObject(Int32 type, std::unique_ptr<NodeData> data) : BaseList2D(type, std::move(data)) {}
+BaseObject::BaseObject(Int32 type, std::unique_ptr<NodeData> data)
+    : BaseList2D(type, std::move(data)), guid_(NextObjectGuid()) {
+    std::lock_guard<std::mutex> guard(Registry().lock);
+    Registry().objects.emplace(guid_, this);
+}
 
 BaseObject::~BaseObject() {
+    {
+        std::lock_guard<std::mutex> guard(Registry().lock);
+        Registry().objects.erase(guid_);
+    }
     Remove();
     while (first_child_) {
         BaseObject* child = first_child_;
@@ -106,6 +141,8 @@ BaseObject* BaseObject::GetClone(Int32 flags) const {
     std::unique_ptr<BaseObject> copy = NewObject(GetType(), true);
     if (!copy) return nullptr;
     CopyNodeStateTo(*copy);
+    copy->editor_mode_ = editor_mode_;
+    copy->render_mode_ = render_mode_;
     copy->SetName(GetName());
     if (const BaseContainer* bc = GetDataInstance()) {
         copy->SetData(*bc);
@@ -147,6 +184,7 @@ BaseObject* BaseObject::GetDownLast() const {
 BaseDocument* BaseObject::GetDocument() const {
     const BaseObject* top = this;
     while (top->parent_) top = top->parent_;
+    if (top->cache_parent_) return top->cache_parent_->GetDocument();
     return top->document_;
 }
 
@@ -163,6 +201,7 @@ void BaseObject::Remove() {
     next_ = nullptr;
     pred_ = nullptr;
     document_ = nullptr;
+    cache_parent_ = nullptr;
 }
 
 void BaseObject::InsertUnder(BaseObject* parent) {
@@ -215,16 +254,68 @@ void BaseObject::InsertBefore(BaseObject* next) {
 
 Matrix BaseObject::GetMg() const {
     Matrix m = ml_;
-    for (const BaseObject* p = parent_; p; p = p->parent_) m = p->ml_ * m;
-    return m;
+    const BaseObject* top = this;
+    for (const BaseObject* p = parent_; p; p = p->parent_) {
+        m = p->ml_ * m;
+        top = p;
+    }
+    return top->cache_parent_ ? top->cache_parent_->GetMg() * m : m;
 }
 
 Matrix BaseObject::GetUpMg() const {
-    return parent_ ? parent_->GetMg() : Matrix();
+    if (parent_) return parent_->GetMg();
+    return cache_parent_ ? cache_parent_->GetMg() : Matrix();
 }
 
 void BaseObject::SetMg(const Matrix& m) {
-    ml_ = parent_ ? Invert(parent_->GetMg()) * m : m;
+    ml_ = parent_ || cache_parent_ ? Invert(GetUpMg()) * m : m;
+}
+
+namespace {
+
+struct Box {
+    Vector lo, hi;
+    bool any = false;
+    void Add(const Vector& p) {
+        lo = any ? Vector(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)) : p;
+        hi = any ? Vector(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)) : p;
+        any = true;
+    }
+};
+
+void AddTree(const BaseObject* op, const Matrix& m, Box& box);
+
+// What the object shows itself (its deform cache or cache, or its points), through m into the frame of the
+// box.
+void AddOwn(const BaseObject* op, const Matrix& m, Box& box) {
+    if (const BaseObject* cache = op->GetShownCache()) {
+        for (const BaseObject* c = cache; c; c = c->GetNext()) AddTree(c, m * c->GetMl(), box);
+    } else if (const auto* poly = dynamic_cast<const PolygonObject*>(op)) {
+        for (Int32 i = 0; i < poly->GetPointCount(); ++i) box.Add(m * poly->GetPointR()[i]);
+    }
+}
+
+void AddTree(const BaseObject* op, const Matrix& m, Box& box) {
+    AddOwn(op, m, box);
+    for (const BaseObject* c = op->GetDown(); c; c = c->GetNext()) AddTree(c, m * c->GetMl(), box);
+}
+
+Box OwnBox(const BaseObject* op) {
+    Box box;
+    AddOwn(op, Matrix(), box);
+    return box;
+}
+
+}  // namespace
+
+Vector BaseObject::GetMp() const {
+    const Box box = OwnBox(this);
+    return box.any ? (box.lo + box.hi) * 0.5 : Vector();
+}
+
+Vector BaseObject::GetRad() const {
+    const Box box = OwnBox(this);
+    return box.any ? (box.hi - box.lo) * 0.5 : Vector();
 }
 
 BaseTag* BaseObject::GetTag(Int32 type, Int32 nr) const {
@@ -255,10 +346,32 @@ BaseTag* BaseObject::MakeTag(Int32 type) {
     return tag;
 }
 
+BaseObject* FindObjectByGUID(UInt64 guid) {
+    std::lock_guard<std::mutex> guard(Registry().lock);
+    const auto it = Registry().objects.find(guid);
+    return it != Registry().objects.end() ? it->second : nullptr;
+}
+
+void BaseObject::SetEditorMode(Int32 mode) {
+    if (IsVisibilityMode(mode)) editor_mode_ = mode;
+}
+
+void BaseObject::SetRenderMode(Int32 mode) {
+    if (IsVisibilityMode(mode)) render_mode_ = mode;
+}
+
 void BaseObject::SetCache(BaseObject* cache) {
     if (cache == cache_.get()) return;
     if (cache) cache->Remove();
     cache_.reset(cache);
+    if (cache) cache->cache_parent_ = this;
+}
+
+void BaseObject::SetDeformCache(BaseObject* cache) {
+    if (cache == deform_cache_.get()) return;
+    if (cache) cache->Remove();
+    deform_cache_.reset(cache);
+    if (cache) cache->cache_parent_ = this;
 }
 
 bool BaseObject::IsCacheCurrent() const {

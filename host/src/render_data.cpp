@@ -29,6 +29,20 @@ void BaseVideoPost::Remove() {
     owner_ = nullptr;
 }
 
+BaseVideoPost* BaseVideoPost::GetNext() const {
+    if (!owner_) return nullptr;
+    const auto& posts = owner_->posts_;
+    const auto it = std::find(posts.begin(), posts.end(), this);
+    return it != posts.end() && it + 1 != posts.end() ? *(it + 1) : nullptr;
+}
+
+BaseVideoPost* BaseVideoPost::GetPred() const {
+    if (!owner_) return nullptr;
+    const auto& posts = owner_->posts_;
+    const auto it = std::find(posts.begin(), posts.end(), this);
+    return it != posts.end() && it != posts.begin() ? *(it - 1) : nullptr;
+}
+
 RenderData::RenderData() : BaseList2D(kType) {}
 
 RenderData::~RenderData() {
@@ -44,6 +58,15 @@ BaseVideoPost* RenderData::FindVideoPost(Int32 type) const {
         if (post->GetType() == type) return post;
     }
     return nullptr;
+}
+
+void RenderData::InsertVideoPost(BaseVideoPost* post, BaseVideoPost* pred) {
+    if (!post || post == pred) return;
+    post->Remove();
+    post->owner_ = this;
+    const auto at =
+        pred && pred->owner_ == this ? std::find(posts_.begin(), posts_.end(), pred) + 1 : posts_.begin();
+    posts_.insert(at, post);
 }
 
 void RenderData::InsertVideoPostLast(BaseVideoPost* post) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "host/hyper_file.h"
 #include "host/plugins.h"
 #include "host/scene_file.h"
 
@@ -32,7 +33,7 @@ GeData ReadCustom(const Json& j, const std::string& path) {
     const Json* type = Find(j, "type");
     if (!type) throw SceneError(path, "\"type\" missing");
     const Int32 type_id = ReadInt32(*type, Member(path, "type"));
-    if (!FindCustomDataTypeClass(type_id)) {
+    if (!FindCustomDataTypeClass(type_id) && !IsStoredHostDataType(type_id)) {
         throw SceneError(Member(path, "type"),
                          "no custom data type " + std::to_string(type_id) + " is registered");
     }
@@ -46,7 +47,7 @@ GeData ReadCustom(const Json& j, const std::string& path) {
 }
 
 Json WriteCustom(const CustomData& custom, const GeData& value, const std::string& path) {
-    if (!custom.type_class) {
+    if (!custom.type_class && !IsStoredHostDataType(custom.type_id)) {
         throw SceneError(path, "custom data of type " + std::to_string(custom.type_id) + " cannot be stored");
     }
     HyperFile file;

@@ -154,6 +154,26 @@ TEST_F(ObjectTest, CacheIsOwnedAndReplaced) {
     EXPECT_EQ(op.GetCache(), nullptr);
 }
 
+TEST_F(ObjectTest, EditorBitsChangeApartFromNodeBits) {
+    BaseObject* op = BaseObject::Alloc(kNullObjectType);
+    struct Step {
+        NBITCONTROL mode;
+        bool changed, after;
+    };
+    const Step steps[] = {{NBITCONTROL::CLEAR, false, false}, {NBITCONTROL::SET, true, true},
+                          {NBITCONTROL::SET, false, true},    {NBITCONTROL::TOGGLE, true, false},
+                          {NBITCONTROL::TOGGLE, true, true},  {NBITCONTROL::CLEAR, true, false}};
+    for (const Step& s : steps) {
+        EXPECT_EQ(op->ChangeNBit(NBIT_EDITOR_HIDE, s.mode), s.changed);
+        EXPECT_EQ(op->GetNBit(NBIT_EDITOR_HIDE), s.after);
+        EXPECT_FALSE(op->GetBit(NBIT_EDITOR_HIDE));
+    }
+    EXPECT_FALSE(op->ChangeNBit(128, NBITCONTROL::SET));
+    EXPECT_FALSE(op->ChangeNBit(-1, NBITCONTROL::SET));
+    EXPECT_FALSE(op->GetNBit(128));
+    BaseObject::Free(op);
+}
+
 TEST_F(ObjectTest, DescriptionIsADirtyKindOfItsOwn) {
     BaseObject op(kNullObjectType);
     op.SetDirty(DirtyFlags::Description);

@@ -400,7 +400,10 @@ TEST_F(SceneFileTest, SavingWritesBesideAndLoadingKeepsTheFolder) {
     HoldData::refuse_write = false;
     maxon::FailNextFileWrites(1);
     EXPECT_FALSE(SaveDocument(doc.get(), file, &error));
-    doc->GetFirstObject()->GetNext()->GetDataInstance()->SetData(4, MakeGradientData());
+    CustomData unstored;  // a host value that scene files do not store
+    unstored.type_id = 4242;
+    unstored.data = std::make_shared<int>(1);
+    doc->GetFirstObject()->GetNext()->GetDataInstance()->SetData(4, GeData(unstored));
     EXPECT_FALSE(SaveDocument(doc.get(), file, &error));
     EXPECT_NE(error.Utf8().find("objects[1].data[0].custom: custom data of type"), std::string::npos)
         << error.Utf8();

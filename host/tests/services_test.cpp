@@ -4,7 +4,6 @@
 
 #include "host/config.h"
 #include "host/dialogs.h"
-#include "host/events.h"
 #include "host/jobs.h"
 #include "host/output.h"
 #include "host/plugins.h"
@@ -86,8 +85,7 @@ TEST(PluginRegistry, RecordsAndRefusesTheNthRegistration) {
     using namespace cinema;
     PluginRegistry& reg = PluginRegistry::Instance();
     reg.Clear();
-    EXPECT_TRUE(
-        RegisterCommandPlugin(1068745, "Projector Catalog", 0, nullptr, "help text", new CommandData));
+    EXPECT_TRUE(RegisterCommandPlugin(1068745, "Projector Catalog", 0, nullptr, "help text", new CommandData));
     reg.FailNthRegistration(2);
     EXPECT_TRUE(RegisterShaderPlugin(1069758, "Test Pattern", 0, nullptr, "Xtestpattern", 0));
     EXPECT_FALSE(RegisterObjectPlugin(1067157, "Custom Projector", 0x8004, nullptr, "projector", nullptr, 0));
@@ -129,14 +127,6 @@ TEST(Dialogs, RecordedWithScriptedAnswers) {
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].text, "first");
     EXPECT_EQ(shown[2].kind, cinema::DialogKind::YesNo);
-}
-
-TEST(Events, DrawViewsCountedWithItsFlags) {
-    const cinema::Int64 before = cinema::DrawViewsCount();
-    cinema::DrawViews(cinema::DRAWFLAGS_ONLY_ACTIVE_VIEW | cinema::DRAWFLAGS_NO_THREAD);
-    EXPECT_EQ(cinema::DrawViewsCount(), before + 1);
-    EXPECT_EQ(cinema::LastDrawViewsFlags(), 0x402);
-    EXPECT_EQ(cinema::LastDrawViewsFlags(), 1026);
 }
 
 }  // namespace

@@ -17,7 +17,17 @@ namespace cinema {
 // Node type of documents.
 inline constexpr Int32 kDocumentType = 110059;
 
+class BaseDraw;
 class BaseMaterial;
+
+// Modes of SetActiveObject.
+inline constexpr Int32 SELECTION_NEW = 0;
+inline constexpr Int32 SELECTION_ADD = 1;
+inline constexpr Int32 SELECTION_SUB = 2;
+
+// Undo kinds: a change of a whole object (container, matrix, name and visibility), a small change (a node's
+// container), a new object (undone by removing and freeing it), a change of a node's bits.
+enum class UNDOTYPE : Int32 { CHANGE = 40, CHANGE_SMALL = 42, NEWOBJ = 44, BITS = 48 };
 
 class BaseSceneHook : public BaseList2D {
 public:
@@ -43,6 +53,36 @@ public:
     // Selects the object: mode 0 makes it the only selected object, 1 adds it to the selection, 2 removes
     // it; null with mode 0 clears the selection.
     void SetActiveObject(BaseObject* object, Int32 mode = 0);
+    // The active object: the one last made selected by SetActiveObject while it stays selected, else the
+    // first selected object in tree order; null when none is selected.
+    BaseObject* GetActiveObject() const;
+
+    // Undo. StartUndo opens a step, AddUndo records a node in it (CHANGE, CHANGE_SMALL and BITS before the
+    // change, NEWOBJ after the insertion), EndUndo closes it; a step without records is dropped. DoUndo
+    // undoes the last step, its records in reverse order (records of objects freed since are skipped); false
+    // when there is none. Records of other nodes than objects, the document, its render settings and their
+    // video posts are refused.
+    bool StartUndo();
+    bool AddUndo(UNDOTYPE type, BaseList2D* node);
+    bool EndUndo();
+    bool DoUndo();
+    Int32 GetUndoStepCount() const;
+
+    // The document's views: one is made with the first request; the active view is the first unless another
+    // was made active. The render view is the active view.
+    BaseDraw* GetActiveBaseDraw();
+    BaseDraw* GetRenderBaseDraw() { return GetActiveBaseDraw(); }
+    Int32 GetBaseDrawCount();
+    BaseDraw* GetBaseDraw(Int32 index);
+    // Host side: a further view, and which view is active (a view of another document is ignored).
+    BaseDraw* AddBaseDraw();
+    void SetActiveBaseDraw(BaseDraw* view);
+
+    // The active tool (a tool plugin identifier; 0 none).
+    Int32 GetAction() const { return action_; }
+    void SetAction(Int32 tool_id) { action_ = tool_id; }
+    // The settings of a registered tool in this document (tools.h GetToolData).
+    BaseContainer* GetToolSettings(Int32 tool_id);
 
     // The document's node of the scene hook plugin with the identifier: every document has one for each
     // registered scene hook, made the first time it is asked for. Null when no such plugin is registered.
@@ -72,6 +112,8 @@ public:
 private:
     friend class BaseObject;
     friend class BaseMaterial;
+    struct UndoState;
+    struct ViewState;
 
     BaseObject* first_ = nullptr;
     std::mutex hooks_lock_;
@@ -80,6 +122,10 @@ private:
     std::vector<BaseMaterial*> materials_;
     std::unique_ptr<RenderData> render_ = std::make_unique<RenderData>();
     Filename path_;
+    UInt64 last_active_ = 0;
+    Int32 action_ = 0;
+    std::unique_ptr<UndoState> undo_;
+    std::unique_ptr<ViewState> views_;
 };
 
 // Loads a scene file into a new document (owned by the caller) whose path is the file's folder; null when the

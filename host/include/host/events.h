@@ -1,6 +1,8 @@
 // Requests that make the host's views and editors show changed values. Headless, they are counted.
 #pragma once
 
+#include <vector>
+
 #include "host/types.h"
 
 namespace cinema {
@@ -10,15 +12,12 @@ void EventAdd();
 // Refreshes the host's interface (menus, attribute editors and preference pages).
 void RefreshInterface();
 
-// Draw flags of DrawViews.
-inline constexpr Int32 DRAWFLAGS_NO_THREAD = 0x2;
-inline constexpr Int32 DRAWFLAGS_ONLY_ACTIVE_VIEW = 0x400;
-
-// Redraws the views at once (headless: counted, with the flags of each request).
-void DrawViews(Int32 flags);
-Int64 DrawViewsCount();
-// The flags of the last DrawViews; 0 before the first.
-Int32 LastDrawViewsFlags();
+// Redraws the views of the active document (only its active view with DRAWFLAGS_ONLY_ACTIVE_VIEW of
+// draw_pass.h), each by DrawView of base_draw.h, on the calling thread. Every call is recorded with its
+// flags.
+bool DrawViews(Int32 flags);
+std::vector<Int32> DrawViewsCalls();
+void ResetDrawViewsCalls();
 
 Int64 EventAddCount();
 Int64 RefreshInterfaceCount();

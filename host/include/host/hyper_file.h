@@ -82,11 +82,14 @@ private:
     int fail_at_ = 0;  // call number that fails; 0 = none
 };
 
-// A custom data value written through the class of its registered type: false when the value holds no custom
-// data of a registered type or the class's WriteData fails.
+// A custom data value written through the class of its registered type, or a host type that is stored
+// (gradients): false when the value holds no custom data of such a type or the class's WriteData fails.
 bool WriteCustomData(const GeData& value, HyperFile& file);
-// A value of the registered type `type_id` read through its class at the stream's disk level. On failure the
-// value is the type's default (never a half-read record) and the answer false; None for an unregistered type.
+// A value of the registered type `type_id` read through its class at the stream's disk level, or of a stored
+// host type. On failure the value is the type's default (never a half-read record) and the answer false;
+// None for an unregistered type.
 bool ReadCustomData(Int32 type_id, HyperFile& file, GeData& value);
+// Whether the host's own data type (not a plugin's) is stored by the two calls above.
+bool IsStoredHostDataType(Int32 type_id);
 
 }  // namespace cinema

@@ -41,6 +41,7 @@ inline constexpr Int32 BFM_CURSORINFO_X = 3;
 inline constexpr Int32 BFM_CURSORINFO_Y = 4;
 inline constexpr Int32 RESULT_CURSOR = 1;
 inline constexpr Int32 MOUSE_POINT_HAND = 0;
+inline constexpr Int32 MOUSE_CROSS = 4;
 inline constexpr Int32 MOUSE_ARROW_H = 16;
 
 // A press of the mouse button at the window position.

@@ -30,6 +30,11 @@ constexpr DirtyFlags operator|(DirtyFlags a, DirtyFlags b) {
 // Node bits: marks the host and plugins set on nodes (0 to 127).
 inline constexpr Int32 BIT_ACTIVE = 1;  // the node is selected
 
+// Editor bits of a node (0 to 127), apart from the node bits: what the editor does with the node. They are
+// not part of the document's undo.
+inline constexpr Int32 NBIT_EDITOR_HIDE = 78;  // the node and what lies below it are hidden in editor views
+enum class NBITCONTROL : Int32 { CLEAR = 0, SET = 1, TOGGLE = 2 };
+
 class GeListNode {
 public:
     explicit GeListNode(Int32 type, std::unique_ptr<NodeData> data = nullptr);
@@ -44,7 +49,7 @@ public:
         return dynamic_cast<T*>(data_.get());
     }
     // Sends a message to the node's plugin data; true for a node without plugin data. Update messages
-    // (kMsgUpdate) are counted.
+    // (kMsgUpdate) are counted and mark a BaseList2D's data changed.
     bool Message(Int32 type, void* data = nullptr);
     // How many update messages the node received.
     UInt32 GetUpdateCount() const { return updates_.load(); }
@@ -91,8 +96,13 @@ public:
     void DelBit(Int32 bit);
     bool GetBit(Int32 bit) const;
 
+    // Editor bits; bits outside 0 to 127 are never set. ChangeNBit answers whether the bit changed.
+    bool GetNBit(Int32 bit) const;
+    bool ChangeNBit(Int32 bit, NBITCONTROL mode);
+
 private:
     std::bitset<128> bits_;
+    std::bitset<128> nbits_;
     String name_;
     std::unique_ptr<BaseContainer> container_;
     std::array<std::atomic<UInt32>, 7> dirty_{};  // one count per bit of DirtyFlags

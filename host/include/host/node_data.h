@@ -9,11 +9,18 @@
 
 #include "host/container.h"
 #include "host/description.h"
+#include "host/draw_pass.h"
+#include "host/render_codes.h"
 #include "host/types.h"
 
 namespace cinema {
 
 class GeListNode;
+class BaseDraw;
+class BaseDrawHelp;
+class BaseObject;
+class BaseSceneHook;
+class BaseVideoPost;
 
 // The update message: a node's own data (points, polygons, tags) changed; the host counts them per node.
 inline constexpr Int32 kMsgUpdate = 5;
@@ -69,6 +76,11 @@ public:
                         Int32 flags) const {
         return true;
     }
+    // Draws what only exists as a drawing, once per pass in every view that shows the object; the host's
+    // own drawing of the object answers SKIP.
+    virtual DRAWRESULT Draw(BaseObject* op, DRAWPASS pass, BaseDraw* view, BaseDrawHelp* help) {
+        return DRAWRESULT::SKIP;
+    }
     // A generator's hierarchy: a new object tree that the host keeps as the object's cache (or the cache it
     // already holds, to keep it); null for none.
     virtual BaseObject* GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) { return nullptr; }
@@ -113,8 +125,23 @@ public:
         return false;
     }
 };
-class VideoPostData : public NodeData {};
-class SceneHookData : public NodeData {};
+// Plugin data of a video post: the renderer asks it what it needs (GetRenderInfo), whether it runs with the
+// render engine (RenderEngineCheck), and calls Execute at the opening and closing of each call kind.
+class VideoPostData : public NodeData {
+public:
+    virtual VIDEOPOSTINFO GetRenderInfo(BaseVideoPost* node) { return VIDEOPOSTINFO::NONE; }
+    virtual RENDERRESULT Execute(BaseVideoPost* node, VideoPostStruct* vps) { return RENDERRESULT::OK; }
+    virtual bool RenderEngineCheck(const BaseVideoPost* node, Int32 engine) const { return true; }
+};
+
+class SceneHookData : public NodeData {
+public:
+    // Draws over the objects of a view (flags SCENEHOOKDRAW::DRAW_PASS); `help` and `thread` may be null.
+    virtual bool Draw(BaseSceneHook* node, BaseDocument* document, BaseDraw* view, BaseDrawHelp* help,
+                      BaseThread* thread, SCENEHOOKDRAW flags) {
+        return true;
+    }
+};
 
 class PreferencePageData : public NodeData {
 public:

@@ -18,6 +18,16 @@ class BaseObject;
 // Host object types.
 inline constexpr Int32 kCameraObjectType = 5103;
 inline constexpr Int32 kNullObjectType = 5140;
+// Host tag types.
+inline constexpr Int32 kCompositingTagType = 5637;
+
+// Editor and render visibility modes of an object: on, off, or undefined (follows the parent).
+inline constexpr Int32 MODE_ON = 0;
+inline constexpr Int32 MODE_OFF = 1;
+inline constexpr Int32 MODE_UNDEF = 2;
+
+// Node bit of an object consumed as an input by a generator (the generator's cache stands for it).
+inline constexpr Int32 BIT_CONTROLOBJECT = 9;
 
 // A tag of an object: a type, a name and a data container (and the plugin data of a registered tag plugin).
 class BaseTag : public BaseList2D {
@@ -69,11 +79,23 @@ public:
     // (CopyTo). The cache is not copied. Null when an allocation, the Init or a CopyTo fails.
     BaseObject* GetClone(Int32 flags = 0) const;
 
+    // The object's identity: unique among the objects of the process, never reused, new for a copy. Keys
+    // that must not confuse a freed object with a new one at the same address use it.
+    UInt64 GetGUID() const { return guid_; }
+
+    // Editor and render visibility (MODE_ON, MODE_OFF, MODE_UNDEF); a new object is undefined. Other values
+    // are ignored.
+    Int32 GetEditorMode() const { return editor_mode_; }
+    void SetEditorMode(Int32 mode);
+    Int32 GetRenderMode() const { return render_mode_; }
+    void SetRenderMode(Int32 mode);
+
     BaseObject* GetNext() const { return next_; }
     BaseObject* GetPred() const { return pred_; }
     BaseObject* GetUp() const { return parent_; }
     BaseObject* GetDown() const { return first_child_; }
     BaseObject* GetDownLast() const;
+    // The document of the tree (for an object of a cache, the generator's); null outside any.
     BaseDocument* GetDocument() const;
 
     // Insertion removes the object from where it was first.
@@ -85,12 +107,19 @@ public:
 
     const Matrix& GetMl() const { return ml_; }
     void SetMl(const Matrix& m) { ml_ = m; }
-    // The global matrix: the parents' local matrices applied in turn.
+    // The global matrix: the parents' local matrices applied in turn; an object of a generator's cache lies
+    // in the generator's frame, so its global matrix includes the generator's.
     Matrix GetMg() const;
     // Sets the local matrix so that the global matrix becomes `m`.
     void SetMg(const Matrix& m);
-    // The parent's global matrix; the identity at the top of a tree.
+    // The parent's global matrix (for the top of a cache, the generator's); the identity at the top of a
+    // tree.
     Matrix GetUpMg() const;
+    // The bounding box of what the object shows, in its own coordinates: its centre and half-size. A polygon
+    // object's points; a generator's cache (every object of it); zero for anything else.
+    Vector GetMp() const;
+    Vector GetRad() const;
+
     // The position relative to the parent (the local matrix's offset).
     Vector GetRelPos() const { return ml_.off; }
     void SetRelPos(const Vector& position) { ml_.off = position; }
@@ -108,10 +137,20 @@ public:
     // Allocates a tag of the type and appends it; null when the allocation fails.
     BaseTag* MakeTag(Int32 type);
 
+    // What deformers made of the object (a deformed copy of its points or of its cache), or null; the object
+    // owns it and it lies in the object's frame. Setting one frees the one before.
+    BaseObject* GetDeformCache() const { return deform_cache_.get(); }
+    void SetDeformCache(BaseObject* cache);
+    // What views and renders show in place of the object itself: the deform cache, else the cache; null for
+    // neither.
+    BaseObject* GetShownCache() const { return deform_cache_ ? deform_cache_.get() : cache_.get(); }
+
     // The hierarchy a generator built for this object, or null; the object owns it. Setting a cache frees
     // the one before.
     BaseObject* GetCache() const { return cache_.get(); }
     void SetCache(BaseObject* cache);
+    // The generator whose cache (or deform cache) this object tops; null for any other object.
+    BaseObject* GetCacheParent() const { return cache_parent_; }
     // Builds the cache when there is none yet or the object's data changed since the last build: the
     // object's plugin data answers GetVirtualObjects (a cube builds its box); the answer replaces the old
     // cache, which is freed (an answer of the cache itself keeps it). Answers the cache (null when nothing
@@ -128,17 +167,24 @@ private:
     friend class BaseDocument;
     friend class BaseTag;
 
+    UInt64 guid_;
+    Int32 editor_mode_ = MODE_UNDEF;
+    Int32 render_mode_ = MODE_UNDEF;
     BaseObject* parent_ = nullptr;
     BaseObject* first_child_ = nullptr;
     BaseObject* next_ = nullptr;
     BaseObject* pred_ = nullptr;
-    BaseDocument* document_ = nullptr;  // set on top-level objects
+    BaseDocument* document_ = nullptr;    // set on top-level objects
+    BaseObject* cache_parent_ = nullptr;  // set on the top object of a cache
     Matrix ml_;
+    std::unique_ptr<BaseObject> deform_cache_;
     std::vector<BaseTag*> tags_;
     std::unique_ptr<BaseObject> cache_;
     UInt32 cache_data_count_ = 0;  // the data change count when the cache was built
 };
 
+// The live object with the identity (GetGUID), or null once it was freed.
+BaseObject* FindObjectByGUID(UInt64 guid);
 // Failure injection: the next `count` calls of BaseObject::Alloc answer null.
 void FailNextObjectAllocations(int count);
 

@@ -14,6 +14,14 @@ namespace cinema {
 
 class BaseBitmap;
 class BaseDocument;
+class BaseDraw;
+class BaseDrawHelp;
+class BaseThread;
+class EditorWindow;
+
+// States of commands and tools.
+inline constexpr Int32 CMD_ENABLED = 2;
+inline constexpr Int32 CMD_VALUE = 4;
 
 // Plugins that the host keeps one instance of, handed over at registration.
 class CommandData {
@@ -22,9 +30,33 @@ public:
     // Runs the command (chosen from a menu) on the active document; false when it did not run.
     virtual bool Execute(BaseDocument* doc) { return false; }
 };
+// A viewport tool. While it is the document's active tool (BaseDocument::SetAction) the host hands it the
+// views' mouse events and cursor queries (tools.h) and calls its Draw when it draws a view. `data` is the
+// tool's settings container in the document.
 class ToolData {
 public:
     virtual ~ToolData() = default;
+    // A mouse event of a view (BFM_INPUT_CHANNEL, BFM_INPUT_X, BFM_INPUT_Y, ...); false when it failed.
+    virtual bool MouseInput(BaseDocument* doc, BaseContainer& data, BaseDraw* view, EditorWindow* window,
+                            const BaseContainer& msg) {
+        return true;
+    }
+    // Draws in the view; `flags` empty is the normal tool pass. Answers what the host is to draw besides.
+    virtual TOOLDRAW Draw(BaseDocument* doc, BaseContainer& data, BaseDraw* view, BaseDrawHelp* help,
+                          BaseThread* thread, TOOLDRAWFLAGS flags) {
+        return TOOLDRAW::NONE;
+    }
+    // The pointer is at (x, y) of the view; the tool puts its cursor into `result` (RESULT_CURSOR).
+    virtual bool GetCursorInfo(BaseDocument* doc, BaseContainer& data, BaseDraw* view, Float x, Float y,
+                               BaseContainer& result) {
+        return true;
+    }
+    // The description resource of the tool's settings; empty for none.
+    virtual String GetResourceSymbol() const { return String(); }
+    virtual Int32 GetState(BaseDocument* doc) { return CMD_ENABLED; }
+    // Writes the defaults of the settings.
+    virtual void InitDefaultSettings(BaseDocument* doc, BaseContainer& data) {}
+    virtual Int32 GetToolPluginId() const { return 0; }
 };
 class CDialog;
 class HyperFile;

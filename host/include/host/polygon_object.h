@@ -36,6 +36,7 @@ public:
     PolygonObject();
 
     // A polygon object with that many points at the origin and polygons (0, 0, 0, 0); null for a negative
+    // count or a count above kMaxPolygonObjectElements.
     // count, a count above kMaxPolygonObjectElements or a refused allocation
     // (FailNextPolygonObjectAllocations).
     static PolygonObject* Alloc(Int32 point_count, Int32 polygon_count);

@@ -12,6 +12,9 @@ namespace cinema {
 
 class RenderData;
 
+// Node bit of a video post that is switched off.
+inline constexpr Int32 BIT_VPDISABLED = 2;
+
 class BaseVideoPost : public BaseList2D {
 public:
     explicit BaseVideoPost(Int32 type, std::unique_ptr<NodeData> data = nullptr);
@@ -23,16 +26,19 @@ public:
     // Removes the video post from its render settings and deletes it.
     static void Free(BaseVideoPost*& post);
 
-    bool IsEnabled() const { return enabled_; }
-    void SetEnabled(bool enabled) { enabled_ = enabled; }
+    // Switched on: the node bit BIT_VPDISABLED is clear.
+    bool IsEnabled() const { return !GetBit(BIT_VPDISABLED); }
+    void SetEnabled(bool enabled) { enabled ? DelBit(BIT_VPDISABLED) : SetBit(BIT_VPDISABLED); }
 
     RenderData* GetRenderData() const { return owner_; }
+    // The neighbours in the render settings' list; null at the ends and for a free video post.
+    BaseVideoPost* GetNext() const;
+    BaseVideoPost* GetPred() const;
     // Gives the video post back to the caller.
     void Remove();
 
 private:
     friend class RenderData;
-    bool enabled_ = true;
     RenderData* owner_ = nullptr;
 };
 
@@ -53,6 +59,9 @@ public:
     BaseVideoPost* FindVideoPost(Int32 type) const;
     // Appends the video post (removing it from where it was first).
     void InsertVideoPostLast(BaseVideoPost* post);
+    // Inserts the video post after `pred` when that is one of this list's, else as the first (removing it
+    // from where it was first).
+    void InsertVideoPost(BaseVideoPost* post, BaseVideoPost* pred = nullptr);
 
 private:
     friend class BaseVideoPost;

@@ -19,11 +19,36 @@ struct RayPolygon {
     Int32 a = 0, b = 0, c = 0, d = 0;
 };
 
-// A render object: its points in world coordinates and its polygons.
+class BaseObject;
+
+// A render object: its points in world coordinates and its polygons, and the scene object it comes from.
 struct RayObject {
     std::vector<Vector> points;
     std::vector<RayPolygon> polygons;
+    const BaseObject* link = nullptr;
 };
+
+// The part of the picture a render computes, in pixels (right and bottom included), and its size.
+struct RayParameter {
+    Int32 left = 0, top = 0, right = 0, bottom = 0;
+    Int32 xres = 0, yres = 0;
+};
+
+// One surface seen in a pixel: the hit position and normal (world), the object and polygon, and the share
+// of the pixel it covers in 1/256 (256: the whole pixel). A pixel's fragments form a chain, nearest first.
+struct VPFragment {
+    VPFragment* next = nullptr;
+    Vector p;
+    Vector n;
+    const RayObject* op = nullptr;
+    Int32 polygon = -1;
+    float weight = 0.0f;
+};
+
+// What GetFragments is to fill (positions are always given).
+enum class VPGETFRAGMENTS : Int32 { NONE = 0, Z_P = 1, N = 2 };
+
+class RenderFragments;
 
 // A light of the render; its position is m.off.
 struct RayLight {
@@ -49,6 +74,14 @@ struct VolumeData {
     Int32 lhit = -1;                // the polygon of op that was hit
     std::vector<RayLight> lights;   // the render's lights, in scene order
     const RayCamera* camera = nullptr;
+    const RayParameter* ray_parameter = nullptr;  // inside a render
+    const RenderFragments* fragments = nullptr;   // kept when a video post asked for them
+
+    const RayParameter* GetRayParameter() const { return ray_parameter; }
+    // The fragment chains of `count` pixels of row y from column x (null entries: nothing seen there), or
+    // null when the render keeps no fragments or the span leaves the picture; free with FreeFragments.
+    VPFragment** GetFragments(Int32 x, Int32 y, Int32 count, VPGETFRAGMENTS flags) const;
+    void FreeFragments(VPFragment** fragments) const;
 
     Int32 GetLightCount() const { return static_cast<Int32>(lights.size()); }
     const RayLight* GetLight(Int32 i) const {

@@ -1,0 +1,183 @@
+// The host's ray collider on a scene of 100 000 triangles (walls, floor and a hall of boxes, in
+// centimetres): rays per second of the all-intersections query on one core and on all cores, beside a
+// brute-force loop over the same triangles. Goals: at least 1 000 000 rays/s on one core, at least 100 times
+// the loop, and at least 0.7 x the core count on all cores.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "host/parallel.h"
+#include "host/ray_collider.h"
+#include "ratio_reporter.h"
+
+namespace {
+
+using cinema::CPolygon;
+using cinema::Float;
+using cinema::GeRayColResult;
+using cinema::Vector;
+
+struct Ray {
+    Vector origin, direction;
+};
+
+struct Hall {
+    std::vector<Vector> points;
+    std::vector<CPolygon> triangles;
+    cinema::GeRayCollider collider;
+    std::vector<Ray> rays;
+};
+
+// An n x n grid of quads over the parallelogram (origin, a, b), as triangles.
+void AddGrid(Hall& h, const Vector& origin, const Vector& a, const Vector& b, int n) {
+    const auto base = static_cast<cinema::Int32>(h.points.size());
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) h.points.push_back(origin + a * (Float(i) / n) + b * (Float(j) / n));
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+            const cinema::Int32 p = base + j * (n + 1) + i;
+            h.triangles.emplace_back(p, p + 1, p + n + 2);
+            h.triangles.emplace_back(p, p + n + 2, p + n + 1);
+        }
+    }
+}
+
+const Hall& TheHall() {
+    static Hall* hall = [] {
+        auto* h = new Hall();
+        // A 40 x 30 x 8 m hall: floor, ceiling and four walls of 50 x 50 cells each (30 000 triangles).
+        const Vector x(4000, 0, 0), y(0, 800, 0), z(0, 0, 3000);
+        AddGrid(*h, Vector(), x, z, 50);
+        AddGrid(*h, y, x, z, 50);
+        AddGrid(*h, Vector(), x, y, 50);
+        AddGrid(*h, z, x, y, 50);
+        AddGrid(*h, Vector(), z, y, 50);
+        AddGrid(*h, x, z, y, 50);
+        // 1750 seat boxes of 40 triangles each (70 000 triangles).
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<Float> ux(100, 3900), uz(100, 2900), us(30, 80);
+        for (int k = 0; k < 1750; ++k) {
+            const Vector lo(ux(rng), 0, uz(rng));
+            const Float s = us(rng);
+            AddGrid(*h, lo, Vector(s, 0, 0), Vector(0, 0, s), 2);
+            AddGrid(*h, lo + Vector(0, s, 0), Vector(s, 0, 0), Vector(0, 0, s), 2);
+            AddGrid(*h, lo, Vector(s, 0, 0), Vector(0, s, 0), 1);
+            AddGrid(*h, lo + Vector(0, 0, s), Vector(s, 0, 0), Vector(0, s, 0), 1);
+            AddGrid(*h, lo, Vector(0, 0, s), Vector(0, s, 0), 2);
+            AddGrid(*h, lo + Vector(s, 0, 0), Vector(0, 0, s), Vector(0, s, 0), 2);
+        }
+        h->collider.InitMesh(h->points, h->triangles);
+        // Rays from projector positions near the ceiling towards points of the floor, as the measures cast.
+        std::uniform_real_distribution<Float> u(0, 1);
+        for (int i = 0; i < 65536; ++i) {
+            const Vector from(4000 * u(rng), 700, 3000 * u(rng));
+            const Vector to(4000 * u(rng), 0, 3000 * u(rng));
+            h->rays.push_back({from, to - from});
+        }
+        return h;
+    }();
+    return *hall;
+}
+
+// Ray against a triangle (Moller-Trumbore), the distance along the unit direction or -1.
+Float Brute(const Vector& o, const Vector& d, const Vector& a, const Vector& b, const Vector& c) {
+    const Vector e1 = b - a, e2 = c - a, pv = Cross(d, e2);
+    const Float det = Dot(e1, pv);
+    if (std::abs(det) < 1e-12) return -1;
+    const Vector tv = o - a;
+    const Float inv = 1.0 / det;
+    const Float uu = Dot(tv, pv) * inv;
+    if (uu < 0 || uu > 1) return -1;
+    const Vector qv = Cross(tv, e1);
+    const Float vv = Dot(d, qv) * inv;
+    if (vv < 0 || uu + vv > 1) return -1;
+    return Dot(e2, qv) * inv;
+}
+
+void BM_OneCore(benchmark::State& state) {
+    const Hall& h = TheHall();
+    const auto n = static_cast<std::size_t>(state.range(0));
+    std::vector<GeRayColResult> hits;
+    std::size_t total = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < n; ++i) {
+            h.collider.IntersectAll(h.rays[i].origin, h.rays[i].direction, 1e20, hits);
+            total += hits.size();
+        }
+    }
+    benchmark::DoNotOptimize(total);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+
+void BM_AllCores(benchmark::State& state) {
+    const Hall& h = TheHall();
+    const auto n = static_cast<cinema::Int64>(state.range(0));
+    std::atomic<std::size_t> total{0};
+    for (auto _ : state) {
+        maxon::ParallelForChunks(0, n, 512, [&](cinema::Int64 begin, cinema::Int64 end) {
+            std::vector<GeRayColResult> hits;
+            std::size_t local = 0;
+            for (cinema::Int64 i = begin; i < end; ++i) {
+                const Ray& r = h.rays[static_cast<std::size_t>(i)];
+                h.collider.IntersectAll(r.origin, r.direction, 1e20, hits);
+                local += hits.size();
+            }
+            total += local;
+        });
+    }
+    benchmark::DoNotOptimize(total.load());
+    state.SetItemsProcessed(state.iterations() * n);
+    state.counters["cores"] = maxon::ParallelWorkerCount();
+}
+
+void BM_BruteForce(benchmark::State& state) {
+    const Hall& h = TheHall();
+    const auto n = static_cast<std::size_t>(state.range(0));
+    std::size_t total = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const Vector d = h.rays[i].direction.GetNormalized();
+            for (const CPolygon& t : h.triangles) {
+                total += Brute(h.rays[i].origin, d, h.points[t.a], h.points[t.b], h.points[t.c]) >= 0;
+            }
+        }
+    }
+    benchmark::DoNotOptimize(total);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+
+BENCHMARK(BM_OneCore)
+    ->Name("Rays/one_core/ours")
+    ->Arg(65536)
+    ->Repetitions(halyx_bench::kRepetitions)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllCores)
+    ->Name("Rays/all_cores/ours")
+    ->Arg(65536)
+    ->Repetitions(halyx_bench::kRepetitions)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneCore)
+    ->Name("Rays/one_core/ours")
+    ->Arg(64)
+    ->Repetitions(halyx_bench::kRepetitions)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BruteForce)
+    ->Name("Rays/one_core/brute_force")
+    ->Arg(64)
+    ->Repetitions(halyx_bench::kRepetitions)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const double cores = maxon::ParallelWorkerCount();
+    return halyx_bench::RunWithRatios(
+        argc, argv,
+        {{"one core / brute-force loop (at most 0.01)", "Rays/one_core/ours/64",
+          "Rays/one_core/brute_force/64", 0.01},
+         {"all cores / one core (at most 1 / (0.7 x cores))", "Rays/all_cores/ours/65536",
+          "Rays/one_core/ours/65536", 1.0 / (0.7 * cores)}});
+}

@@ -1,0 +1,58 @@
+// What the renderer takes from a document: the render objects in world coordinates with their triangles,
+// the lights with their include or exclude decisions per object, and one ray collider over every triangle
+// for the shadows. Internal to the renderer.
+#pragma once
+
+#include <deque>
+#include <vector>
+
+#include "host/ray_collider.h"
+#include "host/render_sample.h"
+#include "host/types.h"
+
+namespace cinema {
+
+class BaseDocument;
+
+namespace render {
+
+enum class LightKind { Omni, Spot, SquareSpot, Distant, Gobo, Headlight };
+
+struct SceneLight {
+    LightKind kind = LightKind::Omni;
+    Matrix mg, inv;
+    Vector colour{1.0, 1.0, 1.0};    // times the brightness
+    Float tan_x = 1.0, tan_y = 1.0;  // spots: half-angle tangents (round spots use tan_x)
+    Float inner = 1.0;               // spots: the unfaded core as a fraction of the cone (1: hard edge)
+    bool shadows = false;
+    std::vector<unsigned char> lights;  // per object: receives this light
+    std::vector<unsigned char> shadow;  // per object: casts this light's shadow
+    bool every_object_casts = true;
+    // Gobo picture, linear RGB floats, rows top first.
+    Int32 picture_w = 0, picture_h = 0;
+    std::vector<float> picture;
+};
+
+struct SceneObject {
+    RayObject ray;  // world points and the polygons
+    const BaseObject* object = nullptr;
+};
+
+struct Scene {
+    std::deque<SceneObject> objects;  // stable addresses: fragments point at their RayObject
+    std::vector<SceneLight> lights;
+    std::vector<RayLight> ray_lights;
+    GeRayCollider collider;          // every triangle in world coordinates
+    std::vector<Int32> face_object;  // collider polygon -> object index
+    bool linear = true;
+};
+
+// Gathers the render objects and lights of the document (the gobo light only with the gobo engine). False
+// when the shadow collider cannot be built.
+bool GatherScene(BaseDocument* document, Int32 engine, bool linear, Scene& scene);
+
+// The linear colour of a surface point with its normal (unit, facing the viewer) of an object, seen from eye.
+Vector ShadePoint(const Scene& scene, const Vector& p, const Vector& n, Int32 object, const Vector& eye);
+
+}  // namespace render
+}  // namespace cinema
