@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,13 +17,21 @@
 namespace cinema {
 namespace {
 
-constexpr ViewFrame kSmallView{0, 0, 640, 480};
-constexpr ViewFrame kWideView{0, 0, 1920, 1080};
+// A view of the frame (left, top, right, bottom).
+std::unique_ptr<BaseDraw> View(Int32 left, Int32 top, Int32 right, Int32 bottom) {
+    auto view = std::make_unique<BaseDraw>();
+    view->SetFrame(left, top, right, bottom);
+    return view;
+}
+std::unique_ptr<BaseDraw> SmallView() {
+    return View(0, 0, 640, 480);
+}
 
 TEST(ShiftPadGrid, OnePadInTheDefaultCorner) {
+    const auto small_view = SmallView();
     const testing::PreferencesScope prefs;
     const ShiftPadGridLayout grid =
-        LayoutShiftPadGrid(&kSmallView, 1, ProjectorPreferences::OverlayPlacement());
+        LayoutShiftPadGrid(small_view.get(), 1, ProjectorPreferences::OverlayPlacement());
     EXPECT_TRUE(grid.valid);
     EXPECT_TRUE(grid.ranges_valid);
     EXPECT_DOUBLE_EQ(grid.header_height, 57.0);
@@ -52,9 +61,10 @@ TEST(ShiftPadGrid, OnePadInTheDefaultCorner) {
 }
 
 TEST(ShiftPadGrid, PreferencesMoveAndScaleTheGrid) {
+    const auto small_view = SmallView();
     const testing::PreferencesScope prefs({{1060, 1.0}, {1061, 0.0}, {1062, 0.5}, {1011, 30.0}});
     const ShiftPadGridLayout grid =
-        LayoutShiftPadGrid(&kSmallView, 1, ProjectorPreferences::OverlayPlacement());
+        LayoutShiftPadGrid(small_view.get(), 1, ProjectorPreferences::OverlayPlacement());
     EXPECT_DOUBLE_EQ(grid.header_height, 65.0);
     EXPECT_NEAR(grid.full_width, 64.6, 1e-9);
     EXPECT_NEAR(grid.anchored_x, 640 - 12 - 64.6, 1e-9);
@@ -63,9 +73,9 @@ TEST(ShiftPadGrid, PreferencesMoveAndScaleTheGrid) {
     EXPECT_FALSE(grid.lower_side);
     EXPECT_DOUBLE_EQ(grid.size, 38.0);
     // A view too small for a pad keeps the pad at the low corner.
-    const ViewFrame tiny{0, 0, 20, 30};
+    const auto tiny = View(0, 0, 20, 30);
     const ShiftPadGridLayout squeezed =
-        LayoutShiftPadGrid(&tiny, 3, ProjectorPreferences::OverlayPlacement());
+        LayoutShiftPadGrid(tiny.get(), 3, ProjectorPreferences::OverlayPlacement());
     EXPECT_DOUBLE_EQ(squeezed.x_high, squeezed.x_low);
     EXPECT_DOUBLE_EQ(squeezed.y_high, squeezed.y_low);
     EXPECT_GE(squeezed.columns, 1);
@@ -73,6 +83,8 @@ TEST(ShiftPadGrid, PreferencesMoveAndScaleTheGrid) {
 }
 
 TEST(ShiftPadGrid, ColumnsAndRowsOfManyPads) {
+    const auto small_view = SmallView();
+    const auto wide_view = View(0, 0, 1920, 1080);
     const testing::PreferencesScope prefs;
     const OverlayPlacement placement = ProjectorPreferences::OverlayPlacement();
     const struct {
@@ -80,7 +92,7 @@ TEST(ShiftPadGrid, ColumnsAndRowsOfManyPads) {
         Int32 columns;
     } cases[] = {{1, 1}, {2, 2}, {10, 10}, {14, 10}, {30, 10}, {31, 11}, {40, 14}};
     for (const auto& c : cases) {
-        const ShiftPadGridLayout grid = LayoutShiftPadGrid(&kWideView, c.count, placement);
+        const ShiftPadGridLayout grid = LayoutShiftPadGrid(wide_view.get(), c.count, placement);
         EXPECT_EQ(grid.columns, c.columns) << c.count;
         const Int32 rows = (c.count + grid.columns - 1) / grid.columns;
         EXPECT_LE(rows, 3) << c.count;
@@ -88,8 +100,8 @@ TEST(ShiftPadGrid, ColumnsAndRowsOfManyPads) {
         EXPECT_LE(grid.size, 76.0) << c.count;
     }
     // A narrow view fits fewer columns.
-    EXPECT_EQ(LayoutShiftPadGrid(&kSmallView, 14, placement).columns, 9);
-    EXPECT_EQ(LayoutShiftPadGrid(&kWideView, 1 << 30, placement).columns, (1 << 30) / 3 + 1);
+    EXPECT_EQ(LayoutShiftPadGrid(small_view.get(), 14, placement).columns, 9);
+    EXPECT_EQ(LayoutShiftPadGrid(wide_view.get(), 1 << 30, placement).columns, (1 << 30) / 3 + 1);
 }
 
 TEST(HandleStrip, FiveIconsAboveThePad) {
@@ -164,6 +176,7 @@ private:
 };
 
 TEST_F(ShiftPadObjectTest, OnlyShownPadsTakeACellAndTheOthersCloseUp) {
+    const auto small_view = SmallView();
     BaseObject* a = AddProjector();
     BaseObject* off = AddProjector();
     off->GetDataInstance()->SetBool(kShowShiftPad, false);
@@ -177,31 +190,32 @@ TEST_F(ShiftPadObjectTest, OnlyShownPadsTakeACellAndTheOthersCloseUp) {
     std::vector<BaseObject*> pads;
     CollectShiftPadProjectors(document_->GetFirstObject(), pads);
     EXPECT_EQ(pads, (std::vector<BaseObject*>{a, b, child}));
-    EXPECT_EQ(Generator(b).PlaceShiftPad(b, &kSmallView).index, 1);
-    EXPECT_EQ(Generator(child).PlaceShiftPad(child, &kSmallView).index, 2);
-    EXPECT_EQ(Generator(child).PlaceShiftPad(child, &kSmallView).count, 3);
+    EXPECT_EQ(Generator(b).PlaceShiftPad(b, small_view.get()).index, 1);
+    EXPECT_EQ(Generator(child).PlaceShiftPad(child, small_view.get()).index, 2);
+    EXPECT_EQ(Generator(child).PlaceShiftPad(child, small_view.get()).count, 3);
     // One not among them takes the first cell.
-    EXPECT_EQ(Generator(off).PlaceShiftPad(off, &kSmallView).index, 0);
+    EXPECT_EQ(Generator(off).PlaceShiftPad(off, small_view.get()).index, 0);
 
     // Selecting the unselected one gives it its cell.
     document_->SetActiveObject(unselected, 1);
     pads.clear();
     CollectShiftPadProjectors(document_->GetFirstObject(), pads);
     EXPECT_EQ(pads, (std::vector<BaseObject*>{a, unselected, b, child}));
-    EXPECT_EQ(Generator(b).PlaceShiftPad(b, &kSmallView).index, 2);
+    EXPECT_EQ(Generator(b).PlaceShiftPad(b, small_view.get()).index, 2);
     pads.clear();
     CollectShiftPadProjectors(nullptr, pads);
     EXPECT_TRUE(pads.empty());
 }
 
 TEST_F(ShiftPadObjectTest, CellsOfTheGridFromTheAnchoredCorner) {
+    const auto small_view = SmallView();
     std::vector<BaseObject*> ops;
     for (int i = 0; i < 3; ++i) ops.push_back(AddProjector());
     const ShiftPadGridLayout grid =
-        LayoutShiftPadGrid(&kSmallView, 3, ProjectorPreferences::OverlayPlacement());
+        LayoutShiftPadGrid(small_view.get(), 3, ProjectorPreferences::OverlayPlacement());
     ASSERT_EQ(grid.columns, 3);
     for (Int32 i = 0; i < 3; ++i) {
-        const ShiftPadPlacement p = Generator(ops[i]).PlaceShiftPad(ops[i], &kSmallView);
+        const ShiftPadPlacement p = Generator(ops[i]).PlaceShiftPad(ops[i], small_view.get());
         EXPECT_NEAR(p.x, 12.0 + grid.half_cell + i * grid.step_x, 1e-9);
         EXPECT_NEAR(p.y, grid.anchored_y + grid.full_height - grid.half_cell, 1e-9);
         EXPECT_DOUBLE_EQ(p.size, grid.size);
@@ -209,21 +223,22 @@ TEST_F(ShiftPadObjectTest, CellsOfTheGridFromTheAnchoredCorner) {
     // The top-right corner: the grid grows leftwards and downwards.
     const testing::PreferencesScope corner({{1060, 1.0}, {1061, 0.0}});
     const ShiftPadGridLayout right =
-        LayoutShiftPadGrid(&kSmallView, 3, ProjectorPreferences::OverlayPlacement());
-    const ShiftPadPlacement last = Generator(ops[2]).PlaceShiftPad(ops[2], &kSmallView);
+        LayoutShiftPadGrid(small_view.get(), 3, ProjectorPreferences::OverlayPlacement());
+    const ShiftPadPlacement last = Generator(ops[2]).PlaceShiftPad(ops[2], small_view.get());
     EXPECT_NEAR(last.x, right.anchored_x + right.full_width - right.half_cell - 2 * right.step_x, 1e-9);
     EXPECT_NEAR(last.y, 40.0 + right.header_height + right.half_cell, 1e-9);
 }
 
 TEST_F(ShiftPadObjectTest, TheAnchoredPadOfOneProjector) {
+    const auto small_view = SmallView();
     BaseObject* op = AddProjector();
     ProjectorGenerator& g = Generator(op);
-    const ShiftPadPlacement p = g.PlaceShiftPad(op, &kSmallView);
+    const ShiftPadPlacement p = g.PlaceShiftPad(op, small_view.get());
     EXPECT_NEAR(p.x, 12.0 + 64.6, 1e-9);
     EXPECT_NEAR(p.y, 251.8 + 186.2 - 64.6, 1e-9);
     EXPECT_DOUBLE_EQ(p.size, 76.0);
 
-    const ShiftPadLayout pad = g.LayoutShiftPad(op, &kSmallView);
+    const ShiftPadLayout pad = g.LayoutShiftPad(op, small_view.get());
     ASSERT_TRUE(pad.valid);
     EXPECT_DOUBLE_EQ(pad.scale, 76.0);  // the zone stays within the cell: no reduction
     EXPECT_DOUBLE_EQ(pad.centre_x, p.x);
@@ -234,7 +249,7 @@ TEST_F(ShiftPadObjectTest, TheAnchoredPadOfOneProjector) {
     EXPECT_EQ(pad.count, 1);
     EXPECT_GT(pad.mean_radius, 38.0);
     Float x = 0.0, y = 0.0;
-    ASSERT_TRUE(g.ShiftPadGripPoint(op, &kSmallView, x, y));
+    ASSERT_TRUE(g.ShiftPadGripPoint(op, small_view.get(), x, y));
     EXPECT_DOUBLE_EQ(x, p.x + pad.mean_radius + 4.0);
     EXPECT_DOUBLE_EQ(y, p.y + pad.mean_radius + 4.0);
 
@@ -251,13 +266,14 @@ TEST_F(ShiftPadObjectTest, TheAnchoredPadOfOneProjector) {
 }
 
 TEST_F(ShiftPadObjectTest, AnEmptyZoneHasNoLayoutButAGrip) {
+    const auto small_view = SmallView();
     BaseObject* op = AddProjector();
     ProjectorGenerator& g = Generator(op);
     g.shift_zone_points.clear();
-    EXPECT_FALSE(g.LayoutShiftPad(op, &kSmallView).valid);
-    const ShiftPadPlacement p = g.PlaceShiftPad(op, &kSmallView);
+    EXPECT_FALSE(g.LayoutShiftPad(op, small_view.get()).valid);
+    const ShiftPadPlacement p = g.PlaceShiftPad(op, small_view.get());
     Float x = 0.0, y = 0.0;
-    ASSERT_TRUE(g.ShiftPadGripPoint(op, &kSmallView, x, y));
+    ASSERT_TRUE(g.ShiftPadGripPoint(op, small_view.get(), x, y));
     EXPECT_NEAR(x, p.x + 0.65 * 76.0 + 4.0, 1e-9);
     EXPECT_NEAR(y, p.y + 0.65 * 76.0 + 4.0, 1e-9);
     // Also without a view: the placement on the default frame.
@@ -266,11 +282,12 @@ TEST_F(ShiftPadObjectTest, AnEmptyZoneHasNoLayoutButAGrip) {
 }
 
 TEST_F(ShiftPadObjectTest, AWideCustomZoneIsScaledIntoItsCell) {
+    const auto small_view = SmallView();
     // Three image widths of travel left and right: the zone reaches two image widths from its centre.
     BaseObject* op = AddProjector(3.0);
     ProjectorGenerator& g = Generator(op);
-    const ShiftPadPlacement p = g.PlaceShiftPad(op, &kSmallView);
-    const ShiftPadLayout pad = g.LayoutShiftPad(op, &kSmallView);
+    const ShiftPadPlacement p = g.PlaceShiftPad(op, small_view.get());
+    const ShiftPadLayout pad = g.LayoutShiftPad(op, small_view.get());
     ASSERT_TRUE(pad.valid);
     EXPECT_LT(pad.scale, p.size);
     Float reach = 0.0;
@@ -279,10 +296,10 @@ TEST_F(ShiftPadObjectTest, AWideCustomZoneIsScaledIntoItsCell) {
     EXPECT_NEAR(reach * pad.scale, 0.85 * p.size, 1e-9);
     // The same zone on a catalogue projector is drawn at the full scale.
     op->GetDataInstance()->SetInt32(kProjectorKind, kCatalogueProjector);
-    EXPECT_DOUBLE_EQ(g.LayoutShiftPad(op, &kSmallView).scale, p.size);
+    EXPECT_DOUBLE_EQ(g.LayoutShiftPad(op, small_view.get()).scale, p.size);
     // A zone without an image width uses its own width.
     g.shift_zone_width = 0.0;
-    EXPECT_NEAR(g.LayoutShiftPad(op, &kSmallView).scale, p.size / (2.0 * 2.0), 1e-5);
+    EXPECT_NEAR(g.LayoutShiftPad(op, small_view.get()).scale, p.size / (2.0 * 2.0), 1e-5);
 }
 
 // Pads of 1, 14 and 40 projectors, with their cells, zones, images, icon strips and grips, drawn into a
@@ -295,21 +312,21 @@ TEST_F(ShiftPadObjectTest, DrawsThePadGrids) {
     sheet.FillRect(0, 0, 959, 1559);
     const struct {
         Int32 count;
-        ViewFrame view;
-    } panels[] = {{1, {0, 0, 640, 480}}, {14, {0, 480, 960, 1020}}, {40, {0, 1020, 960, 1560}}};
+        Int32 top, right, bottom;
+    } panels[] = {{1, 0, 640, 480}, {14, 480, 960, 1020}, {40, 1020, 960, 1560}};
     for (const auto& panel : panels) {
+        const auto view = View(0, panel.top, panel.right, panel.bottom);
         document_.reset(BaseDocument::Alloc());
         std::vector<BaseObject*> ops;
         for (Int32 i = 0; i < panel.count; ++i) ops.push_back(AddProjector(0.05 + 0.05 * (i % 8)));
-        const ViewFrame& v = panel.view;
         sheet.SetColor(90, 90, 100);
-        sheet.Rect(v.left, v.top, v.right - 1, v.bottom - 1);
+        sheet.Rect(0, panel.top, panel.right - 1, panel.bottom - 1);
         sheet.SetColor(220, 220, 220);
-        sheet.TextAt(v.left + 8, v.top + 8, String(std::to_string(panel.count) + " pads"));
+        sheet.TextAt(8, panel.top + 8, String(std::to_string(panel.count) + " pads"));
         for (BaseObject* op : ops) {
             ProjectorGenerator& g = Generator(op);
-            const ShiftPadPlacement p = g.PlaceShiftPad(op, &v);
-            const ShiftPadLayout pad = g.LayoutShiftPad(op, &v);
+            const ShiftPadPlacement p = g.PlaceShiftPad(op, view.get());
+            const ShiftPadLayout pad = g.LayoutShiftPad(op, view.get());
             ASSERT_TRUE(pad.valid);
             const Float half = 0.85 * p.size;
             sheet.SetColor(60, 64, 76);
@@ -335,7 +352,7 @@ TEST_F(ShiftPadObjectTest, DrawsThePadGrids) {
                            static_cast<Int32>(cx + k), static_cast<Int32>(strip.icon_y + k));
             }
             Float gx = 0.0, gy = 0.0;
-            ASSERT_TRUE(g.ShiftPadGripPoint(op, &v, gx, gy));
+            ASSERT_TRUE(g.ShiftPadGripPoint(op, view.get(), gx, gy));
             sheet.SetColor(230, 80, 80);
             sheet.FillRect(static_cast<Int32>(gx) - 3, static_cast<Int32>(gy) - 3, static_cast<Int32>(gx) + 3,
                            static_cast<Int32>(gy) + 3);

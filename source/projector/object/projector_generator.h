@@ -52,7 +52,7 @@ inline Matrix GetObjectGlobalMatrix(const BaseObject* object) {
 }
 
 struct CalcBlockData;
-struct ViewFrame;
+class BaseDraw;
 struct ShiftPadPlacement;
 struct ShiftPadLayout;
 
@@ -156,12 +156,12 @@ public:
     // next pass does not take the move for the user's.
     void MoveProjectorBy(BaseObject* object, const Vector& offset);
 
-    // The lens-shift pad of this projector in the view (shift_pad.cpp; a null view: none given): its cell
+    // The lens-shift pad of this projector in the view (shift_pad.cpp; null: no view): its cell
     // among the pads of its document, its scale and origin from the cached shift zone (invalid without a
     // zone or view), and the resize grip (false when a zone has no valid layout).
-    ShiftPadPlacement PlaceShiftPad(BaseObject* object, const ViewFrame* view) const;
-    ShiftPadLayout LayoutShiftPad(BaseObject* object, const ViewFrame* view) const;
-    bool ShiftPadGripPoint(BaseObject* object, const ViewFrame* view, Float& x, Float& y) const;
+    ShiftPadPlacement PlaceShiftPad(BaseObject* object, const BaseDraw* view) const;
+    ShiftPadLayout LayoutShiftPad(BaseObject* object, const BaseDraw* view) const;
+    bool ShiftPadGripPoint(BaseObject* object, const BaseDraw* view, Float& x, Float& y) const;
 
     // The projector's cone for lighting; false when it has none.
     bool ReadConeDescription(const BaseObject* object, common_ketra::ConeDescription& cone) const;

@@ -24,6 +24,14 @@ constexpr Int32 kMostRowsBeforeThree = 4;
 // Below the label size: label gap, title, secondary line and padding.
 constexpr Float kHeaderExtra = 4.0 + 10.0 + 13.0 + 8.0;
 
+// The frame of the view, or the one taken when no view is given.
+struct ViewFrame {
+    Int32 left = 0;
+    Int32 top = 0;
+    Int32 right = 640;
+    Int32 bottom = 480;
+};
+
 Float HeaderHeight() {
     return ProjectorPreferences::GetReal1011() + kHeaderExtra;
 }
@@ -59,8 +67,9 @@ void CollectShiftPadProjectors(BaseObject* first, std::vector<BaseObject*>& out)
     });
 }
 
-ShiftPadGridLayout LayoutShiftPadGrid(const ViewFrame* view, Int32 count, const OverlayPlacement& placement) {
-    const ViewFrame frame = view ? *view : ViewFrame();
+ShiftPadGridLayout LayoutShiftPadGrid(const BaseDraw* view, Int32 count, const OverlayPlacement& placement) {
+    ViewFrame frame;
+    if (view) view->GetFrame(&frame.left, &frame.top, &frame.right, &frame.bottom);
     ShiftPadGridLayout grid;
     grid.valid = view != nullptr;
     grid.ranges_valid = grid.valid;
@@ -150,7 +159,7 @@ ShiftPadRect ShiftPadImageRect(const ShiftPadLayout& pad, Float h, Float v, Floa
             pad.origin_x + std::round((h + 0.5) * s), pad.origin_y - std::round((v - a / 2.0) * s)};
 }
 
-ShiftPadPlacement ProjectorGenerator::PlaceShiftPad(BaseObject* object, const ViewFrame* view) const {
+ShiftPadPlacement ProjectorGenerator::PlaceShiftPad(BaseObject* object, const BaseDraw* view) const {
     std::vector<BaseObject*> pads;
     if (BaseDocument* document = object ? object->GetDocument() : nullptr) {
         CollectShiftPadProjectors(document->GetFirstObject(), pads);
@@ -173,7 +182,7 @@ ShiftPadPlacement ProjectorGenerator::PlaceShiftPad(BaseObject* object, const Vi
     return placement;
 }
 
-ShiftPadLayout ProjectorGenerator::LayoutShiftPad(BaseObject* object, const ViewFrame* view) const {
+ShiftPadLayout ProjectorGenerator::LayoutShiftPad(BaseObject* object, const BaseDraw* view) const {
     ShiftPadLayout pad;
     if (shift_zone_points.empty() || !view) return pad;
     const ZoneBox box = BoundingBox(shift_zone_points);
@@ -205,7 +214,7 @@ ShiftPadLayout ProjectorGenerator::LayoutShiftPad(BaseObject* object, const View
     return pad;
 }
 
-bool ProjectorGenerator::ShiftPadGripPoint(BaseObject* object, const ViewFrame* view, Float& x,
+bool ProjectorGenerator::ShiftPadGripPoint(BaseObject* object, const BaseDraw* view, Float& x,
                                            Float& y) const {
     if (shift_zone_points.empty()) {
         const ShiftPadPlacement p = PlaceShiftPad(object, view);

@@ -7,18 +7,11 @@
 
 #include <vector>
 
+#include "host/base_draw.h"
 #include "host/object.h"
 #include "preferences.h"
 
 namespace cinema {
-
-// The view's frame rectangle in pixels (the host's GetFrame).
-struct ViewFrame {
-    Int32 left = 0;
-    Int32 top = 0;
-    Int32 right = 640;
-    Int32 bottom = 480;
-};
 
 inline constexpr Float kShiftPadBaseSize = 76.0;   // the pad size at placement scale 1
 inline constexpr Float kShiftPadCellFactor = 1.7;  // a cell is this many pad sizes wide
@@ -90,9 +83,9 @@ inline constexpr Int32 kHandleStripHandles[kHandleStripSlots] = {0, 6, 2, 3, 5};
 // when not selected (4008) or is selected.
 void CollectShiftPadProjectors(BaseObject* first, std::vector<BaseObject*>& out);
 
-// The grid of `count` pads (at least 1) in the view; computed on the 640 x 480 frame, and not valid, when
-// no view is given.
-ShiftPadGridLayout LayoutShiftPadGrid(const ViewFrame* view, Int32 count, const OverlayPlacement& placement);
+// The grid of `count` pads (at least 1) in the view's frame; computed on the frame (0, 0, 640, 480), and not
+// valid, when no view is given.
+ShiftPadGridLayout LayoutShiftPadGrid(const BaseDraw* view, Int32 count, const OverlayPlacement& placement);
 
 // The strip above the pad centred at (cx, cy) with radius r; `expanded` leaves room for a second title line.
 HandleStripLayout LayoutHandleStrip(Float cx, Float cy, Float r, bool expanded);
