@@ -6,42 +6,27 @@
 #include <thread>
 #include <vector>
 
-#include "host/dialogs.h"
-#include "host/input_events.h"
-#include "host/jobs.h"
+#include "deferred_work_scope.h"
 #include "host/module.h"
 #include "plugin_messages.h"
 
 namespace cinema {
 namespace {
 
-std::vector<std::string> Dialogs() {
-    std::vector<std::string> texts;
-    for (const ShownDialog& d : ShownDialogs()) texts.push_back(d.text);
-    return texts;
-}
+using testing::DeferredWorkScope;
 
 class DeferredMessageTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        maxon::SetMainThread();
-        maxon::ResetJobsAndTimers();
-        ClearShownDialogs();
-        ResetInputState();
-        ReleaseDeferredMessages();
-    }
-    void TearDown() override {
-        ReleaseDeferredMessages();
-        maxon::ResetJobsAndTimers();
-        ResetInputState();
-        ClearShownDialogs();
-    }
+    static std::vector<std::string> Dialogs() { return DeferredWorkScope::Dialogs(); }
     // Advances the clock by `ms` and runs what fell due.
     static void Pass(Int64 ms) {
         maxon::AdvanceClock(ms);
         maxon::RunDueTimers();
         maxon::RunMainThreadJobs();
     }
+
+private:
+    DeferredWorkScope scope_;
 };
 
 TEST_F(DeferredMessageTest, ABurstShowsOneDialogWithTheLatestText) {

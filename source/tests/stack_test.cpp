@@ -3,16 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "host/dialogs.h"
-#include "host/input_events.h"
-#include "host/jobs.h"
+#include "deferred_work_scope.h"
 #include "math/rig_shift_solvers.h"
 #include "optics_test_fixture.h"
 #include "projector/object/projector_params.h"
-#include "projector/object/settle.h"
 
 namespace cinema {
 namespace {
@@ -163,16 +161,10 @@ class StackObjectTest : public testing::OpticsObjectTest {
 protected:
     void SetUp() override {
         OpticsObjectTest::SetUp();
-        maxon::SetMainThread();
-        maxon::ResetJobsAndTimers();
-        ClearShownDialogs();
-        ResetInputState();
-        ReleaseDeferredMessages();
+        deferred_ = std::make_unique<testing::DeferredWorkScope>();
     }
     void TearDown() override {
-        ReleaseDeferredMessages();
-        maxon::ResetJobsAndTimers();
-        ClearShownDialogs();
+        deferred_.reset();
         OpticsObjectTest::TearDown();
     }
 
@@ -195,11 +187,10 @@ protected:
         op->SetCache(BaseObject::Alloc(kNullObjectType));
         return op;
     }
-    static std::vector<std::string> Dialogs() {
-        std::vector<std::string> texts;
-        for (const ShownDialog& d : ShownDialogs()) texts.push_back(d.text);
-        return texts;
-    }
+    static std::vector<std::string> Dialogs() { return testing::DeferredWorkScope::Dialogs(); }
+
+private:
+    std::unique_ptr<testing::DeferredWorkScope> deferred_;
 };
 
 TEST_F(StackObjectTest, ASingleMachineStoresTheZeroOriginAndNeverMoves) {
