@@ -156,6 +156,17 @@ public:
     // placement.
     static void RestoreChildPlacement(const DragPlacement& capture);
 
+    // The calculation block's request for the current mode written into the parameters (calc_requests.cpp):
+    // illuminance 2005 and pixel size 2004 floored, the throw distance through ApplyCalcBlockDistance, a
+    // screen width through ApplyRequestedScreenWidth. True when a parameter was written.
+    bool ApplyCalcBlockRequest(BaseContainer* container, const CalcBlockData& value, BaseObject* object);
+    // The requested width at the distance from the lens pivot to the anchor (0 without an anchor): the
+    // result of ApplyScreenWidthInputOnObject; false without a container.
+    bool ApplyRequestedScreenWidth(BaseContainer* container, Float requested, const BaseObject* object);
+    // The rig's per-unit offsets (shift_zone_probes) from its stack frame at the screen width; emptied
+    // without a container.
+    void RefreshStackUnitOffsets(const BaseContainer* container);
+
     // Keeps the placement and lens shift in step with the stack origin the current rig asks for (stack.cpp):
     // after the first build, a rig whose origin differs from the applied one (60025) moves along its
     // generated root's axes by the difference, its shift corrected for the move. True when it moved.
