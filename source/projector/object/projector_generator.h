@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/jobs.h"
 #include "host/node_data.h"
 #include "host/object.h"
 #include "math/cone_description.h"
@@ -167,6 +168,9 @@ public:
     // without a container.
     void RefreshStackUnitOffsets(const BaseContainer* container);
 
+    // Main thread only: a casing settle 500 ms ahead unless one was armed less than 2000 ms ago (settle.cpp).
+    void ScheduleCasingSettle(BaseObject* object);
+
     // Keeps the placement and lens shift in step with the stack origin the current rig asks for (stack.cpp):
     // after the first build, a rig whose origin differs from the applied one (60025) moves along its
     // generated root's axes by the difference, its shift corrected for the move. True when it moved.
@@ -213,8 +217,10 @@ public:
     bool hold_state_known = false;    // read from the scene file or the axis-hold sub-container
     Vector build_origin;
     bool materials_synced = false;
-    Int32 casing_edit_time = 0;
-    Vector anchor;  // world
+    Int32 casing_edit_time = 0;           // host timer value of the last casing edit; 0 none
+    Int32 casing_settle_armed_time = 0;   // host timer value when the pending settle was armed; 0 none
+    maxon::TimerRef casing_settle_timer;  // the pending settle, released with the object
+    Vector anchor;                        // world
     bool anchor_valid = false;
     Vector held_position;  // world
     bool held = false;

@@ -88,7 +88,11 @@ enum ProjectorParam : Int32 {
     kProjectorSlideMaterial = 9010,  // link
     kProjectorNoCameraMapping = 9021,
     kProjectorUnitIndex = 9030,  // on generated and map cameras: the stack unit followed
-    kFrameFittedBody = 9044,     // vector: the body the custom frame was last fitted to
+    kCasingSettled = 9040,       // a settled custom casing is cached in 9041-9043
+    kCasingSettledBody = 9041,   // vector: width, height, depth
+    kCasingSettledLens = 9042,   // vector: lens offset x, offset y, diameter
+    kCasingSettledColour = 9043,
+    kFrameFittedBody = 9044,  // vector: the body the custom frame was last fitted to
     kProjectorMatrixH = 60010,
     kProjectorMatrixV = 60011,
     kProjectorWidthRequest = 60015,
