@@ -352,21 +352,18 @@ TEST_F(CasingSettleTest, AFreedOrForeignProjectorIsNotFound) {
 
     // A job whose link outlived its object, or points into another document, finds nothing.
     BaseObject* gone = AddProjector();
-    const CasingSettleLink to_gone(BaseLink::Alloc(), [](BaseLink* l) { BaseLink::Free(l); });
-    to_gone->SetLink(gone);
+    const CasingSettleLink to_gone = MakeCasingSettleLink(gone);
     BaseObject::Free(gone);
     RunCasingSettleJob(to_gone);
     BaseDocument* other = BaseDocument::Alloc();
     BaseObject* elsewhere = AddProjector(other);
-    const CasingSettleLink to_other(BaseLink::Alloc(), [](BaseLink* l) { BaseLink::Free(l); });
-    to_other->SetLink(elsewhere);
+    const CasingSettleLink to_other = MakeCasingSettleLink(elsewhere);
     RunCasingSettleJob(to_other);
     EXPECT_FALSE(elsewhere->GetDataInstance()->Contains(kCasingSettled));
     // A link to an object that is not a projector is refused.
     BaseObject* plain = BaseObject::Alloc(kNullObjectType);
     document_->InsertObject(plain, nullptr);
-    const CasingSettleLink to_plain(BaseLink::Alloc(), [](BaseLink* l) { BaseLink::Free(l); });
-    to_plain->SetLink(plain);
+    const CasingSettleLink to_plain = MakeCasingSettleLink(plain);
     RunCasingSettleJob(to_plain);
     RunCasingSettleJob(nullptr);
     EXPECT_EQ(Materials(), 0u);

@@ -101,11 +101,16 @@ void ProjectorGenerator::ScheduleCasingSettle(BaseObject* object) {
     const Int32 now = GeGetTimer();
     if (casing_settle_armed_time != 0 && TimerDifference(now, casing_settle_armed_time) < kSettleHoldOffMs)
         return;
-    BaseLink* link = BaseLink::Alloc();
-    if (!link) return;
-    link->SetLink(object);
-    const CasingSettleLink holder(link, [](BaseLink* l) { BaseLink::Free(l); });
+    const CasingSettleLink holder = MakeCasingSettleLink(object);
+    if (!holder) return;
     if (ArmCasingSettleTimer(*this, holder, kSettleDelayMs)) casing_settle_armed_time = StoredTime(now);
+}
+
+CasingSettleLink MakeCasingSettleLink(const BaseObject* object) {
+    BaseLink* link = BaseLink::Alloc();
+    if (!link) return nullptr;
+    link->SetLink(object);
+    return CasingSettleLink(link, [](BaseLink* held) { BaseLink::Free(held); });
 }
 
 bool ArmCasingSettleTimer(ProjectorGenerator& generator, const CasingSettleLink& holder, Int32 delay_ms) {

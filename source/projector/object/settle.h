@@ -23,6 +23,8 @@ class ProjectorGenerator;
 
 // The link a settle timer's job holds, freed with its last holder.
 using CasingSettleLink = std::shared_ptr<BaseLink>;
+// A new link to the object; none when the host refuses one.
+CasingSettleLink MakeCasingSettleLink(const BaseObject* object);
 
 // The casing a custom projector's parameters give its material: the body 5102-5104 (80, 40, 110 cm when not
 // positive), the lens diameter 5202 (10 cm when not positive) with its offsets 5204, 5205 clamped onto the
