@@ -4,6 +4,7 @@
 
 #include "host/container.h"
 #include "math/frame_choice.h"
+#include "math/manager_rules.h"
 
 namespace cinema {
 
@@ -141,6 +142,14 @@ inline bool IsCustomProjector(const BaseContainer* bc) {
 inline Int32 EffectiveFrameChoice(const BaseContainer* bc) {
     if (bc == nullptr) return 0;
     return common_ketra::ApplyLegacyFrameFlag(bc->GetInt32(kFrameChoice), bc->GetBool(kLegacyCustomFrame));
+}
+
+// The chassis colour 4010 (white when absent) lifted so that its brightest component is at least 0.5.
+inline Vector LiftedChassisColour(const BaseContainer& bc) {
+    const Vector colour = bc.GetVector(kProjectorCasingColour, Vector(1.0, 1.0, 1.0));
+    const common_ketra::RgbColour lifted =
+        common_ketra::LiftColourToHalfBrightness({colour.x, colour.y, colour.z});
+    return {lifted.r, lifted.g, lifted.b};
 }
 
 }  // namespace cinema

@@ -8,7 +8,6 @@
 #include "host/events.h"
 #include "host/input_events.h"
 #include "host/jobs.h"
-#include "math/manager_rules.h"
 #include "model/casing_spec.h"
 #include "projector/object/projector_generator.h"
 #include "projector/object/projector_params.h"
@@ -85,10 +84,7 @@ CasingMaterialSpec ReadCustomCasing(const BaseContainer& container) {
     spec.lens_offset_x = frame.cx * kCmPerMetre;
     spec.lens_offset_y = frame.cy * kCmPerMetre;
     spec.branded = true;
-    const Vector colour = container.GetVector(kProjectorCasingColour, Vector(1.0, 1.0, 1.0));
-    const common_ketra::RgbColour lifted =
-        common_ketra::LiftColourToHalfBrightness({colour.x, colour.y, colour.z});
-    spec.colour = Vector(lifted.r, lifted.g, lifted.b);
+    spec.colour = LiftedChassisColour(container);
     return spec;
 }
 
