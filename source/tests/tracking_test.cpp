@@ -199,12 +199,21 @@ TEST_F(TrackingTest, AMoveByCodeIsNeverTheUsers) {
         EXPECT_EQ(g.anchor, anchor) << build;
         EXPECT_EQ(g.last_position, op->GetMg().off) << build;
     }
+    // A move of the rig's origin carries the points itself; the builds after it add nothing.
+    g.MoveProjectorBy(op, Vector(0, 40, 0));
+    for (int build = 0; build < 2; ++build) {
+        Build(op);
+        EXPECT_EQ(g.anchor, anchor + Vector(0, 40, 0)) << build;
+        EXPECT_EQ(g.last_position, op->GetMg().off) << build;
+    }
+    const Vector moved_anchor = g.anchor;
+
     // The skip itself: a move the code did not record is passed over once.
     g.moved_by_build = true;
     const Vector kept = g.last_position;
     MoveBy(op, Vector(0, 10, 0));
     g.TrackTargetMoves(op);
-    EXPECT_EQ(g.anchor, anchor);
+    EXPECT_EQ(g.anchor, moved_anchor);
     EXPECT_EQ(g.last_position, kept);
     EXPECT_FALSE(g.moved_by_build);
 }
