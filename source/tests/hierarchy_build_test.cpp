@@ -250,6 +250,27 @@ TEST_F(HierarchyBuildTest, TheSettledCasingDecidesTheBodyMaterial) {
               CustomCasingMaterialName(current, current.colour).Utf8());
 }
 
+TEST_F(HierarchyBuildTest, TheCustomLensGlassFollowsTheLamp) {
+    bc().SetInt32(kProjectorKind, kCustomProjector);
+    const auto glassOf = [this]() {
+        Root root(BuildCustomProjectorBody(projector_, nullptr));
+        const BaseObject* lens = Child(root.get(), "Lens");
+        for (BaseTag* tag : lens->GetTags()) {
+            auto* texture = dynamic_cast<TextureTag*>(tag);
+            if (texture && texture->GetDataInstance()->GetString(kTextureTagRestriction).Utf8() == "Glass") {
+                return texture->GetMaterial(document_)->GetName().Utf8();
+            }
+        }
+        return std::string();
+    };
+    // Lit: the catalogue's "LensOn", or the projector's own lens-on material once it exists.
+    EXPECT_EQ(glassOf(), "LensOn");
+    LensOnMaterial(projector_, document_, 8);
+    EXPECT_EQ(glassOf(), "LensOn_P1");
+    bc().SetBool(kRowLamp, false);
+    EXPECT_EQ(glassOf(), "LensOff");
+}
+
 TEST_F(HierarchyBuildTest, ReadBodyBoxFallsBackToTheCurrentCasing) {
     bc().SetInt32(kProjectorKind, kCustomProjector);
     bc().SetFloat(kCustomBodyWidth, 60.0);
