@@ -91,20 +91,8 @@ void DressCustomLens(BaseObject* lens, BaseObject* projector, BaseDocument* docu
 
 CasingMaterialSpec ReadBodyBox(const BaseContainer& container) {
     if (container.GetBool(kCasingSettled)) {
-        const Vector size = container.GetVector(kCasingSettledBody);
-        const Vector lens = container.GetVector(kCasingSettledLens);
-        if (size.x > 0.0 && size.y > 0.0 && size.z > 0.0) {
-            CasingMaterialSpec spec;
-            spec.width = size.x;
-            spec.height = size.y;
-            spec.depth = size.z;
-            spec.lens_offset_x = lens.x;
-            spec.lens_offset_y = lens.y;
-            spec.lens_diameter = lens.z;
-            spec.branded = true;
-            spec.colour = container.GetVector(kCasingSettledColour, Vector(1.0, 1.0, 1.0));
-            return spec;
-        }
+        const CasingMaterialSpec stored = ReadStoredCasing(container);
+        if (stored.width > 0.0 && stored.height > 0.0 && stored.depth > 0.0) return stored;
     }
     return ReadCustomCasing(container);
 }
