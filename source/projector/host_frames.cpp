@@ -75,6 +75,22 @@ double HostBankAngleFromFrame(const Matrix& body, const Vector& host_up) {
     return common_ketra::BankAngleFromFrame(BeamFrameFromHostMatrix(body), ToKetraDir(host_up));
 }
 
+Matrix LookAlongFromBeamFrame(const BeamFrame& frame) {
+    return Matrix(Vector(), FromKetraDir(frame.right), FromKetraDir(frame.up), FromKetraDir(frame.forward));
+}
+
+Vector RotationAnglesFromHostMatrix(const Matrix& m) {
+    const common_ketra::HostLayoutMatrix layout{
+        Vector3D(), {m.v1.x, m.v1.y, m.v1.z}, {m.v2.x, m.v2.y, m.v2.z}, {m.v3.x, m.v3.y, m.v3.z}};
+    return AsHostVector(common_ketra::MatrixToRotationAngles(layout, common_ketra::kRotationHPB, true));
+}
+
+Matrix HostMatrixFromRotationAngles(const Vector& hpb) {
+    const common_ketra::HostLayoutMatrix m =
+        common_ketra::RotationAnglesToMatrix({hpb.x, hpb.y, hpb.z}, common_ketra::kRotationHPB);
+    return Matrix(Vector(), AsHostVector(m.v1), AsHostVector(m.v2), AsHostVector(m.v3));
+}
+
 HostAxisHoldResult HostHoldAxisOnBuildChange(const Matrix& aim, const Vector& proj_dir_old,
                                              const Vector& base_body_old, const Vector& base_world_old,
                                              const Vector& proj_dir_new, const Vector& base_body_new,

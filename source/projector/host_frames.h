@@ -11,6 +11,7 @@
 #include "math/cone_description.h"
 #include "math/light_source.h"
 #include "math/matrix4x4.h"
+#include "math/rotation_orders.h"
 #include "math/vector3d.h"
 
 namespace cinema {
@@ -38,6 +39,15 @@ Matrix HostMatrixFromBeamFrame(const common_ketra::BeamFrame& frame);
 // off = 0; and back. Exact inverses.
 Matrix HostMatrixFromBodyRotation(const common_ketra::Matrix4x4& rotation);
 common_ketra::Matrix4x4 BodyRotationFromHostMatrix(const Matrix& rotation);
+
+// The look-along form of a beam frame: X = right, Y = up, Z = forward (as directions), off = 0; a proper
+// rotation, since the exchange of two axes turns the library's left-handed (right, up, forward) around.
+Matrix LookAlongFromBeamFrame(const common_ketra::BeamFrame& frame);
+
+// Heading, pitch and bank (radians) of a host matrix's axes taken as they are (rotation order 6), and the
+// rotation (off = 0) of such angles.
+Vector RotationAnglesFromHostMatrix(const Matrix& m);
+Matrix HostMatrixFromRotationAngles(const Vector& hpb);
 
 // Bank of a projector body's matrix relative to the level frame of its beam under a host up vector, radians
 // in

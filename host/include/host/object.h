@@ -20,6 +20,12 @@ inline constexpr Int32 kCameraObjectType = 5103;
 inline constexpr Int32 kNullObjectType = 5140;
 // Host tag types.
 inline constexpr Int32 kCompositingTagType = 5637;
+inline constexpr Int32 kProtectionTagType = 5629;
+// Protection tag parameters (int32, non-zero locks): position, scale, rotation. A locked rotation keeps
+// SetRelRot from turning the object.
+inline constexpr Int32 kProtectionPosition = 1000;
+inline constexpr Int32 kProtectionScale = 1001;
+inline constexpr Int32 kProtectionRotation = 1002;
 
 // Editor and render visibility modes of an object: on, off, or undefined (follows the parent).
 inline constexpr Int32 MODE_ON = 0;
@@ -125,6 +131,13 @@ public:
     // The position relative to the parent (the local matrix's offset).
     Vector GetRelPos() const { return ml_.off; }
     void SetRelPos(const Vector& position) { ml_.off = position; }
+    // The rotation relative to the parent as heading, pitch and bank in radians: the local axes are
+    // Ry(heading) Rx(pitch) Rz(bank) applied to the unit axes, each rotation turning clockwise seen from
+    // the positive end of its axis. Scale is left out.
+    Vector GetRelRot() const;
+    // Turns the local axes to the angles, keeping their lengths and the position. Nothing while the
+    // object's first Protection tag locks rotation.
+    void SetRelRot(const Vector& hpb);
 
     // The tags in order; the object owns them.
     BaseTag* GetFirstTag() const { return tags_.empty() ? nullptr : tags_.front(); }

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "math/rotation_orders.h"
 #include "model/box_body_mesh.h"
 #include "projector/build/generator_objects.h"
 #include "projector/build/model_placement.h"
 #include "projector/build/polygon_objects.h"
+#include "projector/host_frames.h"
 
 namespace cinema {
 
@@ -89,10 +89,7 @@ Float MetresToStoredCm(double metres) {
 }
 
 Matrix HpbRotationMatrix(Float heading, Float pitch, Float bank) {
-    const common_ketra::HostLayoutMatrix m =
-        common_ketra::RotationAnglesToMatrix({heading, pitch, bank}, common_ketra::kRotationHPB);
-    return Matrix(Vector(), Vector(m.v1.x, m.v1.y, m.v1.z), Vector(m.v2.x, m.v2.y, m.v2.z),
-                  Vector(m.v3.x, m.v3.y, m.v3.z));
+    return HostMatrixFromRotationAngles(Vector(heading, pitch, bank));
 }
 
 BaseObject* CasingParams::CreateBodyCube(const Vector& origin) const {

@@ -6,10 +6,10 @@
 #include "host/tags.h"
 #include "math/aim_geometry.h"
 #include "math/projection_cone.h"
-#include "math/rotation_orders.h"
 #include "preferences.h"
 #include "projector/build/generator_objects.h"
 #include "projector/build/projection_light.h"
+#include "projector/host_frames.h"
 #include "shader/testpattern_shader.h"
 
 namespace cinema {
@@ -180,17 +180,9 @@ bool SlideLensAnchorInHostFrames(const Matrix& frameA, const Matrix& frameB, con
 
 void PlaceGateBoxChildren(BaseObject* root, const Matrix& frame) {
     if (!root) return;
-    const common_ketra::HostLayoutMatrix layout{{0.0, 0.0, 0.0},
-                                                {frame.v1.x, frame.v1.y, frame.v1.z},
-                                                {frame.v2.x, frame.v2.y, frame.v2.z},
-                                                {frame.v3.x, frame.v3.y, frame.v3.z}};
-    const common_ketra::HostLayoutMatrix turn = common_ketra::RotationAnglesToMatrix(
-        common_ketra::MatrixToRotationAngles(layout, common_ketra::kRotationHPB, true),
-        common_ketra::kRotationHPB);
+    const Matrix turn = HostMatrixFromRotationAngles(RotationAnglesFromHostMatrix(frame));
     const auto turnTo = [&turn](BaseObject* gate) {
-        const Vector off = gate->GetRelPos();
-        gate->SetMl(Matrix(off, Vector(turn.v1.x, turn.v1.y, turn.v1.z),
-                           Vector(turn.v2.x, turn.v2.y, turn.v2.z), Vector(turn.v3.x, turn.v3.y, turn.v3.z)));
+        gate->SetMl(Matrix(gate->GetRelPos(), turn.v1, turn.v2, turn.v3));
     };
     for (BaseObject* child = root->GetDown(); child; child = child->GetNext()) {
         if (child->GetType() == kOpenBoxObjectId) {

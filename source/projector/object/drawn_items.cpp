@@ -1,8 +1,11 @@
 #include "projector/object/drawn_items.h"
 
+#include "host/material.h"
+#include "host/shader.h"
 #include "image/test_card_params.h"
 #include "projector/object/projector_params.h"
 #include "shader/test_card_container.h"
+#include "shader/testpattern_shader.h"
 
 namespace cinema {
 
@@ -15,11 +18,16 @@ constexpr Int32 kCardSwitches[] = {card::kShowBorder,      card::kShowCentreCros
                                    card::kShowDiagonals,   card::kShowRings,        card::kShowCentreMarkers,
                                    card::kShowEdgeMarkers, card::kShowCornerMarkers};
 
-// The container of the first "Test Pattern" shader of the projector's slide material; none while the
-// projector has no slide material it can resolve.
+// The container of the first "Test Pattern" shader in the shader list of the projector's slide material
+// (9010, resolved in the object's document); none without such a material or shader.
 const BaseContainer* SlideCardContainer(const BaseObject& object) {
-    (void)object;
-    // The slide material link resolves once documents hold links between their nodes.
+    const BaseContainer* bc = object.GetDataInstance();
+    const auto* material = dynamic_cast<const BaseMaterial*>(
+        bc ? bc->GetLink(kProjectorSlideMaterial, object.GetDocument()) : nullptr);
+    if (!material) return nullptr;
+    for (const BaseShader* shader : material->GetShaders()) {
+        if (shader && shader->GetType() == kTestPatternShaderId) return shader->GetDataInstance();
+    }
     return nullptr;
 }
 

@@ -192,6 +192,39 @@ public:
     // The projector's cone for lighting; false when it has none.
     bool ReadConeDescription(const BaseObject* object, common_ketra::ConeDescription& cone) const;
 
+    // ---- aim and axis hold (aim.cpp) ----
+    // Sets the relative rotation to the angles (heading, pitch, bank), lifting the rotation lock of the
+    // object's Protection tag meanwhile, and remembers the world rotation it set.
+    void ApplyAimRotation(BaseObject* object, const Vector& angles);
+    // ApplyAimRotation of a world rotation (its axes; the offset is not read) brought into the parent's
+    // space.
+    void ApplyWorldAimRotation(BaseObject* object, const Matrix& world_rotation);
+    // After the lens changed under a catalogue projector in base mode 1: moves the object so that its beam
+    // axis stays where the last build put it, and takes the record's build key as the last build's.
+    void KeepAxisOnBuildChange(BaseObject* object, const ResolvedProjector* record);
+
+    // ---- parameter consistency (consistency.cpp, lens_pick.cpp) ----
+    // Mounts the lens the model offers for the throw ratio and refreshes 1004; with `hold_axis` the beam
+    // axis stays. True when the lens changed.
+    bool PickLensForThrowRatio(BaseObject* object, BaseContainer* container, bool hold_axis);
+    // Re-solves the optics for the distance from the lens pivot to the anchor (not when free, without an
+    // anchor, in throw-distance mode or within 0.001).
+    void KeepTargetDistanceOnLensChange(BaseObject* object, BaseContainer* container,
+                                        const ResolvedProjector* record);
+    // The switch of 2014: freed, the object turns so that the beam keeps its world direction; aimed again,
+    // the anchor is placed on the beam at the nominal throw distance with the aim state and bank of the beam.
+    void ApplyFreeFromTarget(BaseObject* object, bool free);
+
+    // ---- target tracking (tracking.cpp), on evaluation threads, raising nothing ----
+    // Writes the distance from the lens pivot to the anchor into 60014 (not with `skip`, without an anchor
+    // or within 0.001).
+    void UpdateAnchorDistance(BaseObject* object, bool skip);
+    // Before a rebuild: the restore of the first build, moves and rotations carried to the anchor and held
+    // position, and the release of the Protection tag's rotation lock once.
+    void TrackTargetMoves(BaseObject* object);
+    // After the optics: the default anchor, its distance and the aim of the object at its target.
+    void AimAtTarget(BaseObject* object);
+
     // The projector's own images (build/generated_images.cpp), owned by its cache: the 8 x 8 dark tile, and
     // the name band of the text at width x height pixels with the inset (repainted when one of them
     // changes; none below 8 x 6). The band fills the part images.band_fill_u x band_fill_v of its bitmap.
@@ -236,6 +269,10 @@ public:
     Vector axis_offset;      // from the axis point to the origin, object coordinates
     bool hold_flag = false;  // the rotation the hold stored is valid
     BuildHoldFrame build_hold_frame;
+    // The beam frame of the last build in object space (X -right, Y up, Z -forward); zero before one.
+    Matrix beam_frame{Vector(), Vector(), Vector(), Vector()};
+    Matrix stored_rotation;  // the world axes last aimed or followed (offset 0); valid while hold_flag
+    bool protection_adjusted = false;
 
     // ---- the lens-shift zone (image widths) ----
     std::vector<common_ketra::Point2D> shift_zone_points;

@@ -63,7 +63,9 @@ enum ProjectorParam : Int32 {
     kCustomLensL2 = 5211,
     kCustomLensL3 = 5212,
     kCustomLensRotation = 5213,  // degrees
-    kCustomCentreX = 5216,       // optical centre
+    kLegacyShiftMarker = 5214,   // older scenes only: the shift limits are stored the older way
+    kLegacyShiftMarkerB = 5215,
+    kCustomCentreX = 5216,  // optical centre
     kCustomCentreY = 5217,
     kLegacyCustomFrame = 5301,  // older flag: frame choice 0 with it on means the custom frame
     kCustomFrameWidth = 5302,   // cm
@@ -101,6 +103,9 @@ enum ProjectorParam : Int32 {
     kProjectorRigFits = 60019,    // the rig fits its image circles
     kStackUnitRow = 60020,        // on a stack unit's null
     kStackUnitColumn = 60021,
+    kProjectorAimUp = 60022,     // vector: the aim state's up reference (host axes)
+    kProjectorAimFlag = 60023,   // bool
+    kProjectorAimAngle = 60024,  // real
 
     // Written by the optics update.
     kProjectorResolutionText = 1101,
@@ -129,6 +134,9 @@ enum ProjectorParam : Int32 {
 };
 
 inline constexpr Int32 kStackUnitLineCount = 8;
+
+// 41000 + n mirrors parameter n of the slide's "Test Pattern" shader on the object.
+inline constexpr Int32 kTestCardMirror = 41000;
 
 inline constexpr Int32 kCatalogueProjector = 0;
 inline constexpr Int32 kCustomProjector = 1;

@@ -6,8 +6,8 @@
 
 #include "math/image_circle.h"
 #include "math/rig_shift_solvers.h"
-#include "math/rotation_orders.h"
 #include "math/stack_grid.h"
+#include "projector/host_frames.h"
 #include "projector/object/projector_generator.h"
 #include "projector/object/projector_params.h"
 #include "projector/object/stack_frame.h"
@@ -17,15 +17,9 @@ namespace cinema {
 
 namespace {
 
-common_ketra::Vector3D AsKetra(const Vector& v) {
-    return {v.x, v.y, v.z};
-}
-
 // The rotation of the global matrix as heading, pitch and bank, in degrees, axes taken as they are.
 Vector RotationDegrees(const Matrix& m) {
-    const common_ketra::HostLayoutMatrix layout{AsKetra(m.off), AsKetra(m.v1), AsKetra(m.v2), AsKetra(m.v3)};
-    const common_ketra::Vector3D angles =
-        common_ketra::MatrixToRotationAngles(layout, common_ketra::kRotationHPB, true);
+    const Vector angles = RotationAnglesFromHostMatrix(m);
     return {ReportAngleDegrees(angles.x), ReportAngleDegrees(angles.y), ReportAngleDegrees(angles.z)};
 }
 

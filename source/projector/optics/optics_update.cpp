@@ -35,13 +35,6 @@ thread_local const std::vector<RelationRecord>* t_injected_relations = nullptr;
 
 // The record the update reads: the cached one itself when given for a catalogue projector (read only, as a
 // copy of it would be), else `local` filled from the catalogue. Null when there is no catalogue record.
-const ResolvedProjector* RecordInUse(const BaseContainer* bc, const ResolvedProjector* cached,
-                                     ResolvedProjector& local) {
-    if (!bc || bc->GetInt32(kProjectorKind) != kCatalogueProjector) return nullptr;
-    if (cached) return cached->from_database ? cached : nullptr;
-    return ResolveObjectDatabaseRecord(bc, nullptr, local) ? &local : nullptr;
-}
-
 template <std::size_t N, typename... Args>
 String Format(const char* format, Args... args) {
     char buffer[N];
@@ -147,7 +140,7 @@ void UpdateProjectorOptics(BaseObject* object, const ResolvedProjector* cached_r
     const bool custom = bc->GetInt32(kProjectorKind) != kCatalogueProjector;
 
     ResolvedProjector local;
-    const ResolvedProjector* record = RecordInUse(bc, cached_record, local);
+    const ResolvedProjector* record = CatalogueRecordInUse(bc, cached_record, local);
     const bool has_record = record != nullptr;
 
     StackFrameInfo frame = ResolveStackFrame(bc, record);
@@ -204,6 +197,13 @@ const char* FeasibilityStatusText(Int32 status) {
         default:
             return nullptr;
     }
+}
+
+const ResolvedProjector* CatalogueRecordInUse(const BaseContainer* container, const ResolvedProjector* cached,
+                                              ResolvedProjector& local) {
+    if (!container || container->GetInt32(kProjectorKind) != kCatalogueProjector) return nullptr;
+    if (cached) return cached->from_database ? cached : nullptr;
+    return ResolveObjectDatabaseRecord(container, nullptr, local) ? &local : nullptr;
 }
 
 bool ResolveObjectDatabaseRecord(const BaseContainer* container, const ResolvedProjector* cached_record,
@@ -341,7 +341,7 @@ bool ResolveOpticsRangeOnObject(const BaseContainer* container, const ResolvedPr
     const Float distance = container->GetFloat(kProjectorThrowDistance);
     const Int32 mode = common_ketra::CalculationModeIndex(container->GetInt32(kProjectorCalcMode));
     ResolvedProjector local;
-    const ResolvedProjector* record = RecordInUse(container, cached_record, local);
+    const ResolvedProjector* record = CatalogueRecordInUse(container, cached_record, local);
     const OpticsInput input = BuildOpticsInput(container, record != nullptr, record, 1.0);
     const common_ketra::ThrowRatioRange range =
         common_ketra::ResolveOpticsRange(input, mode, screen_width, distance);

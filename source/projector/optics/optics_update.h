@@ -50,6 +50,12 @@ const char* FeasibilityStatusText(Int32 status);
 bool ResolveObjectDatabaseRecord(const BaseContainer* container, const ResolvedProjector* cached_record,
                                  ResolvedProjector& out);
 
+// The catalogue record a step reads: the cached record in place when it is a catalogue record, else
+// `local` filled as ResolveObjectDatabaseRecord fills it; none for a custom projector or when no catalogue
+// record resolves.
+const ResolvedProjector* CatalogueRecordInUse(const BaseContainer* container, const ResolvedProjector* cached,
+                                              ResolvedProjector& local);
+
 // The solver's input: relations, ids, lens lock and formula switch, the custom matrix, lumens (times the
 // machine count) and range, replaced by the record's matrix, lumens and pixel scale when it is a catalogue
 // record; the lens-loss preference; 100 units per metre.
