@@ -145,7 +145,8 @@ public:
     // placement.
     static void RestoreChildPlacement(const DragPlacement& capture);
 
-    // The projector's cone for lighting; false when it has none.
+    // The projector's cone for lighting (cones/cone_description.cpp); false, the cone untouched, when it has
+    // none. Reads only; safe on render threads.
     bool ReadConeDescription(const BaseObject* object, common_ketra::ConeDescription& cone) const;
 
     // The projector's own images (build/generated_images.cpp), owned by its cache: the 8 x 8 dark tile, and
@@ -190,6 +191,8 @@ public:
     Vector axis_offset;      // from the axis point to the origin, object coordinates
     bool hold_flag = false;  // the rotation the hold stored is valid
     BuildHoldFrame build_hold_frame;
+    // The beam's frame in object coordinates as the build laid it out; the identity until it has built.
+    Matrix beam_frame;
 
     // ---- the lens-shift zone (image widths) ----
     std::vector<common_ketra::Point2D> shift_zone_points;
