@@ -39,19 +39,8 @@ void ExpectNear(const common_ketra::Vector3D& v, const Vector& expected) {
     EXPECT_NEAR(v.z, expected.z, 1e-12);
 }
 
-class ConeDescriptionTest : public testing::ProjectorObjectTest {
+class ConeDescriptionTest : public testing::OneProjectorTest {
 protected:
-    void SetUp() override {
-        ProjectorObjectTest::SetUp();
-        op_ = NewProjector();
-        ASSERT_NE(op_, nullptr);
-        bc_ = op_->GetDataInstance();
-    }
-    void TearDown() override {
-        BaseObject::Free(op_);
-        ProjectorObjectTest::TearDown();
-    }
-
     ProjectorGenerator& Gen() { return Generator(op_); }
     bool Read(ConeDescription& cone) { return Gen().ReadConeDescription(op_, cone); }
     ConeDescription ReadOk() {
@@ -72,9 +61,6 @@ protected:
         r.matrix_h = 1920;
         r.matrix_v = 1200;
     }
-
-    BaseObject* op_ = nullptr;
-    BaseContainer* bc_ = nullptr;
 };
 
 TEST_F(ConeDescriptionTest, ACatalogueLensMustBeMounted) {

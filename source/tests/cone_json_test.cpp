@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "error_text.h"
 #include "projector/host_frames.h"
 #include "small_generators_fixture.h"
 
@@ -25,16 +26,7 @@ void ExpectVector(const common_ketra::Vector3D& v, double x, double y, double z)
     EXPECT_EQ(v.z, z);
 }
 
-// The text of the error a call raises, or "" when it raises none.
-template <typename F>
-std::string ErrorOf(F&& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
+using common_ketra::testing::ErrorOf;
 
 TEST(LightSourceJson, TheDescriptionInHostUnitsAndAxes) {
     const common_ketra::ConeDescription cone = ReadProjectorLightSourceJson(Description());

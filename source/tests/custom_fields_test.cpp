@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "error_text.h"
 #include "projector/build/generator_objects.h"
 #include "projector/cones/custom_preset_object.h"
 #include "projector/object/projector_params.h"
@@ -15,31 +16,14 @@ namespace {
 
 using json = nlohmann::json;
 
-template <typename F>
-std::string ErrorOf(F&& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
+using common_ketra::testing::ErrorOf;
 
-class CustomFieldsTest : public testing::ProjectorObjectTest {
+class CustomFieldsTest : public testing::OneProjectorTest {
 protected:
     void SetUp() override {
-        ProjectorObjectTest::SetUp();
+        OneProjectorTest::SetUp();
         ASSERT_TRUE(RegisterLensGeneratorObject());
-        op_ = NewProjector();
-        ASSERT_NE(op_, nullptr);
-        bc_ = op_->GetDataInstance();
     }
-    void TearDown() override {
-        BaseObject::Free(op_);
-        ProjectorObjectTest::TearDown();
-    }
-    BaseObject* op_ = nullptr;
-    BaseContainer* bc_ = nullptr;
 };
 
 TEST_F(CustomFieldsTest, ANewProjectorGivesTheInitialValues) {

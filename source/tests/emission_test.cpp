@@ -13,22 +13,13 @@ const Vector kWhite(1.0, 1.0, 1.0);
 const Vector kBody(0.2, 0.4, 0.6);
 const Vector kFlat(0.1, 0.9, 0.3);
 
-class EmissionTest : public testing::ProjectorObjectTest {
+class EmissionTest : public testing::OneProjectorTest {
 protected:
     void SetUp() override {
-        ProjectorObjectTest::SetUp();
-        op_ = NewProjector();
-        ASSERT_NE(op_, nullptr);
-        bc_ = op_->GetDataInstance();
+        OneProjectorTest::SetUp();
         bc_->SetVector(kProjectorCasingColour, kBody);
         bc_->SetVector(kRowFlatColour, kFlat);
     }
-    void TearDown() override {
-        BaseObject::Free(op_);
-        ProjectorObjectTest::TearDown();
-    }
-    BaseObject* op_ = nullptr;
-    BaseContainer* bc_ = nullptr;
 };
 
 TEST_F(EmissionTest, ANullObjectIsWhiteAndDark) {

@@ -46,22 +46,19 @@ std::string PresetText(bool frame) {
     return common_ketra::WriteCustomProjectorPreset(preset);
 }
 
-class PresetFilesTest : public testing::ProjectorObjectTest {
+class PresetFilesTest : public testing::OneProjectorTest {
 protected:
     void SetUp() override {
-        ProjectorObjectTest::SetUp();
+        OneProjectorTest::SetUp();
         ClearShownDialogs();
         environment_.emplace(kVariable, std::nullopt);
-        op_ = NewProjector();
-        ASSERT_NE(op_, nullptr);
         op_->SetName("Left");
         document_.InsertObject(op_, nullptr);
-        bc_ = op_->GetDataInstance();
     }
     void TearDown() override {
         environment_.reset();
         ClearShownDialogs();
-        ProjectorObjectTest::TearDown();
+        OneProjectorTest::TearDown();
     }
 
     void Save() { SaveCustomPresetFile(Generator(op_), op_); }
@@ -78,8 +75,6 @@ protected:
     ScratchFolder folder_;
     std::optional<ScopedEnvironment> environment_;
     BaseDocument document_;
-    BaseObject* op_ = nullptr;
-    BaseContainer* bc_ = nullptr;
 };
 
 TEST_F(PresetFilesTest, TheVariableNamesTheFileWithoutADialog) {
