@@ -51,6 +51,7 @@ std::span<const RegistrationStep> RegistrationSequence() {
         {6, "RegisterOpenBoxObject", &RegisterOpenBoxObject},
         {7, "RegisterLensGeneratorObject", &RegisterLensGeneratorObject},
         {8, "RegisterFrameObject", &RegisterFrameObject},
+        {10, "RegisterProjectorBuilderObject", &RegisterProjectorBuilderObject},
         {13, "RegisterForceDatabaseUpdateCommand", &RegisterForceDatabaseUpdateCommand},
         {15, "RegisterTestPatternShader", &RegisterTestPatternShader},
         {16, "RegisterProjectorTextureShader", &RegisterProjectorTextureShader},

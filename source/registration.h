@@ -9,6 +9,7 @@ bool RegisterProjectorPreferencesPage();
 bool RegisterOpenBoxObject();
 bool RegisterLensGeneratorObject();
 bool RegisterFrameObject();
+bool RegisterProjectorBuilderObject();
 bool RegisterForceDatabaseUpdateCommand();
 bool RegisterTestPatternShader();
 bool RegisterProjectorTextureShader();

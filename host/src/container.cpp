@@ -77,6 +77,7 @@ GeData& GeData::operator=(const GeData& o) {
             case 6: value_ = std::get<6>(o.value_); break;
             case 7: value_ = std::get<7>(o.value_); break;
             case 9: value_ = std::get<9>(o.value_); break;
+            case 10: value_ = std::get<10>(o.value_); break;
             default: break;
         }
     }
@@ -152,6 +153,12 @@ BaseContainer* GeData::GetContainer() {
 }
 
 const CustomData* GeData::GetCustomData() const { return std::get_if<CustomData>(&value_); }
+const BaseLink* GeData::GetBaseLink() const { return std::get_if<BaseLink>(&value_); }
+BaseLink* GeData::GetBaseLink() { return std::get_if<BaseLink>(&value_); }
+BaseList2D* GeData::GetLink(const BaseDocument* document) const {
+    const BaseLink* link = GetBaseLink();
+    return link ? link->GetLink(document) : nullptr;
+}
 
 CustomData* GeData::GetCustomDataWritable() {
     auto* custom = std::get_if<CustomData>(&value_);
@@ -188,6 +195,7 @@ bool GeData::operator==(const GeData& o) const {
         case 6: return std::get<6>(value_) == std::get<6>(o.value_);
         case 7: return std::get<7>(value_) == std::get<7>(o.value_);
         case 9: return std::get<9>(value_) == std::get<9>(o.value_);
+        case 10: return std::get<10>(value_) == std::get<10>(o.value_);
         default: return false;
     }
 }
@@ -260,6 +268,10 @@ String BaseContainer::GetString(Int32 id, const String& def) const {
 Filename BaseContainer::GetFilename(Int32 id, const Filename& def) const {
     const GeData* d = GetDataPointer(id);
     return d ? d->GetFilename(def) : def;
+}
+BaseList2D* BaseContainer::GetLink(Int32 id, const BaseDocument* document) const {
+    const GeData* d = GetDataPointer(id);
+    return d ? d->GetLink(document) : nullptr;
 }
 BaseContainer BaseContainer::GetContainer(Int32 id) const {
     const BaseContainer* c = GetContainerInstance(id);

@@ -63,11 +63,22 @@ void BaseDocument::InsertObject(BaseObject* object, BaseObject* parent, BaseObje
     first_ = object;
 }
 
-void BaseDocument::InsertMaterial(BaseMaterial* material) {
+void BaseDocument::InsertMaterial(BaseMaterial* material, bool first) {
     if (!material) return;
     material->Remove();
     material->document_ = this;
-    materials_.push_back(material);
+    if (first) {
+        materials_.insert(materials_.begin(), material);
+    } else {
+        materials_.push_back(material);
+    }
+}
+
+BaseMaterial* BaseDocument::SearchMaterial(const String& name) const {
+    for (BaseMaterial* material : materials_) {
+        if (material->GetName() == name) return material;
+    }
+    return nullptr;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "host/file_io.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <string>
@@ -104,3 +105,78 @@ void FailNextFileWrites(int count) {
 }
 
 }  // namespace maxon
+
+namespace cinema {
+
+namespace {
+std::atomic<int> g_fail_opens{0};
+}  // namespace
+
+void FailNextFileOpens(int count) {
+    g_fail_opens.store(std::max(0, count));
+}
+
+BaseFile* BaseFile::Alloc() {
+    return new BaseFile();
+}
+
+void BaseFile::Free(BaseFile*& file) {
+    delete file;
+    file = nullptr;
+}
+
+bool BaseFile::Open(const Filename& name, FileOpenMode mode) {
+    if (open_ || !name.IsPopulated() || detail::TakeInjectedFailure(g_fail_opens)) return false;
+    bytes_.clear();
+    position_ = 0;
+    if (mode == FileOpenMode::Read) {
+        auto read = maxon::IoReadFile(maxon::Url::FromFilename(name));
+        if (!read) return false;
+        bytes_ = std::move(read.GetValue());
+    } else if (IsExistingDirectory(name)) {
+        return false;
+    }
+    name_ = name;
+    mode_ = mode;
+    open_ = true;
+    return true;
+}
+
+Int64 BaseFile::GetLength() const {
+    return open_ ? static_cast<Int64>(bytes_.size()) : 0;
+}
+
+bool BaseFile::WriteBytes(const void* data, Int64 size) {
+    if (!open_ || mode_ != FileOpenMode::Write || size < 0 || (size > 0 && !data)) return false;
+    if (bytes_.size() + static_cast<std::uint64_t>(size) > maxon::kMaxReadFileBytes) return false;
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    bytes_.insert(bytes_.end(), p, p + size);
+    return true;
+}
+
+bool BaseFile::ReadBytes(void* data, Int64 size) {
+    if (!open_ || mode_ != FileOpenMode::Read || size < 0 || (size > 0 && !data)) return false;
+    if (static_cast<std::uint64_t>(size) > bytes_.size() - position_) return false;
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(position_), size,
+                static_cast<std::uint8_t*>(data));
+    position_ += static_cast<std::size_t>(size);
+    return true;
+}
+
+bool BaseFile::Close() {
+    if (!open_) return true;
+    open_ = false;
+    bool ok = true;
+    if (mode_ == FileOpenMode::Write)
+        ok = static_cast<bool>(maxon::IoWriteFile(maxon::Url::FromFilename(name_), bytes_));
+    bytes_.clear();
+    return ok;
+}
+
+bool IsExistingDirectory(const Filename& name) {
+    if (!name.IsPopulated()) return false;
+    std::error_code ec;
+    return std::filesystem::is_directory(name.ToPath(), ec);
+}
+
+}  // namespace cinema

@@ -1,5 +1,8 @@
 #include "host/list_node.h"
 
+#include <mutex>
+#include <unordered_map>
+
 namespace cinema {
 
 GeListNode::GeListNode(Int32 type, std::unique_ptr<NodeData> data) : type_(type), data_(std::move(data)) {}
@@ -18,9 +21,42 @@ bool GeListNode::InitNodeData(bool is_clone) {
     return data_ ? data_->Init(this, is_clone) : true;
 }
 
+namespace {
+
+// The living nodes by identity, so that links never reach a freed node.
+struct NodeRegistry {
+    std::mutex lock;
+    UInt64 next = 1;
+    std::unordered_map<UInt64, BaseList2D*> nodes;
+};
+
+NodeRegistry& Registry() {
+    static NodeRegistry* registry = new NodeRegistry();  // outlives every node, static ones included
+    return *registry;
+}
+
+}  // namespace
+
 BaseList2D::BaseList2D(Int32 type, std::unique_ptr<NodeData> data)
-    : GeListNode(type, std::move(data)), container_(std::make_unique<BaseContainer>(type)) {}
-BaseList2D::~BaseList2D() = default;
+    : GeListNode(type, std::move(data)), container_(std::make_unique<BaseContainer>(type)) {
+    NodeRegistry& r = Registry();
+    const std::lock_guard<std::mutex> hold(r.lock);
+    serial_ = r.next++;
+    r.nodes.emplace(serial_, this);
+}
+
+BaseList2D::~BaseList2D() {
+    NodeRegistry& r = Registry();
+    const std::lock_guard<std::mutex> hold(r.lock);
+    r.nodes.erase(serial_);
+}
+
+BaseList2D* BaseList2D::FindBySerial(UInt64 serial) {
+    NodeRegistry& r = Registry();
+    const std::lock_guard<std::mutex> hold(r.lock);
+    const auto it = r.nodes.find(serial);
+    return it == r.nodes.end() ? nullptr : it->second;
+}
 
 void BaseList2D::SetData(const BaseContainer& data) {
     if (container_) {

@@ -45,6 +45,7 @@ bool IsVisibilityMode(Int32 mode) {
 std::unique_ptr<BaseTag> NewTag(Int32 type, bool is_clone) {
     if (type == kUvwTagType) return std::make_unique<UVWTag>();
     if (type == kPolygonSelectionTagType) return std::make_unique<SelectionTag>();
+    if (type == kTextureTagType) return std::make_unique<TextureTag>();
     return MakePluginNode<BaseTag>(PluginKind::Tag, type, is_clone);
 }
 
@@ -72,6 +73,10 @@ BaseTag* BaseTag::Alloc(Int32 type) {
 void BaseTag::Free(BaseTag*& tag) {
     delete tag;
     tag = nullptr;
+}
+
+BaseDocument* BaseTag::GetNodeDocument() const {
+    return object_ ? object_->GetDocument() : nullptr;
 }
 
 BaseTag* BaseTag::GetNext() const {

@@ -9,6 +9,7 @@
 #include "host/polygon_object.h"
 #include "host/tags.h"
 #include "scene_json.h"
+#include "scene_links.h"
 
 namespace cinema {
 
@@ -470,6 +471,7 @@ std::unique_ptr<BaseDocument> ReadSceneText(std::string_view text, String* error
         }
         auto doc = std::make_unique<BaseDocument>();
         ReadDocument(root, *doc);
+        scene::ResolvePendingLinks(*doc);
         doc->ClearChanged();
         return doc;
     } catch (const std::exception& e) {
@@ -480,6 +482,8 @@ std::unique_ptr<BaseDocument> ReadSceneText(std::string_view text, String* error
 
 bool WriteSceneText(const BaseDocument& document, std::string& text, String* error) {
     try {
+        const auto paths = scene::ElementPaths(document);
+        const scene::LinkPathScope links(&paths);
         std::string out = scene::Print(WriteDocument(document));
         // What is written must read again.
         scene::CheckNestingDepth(out, kMaxSceneJsonDepth);

@@ -1,5 +1,7 @@
 #include "scene_json.h"
 
+#include "scene_links.h"
+
 #include <cmath>
 #include <limits>
 
@@ -70,6 +72,7 @@ GeData ReadEntryValue(std::string_view kind, const Json& v, const std::string& p
     if (kind == "string") return GeData(String(ReadText(v, path)));
     if (kind == "filename") return GeData(Filename(ReadText(v, path)));
     if (kind == "custom") return ReadCustom(v, path);
+    if (kind == "link") return GeData(BaseLink::Pending(ReadText(v, path)));
     if (kind == "container") {
         if (!v.is_object()) Expected(path, "{\"id\", \"data\"}", v);
         CheckKeys(v, path, {"id", "data"});
@@ -339,6 +342,9 @@ Json WriteEntries(const BaseContainer& container, const std::string& path, int d
             }
             case DataType::Custom:
                 e["custom"] = WriteCustom(*v.GetCustomData(), v, Member(at, "custom"));
+                break;
+            case DataType::Link:
+                e["link"] = LinkElementPath(*v.GetBaseLink());
                 break;
         }
         out.push_back(std::move(e));

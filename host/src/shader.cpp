@@ -49,6 +49,21 @@ void BaseShader::Free(BaseShader*& shader) {
     shader = nullptr;
 }
 
+BaseShader* BaseShader::GetClone(std::vector<std::pair<UInt64, BaseShader*>>* copies) const {
+    if (detail::TakeInjectedFailure(g_fail_shader_allocations)) return nullptr;
+    std::unique_ptr<BaseShader> copy = MakePluginNode<BaseShader>(PluginKind::Shader, GetType(), true);
+    if (!copy) return nullptr;
+    copy->SetName(GetName());
+    if (const BaseContainer* bc = GetDataInstance()) copy->SetData(*bc);
+    for (const BaseShader* input : GetInputs()) {
+        BaseShader* input_copy = input->GetClone(copies);
+        if (!input_copy) return nullptr;
+        copy->InsertShader(input_copy);
+    }
+    if (copies) copies->emplace_back(GetNodeSerial(), copy.get());
+    return copy.release();
+}
+
 BaseDocument* BaseShader::GetDocument() const {
     const BaseList2D* owner = owner_;
     while (owner) {

@@ -3,9 +3,29 @@
 #include <algorithm>
 #include <new>
 
+#include "host/material.h"
+
 namespace cinema {
 
 UVWTag::UVWTag() : BaseTag(kUvwTagType) {}
+
+TextureTag::TextureTag() : BaseTag(kTextureTagType) {}
+
+void TextureTag::SetMaterial(const BaseMaterial* material) {
+    if (BaseContainer* bc = GetDataInstance()) bc->SetLink(kTextureTagMaterial, material);
+}
+
+BaseMaterial* TextureTag::GetMaterial(const BaseDocument* document) const {
+    const BaseContainer* bc = GetDataInstance();
+    return bc ? dynamic_cast<BaseMaterial*>(bc->GetLink(kTextureTagMaterial, document)) : nullptr;
+}
+
+BaseMaterial* TextureTag::GetMaterial() const {
+    const BaseContainer* bc = GetDataInstance();
+    const GeData* value = bc ? bc->GetDataPointer(kTextureTagMaterial) : nullptr;
+    const BaseLink* link = value ? value->GetBaseLink() : nullptr;
+    return link ? dynamic_cast<BaseMaterial*>(link->ForceGetLink()) : nullptr;
+}
 
 UVWTag* UVWTag::Alloc(Int32 count) {
     if (count < 0 || count > kMaxUvwEntries) return nullptr;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "host/world.h"
+#include "optics_case_json.h"
 #include "preferences.h"
 #include "preferences_scope.h"
 #include "projector/object/projector_params.h"
@@ -17,19 +18,7 @@ using common_ketra::RelationRecord;
 using nlohmann::json;
 
 json CustomContext() {
-    return {{"relations", json::array()},
-            {"id_projector", 0},
-            {"db_mode", false},
-            {"has_db_data", false},
-            {"lumens", 6000},
-            {"selected_lens_id", 0},
-            {"lens_locked", false},
-            {"use_formula_range", false},
-            {"custom_tr_min", 0.8},
-            {"custom_tr_max", 1.6},
-            {"matrix_h", 1920},
-            {"matrix_v", 1200},
-            {"lens_loss_preference", false}};
+    return testing::CustomCaseContext();
 }
 
 json CatalogueContext() {

@@ -113,7 +113,7 @@ std::string WriteProceduralPreset(const ProceduralPreset& preset) {
     return DumpPresetJson(root);
 }
 
-std::string SanitizeFileName(std::string_view name) {
+std::string SafeFileStem(std::string_view name) {
     std::string result;
     result.reserve(name.size() + 1);
     for (const char ch : name) {
@@ -125,6 +125,11 @@ std::string SanitizeFileName(std::string_view name) {
     while (!result.empty() && (result.back() == '.' || result.back() == ' ')) result.pop_back();
     const std::size_t first = result.find_first_not_of(' ');
     result.erase(0, first == std::string::npos ? result.size() : first);
+    return result;
+}
+
+std::string SanitizeFileName(std::string_view name) {
+    std::string result = SafeFileStem(name);
     if (result.empty()) return "preset";
 
     // Windows opens a device for these names, with or without an extension ("con.json", "NUL .txt").

@@ -69,6 +69,10 @@ bool ParseProceduralPreset(std::string_view text, ProceduralPreset& out, std::st
 // the name is not valid UTF-8: callers catch it.
 std::string WriteProceduralPreset(const ProceduralPreset& preset);
 
+// A file-name stem from a name: control bytes and < > : " / \ | ? * become underscores, then trailing full
+// stops and blanks and leading blanks are removed; UTF-8 bytes stay. May be empty.
+std::string SafeFileStem(std::string_view name);
+
 // A file-name stem from a preset name: control bytes and < > : " / \ | ? * become underscores, trailing full
 // stops and blanks and leading blanks are removed, UTF-8 bytes stay. Never empty ("preset" stands in for a
 // name with nothing left) and never a reserved device name of Windows ("CON" becomes "CON_").

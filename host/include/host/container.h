@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "host/link.h"
 #include "host/string.h"
 #include "host/types.h"
 
@@ -24,7 +25,8 @@ enum class DataType : Int32 {
     String = 6,
     Filename = 7,
     Container = 8,
-    Custom = 9
+    Custom = 9,
+    Link = 10
 };
 
 class CustomDataTypeClass;
@@ -60,6 +62,7 @@ public:
     GeData(const Filename& v) : value_(v) {}
     GeData(const BaseContainer& v);
     GeData(const CustomData& v) : value_(v) {}
+    GeData(const BaseLink& v) : value_(v) {}
     // A value of the registered custom data type `type`, a copy of `record` made through the type's class;
     // None when the type is not registered or its class fails.
     GeData(Int32 type, const CustomDataType& record);
@@ -84,6 +87,11 @@ public:
     const BaseContainer* GetContainer() const;
     BaseContainer* GetContainer();
     const CustomData* GetCustomData() const;
+    // The link value; null for any other value.
+    const BaseLink* GetBaseLink() const;
+    BaseLink* GetBaseLink();
+    // The linked node resolved in `document`; none for another value.
+    BaseList2D* GetLink(const BaseDocument* document) const;
     // The record of a custom value of the type `type_id`; null for any other value.
     const CustomDataType* GetCustomDataType(Int32 type_id) const;
     // The custom data for writing: a value shared with other GeData copies is cloned first.
@@ -96,7 +104,7 @@ private:
         std::unique_ptr<BaseContainer> ptr;
     };
     std::variant<std::monostate, Int32, Int64, Float, Vector, Matrix, String, Filename, ContainerBox,
-                 CustomData>
+                 CustomData, BaseLink>
         value_;
 };
 
@@ -115,6 +123,9 @@ public:
     std::size_t Size() const { return entries_.size(); }
     Int32 GetIndexId(std::size_t index) const { return index < entries_.size() ? entries_[index].first : -1; }
     const GeData* GetIndexData(std::size_t index) const {
+        return index < entries_.size() ? &entries_[index].second : nullptr;
+    }
+    GeData* GetIndexData(std::size_t index) {
         return index < entries_.size() ? &entries_[index].second : nullptr;
     }
     const GeData* GetDataPointer(Int32 id) const;
@@ -149,6 +160,10 @@ public:
     void SetString(Int32 id, const String& v) { SetData(id, GeData(v)); }
     void SetFilename(Int32 id, const Filename& v) { SetData(id, GeData(v)); }
     void SetContainer(Int32 id, const BaseContainer& v) { SetData(id, GeData(v)); }
+    // A link to the node (null: an empty link).
+    void SetLink(Int32 id, const BaseList2D* node) { SetData(id, GeData(BaseLink(node))); }
+    // The entry's linked node resolved in `document`; none when missing, not a link or not resolvable.
+    BaseList2D* GetLink(Int32 id, const BaseDocument* document) const;
 
     // Sets every entry of `source` over this container: its values replace ours, our other entries stay.
     void MergeContainer(const BaseContainer& source) {

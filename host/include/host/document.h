@@ -43,6 +43,7 @@ public:
     // FailNextDocumentAllocations).
     static BaseDocument* Alloc();
     static void Free(BaseDocument*& document);
+    BaseDocument* GetNodeDocument() const override { return const_cast<BaseDocument*>(this); }
 
     BaseObject* GetFirstObject() const { return first_; }
     // Inserts after `pred` when given, else as the first child of `parent`, else as the first object.
@@ -93,9 +94,11 @@ public:
     // The render settings; every document has one.
     RenderData* GetActiveRenderData() const { return render_.get(); }
 
-    // The document's materials; the document owns them. Insertion appends (removing the material from its
-    // document first).
-    void InsertMaterial(BaseMaterial* material);
+    // The document's materials; the document owns them. Insertion appends, or puts the material first
+    // (removing it from its document first).
+    void InsertMaterial(BaseMaterial* material, bool first = false);
+    // The first material of the name, or null.
+    BaseMaterial* SearchMaterial(const String& name) const;
     const std::vector<BaseMaterial*>& GetMaterials() const { return materials_; }
     BaseMaterial* GetFirstMaterial() const { return materials_.empty() ? nullptr : materials_.front(); }
 

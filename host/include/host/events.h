@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "host/string.h"
 #include "host/types.h"
 
 namespace cinema {
@@ -11,6 +12,10 @@ namespace cinema {
 void EventAdd();
 // Refreshes the host's interface (menus, attribute editors and preference pages).
 void RefreshInterface();
+
+// The text of the host's status bar; the last text set is kept (tests read it).
+void StatusSetText(const String& text);
+String StatusText();
 
 // Redraws the views of the active document (only its active view with DRAWFLAGS_ONLY_ACTIVE_VIEW of
 // draw_pass.h), each by DrawView of base_draw.h, on the calling thread. Every call is recorded with its

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/result.h"
+#include "host/string.h"
 #include "host/url.h"
 
 namespace maxon {
@@ -24,3 +25,41 @@ Result<void> IoDelete(const Url& url);
 void FailNextFileWrites(int count);
 
 }  // namespace maxon
+
+namespace cinema {
+
+enum class FileOpenMode { Read, Write };
+
+// A file opened for reading or writing. Writing replaces the file: the bytes go beside it and are moved
+// into place when the file is closed, so a failed write leaves the old file whole. Every call answers
+// whether it worked.
+class BaseFile {
+public:
+    static BaseFile* Alloc();
+    static void Free(BaseFile*& file);
+
+    // Reading takes the file's bytes at once (at most maxon::kMaxReadFileBytes).
+    bool Open(const Filename& name, FileOpenMode mode);
+    Int64 GetLength() const;
+    // False when the file is not open for writing or the bytes pass maxon::kMaxReadFileBytes.
+    bool WriteBytes(const void* data, Int64 size);
+    // Exactly `size` bytes from the read position; false (nothing read) when fewer are left.
+    bool ReadBytes(void* data, Int64 size);
+    // For writing, puts the bytes in place; false when that fails. Closing a closed file answers true.
+    bool Close();
+
+private:
+    Filename name_;
+    FileOpenMode mode_ = FileOpenMode::Read;
+    bool open_ = false;
+    std::vector<std::uint8_t> bytes_;
+    std::size_t position_ = 0;
+};
+
+// Whether the name is an existing folder of the file system.
+bool IsExistingDirectory(const Filename& name);
+
+// Failure injection: the next `count` calls of BaseFile::Open fail.
+void FailNextFileOpens(int count);
+
+}  // namespace cinema

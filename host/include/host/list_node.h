@@ -28,7 +28,8 @@ constexpr DirtyFlags operator|(DirtyFlags a, DirtyFlags b) {
 }
 
 // Node bits: marks the host and plugins set on nodes (0 to 127).
-inline constexpr Int32 BIT_ACTIVE = 1;  // the node is selected
+inline constexpr Int32 BIT_ACTIVE = 1;            // the node is selected
+inline constexpr Int32 BIT_HIDE_IN_MANAGER = 63;  // the node is not listed in the managers
 
 // Editor bits of a node (0 to 127), apart from the node bits: what the editor does with the node. They are
 // not part of the document's undo.
@@ -62,10 +63,19 @@ private:
     std::atomic<UInt32> updates_{0};
 };
 
+class BaseDocument;
+
 class BaseList2D : public GeListNode {
 public:
     explicit BaseList2D(Int32 type, std::unique_ptr<NodeData> data = nullptr);
     ~BaseList2D() override;
+
+    // The node's identity for links: unique in the process, never reused.
+    UInt64 GetNodeSerial() const { return serial_; }
+    // The living node of the identity, or null.
+    static BaseList2D* FindBySerial(UInt64 serial);
+    // The document the node belongs to (see NodeDocument in host/link.h).
+    virtual BaseDocument* GetNodeDocument() const { return nullptr; }
 
     const String& GetName() const { return name_; }
     void SetName(const String& name) { name_ = name; }
@@ -101,6 +111,7 @@ public:
     bool ChangeNBit(Int32 bit, NBITCONTROL mode);
 
 private:
+    UInt64 serial_ = 0;
     std::bitset<128> bits_;
     std::bitset<128> nbits_;
     String name_;

@@ -28,6 +28,8 @@ inline constexpr Int32 kMsgUpdate = 5;
 inline constexpr Int32 kMsgDescriptionCommand = 18;
 // The description validation: a node's parameters were edited and may be brought back into range.
 inline constexpr Int32 kMsgDescriptionValidate = 19;
+// The menu preparation before a node's menu shows; its data is the node's document.
+inline constexpr Int32 kMsgMenuPrepare = 22;
 struct DescriptionCommand {
     DescID id;
 };

@@ -45,6 +45,7 @@ public:
     BaseObject* GetObject() const { return object_; }
     BaseTag* GetNext() const;
     BaseTag* GetPred() const;
+    BaseDocument* GetNodeDocument() const override;
     // Gives the tag back to the caller.
     void Remove();
 
@@ -100,6 +101,7 @@ public:
     BaseObject* GetDownLast() const;
     // The document of the tree (for an object of a cache, the generator's); null outside any.
     BaseDocument* GetDocument() const;
+    BaseDocument* GetNodeDocument() const override { return GetDocument(); }
 
     // Insertion removes the object from where it was first.
     void InsertUnder(BaseObject* parent);

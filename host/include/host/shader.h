@@ -57,11 +57,15 @@ public:
     static BaseShader* Alloc(Int32 type);
     // Removes the shader from its owner and deletes it with the shaders it holds.
     static void Free(BaseShader*& shader);
+    // A free copy with its name, container and inputs (the plugin data initialised as a copy); null when an
+    // allocation fails. `copies` (when given) gains every copied shader's identity -> its copy.
+    BaseShader* GetClone(std::vector<std::pair<UInt64, BaseShader*>>* copies = nullptr) const;
 
     // The material or shader that holds this shader; null for a free shader.
     BaseList2D* GetOwner() const { return owner_; }
     // The document of the material the shader belongs to (through any owning shaders); null when none.
     BaseDocument* GetDocument() const;
+    BaseDocument* GetNodeDocument() const override { return GetDocument(); }
 
     // Takes `shader` into this shader's inputs (removing it from where it was first).
     void InsertShader(BaseShader* shader);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/link.h"
 #include "host/object.h"
 
 namespace cinema {
@@ -13,6 +14,13 @@ namespace cinema {
 inline constexpr Int32 kPhongTagType = 5612;
 inline constexpr Int32 kUvwTagType = 5671;
 inline constexpr Int32 kPolygonSelectionTagType = 5673;
+inline constexpr Int32 kTextureTagType = 5616;
+
+// Texture tag parameters.
+inline constexpr Int32 kTextureTagMaterial = 1010;     // link to the material
+inline constexpr Int32 kTextureTagProjection = 1004;   // int32; 6 maps through the object's UVW tag
+inline constexpr Int32 kTextureTagRestriction = 1006;  // string: the polygon selection it is limited to
+inline constexpr Int32 kTextureProjectionUvw = 6;
 
 // Phong tag parameters.
 inline constexpr Int32 kPhongAngleLimit = 1001;  // bool: smooth only up to the angle
@@ -85,6 +93,20 @@ protected:
 
 private:
     BaseSelect selection_;
+};
+
+class BaseMaterial;
+
+// Puts a material on its object (or on a polygon selection of it); the material is held by link.
+class TextureTag : public BaseTag {
+public:
+    TextureTag();
+
+    void SetMaterial(const BaseMaterial* material);
+    // The linked material when it lives in `document`; none otherwise.
+    BaseMaterial* GetMaterial(const BaseDocument* document) const;
+    // The linked material when it lives, in whatever document.
+    BaseMaterial* GetMaterial() const;
 };
 
 }  // namespace cinema

@@ -15,16 +15,25 @@ bool SameColour(const Vector& a, const Vector& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
-void SetShiftZone(ProjectorGenerator& g, const std::vector<common_ketra::Point2D>& points, Float aspect) {
-    g.shift_zone_points = points;
-    g.shift_zone_edges.clear();
+}  // namespace
+
+void ProjectorGenerator::SetShiftZone(const std::vector<common_ketra::Point2D>& points, Float scale,
+                                      Float aspect) {
+    shift_zone_points = points;
+    shift_zone_edges.clear();
     const auto n = static_cast<Int32>(points.size());
-    for (Int32 i = 0; i < n; ++i) g.shift_zone_edges.emplace_back(i, (i + 1) % n);
-    g.shift_zone_width = 1.0;
-    g.shift_zone_aspect = aspect;
+    for (Int32 i = 0; i < n; ++i) shift_zone_edges.emplace_back(i, (i + 1) % n);
+    shift_zone_width = scale;
+    shift_zone_aspect = aspect;
 }
 
-}  // namespace
+common_ketra::ImageCirclePolygon ProjectorGenerator::ShiftZonePolygon() const {
+    common_ketra::ImageCirclePolygon polygon;
+    polygon.points = shift_zone_points;
+    polygon.matrix_width = shift_zone_width;
+    polygon.aspect = shift_zone_aspect;
+    return polygon;
+}
 
 const ResolvedProjector* ProjectorGenerator::GetCachedModelRecord(const BaseContainer* container) {
     if (!container) {
@@ -92,7 +101,7 @@ void ProjectorGenerator::CopyShiftZoneFromRecord() {
     shift_zone_edges.clear();
     shift_zone_width = 0.0;
     if (model_record.image_circle_points.size() < 3) return;
-    SetShiftZone(*this, model_record.image_circle_points, model_record.aspect);
+    SetShiftZone(model_record.image_circle_points, 1.0, model_record.aspect);
 }
 
 void ProjectorGenerator::RefreshCustomShiftZone(const BaseContainer& container) {
@@ -104,7 +113,7 @@ void ProjectorGenerator::RefreshCustomShiftZone(const BaseContainer& container) 
     const bool unchanged = zone == shift_zone_points && shift_zone_edges.size() == shift_zone_points.size() &&
                            shift_zone_width == 1.0 && shift_zone_aspect == travel.aspect;
     if (unchanged) return;
-    SetShiftZone(*this, zone, travel.aspect);
+    SetShiftZone(zone, 1.0, travel.aspect);
 }
 
 }  // namespace cinema

@@ -15,6 +15,7 @@
 #include "host/node_data.h"
 #include "host/object.h"
 #include "math/cone_description.h"
+#include "math/image_circle.h"
 #include "math/point2d.h"
 #include "projector/build/generated_images.h"
 #include "projector/object/resolved_projector.h"
@@ -113,6 +114,13 @@ public:
     void RefreshCustomShiftZone(const BaseContainer& container);
     // The shift zone of the cached record's image circle (empty below three points).
     void CopyShiftZoneFromRecord();
+    // Replaces the outline (closed edges i -> i + 1) with its scale and aspect; the probes stay.
+    void SetShiftZone(const std::vector<common_ketra::Point2D>& points, Float scale, Float aspect);
+    // A copy of the outline as the library's polygon.
+    common_ketra::ImageCirclePolygon ShiftZonePolygon() const;
+    // How fast a raw lens-shift drag moves the shift: 1 far from the zone's edge, falling within 10 pixels of
+    // it, never below 0.02; 1 for an unusable zone.
+    Float ShiftDragGain(Float pixels_per_raw_unit) const;
 
     // The axis point in object coordinates: the held position brought into them and negated while one is
     // held (and an object is given), else axis_offset.
@@ -199,6 +207,8 @@ public:
     std::vector<std::pair<Int32, Int32>> shift_zone_edges;
     Float shift_zone_width = 0.0;      // 1 while a polygon is set
     Float shift_zone_aspect = 0.5625;  // the image height in image widths
+    // Offsets added to the shift: a shift is allowed only when it and every shift plus offset lie inside.
+    std::vector<common_ketra::Point2D> shift_zone_probes;
     bool prefs_edited_in_drag = false;
 };
 

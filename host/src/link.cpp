@@ -1,0 +1,33 @@
+#include "host/link.h"
+
+#include "host/document.h"
+#include "host/list_node.h"
+
+namespace cinema {
+
+void BaseLink::SetLink(const BaseList2D* node) {
+    serial_ = node ? node->GetNodeSerial() : 0;
+    pending_path_.clear();
+}
+
+BaseList2D* BaseLink::ForceGetLink() const {
+    return serial_ ? BaseList2D::FindBySerial(serial_) : nullptr;
+}
+
+BaseList2D* BaseLink::GetLink(const BaseDocument* document) const {
+    if (!document) return nullptr;
+    BaseList2D* node = ForceGetLink();
+    return node && NodeDocument(node) == document ? node : nullptr;
+}
+
+BaseLink BaseLink::Pending(std::string element_path) {
+    BaseLink link;
+    link.pending_path_ = std::move(element_path);
+    return link;
+}
+
+BaseDocument* NodeDocument(const BaseList2D* node) {
+    return node ? node->GetNodeDocument() : nullptr;
+}
+
+}  // namespace cinema

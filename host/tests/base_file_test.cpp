@@ -1,0 +1,97 @@
+// The host's file object, its folder test and the status bar text.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "host/events.h"
+#include "host/file_io.h"
+
+namespace cinema {
+namespace {
+
+class BaseFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("halyx-base-file-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir_);
+        FailNextFileOpens(0);
+        maxon::FailNextFileWrites(0);
+    }
+    Filename File(const char* name) const { return Filename::FromPath(dir_ / name); }
+    std::filesystem::path dir_;
+};
+
+bool WriteText(const Filename& name, const std::string& text) {
+    BaseFile* file = BaseFile::Alloc();
+    const bool ok =
+        file->Open(name, FileOpenMode::Write) && file->WriteBytes(text.data(), Int64(text.size()));
+    const bool closed = file->Close();
+    BaseFile::Free(file);
+    return ok && closed;
+}
+
+std::string ReadText(const Filename& name) {
+    BaseFile* file = BaseFile::Alloc();
+    std::string text;
+    if (file->Open(name, FileOpenMode::Read)) {
+        text.resize(static_cast<std::size_t>(file->GetLength()));
+        if (!file->ReadBytes(text.data(), Int64(text.size()))) text = "<short>";
+        char extra = 0;
+        EXPECT_FALSE(file->ReadBytes(&extra, 1));
+    }
+    file->Close();
+    BaseFile::Free(file);
+    return text;
+}
+
+TEST_F(BaseFileTest, WritesReplaceAndReadBack) {
+    const Filename name = File("a.json");
+    ASSERT_TRUE(WriteText(name, "first"));
+    EXPECT_EQ(ReadText(name), "first");
+    ASSERT_TRUE(WriteText(name, "second, longer"));
+    EXPECT_EQ(ReadText(name), "second, longer");
+    EXPECT_TRUE(IsExistingDirectory(Filename::FromPath(dir_)));
+    EXPECT_FALSE(IsExistingDirectory(name));
+    EXPECT_FALSE(IsExistingDirectory(File("missing")));
+    EXPECT_FALSE(IsExistingDirectory(Filename()));
+}
+
+TEST_F(BaseFileTest, EveryStepReportsFailureAndAFailedWriteKeepsTheOldFile) {
+    const Filename name = File("a.json");
+    ASSERT_TRUE(WriteText(name, "kept"));
+    // A refused open, a refused close (the move into place), a folder and a missing file all fail.
+    FailNextFileOpens(1);
+    EXPECT_FALSE(WriteText(name, "lost"));
+    maxon::FailNextFileWrites(1);
+    EXPECT_FALSE(WriteText(name, "lost"));
+    EXPECT_FALSE(WriteText(Filename::FromPath(dir_), "x"));
+    EXPECT_FALSE(WriteText(File("no/such/folder/a.json"), "x"));
+    EXPECT_EQ(ReadText(name), "kept");
+    EXPECT_EQ(ReadText(File("missing.json")), "");
+
+    BaseFile* file = BaseFile::Alloc();
+    EXPECT_FALSE(file->WriteBytes("x", 1));  // not open
+    ASSERT_TRUE(file->Open(name, FileOpenMode::Read));
+    EXPECT_FALSE(file->Open(name, FileOpenMode::Read));  // already open
+    EXPECT_FALSE(file->WriteBytes("x", 1));              // open for reading
+    EXPECT_TRUE(file->Close());
+    EXPECT_TRUE(file->Close());
+    BaseFile::Free(file);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);  // no temporary left
+}
+
+TEST(StatusBar, KeepsTheLastText) {
+    const String before = StatusText();
+    StatusSetText(String("Saved /tmp/a.json"));
+    EXPECT_EQ(StatusText().Utf8(), "Saved /tmp/a.json");
+    StatusSetText(before);
+}
+
+}  // namespace
+}  // namespace cinema
