@@ -11,6 +11,8 @@
 
 #include "host/dialogs.h"
 #include "host/document.h"
+#include "host/events.h"
+#include "host/file_io.h"
 #include "host/jobs.h"
 #include "model/custom_projector_preset.h"
 #include "projector/object/projector_params.h"
@@ -51,6 +53,8 @@ protected:
     void SetUp() override {
         OneProjectorTest::SetUp();
         ClearShownDialogs();
+        status_before_ = StatusText();
+        StatusSetText(String());
         environment_.emplace(kVariable, std::nullopt);
         op_->SetName("Left");
         document_.InsertObject(op_, nullptr);
@@ -58,6 +62,7 @@ protected:
     void TearDown() override {
         environment_.reset();
         ClearShownDialogs();
+        StatusSetText(status_before_);
         OneProjectorTest::TearDown();
     }
 
@@ -75,6 +80,7 @@ protected:
     ScratchFolder folder_;
     std::optional<ScopedEnvironment> environment_;
     BaseDocument document_;
+    String status_before_;
 };
 
 TEST_F(PresetFilesTest, TheVariableNamesTheFileWithoutADialog) {
@@ -86,6 +92,7 @@ TEST_F(PresetFilesTest, TheVariableNamesTheFileWithoutADialog) {
     EXPECT_TRUE(Messages().empty());
     ASSERT_TRUE(std::filesystem::exists(path));
     EXPECT_FALSE(std::filesystem::exists(folder_ / "exact-name.json"));
+    EXPECT_EQ(StatusText().Utf8(), "Saved " + path.string());
     common_ketra::CustomProjectorPreset saved;
     ASSERT_TRUE(common_ketra::ParseCustomProjectorPreset(ReadText(path), saved));
     EXPECT_EQ(saved.name, "Left");
@@ -97,6 +104,7 @@ TEST_F(PresetFilesTest, TheVariableNamesTheFileWithoutADialog) {
     EXPECT_TRUE(ShownFileDialogs().empty());
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(bc_->GetFloat(kCustomLumens), 7200.0);
+    EXPECT_EQ(StatusText().Utf8(), "Loaded " + path.string());
 }
 
 TEST_F(PresetFilesTest, AnEmptyVariableMeansTheDialogs) {
@@ -136,6 +144,7 @@ TEST_F(PresetFilesTest, CancellingChangesNothing) {
     EXPECT_EQ(*bc_, before);
     EXPECT_EQ(document_.GetUndoStepCount(), 0);
     EXPECT_TRUE(std::filesystem::is_empty(folder_.path()));
+    EXPECT_EQ(StatusText().Utf8(), "");
 }
 
 TEST_F(PresetFilesTest, FilesThatAreNoPresetLeaveTheProjectorAlone) {
@@ -183,9 +192,24 @@ TEST_F(PresetFilesTest, FilesThatAreNoPresetLeaveTheProjectorAlone) {
                 << c.name;
             EXPECT_EQ(*op->GetDataInstance(), before) << c.name;
             EXPECT_EQ(document_.GetUndoStepCount(), steps) << c.name;
+            EXPECT_EQ(StatusText().Utf8(), "") << c.name;
         }
         BaseObject::Free(op);
     }
+}
+
+TEST_F(PresetFilesTest, AFileWhoseBytesCannotBeReadIsNotLoaded) {
+    const auto path = folder_ / "p.json";
+    WriteText(path, PresetText(false));
+    UseFile(path);
+    const BaseContainer before = *bc_;
+    maxon::FailNextFileReads(1);
+    Load();
+    maxon::FailNextFileReads(0);
+    EXPECT_EQ(Messages(), std::vector<std::string>{
+                              "The preset was not loaded: the file could not be read.\n\n" + path.string()});
+    EXPECT_EQ(*bc_, before);
+    EXPECT_EQ(document_.GetUndoStepCount(), 0);
 }
 
 TEST_F(PresetFilesTest, OneUndoTakesTheLoadBack) {
@@ -252,6 +276,7 @@ TEST_F(PresetFilesTest, ASaveThatCannotWriteSaysSo) {
     }
     EXPECT_EQ(ReadText(read_only), "keep");
     EXPECT_FALSE(std::filesystem::exists(missing_folder));
+    EXPECT_EQ(StatusText().Utf8(), "");
 }
 
 TEST_F(PresetFilesTest, AnObjectWithoutContainerIsIgnored) {

@@ -2,16 +2,13 @@
 
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
-#include <span>
 #include <string>
-#include <system_error>
 
 #include "host/dialogs.h"
 #include "host/document.h"
+#include "host/events.h"
 #include "host/file_io.h"
 #include "host/jobs.h"
-#include "host/output.h"
 #include "model/custom_projector_preset.h"
 #include "projector/cones/custom_preset_object.h"
 
@@ -41,46 +38,33 @@ String ParseFailureText(const std::string& error, const String& path) {
            String("\n\nThe projector was left as it was.");
 }
 
-// ---- Seam: the host's file object and status bar come with the materials item; until then the host's
-// whole-file reads and writes (written beside, moved into place) and the console stand in for them. ----
-
 enum class PresetRead { kRead, kRefused, kNoBytes };
 
-PresetRead ReadPresetFile(const Filename& file, std::string& text) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file.ToPath(), error);
-    if (error || size == 0 || size > static_cast<std::uintmax_t>(kMaxPresetFileBytes))
-        return PresetRead::kRefused;
-    auto read = maxon::IoReadFile(maxon::Url::FromFilename(file));
-    if (!read || read.GetValue().empty()) return PresetRead::kNoBytes;
-    const std::vector<std::uint8_t>& bytes = read.GetValue();
-    text.assign(bytes.begin(), bytes.end());
-    return PresetRead::kRead;
+// The whole file, refused by its length (0 or above the limit) before anything is read.
+PresetRead ReadPresetFile(const Filename& name, std::string& text) {
+    BaseFile* file = BaseFile::Alloc();
+    if (file == nullptr) return PresetRead::kRefused;
+    PresetRead result = PresetRead::kRefused;
+    if (file->Open(name, FileOpenMode::Read)) {
+        const Int64 length = file->GetLength();
+        if (length > 0 && length <= kMaxPresetFileBytes) {
+            text.resize(static_cast<std::size_t>(length));
+            result = file->ReadBytes(text.data(), length) ? PresetRead::kRead : PresetRead::kNoBytes;
+        }
+    }
+    BaseFile::Free(file);  // closes the file
+    return result;
 }
 
-// A file no one may write to is not replaced.
-bool IsReadOnlyFile(const std::filesystem::path& path) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (error || !std::filesystem::exists(status)) return false;
-    using std::filesystem::perms;
-    return (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) ==
-           perms::none;
+// Written beside the file and moved into place when the file is closed.
+bool WritePresetFile(const Filename& name, const std::string& text) {
+    BaseFile* file = BaseFile::Alloc();
+    if (file == nullptr) return false;
+    const bool written = file->Open(name, FileOpenMode::Write) &&
+                         file->WriteBytes(text.data(), static_cast<Int64>(text.size())) && file->Close();
+    BaseFile::Free(file);
+    return written;
 }
-
-bool WritePresetFile(const Filename& file, const std::string& text) {
-    std::error_code error;
-    if (std::filesystem::is_directory(file.ToPath(), error) || IsReadOnlyFile(file.ToPath())) return false;
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                              text.size());
-    return static_cast<bool>(maxon::IoWriteFile(maxon::Url::FromFilename(file), bytes));
-}
-
-void ShowStatus(const String& text) {
-    maxon::EchoLine("[status] " + text.Utf8());
-}
-
-// ---- end of the seam ----
 
 }  // namespace
 
@@ -114,7 +98,7 @@ void SaveCustomPresetFile(ProjectorGenerator& generator, BaseObject* object) {
         written = false;  // a name that is not UTF-8 cannot be written
     }
     if (written) {
-        ShowStatus(String("Saved ") + path);
+        StatusSetText(String("Saved ") + path);
     } else {
         MessageDialog(SaveFailureText(path));
     }
@@ -156,7 +140,7 @@ void LoadCustomPresetFile(ProjectorGenerator& generator, BaseObject* object) {
     generator.casing_edit_time = GeGetTimer();
     // Seam: generator.ScheduleCasingSettle(object) once the casing settle is here.
     object->Message(kMsgProjectorConfigChanged);
-    ShowStatus(String("Loaded ") + path);
+    StatusSetText(String("Loaded ") + path);
 }
 
 }  // namespace cinema
