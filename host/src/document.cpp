@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "document_state.h"
-#include "host/base_draw.h"
 #include "failure_injection.h"
+#include "host/base_draw.h"
 #include "host/material.h"
 #include "host/plugins.h"
 
@@ -15,7 +15,34 @@ namespace cinema {
 
 BaseDocument::BaseDocument() : BaseList2D(kDocumentType) {}
 
+namespace {
+struct FreedHooks {
+    std::mutex lock;
+    std::vector<DocumentFreedHook> hooks;
+};
+FreedHooks& DocumentFreedHooks() {
+    static FreedHooks hooks;
+    return hooks;
+}
+}  // namespace
+
+Int32 AddDocumentFreedHook(DocumentFreedHook hook) {
+    FreedHooks& all = DocumentFreedHooks();
+    const std::lock_guard<std::mutex> hold(all.lock);
+    all.hooks.push_back(std::move(hook));
+    return static_cast<Int32>(all.hooks.size()) - 1;
+}
+
 BaseDocument::~BaseDocument() {
+    std::vector<DocumentFreedHook> hooks;
+    {
+        FreedHooks& all = DocumentFreedHooks();
+        const std::lock_guard<std::mutex> hold(all.lock);
+        hooks = all.hooks;
+    }
+    for (const DocumentFreedHook& hook : hooks) {
+        if (hook) hook(GetNodeSerial());
+    }
     while (!materials_.empty()) {
         BaseMaterial* material = materials_.back();
         material->Remove();

@@ -11,6 +11,7 @@ namespace {
 struct ModuleState {
     std::mutex lock;
     Filename plugin_path;
+    Filename startup_write_path;
     const HostFunctionTable* bound_table = nullptr;
     bool resources = false;
     std::atomic<int> exit_code{0};
@@ -55,6 +56,16 @@ void SetPluginPath(const Filename& folder) {
     State().plugin_path = folder;
 }
 
+Filename GeGetHostPath(Int32 kind) {
+    std::lock_guard<std::mutex> guard(State().lock);
+    return kind == kHostPathStartupWrite ? State().startup_write_path : Filename();
+}
+
+void SetStartupWritePath(const Filename& folder) {
+    std::lock_guard<std::mutex> guard(State().lock);
+    State().startup_write_path = folder;
+}
+
 bool InitPluginResources(const Filename& folder) {
     std::error_code ec;
     const bool ok = folder.IsPopulated() && std::filesystem::is_directory(folder.ToPath() / "res", ec);
@@ -68,7 +79,11 @@ bool ArePluginResourcesInitialised() {
     return State().resources;
 }
 
-void SetProgramExitCode(int code) { State().exit_code = code; }
-int ProgramExitCode() { return State().exit_code; }
+void SetProgramExitCode(int code) {
+    State().exit_code = code;
+}
+int ProgramExitCode() {
+    return State().exit_code;
+}
 
 }  // namespace cinema

@@ -5,9 +5,12 @@
 
 #include "host/config.h"
 #include "host/dialogs.h"
+#include "host/document.h"
 #include "host/jobs.h"
+#include "host/module.h"
 #include "host/output.h"
 #include "host/plugins.h"
+#include "host/thread.h"
 
 namespace {
 
@@ -184,3 +187,40 @@ TEST(Filenames, TheFilePartIsReplaced) {
 }
 
 }  // namespace
+
+namespace cinema {
+namespace {
+
+TEST(HostServices, StartupFolderStopAllThreadsAndFreedDocuments) {
+    EXPECT_FALSE(GeGetHostPath(3).IsPopulated());
+    const Filename previous = GeGetHostPath(kHostPathStartupWrite);
+    SetStartupWritePath(Filename("/tmp/halyx-startup"));
+    EXPECT_EQ(GeGetHostPath(kHostPathStartupWrite).Utf8(), "/tmp/halyx-startup");
+    SetStartupWritePath(previous);
+
+    const Int64 stops = StopAllThreadsCount();
+    StopAllThreads();
+    EXPECT_EQ(StopAllThreadsCount(), stops + 1);
+
+    // The hook sees the document's identity while its objects still exist.
+    static std::vector<UInt64> freed;
+    static bool objectAlive = false;
+    static UInt64 watched = 0;
+    AddDocumentFreedHook([](UInt64 serial) { freed.push_back(serial); });
+    BaseDocument* document = BaseDocument::Alloc();
+    BaseObject* object = BaseObject::Alloc(kNullObjectType);
+    document->InsertObject(object, nullptr);
+    const UInt64 guid = object->GetGUID();
+    watched = document->GetNodeSerial();
+    AddDocumentFreedHook([guid](UInt64 serial) {
+        if (serial == watched) objectAlive = FindObjectByGUID(guid) != nullptr;
+    });
+    BaseDocument::Free(document);
+    ASSERT_FALSE(freed.empty());
+    EXPECT_EQ(freed.back(), watched);
+    EXPECT_TRUE(objectAlive);
+    EXPECT_EQ(FindObjectByGUID(guid), nullptr);
+}
+
+}  // namespace
+}  // namespace cinema

@@ -3,6 +3,7 @@
 // document. Documents are saved and loaded as scene files (host/scene_file.h).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -130,6 +131,11 @@ private:
     std::unique_ptr<UndoState> undo_;
     std::unique_ptr<ViewState> views_;
 };
+
+// Notices to plugins when a document is freed: the hook receives the document's identity (GetNodeSerial)
+// while the document and its objects still exist. Hooks stay for the process; answers the hook's number.
+using DocumentFreedHook = std::function<void(UInt64 document_serial)>;
+Int32 AddDocumentFreedHook(DocumentFreedHook hook);
 
 // Loads a scene file into a new document (owned by the caller) whose path is the file's folder; null when the
 // file does not read, with the reason (naming the element that failed) in `error`.

@@ -50,6 +50,12 @@ bool IsModuleObjectBound();
 Filename GeGetPluginPath();
 void SetPluginPath(const Filename& folder);
 
+// Folders of the host by kind. Kind 8 is the writable start-up folder, where plugins may keep files between
+// runs; it is empty until the host (or a test) sets it. Other kinds answer an empty name.
+inline constexpr Int32 kHostPathStartupWrite = 8;
+Filename GeGetHostPath(Int32 kind);
+void SetStartupWritePath(const Filename& folder);
+
 // The resource loader of the plugin folder: succeeds when the folder has a "res" folder.
 bool InitPluginResources(const Filename& folder);
 bool ArePluginResourcesInitialised();

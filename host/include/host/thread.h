@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "host/types.h"
+
 namespace cinema {
 
 class BaseThread {
@@ -21,5 +23,10 @@ public:
 private:
     std::atomic<bool> stop_{false};
 };
+
+// Stops the host's running threads (renders, viewport work) before a plugin changes the document from the
+// main thread. Headless there are none to stop; each call is counted so a test can see it was made.
+void StopAllThreads();
+Int64 StopAllThreadsCount();
 
 }  // namespace cinema
