@@ -4,6 +4,7 @@
 #include "host/config.h"
 #include "host/module.h"
 #include "preferences.h"
+#include "projector/object/settle.h"
 #include "texture_ram_disk.h"
 #include "update_sync.h"
 
@@ -12,17 +13,21 @@ namespace cinema {
 namespace {
 
 const bool g_beta_database_registered = maxon::RegisterConfigBool(
-    kBetaDatabaseConfig, false, "Route the projector database update check to the beta/test CDN instead of production.");
+    kBetaDatabaseConfig, false,
+    "Route the projector database update check to the beta/test CDN instead of production.");
 
 }  // namespace
 
 bool PluginMessage(Int32 id, void* data) {
     (void)g_beta_database_registered;
     switch (id) {
-        case kMessageNone: return true;
-        case kMessageInitResources: return InitPluginResources(GeGetPluginPath());
+        case kMessageNone:
+            return true;
+        case kMessageInitResources:
+            return InitPluginResources(GeGetPluginPath());
         case kMessageEndActivity:
             TextureRamDisk::Release();
+            ReleaseDeferredMessages();
             return false;
         case kMessageCommandLine: {
             if (!data) return false;
@@ -38,7 +43,8 @@ bool PluginMessage(Int32 id, void* data) {
             StartDatabaseUpdateCheckThread(update_check);
             return false;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 

@@ -16,7 +16,14 @@ struct PointerState {
     PointerStep current{0, 0, false};
     std::atomic<int> fail_polls{0};
     std::size_t polls = 0;
+    std::deque<InputQuery> queries;
 };
+
+bool LogQuery(PointerState& s, Int32 device, Int32 channel, bool answered) {
+    if (s.queries.size() == kInputQueryLogSize) s.queries.pop_front();
+    s.queries.push_back({device, channel, answered});
+    return answered;
+}
 
 PointerState& State() {
     static PointerState* state = new PointerState();
@@ -57,12 +64,14 @@ BaseContainer MakeCursorRequest(Int32 x, Int32 y) {
 bool GetInputState(Int32 device, Int32 channel, BaseContainer& result) {
     PointerState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (detail::TakeInjectedFailure(s.fail_polls) || device != BFM_INPUT_MOUSE) return false;
+    if (detail::TakeInjectedFailure(s.fail_polls) || device != BFM_INPUT_MOUSE) {
+        return LogQuery(s, device, channel, false);
+    }
     ++s.polls;
     if (!s.path.empty()) {
         const PointerStep step = s.path.front();
         s.path.pop_front();
-        if (step.unreadable) return false;
+        if (step.unreadable) return LogQuery(s, device, channel, false);
         s.current = step;
     } else {
         s.current.held = false;
@@ -73,7 +82,7 @@ bool GetInputState(Int32 device, Int32 channel, BaseContainer& result) {
     result.SetInt32(BFM_INPUT_VALUE, s.current.held && channel == BFM_INPUT_MOUSELEFT ? 1 : 0);
     result.SetInt32(BFM_INPUT_X, s.current.x);
     result.SetInt32(BFM_INPUT_Y, s.current.y);
-    return true;
+    return LogQuery(s, device, channel, true);
 }
 
 void ScriptPointerPath(const std::vector<PointerStep>& steps) {
@@ -100,12 +109,18 @@ std::size_t InputStatePolls() {
     return State().polls;
 }
 
+std::vector<InputQuery> InputStateQueries() {
+    std::lock_guard<std::mutex> guard(State().lock);
+    return {State().queries.begin(), State().queries.end()};
+}
+
 void ResetInputState() {
     std::lock_guard<std::mutex> guard(State().lock);
     State().path.clear();
     State().current = PointerStep{0, 0, false};
     State().fail_polls = 0;
     State().polls = 0;
+    State().queries.clear();
 }
 
 }  // namespace cinema

@@ -103,6 +103,29 @@ TEST(StandardMaterial, ChannelsSlotsUpdatesAndClone) {
     BaseMaterial::Free(material);
 }
 
+TEST(BaseLink, AllocatedLinksOutliveDocumentsAndAcceptOneType) {
+    BaseDocument* doc = BaseDocument::Alloc();
+    BaseObject* object = BaseObject::Alloc(kNullObjectType);
+    doc->InsertObject(object, nullptr);
+    BaseLink* link = BaseLink::Alloc();
+    ASSERT_NE(link, nullptr);
+    link->SetLink(object);
+    EXPECT_EQ(link->GetLink(doc, kNullObjectType), object);
+    EXPECT_EQ(link->GetLink(doc, kCameraObjectType), nullptr);
+    EXPECT_EQ(link->GetLink(nullptr, kNullObjectType), nullptr);
+    BaseDocument::Free(doc);
+    EXPECT_EQ(link->ForceGetLink(), nullptr);
+    EXPECT_FALSE(link->IsEmpty());
+    BaseLink::Free(link);
+    EXPECT_EQ(link, nullptr);
+    BaseLink::Free(link);  // a null link frees nothing
+    FailNextLinkAllocations(1);
+    EXPECT_EQ(BaseLink::Alloc(), nullptr);
+    BaseLink* again = BaseLink::Alloc();
+    EXPECT_NE(again, nullptr);
+    BaseLink::Free(again);
+}
+
 TEST(TextureTag, HoldsItsMaterialByLinkAndGoesFirstOrAfterATag) {
     BaseDocument* doc = BaseDocument::Alloc();
     BaseMaterial* material = BaseMaterial::Alloc();

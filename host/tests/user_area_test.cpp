@@ -220,6 +220,31 @@ TEST(InputState, ScriptedPathEndsReleased) {
     ResetInputState();
 }
 
+TEST(InputState, QueriesAreRecordedAnsweredOrNot) {
+    ResetInputState();
+    BaseContainer state;
+    ScriptPointerPath({{1, 1, true}, {2, 2, true, true}});
+    EXPECT_TRUE(GetInputState(BFM_INPUT_MOUSE, BFM_INPUT_MOUSELEFT, state));
+    EXPECT_FALSE(GetInputState(BFM_INPUT_MOUSE, BFM_INPUT_MOUSELEFT, state));
+    FailNextInputStates(1);
+    EXPECT_FALSE(GetInputState(BFM_INPUT_MOUSE, BFM_INPUT_MOUSERIGHT, state));
+    EXPECT_FALSE(GetInputState(BFM_INPUT_KEYBOARD, 7, state));
+    const std::vector<InputQuery> queries = InputStateQueries();
+    ASSERT_EQ(queries.size(), 4u);
+    EXPECT_EQ(queries[0].channel, BFM_INPUT_MOUSELEFT);
+    EXPECT_TRUE(queries[0].answered);
+    EXPECT_FALSE(queries[1].answered);
+    EXPECT_EQ(queries[2].channel, BFM_INPUT_MOUSERIGHT);
+    EXPECT_FALSE(queries[2].answered);
+    EXPECT_EQ(queries[3].device, BFM_INPUT_KEYBOARD);
+    // The log keeps the latest queries only.
+    for (std::size_t i = 0; i < kInputQueryLogSize + 10; ++i) GetInputState(BFM_INPUT_MOUSE, 5, state);
+    EXPECT_EQ(InputStateQueries().size(), kInputQueryLogSize);
+    EXPECT_EQ(InputStateQueries().front().channel, 5);
+    ResetInputState();
+    EXPECT_TRUE(InputStateQueries().empty());
+}
+
 TEST(InputState, EventsAndTheCursorRequest) {
     const BaseContainer press = MakeMouseEvent(3, 4, true, QUALIFIER_SHIFT);
     EXPECT_EQ(press.GetId(), BFM_INPUT);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "deferred_work_scope.h"
 #include "host/dialogs.h"
 #include "host/document.h"
 #include "host/events.h"
@@ -52,7 +53,7 @@ class PresetFilesTest : public testing::OneProjectorTest {
 protected:
     void SetUp() override {
         OneProjectorTest::SetUp();
-        ClearShownDialogs();
+        deferred_.emplace();  // the main thread, no jobs, timers or dialogs
         status_before_ = StatusText();
         StatusSetText(String());
         environment_.emplace(kVariable, std::nullopt);
@@ -61,7 +62,7 @@ protected:
     }
     void TearDown() override {
         environment_.reset();
-        ClearShownDialogs();
+        deferred_.reset();
         StatusSetText(status_before_);
         OneProjectorTest::TearDown();
     }
@@ -71,13 +72,10 @@ protected:
     void UseFile(const std::filesystem::path& path) { environment_.emplace(kVariable, path.string()); }
 
     // The texts of the message dialogs shown, in order.
-    static std::vector<std::string> Messages() {
-        std::vector<std::string> texts;
-        for (const ShownDialog& d : ShownDialogs()) texts.push_back(d.text);
-        return texts;
-    }
+    static std::vector<std::string> Messages() { return testing::DeferredWorkScope::Dialogs(); }
 
     ScratchFolder folder_;
+    std::optional<testing::DeferredWorkScope> deferred_;
     std::optional<ScopedEnvironment> environment_;
     BaseDocument document_;
     String status_before_;
@@ -145,6 +143,7 @@ TEST_F(PresetFilesTest, CancellingChangesNothing) {
     EXPECT_EQ(document_.GetUndoStepCount(), 0);
     EXPECT_TRUE(std::filesystem::is_empty(folder_.path()));
     EXPECT_EQ(StatusText().Utf8(), "");
+    EXPECT_EQ(maxon::PendingTimers(), 0u);
 }
 
 TEST_F(PresetFilesTest, FilesThatAreNoPresetLeaveTheProjectorAlone) {
@@ -193,6 +192,7 @@ TEST_F(PresetFilesTest, FilesThatAreNoPresetLeaveTheProjectorAlone) {
             EXPECT_EQ(*op->GetDataInstance(), before) << c.name;
             EXPECT_EQ(document_.GetUndoStepCount(), steps) << c.name;
             EXPECT_EQ(StatusText().Utf8(), "") << c.name;
+            EXPECT_EQ(maxon::PendingTimers(), 0u) << c.name;
         }
         BaseObject::Free(op);
     }
@@ -229,6 +229,9 @@ TEST_F(PresetFilesTest, OneUndoTakesTheLoadBack) {
     EXPECT_FALSE(bc_->GetBool(kLegacyCustomFrame));
     EXPECT_EQ(bc_->GetVector(kFrameFittedBody), Vector(65.0, 40.0, 110.00000000000001));
     EXPECT_EQ(Generator(op_).casing_edit_time, GeGetTimer());
+    // The casing settles 500 ms on.
+    EXPECT_EQ(maxon::PendingTimers(), 1u);
+    EXPECT_EQ(maxon::NextTimerDue(), maxon::ClockMilliseconds() + 500);
     EXPECT_EQ(document_.GetUndoStepCount(), 1);
     ASSERT_TRUE(document_.DoUndo());
     EXPECT_EQ(*bc_, before);

@@ -1,4 +1,4 @@
-// The spec card and Info tab texts of catalogue projectors, the image-ratio text and material names.
+// Spec card and Info tab texts of catalogue projectors, the image-ratio text and material names.
 #include "projector/build/spec_texts.h"
 
 #include <gtest/gtest.h>

@@ -74,6 +74,14 @@ void FailNextInputStates(int count);
 std::size_t PendingPointerSteps();
 // Polls answered since the last reset.
 std::size_t InputStatePolls();
+// The most recent queries since the last reset (at most kInputQueryLogSize, oldest first), failed ones too.
+struct InputQuery {
+    Int32 device = 0;
+    Int32 channel = 0;
+    bool answered = false;
+};
+inline constexpr std::size_t kInputQueryLogSize = 256;
+std::vector<InputQuery> InputStateQueries();
 void ResetInputState();
 
 }  // namespace cinema

@@ -138,7 +138,7 @@ void LoadCustomPresetFile(ProjectorGenerator& generator, BaseObject* object) {
     if (document) document->EndUndo();
 
     generator.casing_edit_time = GeGetTimer();
-    // Seam: generator.ScheduleCasingSettle(object) once the casing settle is here.
+    generator.ScheduleCasingSettle(object);
     object->Message(kMsgProjectorConfigChanged);
     StatusSetText(String("Loaded ") + path);
 }

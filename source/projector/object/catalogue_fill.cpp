@@ -7,7 +7,6 @@
 #include "db/model_materials.h"
 #include "math/colour_ramps.h"
 #include "math/frame_choice.h"
-#include "math/manager_rules.h"
 #include "projector/build/model_placement.h"
 #include "projector/cones/accessory_resolution.h"
 #include "projector/object/projector_params.h"
@@ -62,10 +61,7 @@ bool FillResolvedProjectorFromDatabase(const BaseContainer* bc, ResolvedProjecto
         common_ketra::ResolveProjectorModelMaterials(*database, model, bc->GetInt32(kProjectorLens), false);
     r.body_pbr_material = materials.projector.material_id;
 
-    const Vector colour = bc->GetVector(kProjectorCasingColour, Vector(1.0, 1.0, 1.0));
-    const common_ketra::RgbColour lifted =
-        common_ketra::LiftColourToHalfBrightness({colour.x, colour.y, colour.z});
-    r.chassis_colour = {lifted.r, lifted.g, lifted.b};
+    r.chassis_colour = LiftedChassisColour(*bc);
 
     r.matrix_h = MatrixCount(projector->MatrixH);
     r.matrix_v = MatrixCount(projector->MatrixV);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/jobs.h"
 #include "host/node_data.h"
 #include "host/object.h"
 #include "math/cone_description.h"
@@ -53,6 +54,9 @@ inline Matrix GetObjectGlobalMatrix(const BaseObject* object) {
 }
 
 struct CalcBlockData;
+class BaseDraw;
+struct ShiftPadPlacement;
+struct ShiftPadLayout;
 
 // What the handles keep of a drag.
 struct HandleDragState {
@@ -153,6 +157,35 @@ public:
     // placement.
     static void RestoreChildPlacement(const DragPlacement& capture);
 
+    // The calculation block's request for the current mode written into the parameters (calc_requests.cpp):
+    // illuminance 2005 and pixel size 2004 floored, the throw distance through ApplyCalcBlockDistance, a
+    // screen width through ApplyRequestedScreenWidth. True when a parameter was written.
+    bool ApplyCalcBlockRequest(BaseContainer* container, const CalcBlockData& value, BaseObject* object);
+    // The requested width at the distance from the lens pivot to the anchor (0 without an anchor): the
+    // result of ApplyScreenWidthInputOnObject; false without a container.
+    bool ApplyRequestedScreenWidth(BaseContainer* container, Float requested, const BaseObject* object);
+    // The rig's per-unit offsets (shift_zone_probes) from its stack frame at the screen width; emptied
+    // without a container.
+    void RefreshStackUnitOffsets(const BaseContainer* container);
+
+    // Main thread only: a casing settle 500 ms ahead unless one was armed less than 2000 ms ago (settle.cpp).
+    void ScheduleCasingSettle(BaseObject* object);
+
+    // Keeps the placement and lens shift in step with the stack origin the current rig asks for (stack.cpp):
+    // after the first build, a rig whose origin differs from the applied one (60025) moves along its
+    // generated root's axes by the difference, its shift corrected for the move. True when it moved.
+    bool KeepStackOrigin(BaseObject* object);
+    // Moves the object by a world offset, with the points the hold remembers, and stores the axis hold; the
+    // next pass does not take the move for the user's.
+    void MoveProjectorBy(BaseObject* object, const Vector& offset);
+
+    // The lens-shift pad of this projector in the view (shift_pad.cpp; null: no view): its cell
+    // among the pads of its document, its scale and origin from the cached shift zone (invalid without a
+    // zone or view), and the resize grip (false when a zone has no valid layout).
+    ShiftPadPlacement PlaceShiftPad(BaseObject* object, const BaseDraw* view) const;
+    ShiftPadLayout LayoutShiftPad(BaseObject* object, const BaseDraw* view) const;
+    bool ShiftPadGripPoint(BaseObject* object, const BaseDraw* view, Float& x, Float& y) const;
+
     // The projector's cone for lighting (cones/cone_description.cpp); false, the cone untouched, when it has
     // none. Reads only; safe on render threads.
     bool ReadConeDescription(const BaseObject* object, common_ketra::ConeDescription& cone) const;
@@ -185,8 +218,10 @@ public:
     bool hold_state_known = false;    // read from the scene file or the axis-hold sub-container
     Vector build_origin;
     bool materials_synced = false;
-    Int32 casing_edit_time = 0;
-    Vector anchor;  // world
+    Int32 casing_edit_time = 0;           // host timer value of the last casing edit; 0 none
+    Int32 casing_settle_armed_time = 0;   // host timer value when the pending settle was armed; 0 none
+    maxon::TimerRef casing_settle_timer;  // the pending settle, released with the object
+    Vector anchor;                        // world
     bool anchor_valid = false;
     Vector held_position;  // world
     bool held = false;

@@ -4,6 +4,7 @@
 
 #include "host/container.h"
 #include "math/frame_choice.h"
+#include "math/manager_rules.h"
 
 namespace cinema {
 
@@ -70,7 +71,8 @@ enum ProjectorParam : Int32 {
     kCustomFrameDepth = 5304,
     kCustomFrameTube = 5305,
     kStackUnits = 7001,
-    kStackTypedPitch = 7004,  // cm
+    kStackLegacyAnchor = 7002,  // older scenes: 2 the last unit, 1 the middle unit, else the first
+    kStackTypedPitch = 7004,    // cm
     kStackEnabled = 7007,
     kStackUnitCones = 7008,
     kStackUnitsCross = 7009,
@@ -87,7 +89,11 @@ enum ProjectorParam : Int32 {
     kProjectorSlideMaterial = 9010,  // link
     kProjectorNoCameraMapping = 9021,
     kProjectorUnitIndex = 9030,  // on generated and map cameras: the stack unit followed
-    kFrameFittedBody = 9044,     // vector: the body the custom frame was last fitted to
+    kCasingSettled = 9040,       // a settled custom casing is cached in 9041-9043
+    kCasingSettledBody = 9041,   // vector: width, height, depth
+    kCasingSettledLens = 9042,   // vector: lens offset x, offset y, diameter
+    kCasingSettledColour = 9043,
+    kFrameFittedBody = 9044,  // vector: the body the custom frame was last fitted to
     kProjectorMatrixH = 60010,
     kProjectorMatrixV = 60011,
     kProjectorWidthRequest = 60015,
@@ -136,6 +142,14 @@ inline bool IsCustomProjector(const BaseContainer* bc) {
 inline Int32 EffectiveFrameChoice(const BaseContainer* bc) {
     if (bc == nullptr) return 0;
     return common_ketra::ApplyLegacyFrameFlag(bc->GetInt32(kFrameChoice), bc->GetBool(kLegacyCustomFrame));
+}
+
+// The chassis colour 4010 (white when absent) lifted so that its brightest component is at least 0.5.
+inline Vector LiftedChassisColour(const BaseContainer& bc) {
+    const Vector colour = bc.GetVector(kProjectorCasingColour, Vector(1.0, 1.0, 1.0));
+    const common_ketra::RgbColour lifted =
+        common_ketra::LiftColourToHalfBrightness({colour.x, colour.y, colour.z});
+    return {lifted.r, lifted.g, lifted.b};
 }
 
 }  // namespace cinema
