@@ -82,6 +82,21 @@ TEST_F(AxisHoldTest, TheTargetDistanceNeedsAnAnchorAtLeastAMillimetreOff) {
     EXPECT_FALSE(G().TargetDistance(nullptr).has_value());
 }
 
+TEST_F(AxisHoldTest, TheTargetSideIsHorizontalAndAcrossTheLineToTheAnchor) {
+    // Pivot at (100, 200, 300); anchor 300 cm along world +z: the side is world +x, which is the object's
+    // +z for the quarter turn.
+    G().axis_offset = Vector();
+    G().anchor = kTurned.off + Vector(0, 50, 300);
+    ExpectNear(G().TargetSideDirection(op_), Vector(0, 0, 1));
+    // Anchor along world +x: the side is world -z, the object's +x.
+    G().anchor = kTurned.off + Vector(200, 0, 0);
+    ExpectNear(G().TargetSideDirection(op_), Vector(1, 0, 0));
+    // Straight above the pivot: world +x again.
+    G().anchor = kTurned.off + Vector(0, 500, 0);
+    ExpectNear(G().TargetSideDirection(op_), Vector(0, 0, 1));
+    EXPECT_EQ(G().TargetSideDirection(nullptr), Vector(1, 0, 0));
+}
+
 TEST_F(AxisHoldTest, TheMidpointBetweenTheAxisPointAndTheAnchor) {
     BaseContainer& bc = *op_->GetDataInstance();
     Vector midpoint, axis;

@@ -508,5 +508,32 @@ TEST_F(GoboPictureTest, RenderGoboPictureForAPersonToSee) {
     EXPECT_EQ(picture.Save(Filename::FromPath(out / "render_gobo_shifted.png"), 1023671), ImageResult::Ok);
 }
 
+TEST(SlideLensAnchor, MovesTheAnchorAlongTheBeamAxis) {
+    const Matrix identity;
+    Vector anchor(10, 20, 30);
+    Vector axis;
+    double along = 0.0;
+    double across = -1.0;
+    // The pivot moves 10 cm back along the beam and 3 cm to the side.
+    ASSERT_TRUE(SlideLensAnchorInHostFrames(identity, identity, Vector(0, 0, -1), Vector(0, -20, 55),
+                                            Vector(0, 0, -1), Vector(3, -20, 65), anchor, axis, along,
+                                            across));
+    EXPECT_NEAR(axis.GetLength(), 1.0, 1e-12);
+    EXPECT_NEAR(std::abs(along), 10.0, 1e-9);
+    EXPECT_NEAR(across, 3.0, 1e-9);
+    EXPECT_NEAR((anchor - (Vector(10, 20, 30) + axis * along)).GetLength(), 0.0, 1e-9);
+    // No usable axis: nothing is written.
+    Vector kept(1, 2, 3);
+    Vector keptAxis(4, 5, 6);
+    double keptAlong = 7.0;
+    double keptAcross = 8.0;
+    EXPECT_FALSE(SlideLensAnchorInHostFrames(identity, identity, Vector(), Vector(), Vector(),
+                                             Vector(1, 1, 1), kept, keptAxis, keptAlong, keptAcross));
+    EXPECT_EQ(kept, Vector(1, 2, 3));
+    EXPECT_EQ(keptAxis, Vector(4, 5, 6));
+    EXPECT_EQ(keptAlong, 7.0);
+    EXPECT_EQ(keptAcross, 8.0);
+}
+
 }  // namespace
 }  // namespace cinema

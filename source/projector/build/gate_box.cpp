@@ -4,6 +4,7 @@
 #include "host/jobs.h"
 #include "host/node_data.h"
 #include "host/tags.h"
+#include "math/aim_geometry.h"
 #include "math/projection_cone.h"
 #include "math/rotation_orders.h"
 #include "preferences.h"
@@ -145,6 +146,36 @@ void AddGateAndLight(const GateBuild& build, BaseObject* parent, double shiftX, 
                          build.showSlide);
         gate->InsertUnder(parent);
     }
+}
+
+namespace {
+
+// Host and library axes differ by the swap of Y and Z.
+common_ketra::Vector3D ToLibraryAxes(const Vector& v) {
+    return {v.x, v.z, v.y};
+}
+Vector ToHostAxes(const common_ketra::Vector3D& v) {
+    return Vector(v.x, v.z, v.y);
+}
+
+}  // namespace
+
+bool SlideLensAnchorInHostFrames(const Matrix& frameA, const Matrix& frameB, const Vector& previousDirection,
+                                 const Vector& previousPivot, const Vector& newDirection,
+                                 const Vector& newPivot, Vector& anchor, Vector& axisDirection,
+                                 double& slideDistance, double& offAxisDistance) {
+    const Matrix frame = frameA * frameB;
+    const common_ketra::BeamFrame aim{ToLibraryAxes(-frame.v3), ToLibraryAxes(-frame.v1),
+                                      ToLibraryAxes(frame.v2)};
+    const common_ketra::LensAnchorSlide slide = common_ketra::SlideLensAnchorOnBuildChange(
+        aim, {ToLibraryAxes(newPivot), ToLibraryAxes(newDirection)},
+        {ToLibraryAxes(previousPivot), ToLibraryAxes(previousDirection)}, ToLibraryAxes(anchor));
+    if (!slide.slid) return false;
+    anchor = ToHostAxes(slide.lens_world);
+    axisDirection = ToHostAxes(slide.axis_dir);
+    slideDistance = slide.along;
+    offAxisDistance = slide.across_left_to_body;
+    return true;
 }
 
 void PlaceGateBoxChildren(BaseObject* root, const Matrix& frame) {

@@ -51,6 +51,14 @@ String SlideMaterialName(const BaseObject* object);
 // Turns the gate boxes of the root and of its stack-unit nulls by the frame's rotation.
 void PlaceGateBoxChildren(BaseObject* root, const Matrix& frame);
 
+// Slides the lens anchor along the beam axis when the build's base pivot or direction changes: the host side
+// of the library's slide, in the rotation of frame A x frame B. False (nothing written) when the axis is not
+// usable; else the new anchor, the axis, the distance along it and the distance off it.
+bool SlideLensAnchorInHostFrames(const Matrix& frameA, const Matrix& frameB, const Vector& previousDirection,
+                                 const Vector& previousPivot, const Vector& newDirection,
+                                 const Vector& newPivot, Vector& anchor, Vector& axisDirection,
+                                 double& slideDistance, double& offAxisDistance);
+
 void ApplyCameraIntrinsics(BaseObject* camera, const common_ketra::CameraIntrinsics& intrinsics);
 void CreateStackMapCamera(BaseObject* parent, const Vector& beamDirection, double throwRatio, double aspect,
                           double shiftX, double shiftY, Int32 mapKind);

@@ -11,6 +11,19 @@ Vector ProjectorGenerator::GetAxisPointLocal(const BaseObject* object) const {
     return axis_offset;
 }
 
+Vector ProjectorGenerator::TargetSideDirection(const BaseObject* object) const {
+    if (!object) return Vector(1.0, 0.0, 0.0);
+    Matrix rotation = GetObjectGlobalMatrix(object);
+    const Vector local = GetAxisPointLocal(object);
+    const Vector pivot =
+        rotation.off - (rotation.v1 * local.x + rotation.v2 * local.y + rotation.v3 * local.z);
+    const Vector d = anchor - pivot;
+    const Vector side = d.x * d.x + d.z * d.z < 1e-9 ? Vector(1.0, 0.0, 0.0) : Vector(d.z, 0.0, -d.x);
+    rotation.off = Vector();
+    const Vector inObject = Invert(rotation) * side;
+    return inObject.GetLength() > 0.0 ? inObject.GetNormalized() : inObject;
+}
+
 std::optional<Float> ProjectorGenerator::TargetDistance(const BaseObject* object) const {
     if (!object || !anchor_valid) return std::nullopt;
     const Vector lens_point = held ? held_position : GetObjectGlobalMatrix(object) * -axis_offset;

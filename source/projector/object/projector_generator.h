@@ -129,6 +129,9 @@ public:
     // The axis point in object coordinates: the held position brought into them and negated while one is
     // held (and an object is given), else axis_offset.
     Vector GetAxisPointLocal(const BaseObject* object) const;
+    // The horizontal direction at right angles to the line from the lens pivot to the anchor, in the object's
+    // axes: (1, 0, 0) without an object, or when the anchor lies straight above or below the pivot.
+    Vector TargetSideDirection(const BaseObject* object) const;
     // The distance from the lens point (the held position, else the world axis point) to the anchor: none
     // without an object or anchor, or below 0.001.
     std::optional<Float> TargetDistance(const BaseObject* object) const;

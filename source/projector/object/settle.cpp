@@ -60,6 +60,21 @@ Float PositiveOr(Float value, Float fallback) {
 
 }  // namespace
 
+CasingMaterialSpec ReadStoredCasing(const BaseContainer& container) {
+    const Vector body = container.GetVector(kCasingSettledBody);
+    const Vector lens = container.GetVector(kCasingSettledLens);
+    CasingMaterialSpec stored;
+    stored.width = body.x;
+    stored.height = body.y;
+    stored.depth = body.z;
+    stored.lens_offset_x = lens.x;
+    stored.lens_offset_y = lens.y;
+    stored.lens_diameter = lens.z;
+    stored.branded = true;
+    stored.colour = container.GetVector(kCasingSettledColour, Vector(1.0, 1.0, 1.0));
+    return stored;
+}
+
 CasingMaterialSpec ReadCustomCasing(const BaseContainer& container) {
     CasingMaterialSpec spec;
     spec.width = PositiveOr(container.GetFloat(kCustomBodyWidth), 80.0);
@@ -142,18 +157,9 @@ void SettleCasingMaterial(ProjectorGenerator& generator, BaseObject* object, Bas
     if (!bc || bc->GetInt32(kProjectorKind) == 0) return;
     const CasingMaterialSpec current = ReadCustomCasing(*bc);
     if (bc->GetBool(kCasingSettled)) {
-        const Vector body = bc->GetVector(kCasingSettledBody);
-        const Vector lens = bc->GetVector(kCasingSettledLens);
-        CasingMaterialSpec cached;
-        cached.width = body.x;
-        cached.height = body.y;
-        cached.depth = body.z;
-        cached.lens_offset_x = lens.x;
-        cached.lens_offset_y = lens.y;
-        cached.lens_diameter = lens.z;
-        cached.branded = true;
-        cached.colour = bc->GetVector(kCasingSettledColour, Vector(1.0, 1.0, 1.0));
-        if (body.x > 0.0 && body.y > 0.0 && body.z > 0.0 && CasingMaterialNameUnchanged(cached, current))
+        const CasingMaterialSpec cached = ReadStoredCasing(*bc);
+        if (cached.width > 0.0 && cached.height > 0.0 && cached.depth > 0.0 &&
+            CasingMaterialNameUnchanged(cached, current))
             return;
     }
     if (!CustomCasingMaterial(document, current, current.colour)) return;

@@ -30,6 +30,8 @@ CasingSettleLink MakeCasingSettleLink(const BaseObject* object);
 // positive), the lens diameter 5202 (10 cm when not positive) with its offsets 5204, 5205 clamped onto the
 // front face, branded, the colour 4010 lifted to half brightness.
 CasingMaterialSpec ReadCustomCasing(const BaseContainer& container);
+// The casing stored in 9041-9043 (branded); its size may hold zeros when none was stored.
+CasingMaterialSpec ReadStoredCasing(const BaseContainer& container);
 // Two casings whose material names are equal look the same.
 bool CasingMaterialNameUnchanged(const CasingMaterialSpec& a, const CasingMaterialSpec& b);
 
