@@ -20,6 +20,7 @@ struct UndoRecord {
     String name;
     Int32 editor_mode = MODE_UNDEF;
     Int32 render_mode = MODE_UNDEF;
+    bool deform_mode = true;
     std::vector<Int32> bits;  // set bits
 };
 

@@ -16,6 +16,7 @@ namespace maxon {
 namespace {
 
 std::atomic<int> g_fail_writes{0};
+std::atomic<int> g_fail_reads{0};
 std::atomic<unsigned> g_temp_counter{0};
 
 Result<RamDiskRef> DiskOf(const Url& url) {
@@ -37,6 +38,7 @@ bool IoFileExists(const Url& url) {
 }
 
 Result<std::vector<std::uint8_t>> IoReadFile(const Url& url) {
+    if (cinema::detail::TakeInjectedFailure(g_fail_reads)) return Error("read refused: " + url.ToString());
     if (url.GetScheme() == kRamDiskScheme) {
         const auto disk = DiskOf(url);
         if (!disk) return disk.GetError();
@@ -104,6 +106,10 @@ void FailNextFileWrites(int count) {
     g_fail_writes = count;
 }
 
+void FailNextFileReads(int count) {
+    g_fail_reads = count;
+}
+
 }  // namespace maxon
 
 namespace cinema {
@@ -125,15 +131,40 @@ void BaseFile::Free(BaseFile*& file) {
     file = nullptr;
 }
 
+namespace {
+
+// A file-system file that exists and whose permissions let no one write it.
+bool IsReadOnlyFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::is_regular_file(status)) return false;
+    using std::filesystem::perms;
+    return (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) ==
+           perms::none;
+}
+
+}  // namespace
+
 bool BaseFile::Open(const Filename& name, FileOpenMode mode) {
     if (open_ || !name.IsPopulated() || detail::TakeInjectedFailure(g_fail_opens)) return false;
     bytes_.clear();
+    bytes_taken_ = false;
+    length_ = 0;
     position_ = 0;
+    const maxon::Url url = maxon::Url::FromFilename(name);
     if (mode == FileOpenMode::Read) {
-        auto read = maxon::IoReadFile(maxon::Url::FromFilename(name));
-        if (!read) return false;
-        bytes_ = std::move(read.GetValue());
-    } else if (IsExistingDirectory(name)) {
+        if (url.IsFile()) {
+            const std::filesystem::path path = url.GetSystemPath();
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(path, ec);
+            if (ec || !std::ifstream(path, std::ios::binary)) return false;
+            length_ = static_cast<Int64>(size);
+        } else {
+            name_ = name;
+            if (!TakeBytes()) return false;
+            length_ = static_cast<Int64>(bytes_.size());
+        }
+    } else if (IsExistingDirectory(name) || (url.IsFile() && IsReadOnlyFile(url.GetSystemPath()))) {
         return false;
     }
     name_ = name;
@@ -142,8 +173,17 @@ bool BaseFile::Open(const Filename& name, FileOpenMode mode) {
     return true;
 }
 
+bool BaseFile::TakeBytes() {
+    auto read = maxon::IoReadFile(maxon::Url::FromFilename(name_));
+    if (!read) return false;
+    bytes_ = std::move(read.GetValue());
+    bytes_taken_ = true;
+    return true;
+}
+
 Int64 BaseFile::GetLength() const {
-    return open_ ? static_cast<Int64>(bytes_.size()) : 0;
+    if (!open_) return 0;
+    return mode_ == FileOpenMode::Read ? length_ : static_cast<Int64>(bytes_.size());
 }
 
 bool BaseFile::WriteBytes(const void* data, Int64 size) {
@@ -156,6 +196,7 @@ bool BaseFile::WriteBytes(const void* data, Int64 size) {
 
 bool BaseFile::ReadBytes(void* data, Int64 size) {
     if (!open_ || mode_ != FileOpenMode::Read || size < 0 || (size > 0 && !data)) return false;
+    if (!bytes_taken_ && !TakeBytes()) return false;
     if (static_cast<std::uint64_t>(size) > bytes_.size() - position_) return false;
     std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(position_), size,
                 static_cast<std::uint8_t*>(data));
@@ -170,6 +211,8 @@ bool BaseFile::Close() {
     if (mode_ == FileOpenMode::Write)
         ok = static_cast<bool>(maxon::IoWriteFile(maxon::Url::FromFilename(name_), bytes_));
     bytes_.clear();
+    bytes_taken_ = false;
+    length_ = 0;
     return ok;
 }
 

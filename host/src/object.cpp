@@ -148,6 +148,7 @@ BaseObject* BaseObject::GetClone(Int32 flags) const {
     CopyNodeStateTo(*copy);
     copy->editor_mode_ = editor_mode_;
     copy->render_mode_ = render_mode_;
+    copy->deform_mode_ = deform_mode_;
     copy->SetName(GetName());
     if (const BaseContainer* bc = GetDataInstance()) {
         copy->SetData(*bc);

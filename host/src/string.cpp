@@ -15,7 +15,9 @@ cinema::Int64 String::GetLength() const {
 namespace cinema {
 
 namespace {
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 }  // namespace
 
 Filename Filename::FromPath(const std::filesystem::path& p) {
@@ -37,6 +39,10 @@ Filename Filename::GetFile() const {
     std::size_t begin = end;
     while (begin > 0 && !IsSeparator(path_[begin - 1])) --begin;
     return Filename(path_.substr(begin, end - begin));
+}
+
+void Filename::SetFile(const Filename& file) {
+    *this = GetDirectory() + file;
 }
 
 Filename Filename::operator+(const Filename& part) const {

@@ -54,6 +54,7 @@ bool BaseDocument::AddUndo(UNDOTYPE type, BaseList2D* node) {
         r.name = object->GetName();
         r.editor_mode = object->GetEditorMode();
         r.render_mode = object->GetRenderMode();
+        r.deform_mode = object->GetDeformMode();
     }
     if (type == UNDOTYPE::BITS) r.bits = SetBits(*node);
     undo_->open.push_back(std::move(r));
@@ -94,6 +95,7 @@ bool BaseDocument::DoUndo() {
                 object->SetName(it->name);
                 object->SetEditorMode(it->editor_mode);
                 object->SetRenderMode(it->render_mode);
+                object->SetDeformMode(it->deform_mode);
                 object->SetDirty(DirtyFlags::Matrix);
                 [[fallthrough]];
             case UNDOTYPE::CHANGE_SMALL:

@@ -22,6 +22,7 @@ protected:
         std::filesystem::remove_all(dir_);
         FailNextFileOpens(0);
         maxon::FailNextFileWrites(0);
+        maxon::FailNextFileReads(0);
     }
     Filename File(const char* name) const { return Filename::FromPath(dir_ / name); }
     std::filesystem::path dir_;
@@ -84,6 +85,35 @@ TEST_F(BaseFileTest, EveryStepReportsFailureAndAFailedWriteKeepsTheOldFile) {
     EXPECT_TRUE(file->Close());
     BaseFile::Free(file);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);  // no temporary left
+}
+
+TEST_F(BaseFileTest, AReadOnlyFileIsNotReplaced) {
+    const Filename name = File("read-only.json");
+    ASSERT_TRUE(WriteText(name, "kept"));
+    std::filesystem::permissions(name.ToPath(), std::filesystem::perms::owner_read);
+    EXPECT_FALSE(WriteText(name, "lost"));
+    EXPECT_EQ(ReadText(name), "kept");
+}
+
+TEST_F(BaseFileTest, TheLengthIsKnownBeforeTheBytesAreRead) {
+    const Filename name = File("gone.json");
+    ASSERT_TRUE(WriteText(name, "twelve bytes"));
+    BaseFile* file = BaseFile::Alloc();
+    ASSERT_TRUE(file->Open(name, FileOpenMode::Read));
+    EXPECT_EQ(file->GetLength(), 12);
+    std::filesystem::remove(name.ToPath());  // the bytes are taken at the first read
+    char bytes[12];
+    EXPECT_FALSE(file->ReadBytes(bytes, 12));
+    EXPECT_TRUE(file->Close());
+    EXPECT_EQ(file->GetLength(), 0);
+    EXPECT_FALSE(file->Open(Filename::FromPath(dir_), FileOpenMode::Read));  // a folder has no length
+
+    ASSERT_TRUE(WriteText(name, "again"));
+    ASSERT_TRUE(file->Open(name, FileOpenMode::Read));
+    maxon::FailNextFileReads(1);
+    EXPECT_FALSE(file->ReadBytes(bytes, 5));
+    EXPECT_TRUE(file->ReadBytes(bytes, 5));  // the next read takes the bytes
+    BaseFile::Free(file);
 }
 
 TEST(StatusBar, KeepsTheLastText) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 #include "host/config.h"
@@ -131,6 +132,58 @@ TEST(Dialogs, RecordedWithScriptedAnswers) {
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].text, "first");
     EXPECT_EQ(shown[2].kind, cinema::DialogKind::YesNo);
+}
+
+TEST(Dialogs, FileSelectionAnsweredFromTheScript) {
+    using cinema::Filename;
+    using cinema::FileSelectMode;
+    cinema::ClearShownDialogs();
+    cinema::ScriptFileDialogAnswers(
+        {Filename("/tmp/venue"), std::nullopt, Filename("/tmp/a.json"), Filename("/tmp/notes.txt")});
+    struct Step {
+        FileSelectMode mode;
+        const char* suggested;
+        const char* suffix;
+        bool chosen;
+        const char* file;  // afterwards
+    };
+    const Step steps[] = {
+        {FileSelectMode::Save, "Left.json", "json", true, "/tmp/venue.json"},  // the suffix is forced
+        {FileSelectMode::Save, "Left.json", "json", false, "Left.json"},       // cancelled: unchanged
+        {FileSelectMode::Save, "", "json", true, "/tmp/a.json"},               // already ends with it
+        {FileSelectMode::Load, "", "json", true, "/tmp/notes.txt"},            // loading adds nothing
+        {FileSelectMode::Load, "", "", false, ""},                             // no answer left: cancel
+    };
+    for (const Step& step : steps) {
+        Filename file(step.suggested);
+        EXPECT_EQ(cinema::FileSelectDialog(file, step.mode, "Pick", step.suffix), step.chosen) << step.file;
+        EXPECT_EQ(file.Utf8(), step.file);
+    }
+    const auto shown = cinema::ShownFileDialogs();
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown[0].mode, FileSelectMode::Save);
+    EXPECT_EQ(shown[0].title, "Pick");
+    EXPECT_EQ(shown[0].forced_suffix, "json");
+    EXPECT_EQ(shown[0].suggested, "Left.json");
+    EXPECT_EQ(shown[4].mode, FileSelectMode::Load);
+    EXPECT_TRUE(cinema::ShownDialogs().empty());  // message dialogs are apart
+    cinema::ClearShownDialogs();
+    EXPECT_TRUE(cinema::ShownFileDialogs().empty());
+}
+
+TEST(Filenames, TheFilePartIsReplaced) {
+    struct Case {
+        const char* path;
+        const char* file;
+        const char* result;
+    };
+    for (const Case& c :
+         {Case{"", "Left.json", "Left.json"}, Case{"/presets/old.json", "new.json", "/presets/new.json"},
+          Case{"/x", "y", "/y"}, Case{"a/b/c", "d", "a/b/d"}}) {
+        cinema::Filename name(c.path);
+        name.SetFile(cinema::Filename(c.file));
+        EXPECT_EQ(name.Utf8(), c.result) << c.path;
+    }
 }
 
 }  // namespace

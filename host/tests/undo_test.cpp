@@ -74,6 +74,23 @@ TEST(Undo, ChangesComeBackInReverseOrderAndEmptyStepsAreDropped) {
     EXPECT_FALSE(doc.AddUndo(UNDOTYPE::CHANGE, op));  // no open step
 }
 
+TEST(Undo, TheEnableSwitchIsPartOfAnObjectChange) {
+    BaseDocument doc;
+    BaseObject* op = BaseObject::Alloc(kNullObjectType);
+    doc.InsertObject(op, nullptr);
+    EXPECT_TRUE(op->GetDeformMode());  // a new object is enabled
+    doc.StartUndo();
+    doc.AddUndo(UNDOTYPE::CHANGE, op);
+    op->SetDeformMode(false);
+    doc.EndUndo();
+    BaseObject* copy = op->GetClone();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(copy->GetDeformMode());
+    BaseObject::Free(copy);
+    ASSERT_TRUE(doc.DoUndo());
+    EXPECT_TRUE(op->GetDeformMode());
+}
+
 TEST(Selection, TheActiveObjectIsTheLastSelectedWhileSelected) {
     BaseDocument doc;
     BaseObject* a = BaseObject::Alloc(kNullObjectType);

@@ -27,10 +27,6 @@ Vector3D ReadKetraVector(const json& input, const char* key) {
     return v;
 }
 
-Vector3D AsVector3D(const Vector& v) {
-    return {v.x, v.y, v.z};
-}
-
 json ToKetraPointAnswer(const json& in) {
     return {{"ketra", WriteVec3Json(ToKetraPoint(ReadHostVector(in, "c4d")))}};
 }
@@ -93,7 +89,7 @@ json SignedAngleAnswer(const json& in) {
     const Vector a = ReadHostVector(in, "a");
     const Vector b = ReadHostVector(in, "b");
     const Vector n = ReadHostVector(in, "n");
-    const double host = SignedAngle(AsVector3D(a), AsVector3D(b), AsVector3D(n));
+    const double host = SignedAngle(AsLibraryVector(a), AsLibraryVector(b), AsLibraryVector(n));
     const double ketra = SignedAngle(ToKetraDir(a), ToKetraDir(b), ToKetraDir(n));
     return {{"c4d", host}, {"ketra", ketra}, {"converted", -host}, {"back", host}};
 }
@@ -110,10 +106,10 @@ json AimSweepAnswer(const json& in) {
 json ProjectorLightSourceFromConeAnswer(const json& in) {
     common_ketra::ConeDescription cone;
     const Matrix frame = ReadMatrixJson(in.at("cone_world_cm"));
-    cone.apex = AsVector3D(frame.off);
-    cone.right = AsVector3D(frame.v1);
-    cone.up = AsVector3D(frame.v2);
-    cone.forward = AsVector3D(frame.v3);
+    cone.apex = AsLibraryVector(frame.off);
+    cone.right = AsLibraryVector(frame.v1);
+    cone.up = AsLibraryVector(frame.v2);
+    cone.forward = AsLibraryVector(frame.v3);
     cone.screen_width = in.at("sw_cm").get<double>();
     cone.aspect = in.at("aspect").get<double>();
     cone.throw_ratio = in.at("throw_ratio").get<double>();

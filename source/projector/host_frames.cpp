@@ -15,11 +15,6 @@ namespace {
 // Steps toward the target of an axis hold on a build change.
 constexpr std::int32_t kAxisHoldIterations = 8;
 
-// A cone keeps host values in library vectors.
-Vector AsHostVector(const Vector3D& v) {
-    return {v.x, v.y, v.z};
-}
-
 }  // namespace
 
 Vector3D ToKetraPoint(const Vector& p) {

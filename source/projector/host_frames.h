@@ -16,6 +16,14 @@
 
 namespace cinema {
 
+// The same three numbers in the other vector type, unconverted (a cone keeps host values in library vectors).
+inline Vector AsHostVector(const common_ketra::Vector3D& v) {
+    return {v.x, v.y, v.z};
+}
+inline common_ketra::Vector3D AsLibraryVector(const Vector& v) {
+    return {v.x, v.y, v.z};
+}
+
 common_ketra::Vector3D ToKetraPoint(const Vector& host_point);
 Vector FromKetraPoint(const common_ketra::Vector3D& point);
 common_ketra::Vector3D ToKetraDir(const Vector& host_direction);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 
+#include "error_text.h"
 #include "host/file_io.h"
 
 namespace cinema {
@@ -24,14 +25,7 @@ struct Apply {
     void operator()(const char* text) { (*this)(json::parse(text)); }
 };
 
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
+using common_ketra::testing::ErrorOf;
 
 TEST(CardSettingTable, SixtyUniqueSettings) {
     const auto table = CardSettingTable();

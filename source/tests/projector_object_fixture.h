@@ -45,4 +45,22 @@ private:
     Filename previous_path_;
 };
 
+// One new projector object outside any document, and its container, for the length of a test.
+class OneProjectorTest : public ProjectorObjectTest {
+protected:
+    void SetUp() override {
+        ProjectorObjectTest::SetUp();
+        op_ = NewProjector();
+        ASSERT_NE(op_, nullptr);
+        bc_ = op_->GetDataInstance();
+    }
+    void TearDown() override {
+        BaseObject::Free(op_);
+        ProjectorObjectTest::TearDown();
+    }
+
+    BaseObject* op_ = nullptr;
+    BaseContainer* bc_ = nullptr;
+};
+
 }  // namespace cinema::testing

@@ -23,6 +23,8 @@ Result<void> IoDelete(const Url& url);
 
 // Failure injection: the next `count` writes fail.
 void FailNextFileWrites(int count);
+// Failure injection: the next `count` reads fail.
+void FailNextFileReads(int count);
 
 }  // namespace maxon
 
@@ -31,14 +33,15 @@ namespace cinema {
 enum class FileOpenMode { Read, Write };
 
 // A file opened for reading or writing. Writing replaces the file: the bytes go beside it and are moved
-// into place when the file is closed, so a failed write leaves the old file whole. Every call answers
-// whether it worked.
+// into place when the file is closed, so a failed write leaves the old file whole; a file whose permissions
+// let no one write is not opened for writing. Every call answers whether it worked.
 class BaseFile {
 public:
     static BaseFile* Alloc();
     static void Free(BaseFile*& file);
 
-    // Reading takes the file's bytes at once (at most maxon::kMaxReadFileBytes).
+    // Opening a file-system file for reading takes its length; its bytes (at most maxon::kMaxReadFileBytes)
+    // are taken at the first read, so a caller can refuse a file by its length before anything is read.
     bool Open(const Filename& name, FileOpenMode mode);
     Int64 GetLength() const;
     // False when the file is not open for writing or the bytes pass maxon::kMaxReadFileBytes.
@@ -53,7 +56,11 @@ private:
     FileOpenMode mode_ = FileOpenMode::Read;
     bool open_ = false;
     std::vector<std::uint8_t> bytes_;
+    bool bytes_taken_ = false;  // reading: the bytes were taken from the file
+    Int64 length_ = 0;          // reading: the length when the file was opened
     std::size_t position_ = 0;
+
+    bool TakeBytes();
 };
 
 // Whether the name is an existing folder of the file system.

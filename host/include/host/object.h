@@ -96,6 +96,9 @@ public:
     void SetEditorMode(Int32 mode);
     Int32 GetRenderMode() const { return render_mode_; }
     void SetRenderMode(Int32 mode);
+    // The enable switch of generators and deformers (the deform mode); a new object is enabled.
+    bool GetDeformMode() const { return deform_mode_; }
+    void SetDeformMode(bool enabled) { deform_mode_ = enabled; }
 
     BaseObject* GetNext() const { return next_; }
     BaseObject* GetPred() const { return pred_; }
@@ -185,6 +188,7 @@ private:
     UInt64 guid_;
     Int32 editor_mode_ = MODE_UNDEF;
     Int32 render_mode_ = MODE_UNDEF;
+    bool deform_mode_ = true;
     BaseObject* parent_ = nullptr;
     BaseObject* first_child_ = nullptr;
     BaseObject* next_ = nullptr;

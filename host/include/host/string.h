@@ -25,7 +25,10 @@ public:
     cinema::Int64 GetLength() const;  // in code points
 
     String operator+(const String& o) const { return String(text_ + o.text_); }
-    String& operator+=(const String& o) { text_ += o.text_; return *this; }
+    String& operator+=(const String& o) {
+        text_ += o.text_;
+        return *this;
+    }
     bool operator==(const String& o) const = default;
     auto operator<=>(const String& o) const = default;
 
@@ -49,12 +52,16 @@ public:
 
     String GetString() const { return String(path_); }
     const std::string& Utf8() const { return path_; }
-    std::filesystem::path ToPath() const { return std::filesystem::path(std::u8string(path_.begin(), path_.end())); }
+    std::filesystem::path ToPath() const {
+        return std::filesystem::path(std::u8string(path_.begin(), path_.end()));
+    }
     static Filename FromPath(const std::filesystem::path& p);
 
     bool IsPopulated() const { return !path_.empty(); }
     Filename GetDirectory() const;
     Filename GetFile() const;
+    // Replaces the last part of the path by `file` (for an empty name: becomes `file`).
+    void SetFile(const Filename& file);
     // Joins a relative part below this folder.
     Filename operator+(const Filename& part) const;
     bool operator==(const Filename& o) const = default;

@@ -24,14 +24,6 @@ ProjectorGenerator::~ProjectorGenerator() {
     model_record.Release();
 }
 
-bool ProjectorGenerator::ReadConeDescription(const BaseObject* object,
-                                             common_ketra::ConeDescription& cone) const {
-    // The cone is read from the beam the build lays out; a projector whose beam is not laid out yet has none.
-    (void)object;
-    (void)cone;
-    return false;
-}
-
 // The "Custom Projector" object with its description "projector", its icon and disk level 1.
 bool RegisterProjectorGenerator() {
     if (!RegisterDescription(kProjectorObjectId, kDescriptionResource)) return false;

@@ -189,7 +189,8 @@ public:
     ShiftPadLayout LayoutShiftPad(BaseObject* object, const BaseDraw* view) const;
     bool ShiftPadGripPoint(BaseObject* object, const BaseDraw* view, Float& x, Float& y) const;
 
-    // The projector's cone for lighting; false when it has none.
+    // The projector's cone for lighting (cones/cone_description.cpp); false, the cone untouched, when it has
+    // none. Reads only; safe on render threads.
     bool ReadConeDescription(const BaseObject* object, common_ketra::ConeDescription& cone) const;
 
     // ---- aim and axis hold (aim.cpp) ----

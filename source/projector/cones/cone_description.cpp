@@ -1,0 +1,122 @@
+#include "projector/cones/cone_description.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "math/calc_input_rules.h"
+#include "math/lens_window.h"
+#include "math/light_source.h"
+#include "math/throw_ratio_gauge.h"
+#include "preferences.h"
+#include "projector/host_frames.h"
+#include "projector/object/projector_generator.h"
+#include "projector/object/projector_params.h"
+#include "projector/object/stack_frame.h"
+#include "projector/optics/optics_update.h"
+
+namespace cinema {
+
+namespace {
+
+constexpr double kLengthFloor = 0.001;  // cm; also the smallest throw ratio
+constexpr Int32 kUnresolvedColumns = 1920;
+constexpr Int32 kUnresolvedRows = 1080;
+
+// The value when above the floor; the floor for anything else, NaN included.
+double AtLeast(double value, double floor) {
+    return value > floor ? value : floor;
+}
+
+double MatrixSide(Int32 pixels) {
+    return pixels < 2 ? 1.0 : static_cast<double>(pixels);
+}
+
+}  // namespace
+
+bool FillConeDescription(const ConeSource& source, common_ketra::ConeDescription& cone) {
+    const BaseContainer* bc = source.container;
+    if (bc == nullptr) return false;
+    const bool custom = IsCustomProjector(bc);
+    const ResolvedProjector* resolved = source.resolved;
+    if (!custom && !common_ketra::LensMounted(bc->GetBool(kProjectorLensLock), MountedLensIndex(bc))) {
+        return false;
+    }
+
+    const double width = AtLeast(bc->GetFloat(kProjectorScreenWidth), kLengthFloor);
+    const double throw_ratio = AtLeast(bc->GetFloat(kProjectorThrowRatio), kLengthFloor);
+
+    Int32 columns = kUnresolvedColumns;
+    Int32 rows = kUnresolvedRows;
+    if (custom) {
+        columns = bc->GetInt32(kCustomMatrixWidth);
+        rows = bc->GetInt32(kCustomMatrixHeight);
+    } else if (resolved) {
+        columns = resolved->matrix_h;
+        rows = resolved->matrix_v;
+    }
+
+    // Negative (or NaN) custom lumens give no light, as in the optics.
+    const double base_lumens =
+        !custom && resolved ? resolved->lumens : AtLeast(bc->GetFloat(kCustomLumens), 0.0);
+    double lumens = base_lumens * ResolveStackFrame(bc, resolved).lumens_factor;
+    if (!custom) {
+        double loss = 0.0;
+        if (resolved && source.lens_loss) {
+            loss =
+                common_ketra::LensLightLossPercent(resolved->luminosity_loss_w, resolved->luminosity_loss_t,
+                                                   resolved->tr_min, resolved->tr_max, throw_ratio);
+        }
+        if (!(lumens > 0.0)) {
+            lumens = 0.0;
+        } else if (loss > 0.0) {
+            lumens *= 1.0 - std::min(loss, 100.0) / 100.0;
+        }
+    }
+
+    const bool lens_measured = !custom && resolved && resolved->lens_size_valid;
+    const double aperture = 100.0 * common_ketra::LensApertureWidth(
+                                        custom, 0.01 * bc->GetFloat(kCustomLensDiameter), lens_measured,
+                                        lens_measured ? 0.01 * resolved->lens_diameter : 0.0);
+
+    const Matrix& g = source.global;
+    const Matrix& b = source.beam_frame;
+    const Vector apex = g * -source.axis_offset;
+    const double measured = source.anchor_valid ? (source.anchor - apex).GetLength() : 0.0;
+
+    cone.apex = AsLibraryVector(apex);
+    cone.right = AsLibraryVector(g.TransformDirection(b.v1));
+    cone.up = AsLibraryVector(g.TransformDirection(b.v2));
+    cone.forward = AsLibraryVector(g.TransformDirection(b.v3));
+    cone.screen_width = width;
+    cone.aspect = MatrixSide(rows) / MatrixSide(columns);
+    cone.throw_ratio = throw_ratio;
+    cone.screen_distance =
+        AtLeast(common_ketra::ScreenDistance(measured, width, throw_ratio, kLengthFloor), kLengthFloor);
+    cone.shift_h = bc->GetFloat(kProjectorShiftH) + bc->GetFloat(kProjectorLensCentreX);
+    cone.shift_v = bc->GetFloat(kProjectorShiftV) + bc->GetFloat(kProjectorLensCentreY);
+    cone.lumens = lumens;
+    cone.aperture_width = aperture;
+    return true;
+}
+
+bool ProjectorGenerator::ReadConeDescription(const BaseObject* object,
+                                             common_ketra::ConeDescription& cone) const {
+    if (object == nullptr) return false;
+    ConeSource source;
+    source.container = object->GetDataInstance();
+    if (source.container == nullptr) return false;
+    const bool custom = IsCustomProjector(source.container);
+    source.resolved = model_record.from_database ? &model_record : nullptr;
+    source.global = GetObjectGlobalMatrix(object);
+    // No build recorded a beam yet (a zero frame): the object's own axes are the beam.
+    const bool recorded = beam_frame.v1.GetSquaredLength() + beam_frame.v2.GetSquaredLength() +
+                              beam_frame.v3.GetSquaredLength() > 0.0;
+    source.beam_frame = recorded ? beam_frame : Matrix();
+    source.axis_offset = GetAxisPointLocal(object);
+    source.anchor_valid = anchor_valid;
+    source.anchor = anchor;
+    source.lens_loss = !custom && source.resolved && ProjectorPreferences::LensLossPreference();
+    return FillConeDescription(source, cone);
+}
+
+}  // namespace cinema
