@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "hall_scene.h"
 #include "host/document.h"
 #include "host/module.h"
 #include "host/polygon_object.h"
@@ -19,25 +20,6 @@ namespace {
 
 using namespace cinema;
 
-struct Mesh {
-    std::vector<Vector> points;
-    std::vector<CPolygon> triangles;
-};
-
-// An n x n grid of quads over the parallelogram (origin, a, b), as triangles.
-void AddGrid(Mesh& m, const Vector& origin, const Vector& a, const Vector& b, int n) {
-    const auto base = static_cast<Int32>(m.points.size());
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i) m.points.push_back(origin + a * (Float(i) / n) + b * (Float(j) / n));
-    for (int j = 0; j < n; ++j) {
-        for (int i = 0; i < n; ++i) {
-            const Int32 p = base + j * (n + 1) + i;
-            m.triangles.push_back(CPolygon{p, p + 1, p + n + 2, p + n + 2});
-            m.triangles.push_back(CPolygon{p, p + n + 2, p + n + 1, p + n + 1});
-        }
-    }
-}
-
 struct HallScene {
     BaseDocument* document = nullptr;
     std::vector<Vector> probes;
@@ -49,26 +31,9 @@ HallScene& Scene() {
         PluginStart();
         HallScene s;
         s.document = BaseDocument::Alloc();
-        Mesh m;
-        const Vector x(4000, 0, 0), y(0, 800, 0), z(0, 0, 3000);
-        AddGrid(m, Vector(), x, z, 50);
-        AddGrid(m, y, x, z, 50);
-        AddGrid(m, Vector(), x, y, 50);
-        AddGrid(m, z, x, y, 50);
-        AddGrid(m, Vector(), z, y, 50);
-        AddGrid(m, x, z, y, 50);
+        halyx_bench::HallMesh m;
         std::mt19937 rng(11);
-        std::uniform_real_distribution<Float> ux(100, 3900), uz(100, 2900), us(30, 80);
-        for (int k = 0; k < 1750; ++k) {
-            const Vector lo(ux(rng), 0, uz(rng));
-            const Float e = us(rng);
-            AddGrid(m, lo, Vector(e, 0, 0), Vector(0, 0, e), 2);
-            AddGrid(m, lo + Vector(0, e, 0), Vector(e, 0, 0), Vector(0, 0, e), 2);
-            AddGrid(m, lo, Vector(e, 0, 0), Vector(0, e, 0), 1);
-            AddGrid(m, lo + Vector(0, 0, e), Vector(e, 0, 0), Vector(0, e, 0), 1);
-            AddGrid(m, lo, Vector(0, 0, e), Vector(0, e, 0), 2);
-            AddGrid(m, lo + Vector(e, 0, 0), Vector(0, 0, e), Vector(0, e, 0), 2);
-        }
+        halyx_bench::BuildHall(m, rng);
         PolygonObject* hall =
             PolygonObject::Alloc(static_cast<Int32>(m.points.size()), static_cast<Int32>(m.triangles.size()));
         std::copy(m.points.begin(), m.points.end(), hall->GetPointW());

@@ -2,13 +2,10 @@
 
 #include <exception>
 
-#include "math/cone_description.h"
-#include "projector/cones/emission.h"
 #include "projector/host_frames.h"
-#include "projector/illumination/occlusion_cache.h"
+#include "projector/illumination/lux_measure.h"
 #include "projector/illumination/sonde_object.h"
 #include "projector/projector_functions.h"
-#include "row_state.h"
 
 namespace cinema {
 
@@ -33,16 +30,7 @@ void WalkReceivers(const BaseObject* first, bool parent_hidden, std::vector<cons
 
 void GatherLitAreaBeams(BaseDocument* document, std::vector<common_ketra::ProjectorLightSource>& lights,
                         std::vector<const BaseObject*>& owners) {
-    lights.clear();
-    owners.clear();
-    for (BaseObject* op : ListDocumentProjectors(document)) {
-        common_ketra::ConeDescription cone;
-        if (!ProjectorSourceLights(op, cone)) continue;
-        const ConeLightSource source = LightSourceFromCone(cone);
-        if (!source.valid) continue;
-        lights.push_back(source.light);
-        owners.push_back(op);
-    }
+    GatherProjectorLights(document, lights, owners);
 }
 
 std::vector<const PolygonObject*> CollectLitAreaReceivers(BaseDocument* document) {

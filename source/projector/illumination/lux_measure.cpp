@@ -24,6 +24,22 @@ bool SameResult(const std::vector<LuxContribution>& a, const std::vector<LuxCont
 
 }  // namespace
 
+void GatherProjectorLights(BaseDocument* document, std::vector<common_ketra::ProjectorLightSource>& lights,
+                           std::vector<const BaseObject*>& owners) {
+    lights.clear();
+    owners.clear();
+    std::vector<BaseObject*> projectors;
+    if (document) ListProjectorObjects(document->GetFirstObject(), projectors);
+    for (BaseObject* op : projectors) {
+        common_ketra::ConeDescription cone;
+        if (!ProjectorSourceLights(op, cone)) continue;  // disabled, unlit or no cone
+        const ConeLightSource source = LightSourceFromCone(cone);
+        if (!source.valid) continue;
+        lights.push_back(source.light);
+        owners.push_back(op);
+    }
+}
+
 LuxSceneMeasure::LuxSceneMeasure() = default;
 
 LuxSceneMeasure::~LuxSceneMeasure() {
@@ -35,19 +51,11 @@ void LuxSceneMeasure::MeasureAt(BaseDocument* document, const Vector& point, boo
     if (!document) return;
     Bind(document);
 
-    std::vector<BaseObject*> projectors;
-    ListProjectorObjects(document->GetFirstObject(), projectors);
     std::vector<common_ketra::ProjectorLightSource> lights;
     std::vector<const BaseObject*> owners;
+    GatherProjectorLights(document, lights, owners);
     std::vector<Int32> columns;
-    for (BaseObject* op : projectors) {
-        if (!op->GetDeformMode()) continue;
-        common_ketra::ConeDescription cone;
-        if (!ProjectorSourceLights(op, cone)) continue;
-        const ConeLightSource source = LightSourceFromCone(cone);
-        if (!source.valid) continue;
-        lights.push_back(source.light);
-        owners.push_back(op);
+    for (const BaseObject* op : owners) {
         const BaseContainer* bc = op->GetDataInstance();
         columns.push_back(bc ? bc->GetInt32(kProjectorMatrixH) : 0);
     }

@@ -12,6 +12,7 @@
 #include "host/object.h"
 #include "host/string.h"
 #include "host/types.h"
+#include "math/light_source.h"
 #include "projector/illumination/occlusion_cache.h"
 
 namespace cinema {
@@ -22,6 +23,11 @@ struct LuxContribution {
     Float distance = 0.0;    // cm, from the lens (the cone's apex) to the point
     Float pixel_size = 0.0;  // mm per projector pixel at the point; 0 without a pixel count
 };
+
+// The light source of every projector of the document that lights (ProjectorSourceLights), in document
+// order, and its projector at the same index; a cone whose frame cannot be inverted is left out.
+void GatherProjectorLights(BaseDocument* document, std::vector<common_ketra::ProjectorLightSource>& lights,
+                           std::vector<const BaseObject*>& owners);
 
 class LuxSceneMeasure : public OcclusionCache {
 public:
