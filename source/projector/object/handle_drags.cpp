@@ -19,8 +19,6 @@ namespace cinema {
 
 namespace {
 
-constexpr Float kCameraLensDefault = 36.0;
-constexpr Float kCameraMinimum = 0.001;
 constexpr Float kNoMove = 1e-12;
 
 Float Determinant(const Matrix& m) {
@@ -123,11 +121,8 @@ bool ProjectorGenerator::MoveHandle(BaseObject* op, BaseObject* start_clone, con
                     if (right.GetSquaredLength() < 1e-9) right = Vector(1.0, 0.0, 0.0);
                     up = Cross(forward, right.GetNormalized());
                 }
-                Float focal = kCameraLensDefault, aperture = kCameraLensDefault;
-                if (const BaseContainer* data = camera->GetDataInstance()) {
-                    focal = std::max(data->GetFloat(kCameraFocus, kCameraLensDefault), kCameraMinimum);
-                    aperture = std::max(data->GetFloat(kCameraAperture, kCameraLensDefault), kCameraMinimum);
-                }
+                Float focal = 0.0, aperture = 0.0;
+                ProjectorCameraLens(camera, focal, aperture);
                 const Float k =
                     (anchor - held_position).GetLength() * aperture / focal / std::max(FrameWidth(view), 1.0);
                 s.plane_origin = anchor;

@@ -65,14 +65,17 @@ bool Inside(const GaugeRect& r, Float x, Float y) {
     return x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1;
 }
 
-// Focal length and aperture of the camera (36 each without data, at least 0.001).
-void CameraLens(const BaseObject* camera, Float& focal, Float& aperture) {
+}  // namespace
+
+void ProjectorCameraLens(const BaseObject* camera, Float& focal, Float& aperture) {
     focal = aperture = kCameraLensDefault;
     const BaseContainer* bc = camera ? camera->GetDataInstance() : nullptr;
     if (!bc) return;
     focal = std::max(bc->GetFloat(kCameraFocus, kCameraLensDefault), kCameraMinimum);
     aperture = std::max(bc->GetFloat(kCameraAperture, kCameraLensDefault), kCameraMinimum);
 }
+
+namespace {
 
 // Whether a click on the banking handle is the second of a double click: then the banking is reset.
 bool BankingDoubleClick(ProjectorGenerator& g, BaseObject* op, BaseContainer* bc) {
@@ -173,7 +176,7 @@ bool ProjectorGenerator::BankingHandleScreenPoint(BaseObject* op, BaseDraw* view
     right = right.GetSquaredLength() < 1e-9 ? Vector(1.0, 0.0, 0.0) : right.GetNormalized();
     const Vector up = Cross(forward, right).GetNormalized();
     Float focal = 0.0, aperture = 0.0;
-    CameraLens(camera, focal, aperture);
+    ProjectorCameraLens(camera, focal, aperture);
     const ViewFrame f = FrameOf(view);
     const Float k = length * aperture / focal / std::max(f.Width(), 1.0);
     if (k < 1e-9) return false;

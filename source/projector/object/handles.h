@@ -54,6 +54,9 @@ bool ReadKeyboardQualifier(Int32& qualifier);
 // The left button's pointer position in the view; false when it cannot be read.
 bool ReadMousePosition(Float& x, Float& y);
 
+// Focal length and aperture of a camera (parameters 500 and 1006; 36 each without data, at least 0.001).
+void ProjectorCameraLens(const BaseObject* camera, Float& focal, Float& aperture);
+
 // The view looks through the projector's own camera ("ProjectorCamera" of its generated cache).
 bool IsOwnCameraView(const BaseObject* object, const BaseDraw* view);
 // Through the own camera, the handles 2 (the frame's centre) and 3 (110 pixels above it) stand at fixed
