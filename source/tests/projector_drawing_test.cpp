@@ -13,6 +13,8 @@
 #include "projector/object/screen_drawing.h"
 #include "projector/object/shift_pad.h"
 #include "projector/object/viewport_icons.h"
+#include "projector/optics/optics_update.h"
+#include "projector/optics/tr_scale_data.h"
 #include "projector_handles_fixture.h"
 #include "row_state.h"
 
@@ -422,6 +424,121 @@ TEST_F(ProjectorDrawingTest, AViewportWithTwoProjectorsAsAPicture) {
     EXPECT_EQ(picture->Save(Filename::FromPath(folder / "projector_viewport.png"), kImageFormatPng),
               ImageResult::Ok);
     EXPECT_GT(Count(view_, [](const DrawCall& d) { return d.kind == DrawCallKind::Line; }), 50);
+}
+
+}  // namespace
+}  // namespace cinema
+
+namespace cinema {
+namespace {
+
+class LensWindowDrawingTest : public ProjectorDrawingTest {
+protected:
+    void SetUp() override {
+        ProjectorDrawingTest::SetUp();
+        common_ketra::RelationRecord mounted, other;
+        mounted.IdProjector = other.IdProjector = 41;
+        mounted.IdLens = 7;
+        mounted.CommercialRatioMin = 1.2;
+        mounted.CommercialRatioMax = 2.0;
+        other.IdLens = 8;
+        other.CommercialRatioMin = 3.0;
+        other.CommercialRatioMax = 4.0;
+        relations_ = {mounted, other};
+        injected_ = std::make_unique<ScopedInjectedOpticsRelations>(&relations_);
+    }
+    void TearDown() override {
+        injected_.reset();
+        ProjectorDrawingTest::TearDown();
+    }
+    BaseObject* AddCatalogue(Float throw_ratio) {
+        BaseObject* op = AddDrawn();
+        BaseContainer& bc = *op->GetDataInstance();
+        bc.SetInt32(kProjectorKind, kCatalogueProjector);
+        bc.SetInt32(kProjectorModel, 41);
+        bc.SetInt32(kProjectorLens, 7);
+        bc.SetFloat(kProjectorThrowRatio, throw_ratio);
+        bc.SetBool(kShowNominalScreen, true);
+        bc.SetBool(kShowShiftPad, false);
+        doc_->SetActiveObject(op);
+        return op;
+    }
+    std::vector<common_ketra::RelationRecord> relations_;
+    std::unique_ptr<ScopedInjectedOpticsRelations> injected_;
+};
+
+// Lines of the object pass in a plane z = -d of the drawing frame, not white (the preview's dashes).
+Int32 PreviewLinesAt(const BaseDraw* view, Float distance) {
+    return Count(view, [&](const DrawCall& c) {
+        return c.kind == DrawCallKind::Line && !c.state.screen && std::abs(c.points[0].z + distance) < 1e-6 &&
+               std::abs(c.points[1].z + distance) < 1e-6 && !Same(c.state.pen, Vector(1.0, 1.0, 1.0));
+    });
+}
+
+TEST_F(LensWindowDrawingTest, TheMountedLensWindowColoursTheConeAndPlacesThePreviews) {
+    BaseObject* op = AddCatalogue(1.5);
+    Pass(op, DRAWPASS::OBJECT);
+    const common_ketra::RgbColour c = LensWindowSpectralColour(1.2, 2.0);
+    EXPECT_EQ(ConeEdges(view_, Vector(c.r, c.g, c.b)), 4);
+    // The full screen at the throw distances 1.2 x 200 and 2.0 x 200.
+    EXPECT_GT(PreviewLinesAt(view_, 240.0), 3);
+    EXPECT_GT(PreviewLinesAt(view_, 400.0), 3);
+    EXPECT_TRUE(Generator(op).tr_gauge.valid);  // the active projector in the active view
+}
+
+TEST_F(LensWindowDrawingTest, AThrowRatioOutsideEveryWindowDrawsScreenAndGaugeOnly) {
+    BaseObject* op = AddCatalogue(2.5);
+    Pass(op, DRAWPASS::OBJECT);
+    const common_ketra::RgbColour c = LensWindowSpectralColour(1.2, 2.0);
+    EXPECT_EQ(ConeEdges(view_, Vector(c.r, c.g, c.b)), 0);
+    EXPECT_EQ(PreviewLinesAt(view_, 240.0) + PreviewLinesAt(view_, 400.0), 0);
+    EXPECT_EQ(Count(view_,
+                    [](const DrawCall& d) {
+                        return d.kind == DrawCallKind::Line && !d.state.screen &&
+                               std::abs(d.points[0].z + 500.0) < 1e-6 &&
+                               Same(d.state.pen, Vector(1.0, 1.0, 1.0));
+                    }),
+              4);  // the nominal screen at 200 x 2.5
+    EXPECT_TRUE(Generator(op).tr_gauge.valid);
+    // Not the active object: no gauge.
+    doc_->SetActiveObject(nullptr);
+    Pass(op, DRAWPASS::OBJECT);
+    EXPECT_FALSE(Generator(op).tr_gauge.valid);
+}
+
+TEST_F(ProjectorDrawingTest, TheBankingIconTurnsWithTheRingsTangentOnScreen) {
+    const struct {
+        bool side_view;  // looking along the tangent: under 2 pixels on screen
+        Float bank;
+        bool turned;
+    } cases[] = {{false, 0.3, true}, {true, 0.0, false}};
+    for (const auto& c : cases) {
+        BaseObject* op = AddDrawn();
+        ProjectorGenerator& g = Generator(op);
+        BaseContainer& bc = *op->GetDataInstance();
+        bc.SetBool(kShowShiftPad, false);
+        bc.SetFloat(kProjectorBank, c.bank);
+        g.unbanked_beam_frame = Matrix();
+        g.anchor = Vector(0.0, 0.0, 300.0);
+        g.anchor_valid = true;
+        Matrix camera;
+        if (c.side_view) {
+            camera = Matrix(Vector(-1000.0, 0.0, 300.0), Vector(0.0, 0.0, -1.0), Vector(0.0, 1.0, 0.0),
+                            Vector(1.0, 0.0, 0.0));
+        } else {
+            camera.off = Vector(0.0, 0.0, -1000.0);
+        }
+        view_->GetEditorCamera()->SetMg(camera);
+        Pass(op, DRAWPASS::HANDLES);
+        std::vector<const DrawCall*> icons;
+        for (const DrawCall& d : view_->GetDrawLog()) {
+            if (d.kind == DrawCallKind::Texture) icons.push_back(&d);
+        }
+        ASSERT_EQ(icons.size(), 4u);  // 2, 3, 5, 6 in that order
+        const DrawCall& banking = *icons[2];
+        const bool level = std::abs(banking.points[0].y - banking.points[1].y) < 1e-9;
+        EXPECT_EQ(level, !c.turned) << c.side_view;
+    }
 }
 
 }  // namespace
