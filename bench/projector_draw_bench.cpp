@@ -5,13 +5,7 @@
 
 #include <vector>
 
-#include "host/base_draw.h"
-#include "host/document.h"
-#include "host/module.h"
-#include "plugin_main.h"
-#include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
-#include "projector/projector_functions.h"
+#include "projector_row.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -20,48 +14,14 @@ using namespace cinema;
 
 constexpr int kProjectors = 20;
 
-struct DrawScene {
-    BaseDocument* document = nullptr;
-    BaseDraw* view = nullptr;
-    std::vector<BaseObject*> projectors;
+struct DrawScene : halyx_bench::ProjectorRow {
     std::size_t calls = 0;
 };
 
 DrawScene& Scene() {
     static DrawScene scene = [] {
-        SetPluginPath(Filename(HALYX_BENCH_PLUGIN_ROOT));
-        PluginStart();
         DrawScene s;
-        s.document = BaseDocument::Alloc();
-        s.view = s.document->GetActiveBaseDraw();
-        Matrix camera;
-        camera.off = Vector(0.0, 200.0, -3000.0);
-        s.view->GetEditorCamera()->SetMg(camera);
-        const Matrix beam(Vector(), Vector(-1.0, 0.0, 0.0), Vector(0.0, 1.0, 0.0), Vector(0.0, 0.0, -1.0));
-        for (int i = 0; i < kProjectors; ++i) {
-            BaseObject* op = BaseObject::Alloc(kProjectorObjectId);
-            BaseContainer& bc = *op->GetDataInstance();
-            bc.SetInt32(kProjectorKind, kCustomProjector);
-            bc.SetFloat(kProjectorScreenWidth, 200.0);
-            bc.SetFloat(kProjectorThrowRatio, 1.5);
-            bc.SetBool(kShowUnselected, true);
-            bc.SetBool(kShowNominalScreen, true);
-            if (i % 2 == 0) {
-                bc.SetBool(kStackEnabled, true);
-                bc.SetInt32(kStackUnits, 2);
-            }
-            Matrix m;
-            m.off = Vector(-1900.0 + 200.0 * i, 0.0, 0.0);
-            op->SetMg(m);
-            s.document->InsertObject(op, nullptr);
-            ProjectorGenerator& g = *op->GetNodeData<ProjectorGenerator>();
-            g.beam_frame = beam;
-            g.unbanked_beam_frame = beam;
-            g.anchor = m.off + Vector(0.0, 0.0, 300.0);
-            g.anchor_valid = true;
-            g.RefreshCustomShiftZone(bc);
-            s.projectors.push_back(op);
-        }
+        static_cast<halyx_bench::ProjectorRow&>(s) = halyx_bench::MakeProjectorRow(kProjectors, true);
         DrawView(s.document, s.view);
         s.calls = s.view->GetDrawLog().size();
         return s;

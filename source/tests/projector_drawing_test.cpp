@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "host/bitmap.h"
 #include "host/view_painter.h"
@@ -13,6 +14,7 @@
 #include "projector/object/screen_drawing.h"
 #include "projector/object/shift_pad.h"
 #include "projector/object/viewport_icons.h"
+#include "projector/optics/gauge_layout.h"
 #include "projector/optics/optics_update.h"
 #include "projector/optics/tr_scale_data.h"
 #include "projector_handles_fixture.h"
@@ -539,6 +541,67 @@ TEST_F(ProjectorDrawingTest, TheBankingIconTurnsWithTheRingsTangentOnScreen) {
         const bool level = std::abs(banking.points[0].y - banking.points[1].y) < 1e-9;
         EXPECT_EQ(level, !c.turned) << c.side_view;
     }
+}
+
+}  // namespace
+}  // namespace cinema
+
+namespace cinema {
+namespace {
+
+TEST(ConeCorners, MirroredRectanglesAndAUnitsOwnRectangle) {
+    // A 200 x 112.5 picture at 300 with a shift of 0.1 widths to the right.
+    const common_ketra::ConeOptics optics{1.5, 0.5625, 200.0, 0.1, 0.0};
+    const std::array<Vector, 4> rect = MirrorCornersToHost(common_ketra::ProjectedRectAt(optics, 300.0));
+    // Host x is the library's x negated: the shift goes to -x; corners 1, 0, 3, 2 of the library's order.
+    EXPECT_NEAR(rect[0].x, -(20.0 + 100.0), 1e-9);
+    EXPECT_NEAR(rect[1].x, -(20.0 - 100.0), 1e-9);
+    EXPECT_NEAR(rect[0].y, 56.25, 1e-9);
+    EXPECT_NEAR(rect[2].y, -56.25, 1e-9);
+    EXPECT_NEAR(rect[0].z, -300.0, 1e-9);
+    // A unit without a correction shares the rectangle; a corrected one throws its own from its apex.
+    const Vector apex(0.0, 30.0, 0.0);
+    const std::array<Vector, 4> shared =
+        StackUnitConeOnObject(apex, 0.1, 0.0, 1.5, 0.5625, 300.0, rect, false);
+    EXPECT_EQ(shared, rect);
+    const std::array<Vector, 4> own = StackUnitConeOnObject(apex, 0.1, 0.0, 1.5, 0.5625, 300.0, rect, true);
+    // The library's corner order, mirrored: the rectangle's corners 1, 0, 3, 2, raised with the apex.
+    constexpr int kOrder[4] = {1, 0, 3, 2};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(own[i].x, rect[kOrder[i]].x, 1e-9);
+        EXPECT_NEAR(own[i].y, rect[kOrder[i]].y + 30.0, 1e-9);
+        EXPECT_NEAR(own[i].z, -300.0, 1e-9);
+    }
+}
+
+}  // namespace
+}  // namespace cinema
+
+namespace cinema {
+namespace {
+
+TEST(GaugeDrawing, TickLabelsKeepClearOfTheLastDrawnLabel) {
+    BaseDraw view;
+    TrGaugeLayout gauge;
+    gauge.valid = true;
+    gauge.horizontal = true;
+    gauge.track = {0.0, 100.0, 1000.0, 110.0};
+    gauge.range_lo = 1.0;
+    gauge.range_hi = 10.0;  // 1000 pixels a decade
+    // Ticks at 0, 22, 24 and 46 pixels, every label 20 pixels wide: a label needs 23 pixels from the last.
+    gauge.ticks = {1.0, std::pow(10.0, 0.022), std::pow(10.0, 0.024), std::pow(10.0, 0.046)};
+    gauge.tick_labels = {String("a"), String("b"), String("c"), String("d")};
+    gauge.tick_label_widths = {20.0, 20.0, 20.0, 20.0};
+    view.BeginDrawing();
+    DrawTrGauge(&view, gauge, 0);
+    std::vector<std::string> labels;
+    Int32 ticks = 0;
+    for (const DrawCall& c : view.GetDrawLog()) {
+        if (c.kind == DrawCallKind::HUDText) labels.push_back(c.text.Utf8());
+        if (c.kind == DrawCallKind::Line && Same(c.state.pen, Vector(0.24, 0.24, 0.28))) ++ticks;
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"a", "c", "TR"}));  // b is 22 from a, d 22 from c
+    EXPECT_EQ(ticks, 4);                                            // the ticks themselves always
 }
 
 }  // namespace

@@ -234,17 +234,8 @@ void ProjectorGenerator::DrawShiftPadStrip(BaseObject* op, BaseDraw* view, BaseD
     }
 }
 
-void ProjectorGenerator::DrawTrGaugeOverlay(BaseObject* op, BaseDraw* view, const BaseContainer& bc,
-                                            const std::vector<common_ketra::LensWindow>& windows,
-                                            const Matrix& frame) {
-    Int32 l = 0, t = 0, r = 0, b = 0;
-    view->GetFrame(&l, &t, &r, &b);
-    const bool held = drag_state.gauge_drag_active && hold_mode == kHandleGaugeThrowRatio;
-    LayoutTrGauge(windows, std::max(bc.GetFloat(kProjectorThrowRatio), 0.001), IsViewportGaugeEditable(&bc),
-                  l, t, r, b, held ? drag_state.gauge_axis_lo : 0.0, held ? drag_state.gauge_axis_hi : 0.0,
-                  tr_gauge);
-    if (!tr_gauge.valid) return;
-    const TrGaugeLayout& g = tr_gauge;
+void DrawTrGauge(BaseDraw* view, const TrGaugeLayout& g, Int32 lens) {
+    if (!view || !g.valid) return;
     view->SetMatrix_Screen();
     DrawPanelBackground(view, g.panel.x0, g.panel.y0, g.panel.x1, g.panel.y1);
     const Float in0 = g.horizontal ? g.track.y0 : g.track.x0, in1 = g.horizontal ? g.track.y1 : g.track.x1;
@@ -270,7 +261,6 @@ void ProjectorGenerator::DrawTrGaugeOverlay(BaseObject* op, BaseDraw* view, cons
         }
     }
     view->DrawHUDText(static_cast<Int32>(g.title_x), static_cast<Int32>(g.title_y), String("TR"));
-    const Int32 lens = bc.GetInt32(kProjectorLens);
     for (const GaugeSlot& slot : g.slots) {
         const common_ketra::RgbColour rgb = common_ketra::LensWindowBandColour(
             slot.tr_min, slot.tr_max, slot.lens_id == lens, slot.fixed, ProjectorPreferences::GetReal1012());
@@ -310,6 +300,19 @@ void ProjectorGenerator::DrawTrGaugeOverlay(BaseObject* op, BaseDraw* view, cons
         DrawGaugeTick(g.horizontal, view, g.pos, m0, m1);
     }
     DrawResizeGrip(view, g.grip.x1, g.grip.y1);
+}
+
+void ProjectorGenerator::DrawTrGaugeOverlay(BaseObject* op, BaseDraw* view, const BaseContainer& bc,
+                                            const std::vector<common_ketra::LensWindow>& windows,
+                                            const Matrix& frame) {
+    Int32 l = 0, t = 0, r = 0, b = 0;
+    view->GetFrame(&l, &t, &r, &b);
+    const bool held = drag_state.gauge_drag_active && hold_mode == kHandleGaugeThrowRatio;
+    LayoutTrGauge(windows, std::max(bc.GetFloat(kProjectorThrowRatio), 0.001), IsViewportGaugeEditable(&bc),
+                  l, t, r, b, held ? drag_state.gauge_axis_lo : 0.0, held ? drag_state.gauge_axis_hi : 0.0,
+                  tr_gauge);
+    if (!tr_gauge.valid) return;
+    DrawTrGauge(view, tr_gauge, bc.GetInt32(kProjectorLens));
     view->SetMatrix_Matrix(op, frame);
 }
 

@@ -15,6 +15,7 @@ namespace cinema {
 class BaseBitmap;
 class BaseObject;
 struct HandleStripLayout;
+struct TrGaugeLayout;
 
 // The drawing frame's corners of a library rectangle: ProjectedCorners with x negated, in the order 1, 0,
 // 3, 2.
@@ -38,6 +39,10 @@ void DrawRotatedIconAt(BaseDraw* view, BaseObject* object, const BaseBitmap* ico
 
 // The throw ratio may be dragged on the viewport gauge (modes "SW" and "L"); false without a container.
 bool IsViewportGaugeEditable(const BaseContainer* container);
+
+// The laid-out gauge in screen pixels: background, ticks and the labels that keep clear of the last one
+// drawn, "TR", the bars (the mounted lens's in full colour, fixed lenses as discs), the marker and the grip.
+void DrawTrGauge(BaseDraw* view, const TrGaugeLayout& gauge, Int32 mounted_lens);
 
 // Screen-space overlay parts.
 void DrawPanelBackground(BaseDraw* view, Float x0, Float y0, Float x1, Float y1);
