@@ -80,6 +80,9 @@ struct LumaMapOverlay {
     bool legend_shown = false;
     bool budget_notice_shown = false;  // never cleared
     std::unordered_map<std::uint64_t, LumaTileResult> tile_cache;
+    // The tile keys of the last build in order: a build that measures nothing and finds the same order keeps
+    // the tile cache and the cell list as they are. Emptied with the tile cache.
+    std::vector<std::uint64_t> tile_order;
     std::vector<UInt64> beam_owners;
     LumaReceiverScene receiver_scene;
     common_ketra::LumaBeamSet beam_set;

@@ -1,5 +1,6 @@
 // BuildLumaMap: faces, tiles, content hashes and reuse, measuring within the budgets, and the new cache.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -125,9 +126,10 @@ struct TileMeasure {
     }
 
     void Run() {
-        const std::int32_t width = tile.col1 - tile.col0;
-        std::vector<LumaSample> lower(static_cast<std::size_t>(width) + 1);
-        std::vector<LumaSample> upper(lower.size());
+        const std::int32_t width = tile.col1 - tile.col0;  // at most 8
+        std::array<LumaSample, kLumaTileColumns + 1> lower;
+        std::array<LumaSample, kLumaTileColumns + 1> upper;
+        result.cell_list.reserve(static_cast<std::size_t>(width) * (tile.row1 - tile.row0));
         const double nu = tile.nu;
         const double nv = tile.nv;
         for (std::int32_t i = 0; i <= width; ++i) lower[i] = Evaluate((tile.col0 + i) / nu, tile.row0 / nv);
@@ -180,11 +182,8 @@ void CollectFaces(const common_ketra::LumaBeamSet& set, const std::vector<LumaRe
             const double widen = longest * 1e-4 + 1e-4;
             common_ketra::Vector3D lo{1e300, 1e300, 1e300};
             common_ketra::Vector3D hi{-1e300, -1e300, -1e300};
-            for (const Vector& corner : {face.a, face.b, face.c, face.d}) {
-                const common_ketra::Vector3D k = ToKetraPoint(corner);
-                lo = {std::min(lo.x, k.x), std::min(lo.y, k.y), std::min(lo.z, k.z)};
-                hi = {std::max(hi.x, k.x), std::max(hi.y, k.y), std::max(hi.z, k.z)};
-            }
+            for (const Vector& corner : {face.a, face.b, face.c, face.d})
+                GrowLumaBox(lo, hi, ToKetraPoint(corner));
             lo = {lo.x - widen, lo.y - widen, lo.z - widen};
             hi = {hi.x + widen, hi.y + widen, hi.z + widen};
             set.BeamsTouching(lo, hi, touching);
@@ -248,7 +247,8 @@ void TileLumaFace(const common_ketra::LumaBeamSet& set, const LumaTile& face,
 
 void Build(LumaMapOverlay& overlay, const LumaMapSettings& settings,
            const std::vector<LumaReceiverRef>& receivers) {
-    overlay.cells.clear();
+    // The cell list is emptied below, unless a build that reuses every tile in the same order finds it
+    // holding exactly those tiles' cells already.
     overlay.partial = false;
     Clock::time_point start = Clock::now();
 
@@ -270,6 +270,8 @@ void Build(LumaMapOverlay& overlay, const LumaMapSettings& settings,
     start = Clock::now();
 
     if (set.beams.empty() || receivers.empty()) {
+        overlay.cells.clear();
+        overlay.tile_order.clear();
         overlay.tile_cache.clear();
         overlay.sample_ms = MsSince(start);
         return;
@@ -369,33 +371,44 @@ void Build(LumaMapOverlay& overlay, const LumaMapSettings& settings,
         }
     });
 
-    // The new cache, and the cells tile by tile.
-    std::unordered_map<std::uint64_t, LumaTileResult> cache;
-    cache.reserve(context.tiles.size());
+    // The new cache, and the cells tile by tile. When every tile was reused in the same order as last time,
+    // the cache already holds exactly these tiles and the cell list their cells.
+    std::vector<std::uint64_t> order;
+    order.reserve(context.tiles.size());
+    for (const LumaTile& t : context.tiles) order.push_back(t.key);
     std::vector<const LumaTileResult*> tile_results;
     tile_results.reserve(context.tiles.size());
-    std::size_t next = 0;
     std::int64_t samples = 0;
-    std::size_t cell_total = 0;
-    for (const LumaTile& t : context.tiles) {
-        LumaTileResult result;
-        if (t.reused) {
-            result = std::move(overlay.tile_cache[t.key]);
-        } else {
-            result = std::move(context.results[next++]);
+    std::size_t listed = 0;
+    const bool same_tiles = n == 0 && order == overlay.tile_order;
+    if (same_tiles) {
+        for (const LumaTile& t : context.tiles) tile_results.push_back(&overlay.tile_cache.at(t.key));
+    } else {
+        std::unordered_map<std::uint64_t, LumaTileResult> cache;
+        cache.reserve(context.tiles.size());
+        std::size_t next = 0;
+        for (const LumaTile& t : context.tiles) {
+            LumaTileResult result =
+                t.reused ? std::move(overlay.tile_cache[t.key]) : std::move(context.results[next++]);
+            // Equal keys (identical geometry twice) share the first tile's result.
+            const auto it = cache.try_emplace(t.key, std::move(result)).first;
+            tile_results.push_back(&it->second);
         }
-        samples += result.samples;
-        partial = partial || result.partial;
-        // Equal keys (identical geometry twice) share the first tile's result.
-        const auto [it, inserted] = cache.try_emplace(t.key, std::move(result));
-        if (inserted) cell_total += it->second.cell_list.size();
-        tile_results.push_back(&it->second);
+        overlay.tile_cache = std::move(cache);
     }
-    overlay.tile_cache = std::move(cache);
-    overlay.cells.reserve(cell_total);
     for (const LumaTileResult* r : tile_results) {
-        overlay.cells.insert(overlay.cells.end(), r->cell_list.begin(), r->cell_list.end());
+        samples += r->samples;
+        partial = partial || r->partial;
+        listed += r->cell_list.size();
     }
+    if (!same_tiles || overlay.cells.size() != listed) {
+        overlay.cells.clear();
+        overlay.cells.reserve(listed);
+        for (const LumaTileResult* r : tile_results) {
+            overlay.cells.insert(overlay.cells.end(), r->cell_list.begin(), r->cell_list.end());
+        }
+    }
+    overlay.tile_order = std::move(order);
 
     overlay.partial = partial || context.partial.load();
     overlay.samples = static_cast<std::int32_t>(std::min<std::int64_t>(samples, INT32_MAX));
@@ -433,6 +446,7 @@ void BuildLumaMap(LumaMapOverlay& overlay, const LumaMapSettings& settings,
     } catch (const std::exception&) {
         // Out of memory: an empty, partial map; every tile is measured again next time.
         overlay.cells.clear();
+        overlay.tile_order.clear();
         overlay.tile_cache.clear();
         overlay.partial = true;
         overlay.cell_count = 0;

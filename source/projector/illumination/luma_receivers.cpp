@@ -35,13 +35,6 @@ std::uint64_t SlideMarker(bool has_slides) {
     return has_slides ? 1u : 2u;
 }
 
-void Grow(LumaReceiverEntry& entry, const Vector3D& p) {
-    entry.box_min = {std::min(entry.box_min.x, p.x), std::min(entry.box_min.y, p.y),
-                     std::min(entry.box_min.z, p.z)};
-    entry.box_max = {std::max(entry.box_max.x, p.x), std::max(entry.box_max.y, p.y),
-                     std::max(entry.box_max.z, p.z)};
-}
-
 }  // namespace
 
 std::uint64_t LumaGeometryHash(const PolygonObject& object, UInt64 owner, bool has_slides) {
@@ -110,13 +103,13 @@ void LumaReceiverScene::Refresh(const PolygonObject& object, UInt64 owner, bool 
             const Vector3D b = ToKetraPoint(mg * p[poly.b]);
             const Vector3D c = ToKetraPoint(mg * p[poly.c]);
             entry.triangles.push_back({a, b, c, -1});
-            Grow(entry, a);
-            Grow(entry, b);
-            Grow(entry, c);
+            GrowLumaBox(entry.box_min, entry.box_max, a);
+            GrowLumaBox(entry.box_min, entry.box_max, b);
+            GrowLumaBox(entry.box_min, entry.box_max, c);
             if (poly.c != poly.d) {
                 const Vector3D d = ToKetraPoint(mg * p[poly.d]);
                 entry.triangles.push_back({a, c, d, -1});
-                Grow(entry, d);
+                GrowLumaBox(entry.box_min, entry.box_max, d);
             }
         }
         if (!entry.triangles.empty()) added_regions.push_back({geometry, entry.box_min, entry.box_max});

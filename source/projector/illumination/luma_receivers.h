@@ -5,6 +5,7 @@
 // by one thread; nothing here raises (a failed allocation leaves an empty cache or no grids).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -23,6 +24,13 @@ namespace cinema {
 inline constexpr std::int32_t kLumaGridResolution = 512;
 // Start of the geometry hash (the full key starts at the FNV offset basis).
 inline constexpr std::uint64_t kLumaGeometryHashStart = 0x14650fb0739d0383ull;
+
+// Widens the box [lo, hi] to hold p.
+inline void GrowLumaBox(common_ketra::Vector3D& lo, common_ketra::Vector3D& hi,
+                        const common_ketra::Vector3D& p) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+}
 
 struct LumaReceiverRegion {
     std::uint64_t geometry_hash = 0;
@@ -76,7 +84,8 @@ public:
     std::vector<LumaReceiverRegion> added_regions;                 // empty between calls
     std::vector<LumaReceiverRegion> removed_regions;               // empty between calls
     std::unordered_map<UInt64, LumaReceiverEntry> receiver_cache;  // by object GUID
-    std::unordered_map<UInt64, LumaBeamGridEntry> grid_map;        // by owner GUID (0: none)
+    // By owner GUID; a beam without an owner of its own by its index with the top bit set.
+    std::unordered_map<UInt64, LumaBeamGridEntry> grid_map;
     std::vector<UInt64> beam_owners;
     std::vector<std::uint64_t> grid_generations;
     std::uint64_t next_generation = 1;
