@@ -128,8 +128,7 @@ void LumaReceiverScene::Walk(const BaseObject* first, bool parent_hidden, UInt64
             here_owner = op->GetGUID();
             here_inside = true;
         }
-        const Int32 mode = op->GetEditorMode();
-        const bool hidden = mode == MODE_OFF || (mode == MODE_UNDEF && parent_hidden);
+        const bool hidden = IsEditorHidden(op, parent_hidden);
         if (const BaseObject* cache = op->GetShownCache()) {
             if (!hidden) Walk(cache, false, here_owner, here_inside, refs, scene_hash);
         } else if (!hidden && !op->GetBit(BIT_CONTROLOBJECT)) {
