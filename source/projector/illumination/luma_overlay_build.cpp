@@ -7,6 +7,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <span>
 
 #include "host/output.h"
 #include "host/parallel.h"
@@ -87,6 +88,24 @@ struct TileMeasure {
         return s;
     }
 
+    // The samples at u = (col0 + i) / nu, i = 0 .. width, at v: as Evaluate, the lux of the row in one pass.
+    void EvaluateRow(std::int32_t width, double v, std::array<LumaSample, kLumaTileColumns + 1>& row) {
+        std::array<common_ketra::Vector3D, kLumaTileColumns + 1> points;
+        std::array<double, kLumaTileColumns + 1> lux{};
+        const auto count = static_cast<std::size_t>(width) + 1;
+        for (std::size_t i = 0; i < count; ++i) {
+            row[i].position = FacePoint(tile, (tile.col0 + static_cast<double>(i)) / tile.nu, v);
+            points[i] = ToKetraPoint(row[i].position);
+        }
+        result.samples += static_cast<std::int64_t>(count);
+        if (tile.beam_count > 0) {
+            common_ketra::SampleLuxAtPoints(context.beam_set, std::span(points.data(), count),
+                                            context.beam_index.data() + tile.beam_start, tile.beam_count,
+                                            std::span(lux.data(), count));
+        }
+        for (std::size_t i = 0; i < count; ++i) row[i].lux = lux[i];
+    }
+
     void Emit(const LumaSample& s00, const LumaSample& s10, const LumaSample& s11, const LumaSample& s01) {
         if (!context.settings.colourUnlit && s00.lux <= 0.0 && s10.lux <= 0.0 && s11.lux <= 0.0 &&
             s01.lux <= 0.0) {
@@ -132,9 +151,9 @@ struct TileMeasure {
         result.cell_list.reserve(static_cast<std::size_t>(width) * (tile.row1 - tile.row0));
         const double nu = tile.nu;
         const double nv = tile.nv;
-        for (std::int32_t i = 0; i <= width; ++i) lower[i] = Evaluate((tile.col0 + i) / nu, tile.row0 / nv);
+        EvaluateRow(width, tile.row0 / nv, lower);
         for (std::int32_t r = tile.row0; r < tile.row1; ++r) {
-            for (std::int32_t i = 0; i <= width; ++i) upper[i] = Evaluate((tile.col0 + i) / nu, (r + 1) / nv);
+            EvaluateRow(width, (r + 1) / nv, upper);
             for (std::int32_t i = 0; i < width; ++i) {
                 Refine((tile.col0 + i) / nu, r / nv, (tile.col0 + i + 1) / nu, (r + 1) / nv, lower[i],
                        lower[i + 1], upper[i + 1], upper[i], 0);
