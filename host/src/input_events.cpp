@@ -17,6 +17,7 @@ struct PointerState {
     std::atomic<int> fail_polls{0};
     std::size_t polls = 0;
     std::deque<InputQuery> queries;
+    Int32 qualifiers = 0;
 };
 
 bool LogQuery(PointerState& s, Int32 device, Int32 channel, bool answered) {
@@ -64,8 +65,17 @@ BaseContainer MakeCursorRequest(Int32 x, Int32 y) {
 bool GetInputState(Int32 device, Int32 channel, BaseContainer& result) {
     PointerState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (detail::TakeInjectedFailure(s.fail_polls) || device != BFM_INPUT_MOUSE) {
+    if (detail::TakeInjectedFailure(s.fail_polls) ||
+        (device != BFM_INPUT_MOUSE && (device != BFM_INPUT_KEYBOARD || channel != BFM_INPUT_CHANNEL))) {
         return LogQuery(s, device, channel, false);
+    }
+    if (device == BFM_INPUT_KEYBOARD) {
+        result = BaseContainer(BFM_INPUT);
+        result.SetInt32(BFM_INPUT_DEVICE, device);
+        result.SetInt32(BFM_INPUT_CHANNEL, channel);
+        result.SetInt32(BFM_INPUT_QUALIFIER, s.qualifiers);
+        result.SetInt32(BFM_INPUT_VALUE, 0);
+        return LogQuery(s, device, channel, true);
     }
     ++s.polls;
     if (!s.path.empty()) {
@@ -82,6 +92,7 @@ bool GetInputState(Int32 device, Int32 channel, BaseContainer& result) {
     result.SetInt32(BFM_INPUT_VALUE, s.current.held && channel == BFM_INPUT_MOUSELEFT ? 1 : 0);
     result.SetInt32(BFM_INPUT_X, s.current.x);
     result.SetInt32(BFM_INPUT_Y, s.current.y);
+    result.SetInt32(BFM_INPUT_QUALIFIER, s.qualifiers);
     return LogQuery(s, device, channel, true);
 }
 
@@ -93,6 +104,11 @@ void ScriptPointerPath(const std::vector<PointerStep>& steps) {
 void SetPointerPosition(Int32 x, Int32 y) {
     std::lock_guard<std::mutex> guard(State().lock);
     State().current = PointerStep{x, y, false};
+}
+
+void SetInputQualifiers(Int32 qualifiers) {
+    std::lock_guard<std::mutex> guard(State().lock);
+    State().qualifiers = qualifiers;
 }
 
 void FailNextInputStates(int count) {
@@ -121,6 +137,7 @@ void ResetInputState() {
     State().fail_polls = 0;
     State().polls = 0;
     State().queries.clear();
+    State().qualifiers = 0;
 }
 
 }  // namespace cinema
