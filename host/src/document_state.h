@@ -22,7 +22,7 @@ struct UndoRecord {
     Int32 editor_mode = MODE_UNDEF;
     Int32 render_mode = MODE_UNDEF;
     bool deform_mode = true;
-    std::vector<Int32> bits;  // set bits
+    std::vector<Int32> bits;                // set bits
     std::unique_ptr<BaseMaterial> deleted;  // DELETEOBJ: a copy of the material and where it stood
     std::size_t position = 0;
 };

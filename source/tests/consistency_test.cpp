@@ -304,8 +304,8 @@ TEST_F(ConsistencyTest, TheQuadPixelSwitchScalesTheCardOnlyWithDrive) {
         {"drive, off", &drives, false, 20.0, 1.5, 4, 25},
     };
     // The strokes are the slide card's, mirrored on the object.
-    std::unique_ptr<BaseDocument, void (*)(BaseDocument*)> document(BaseDocument::Alloc(),
-                                                                    [](BaseDocument* d) { BaseDocument::Free(d); });
+    std::unique_ptr<BaseDocument, void (*)(BaseDocument*)> document(
+        BaseDocument::Alloc(), [](BaseDocument* d) { BaseDocument::Free(d); });
     const auto mirrored = [](BaseObject* op, Int32 id) {
         GeData value;
         op->GetParameter(DescID(kTestCardMirror + id), value);

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "host/jobs.h"
-#include "host/node_data.h"
 #include "host/events.h"
 #include "host/input_events.h"
+#include "host/jobs.h"
+#include "host/node_data.h"
 #include "math/calc_input_rules.h"
 #include "preferences.h"
 #include "projector/cones/preset_files.h"
@@ -141,7 +141,9 @@ bool ProjectorGenerator::Message(GeListNode* node, Int32 type, void* data) {
                 ProjectorPreferences::Save();
                 prefs_edited_in_drag = false;
             }
-            const auto settle = [this](Int32 mode) { return (mode >= 7 && mode <= 9) ? (held ? 2 : 0) : mode; };
+            const auto settle = [this](Int32 mode) {
+                return (mode >= 7 && mode <= 9) ? (held ? 2 : 0) : mode;
+            };
             hold_mode = settle(hold_mode);
             if (bc) {
                 if (hold_mode == 3 || hold_mode == 5) hold_mode = held ? 2 : 0;
@@ -164,8 +166,8 @@ bool ProjectorGenerator::Message(GeListNode* node, Int32 type, void* data) {
         case kMsgInteractionStart: {
             if (!bc) return true;
             drag_screen_width = std::max(bc->GetFloat(kProjectorScreenWidth), 0.001);
-            drag_distance =
-                common_ketra::NominalThrowDistance(drag_screen_width, std::max(bc->GetFloat(kProjectorThrowRatio), 0.001), 100.0);
+            drag_distance = common_ketra::NominalThrowDistance(
+                drag_screen_width, std::max(bc->GetFloat(kProjectorThrowRatio), 0.001), 100.0);
             ClearDragFlags(*this);
             BaseContainer state;
             drag_shift_held = GetInputState(BFM_INPUT_KEYBOARD, BFM_INPUT_CHANNEL, state) &&
@@ -190,7 +192,8 @@ void ProjectorGenerator::OnConfigurationChanged(BaseObject* object, const BaseCo
     InvalidateModelRecord();
     const ResolvedProjector* record = GetCachedModelRecord(bc);
     const bool catalogue = !IsCustomProjector(bc);
-    if (catalogue && bc->GetInt32(kProjectorModel) != model_before && ApplyModelPickResetsOnObject(object, false)) {
+    if (catalogue && bc->GetInt32(kProjectorModel) != model_before &&
+        ApplyModelPickResetsOnObject(object, false)) {
         InvalidateModelRecord();
         record = GetCachedModelRecord(bc);
     }

@@ -67,8 +67,8 @@ void RefreshProjectorAutoName(BaseObject* object, bool only_when_stored) {
     if (only_when_stored && stored.empty()) return;
     const Int64 key = AutoNameKey(bc->GetInt32(kProjectorModel), bc->GetInt32(kProjectorLens));
     if (!stored.empty() && bc->GetInt64(kStoredAutoNameKey) == key) return;
-    const common_ketra::AutoRenameResult renamed =
-        common_ketra::RenameWithAutoName(ContainerStringToStd(object->GetName()), stored, ReadAutoNameParts(bc));
+    const common_ketra::AutoRenameResult renamed = common_ketra::RenameWithAutoName(
+        ContainerStringToStd(object->GetName()), stored, ReadAutoNameParts(bc));
     if (!renamed.valid) return;
     if (renamed.name != ContainerStringToStd(object->GetName())) {
         object->SetName(String(renamed.name));

@@ -10,9 +10,9 @@
 #include "projector/object/names.h"
 #include "projector/object/projector_generator.h"
 #include "projector/object/projector_params.h"
+#include "projector/object/settle.h"
 #include "projector/object/slides.h"
 #include "projector/object/stack.h"
-#include "projector/object/settle.h"
 #include "projector/optics/optics_update.h"
 #include "projector/optics/range_and_cover.h"
 
@@ -26,10 +26,14 @@ constexpr Int32 kObjectDisplayColour = 1041671;
 // The calculation input the mode honours.
 Int32 HonouredInput(const BaseContainer& bc) {
     switch (bc.GetInt32(kProjectorCalcMode)) {
-        case 2: return kProjectorThrowDistance;
-        case 3: return kProjectorPixelSize;
-        case 4: return kProjectorIlluminance;
-        default: return kProjectorScreenWidth;
+        case 2:
+            return kProjectorThrowDistance;
+        case 3:
+            return kProjectorPixelSize;
+        case 4:
+            return kProjectorIlluminance;
+        default:
+            return kProjectorScreenWidth;
     }
 }
 
@@ -71,8 +75,8 @@ void ProjectorGenerator::OnParameterSet(BaseObject* object, Int32 id) {
             common_ketra::NormalizeCustomThrowRange(low, high);
             bc->SetFloat(kCustomTrMin, low);
             bc->SetFloat(kCustomTrMax, high);
-            bc->SetFloat(kProjectorThrowRatio,
-                         common_ketra::ClampThrowRatioToCustomRange(bc->GetFloat(kProjectorThrowRatio), low, high));
+            bc->SetFloat(kProjectorThrowRatio, common_ketra::ClampThrowRatioToCustomRange(
+                                                   bc->GetFloat(kProjectorThrowRatio), low, high));
             break;
         }
         case kProjectorScreenWidth:
@@ -150,7 +154,8 @@ void ProjectorGenerator::OnParameterSet(BaseObject* object, Int32 id) {
             ScheduleCasingSettle(object);
         }
         if (AnyOf(id, {kCustomBodyWidth, kCustomBodyHeight, kCustomLensDiameter})) {
-            const Float largest = std::max(std::min(bc->GetFloat(kCustomBodyWidth), bc->GetFloat(kCustomBodyHeight)), 0.001);
+            const Float largest =
+                std::max(std::min(bc->GetFloat(kCustomBodyWidth), bc->GetFloat(kCustomBodyHeight)), 0.001);
             if (bc->GetFloat(kCustomLensDiameter) > largest) bc->SetFloat(kCustomLensDiameter, largest);
         }
     }
@@ -168,7 +173,8 @@ void ProjectorGenerator::OnParameterSet(BaseObject* object, Int32 id) {
             }
         }
     }
-    if (AnyOf(id, {kStackUnits, kStackEnabled, kStackUnitsCross})) CheckStackRequest(this, object, id, record);
+    if (AnyOf(id, {kStackUnits, kStackEnabled, kStackUnitsCross}))
+        CheckStackRequest(this, object, id, record);
     KeepStackOrigin(object);
     const Float gap_before = bc->GetFloat(kStackExtraCrossGap);
     NormalizeProjectorParameters(object, record);
@@ -194,7 +200,9 @@ void ProjectorGenerator::OnParameterSet(BaseObject* object, Int32 id) {
                    kProjectorLens}))
         UpdateLensCoverCount(bc, record);
     const bool lens_changed = bc->GetInt32(kProjectorLens) != lens_before;
-    if (id == kProjectorModel || lens_changed) RefreshProjectorAutoName(object, false);
+    // The lens the user picked renames at once too (the new lens is already stored when this runs).
+    if (id == kProjectorModel || id == kProjectorLens || lens_changed)
+        RefreshProjectorAutoName(object, false);
     if (lens_changed || AnyOf(id, {kProjectorKind, kCustomMatrixWidth, kCustomMatrixHeight, kProjectorModel,
                                    kProjectorLens, kProjectorQuadPixel}))
         SyncSlide(object, nullptr);

@@ -60,7 +60,8 @@ const BaseContainer* MirroredCardContainer(const BaseObject* projector, bool* no
 Float ShiftToDisplay(const BaseContainer& container, bool horizontal, Float stored) {
     Int32 width = 0, height = 0;
     MatrixOf(container, width, height);
-    return common_ketra::RoundToStep(stored * common_ketra::ShiftDisplayScale(horizontal, width, height), 1e-4);
+    return common_ketra::RoundToStep(stored * common_ketra::ShiftDisplayScale(horizontal, width, height),
+                                     1e-4);
 }
 
 Float ShiftFromDisplay(const BaseContainer& container, bool horizontal, Float display) {
@@ -80,7 +81,8 @@ bool ProjectorGenerator::GetDParameter(const GeListNode* node, const DescID& id,
         bool no_container = false;
         const BaseContainer* card = MirroredCardContainer(object, &no_container);
         const GeData* entry = card ? card->GetDataPointer(parameter - kTestCardMirror) : nullptr;
-        if (!entry && !no_container) entry = TestPatternDefaults().GetDataPointer(parameter - kTestCardMirror);
+        if (!entry && !no_container)
+            entry = TestPatternDefaults().GetDataPointer(parameter - kTestCardMirror);
         if (entry) value = *entry;
         MarkHandled(flags, DescFlagsGet::ParameterRead);
         return true;
@@ -139,7 +141,8 @@ bool ProjectorGenerator::SetDParameter(GeListNode* node, const DescID& id, const
     if (parameter == kProjectorTrScale) {
         const auto* fresh = GetCustomRecord<TrScaleData>(value, kTrScaleDataTypeId);
         const GeData* stored_value = bc->GetDataPointer(kProjectorTrScale);
-        const auto* stored = stored_value ? GetCustomRecord<TrScaleData>(*stored_value, kTrScaleDataTypeId) : nullptr;
+        const auto* stored =
+            stored_value ? GetCustomRecord<TrScaleData>(*stored_value, kTrScaleDataTypeId) : nullptr;
         if (!stored) stored = fresh;
         if (fresh && stored && stored->editable != 0) {
             const Float ratio = std::max(fresh->throw_ratio, 0.001);
@@ -185,8 +188,8 @@ bool ProjectorGenerator::GetDEnabling(const GeListNode* node, const DescID& id, 
     const BaseContainer* bc = object ? object->GetDataInstance() : nullptr;
     if (id.IsEmpty()) return true;
     const Int32 parameter = id[0].id;
-    const bool card_field = IsMirroredCardId(parameter) && parameter != kCardAlwaysEnabledA &&
-                            parameter != kCardAlwaysEnabledB;
+    const bool card_field =
+        IsMirroredCardId(parameter) && parameter != kCardAlwaysEnabledA && parameter != kCardAlwaysEnabledB;
     switch (parameter) {
         case kStackUnits:
         case kStackUnitsCross:

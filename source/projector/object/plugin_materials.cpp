@@ -44,19 +44,22 @@ void AddModelNames(const common_ketra::ProjectorDatabase& database, const std::s
     for (std::string& name : zone_names) names.push_back(String(std::move(name)));
 }
 
-void AddSlotNames(const common_ketra::ProjectorDatabase& database, const std::vector<ModelMaterialSlot>& slots,
-                  std::vector<String>& names) {
+void AddSlotNames(const common_ketra::ProjectorDatabase& database,
+                  const std::vector<ModelMaterialSlot>& slots, std::vector<String>& names) {
     for (const ModelMaterialSlot& slot : slots) {
         AddPbrName(database, slot.id_pbr_material_rest, kWhite, names);
         AddPbrName(database, slot.id_pbr_material_on, kWhite, names);
     }
 }
 
+// Accessories are worn in the chassis colour by the build and counted white by the catalogue: both names.
 void AddAccessoryName(const common_ketra::ProjectorDatabase& database, Int32 id_accessory,
-                      std::vector<String>& names) {
+                      const Vector& chassis, std::vector<String>& names) {
     const common_ketra::AccessoryRecord* accessory = database.FindAccessory(id_accessory);
     if (!accessory) return;
-    AddPbrName(database, common_ketra::DescribeModelMaterials(database, *accessory).material_id, kWhite, names);
+    const std::int32_t pbr = common_ketra::DescribeModelMaterials(database, *accessory).material_id;
+    AddPbrName(database, pbr, kWhite, names);
+    AddPbrName(database, pbr, chassis, names);
 }
 
 void AddCatalogueProjectorNames(BaseObject* object, const BaseContainer& bc,
@@ -64,8 +67,10 @@ void AddCatalogueProjectorNames(BaseObject* object, const BaseContainer& bc,
     const Int32 model = bc.GetInt32(kProjectorModel);
     const common_ketra::ProjectorModelMaterials facts =
         common_ketra::ResolveProjectorModelMaterials(database, model, bc.GetInt32(kProjectorLens), false);
+    // The colour the build dresses the body in (4010 lifted to half brightness).
+    const Vector chassis = LiftedChassisColour(bc);
     if (facts.has_projector) {
-        AddPbrName(database, facts.projector.material_id, bc.GetVector(kProjectorCasingColour, kWhite), names);
+        AddPbrName(database, facts.projector.material_id, chassis, names);
         AddModelNames(database, facts.projector.model_name, names);
     }
     if (facts.has_lens) {
@@ -73,9 +78,10 @@ void AddCatalogueProjectorNames(BaseObject* object, const BaseContainer& bc,
         AddModelNames(database, facts.lens.model_name, names);
     }
     const std::int32_t frame = common_ketra::AccessoryIdFromFrameChoice(EffectiveFrameChoice(&bc));
-    if (frame > 0) AddAccessoryName(database, frame, names);
+    if (frame > 0) AddAccessoryName(database, frame, chassis, names);
     for (const common_ketra::ProjectorAccessoryRow* row : database.ProjectorAccessories(model)) {
-        if (row && !database.FindAccessoryFrame(row->IdAccessory)) AddAccessoryName(database, row->IdAccessory, names);
+        if (row && !database.FindAccessoryFrame(row->IdAccessory))
+            AddAccessoryName(database, row->IdAccessory, chassis, names);
     }
     auto* generator = object->GetNodeData<ProjectorGenerator>();
     const ResolvedProjector* record = generator ? generator->GetCachedModelRecord(&bc) : nullptr;
@@ -153,7 +159,8 @@ void ProjectorGenerator::SyncProjectorMaterials(BaseObject* object, BaseDocument
         }
     } else {
         CasingMaterialSpec cached = ReadStoredCasing(*bc);
-        if (!bc->GetBool(kCasingSettled) || cached.width <= 0.0 || cached.height <= 0.0 || cached.depth <= 0.0) {
+        if (!bc->GetBool(kCasingSettled) || cached.width <= 0.0 || cached.height <= 0.0 ||
+            cached.depth <= 0.0) {
             cached = ReadCustomCasing(*bc);
             bc->SetBool(kCasingSettled, true);
             bc->SetVector(kCasingSettledBody, Vector(cached.width, cached.height, cached.depth));
@@ -230,7 +237,8 @@ bool PurgeUnusedProjectorMaterials(BaseDocument* document) {
         if (marker == kBodyMaterialMarker || marker == kPartMaterialMarker) {
             if (!NameIn(material->GetName(), used)) candidates.push_back(material);
         } else if (marker == kLensOnMaterialMarker) {
-            if (!dynamic_cast<BaseObject*>(material->GetDataInstance()->GetLink(kLensOnProjectorLink, document)))
+            if (!dynamic_cast<BaseObject*>(
+                    material->GetDataInstance()->GetLink(kLensOnProjectorLink, document)))
                 candidates.push_back(material);
         }
     }

@@ -116,7 +116,8 @@ public:
     // The mirrored test-card parameters written into the slide's card, the name followed by the slide, the
     // calculation block and throw-ratio scale applied, the lens shifts clamped into their travel and zone.
     bool SetDParameter(GeListNode* node, const DescID& id, const GeData& value, DescFlagsSet& flags) override;
-    // Fields that depend on another: the slide's, the stacking's, the lens, the banking ring, the throw ratio.
+    // Fields that depend on another: the slide's, the stacking's, the lens, the banking ring, the throw
+    // ratio.
     bool GetDEnabling(const GeListNode* node, const DescID& id, const GeData& value,
                       const BaseContainer* item_description) const override;
 

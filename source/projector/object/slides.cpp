@@ -77,8 +77,8 @@ bool Near(Float a, Float b) {
 
 // Cards of versions 0 and 1 kept the name and model line where older layouts put them.
 void UpgradeCardVersion(BaseContainer& bc) {
-    const bool old_name_position = Near(bc.GetFloat(card::kNameX, 0.08), 0.08) &&
-                                   Near(bc.GetFloat(card::kNameY, 0.04), 0.04);
+    const bool old_name_position =
+        Near(bc.GetFloat(card::kNameX, 0.08), 0.08) && Near(bc.GetFloat(card::kNameY, 0.04), 0.04);
     if (bc.Contains(card::kLegacyValueA)) {
         if (old_name_position) {
             CopyFromDefaults(bc, card::kNameX);
@@ -205,8 +205,8 @@ void SyncSlideMaterial(BaseObject* projector) {
     const BaseContainer& bc = *projector->GetDataInstance();
     const bool mapped = UsesCameraMapping(projector);
     SetSlideMaterialMode(material, mapped, SlideBrightness(&bc));
-    const BaseShader* shown =
-        SlotShader(*material->GetDataInstance(), mapped ? kMaterialLuminanceShader : kMaterialTransparencyShader);
+    const BaseShader* shown = SlotShader(*material->GetDataInstance(),
+                                         mapped ? kMaterialLuminanceShader : kMaterialTransparencyShader);
     const ProjectorRowState row = ReadProjectorRowState(projector);
     const Filename picture = bc.GetFilename(kProjectorSlideImage);
     bool in_line = false;
@@ -302,7 +302,8 @@ void SyncTestCardNameOnRename(BaseObject* projector) {
     BaseShader* shader = FirstTestCardShader(material);
     const BaseContainer* card_bc = shader ? shader->GetDataInstance() : nullptr;
     if (!card_bc) return;
-    if (card_bc->GetInt32(card::kLegacyValueB, 0) > 1 && card_bc->GetString(card::kName) == projector->GetName())
+    if (card_bc->GetInt32(card::kLegacyValueB, 0) > 1 &&
+        card_bc->GetString(card::kName) == projector->GetName())
         return;
     generator->SyncSlide(projector, nullptr);
 }
