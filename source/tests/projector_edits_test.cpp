@@ -216,7 +216,7 @@ TEST_F(ProjectorEditsTest, ResetDisplayBringsBackTheCardAndTheGreyCasing) {
     }
     EXPECT_EQ(reset, 59);
     EXPECT_EQ(bc.GetVector(kProjectorCasingColour), Vector(90.0 / 255.0, 90.0 / 255.0, 90.0 / 255.0));
-    EXPECT_EQ(bc.GetInt32(1041670, 7), 0);
+    EXPECT_EQ(bc.GetInt32(kProjectorDisplayColourMode, 7), 0);
     EXPECT_FALSE(bc.GetBool(kShowNominalScreen, true));
     EXPECT_TRUE(bc.GetBool(kShowImageCone));
     EXPECT_FALSE(Generator(op).materials_synced);
@@ -255,8 +255,10 @@ TEST_F(ProjectorEditsTest, TheCasingColourDrivesTheDisplayColour) {
                           Case{Vector(0.99, 1.0, 1.0), 1}}) {
         BaseObject* op = Make();
         SetParameterAsUser(op, DescID(kProjectorCasingColour), GeData(c.colour));
-        EXPECT_EQ(Data(op).GetInt32(1041670, -1), c.mode) << c.colour.x;
-        if (c.mode == 1) EXPECT_EQ(Data(op).GetVector(1041671), c.colour);
+        EXPECT_EQ(Data(op).GetInt32(kProjectorDisplayColourMode, -1), c.mode) << c.colour.x;
+        if (c.mode == 1) {
+            EXPECT_EQ(Data(op).GetVector(kProjectorDisplayColour), c.colour);
+        }
     }
 }
 

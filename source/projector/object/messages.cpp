@@ -24,7 +24,6 @@ namespace cinema {
 
 namespace {
 
-constexpr Int32 kObjectDisplayColourMode = 1041670;
 constexpr Int32 kButtonToggleDrawn = 4021;
 constexpr Int32 kButtonResetDisplay = 4022;
 constexpr Int32 kButtonConfigure = 5010;
@@ -66,7 +65,7 @@ void ResetDisplay(ProjectorGenerator& generator, BaseObject* object) {
     bc.SetBool(kShowUnselected, false);
     bc.SetFilename(kProjectorSlideImage, Filename());
     bc.SetVector(kProjectorCasingColour, kResetCasingColour);
-    bc.SetInt32(kObjectDisplayColourMode, 0);
+    bc.SetInt32(kProjectorDisplayColourMode, 0);
     generator.materials_synced = false;
     const BaseContainer& defaults = TestPatternDefaults();
     for (Int32 id : ResetCardParameters()) {

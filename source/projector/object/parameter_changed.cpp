@@ -20,8 +20,6 @@ namespace cinema {
 
 namespace {
 
-constexpr Int32 kObjectDisplayColourMode = 1041670;
-constexpr Int32 kObjectDisplayColour = 1041671;
 
 // The calculation input the mode honours.
 Int32 HonouredInput(const BaseContainer& bc) {
@@ -45,11 +43,11 @@ bool AnyOf(Int32 id, std::initializer_list<Int32> ids) {
 void FollowCasingColour(BaseContainer& bc) {
     const Vector colour = bc.GetVector(kProjectorCasingColour, Vector(1.0, 1.0, 1.0));
     if (colour.x >= 0.999 && colour.y >= 0.999 && colour.z >= 0.999) {
-        bc.SetInt32(kObjectDisplayColourMode, 0);
+        bc.SetInt32(kProjectorDisplayColourMode, 0);
         return;
     }
-    bc.SetInt32(kObjectDisplayColourMode, 1);
-    bc.SetVector(kObjectDisplayColour, colour);
+    bc.SetInt32(kProjectorDisplayColourMode, 1);
+    bc.SetVector(kProjectorDisplayColour, colour);
 }
 
 }  // namespace
