@@ -534,7 +534,7 @@ BaseDocument* LoadDocument(const Filename& name, String* error) {
         return nullptr;
     }
     doc->SetDocumentPath(name.GetDirectory());
-    SendDocumentInfo(doc.get(), kDocumentInfoLoad);
+    SendDocumentInfo(doc.get(), MSG_DOCUMENTINFO_TYPE_LOAD);
     return doc.release();
 }
 

@@ -49,7 +49,7 @@ void SendDocumentInfo(BaseDocument* document, Int32 kind, BaseList2D* node) {
     CollectObjects(document->GetFirstObject(), objects);
     for (BaseObject* op : objects) {
         DocumentInfoData info{kind, document, nullptr, node};
-        op->Message(kMsgDocumentInfo, &info);
+        op->Message(MSG_DOCUMENTINFO, &info);
     }
 }
 
@@ -66,7 +66,7 @@ bool MergeDocument(BaseDocument* document, const Filename& name, String* error) 
         merged.push_back(op);
     }
     while (BaseMaterial* material = source->GetFirstMaterial()) document->InsertMaterial(material);
-    for (BaseObject* op : merged) SendDocumentInfo(document, kDocumentInfoMerge, op);
+    for (BaseObject* op : merged) SendDocumentInfo(document, MSG_DOCUMENTINFO_TYPE_MERGE, op);
     return true;
 }
 

@@ -31,7 +31,7 @@ public:
         if (type == kMsgDescriptionValidate && data)
             entry += ":" + std::to_string(static_cast<const DescriptionPostSet*>(data)->id[0].id);
         if (type == kMsgMenuPrepare) entry += data ? ":document" : ":none";
-        if (type == kMsgDocumentInfo) {
+        if (type == MSG_DOCUMENTINFO) {
             const auto* info = static_cast<const DocumentInfoData*>(data);
             entry += ":" + std::to_string(info->type) +
                      (info->node == node ? ":self"

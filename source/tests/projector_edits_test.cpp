@@ -317,14 +317,14 @@ TEST_F(ProjectorEditsTest, LoadAndMergeEventsTagAndSyncTheProjector) {
     BaseObject* op = Make();
     document_->InsertObject(op, nullptr);
     Data(op).SetInt32(kLegacyShiftMarker, 1);
-    SendDocumentInfo(document_, kDocumentInfoLoad);
+    SendDocumentInfo(document_, MSG_DOCUMENTINFO_TYPE_LOAD);
     EXPECT_NE(op->GetTag(kProtectionTagType), nullptr);
     EXPECT_FALSE(Data(op).Contains(kLegacyShiftMarker));
     EXPECT_EQ(LinkedSlideMaterial(op), nullptr);
     BaseObject* other = Make();
-    SendDocumentInfo(document_, kDocumentInfoMerge, other);
+    SendDocumentInfo(document_, MSG_DOCUMENTINFO_TYPE_MERGE, other);
     EXPECT_EQ(LinkedSlideMaterial(op), nullptr);
-    SendDocumentInfo(document_, kDocumentInfoMerge, op);
+    SendDocumentInfo(document_, MSG_DOCUMENTINFO_TYPE_MERGE, op);
     EXPECT_NE(LinkedSlideMaterial(op), nullptr);
 }
 

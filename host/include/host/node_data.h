@@ -16,6 +16,7 @@
 namespace cinema {
 
 class GeListNode;
+class BaseDocument;
 class BaseDraw;
 class BaseDrawHelp;
 class BaseObject;
@@ -35,10 +36,11 @@ inline constexpr Int32 kMsgMenuPrepare = 22;
 // An interactive drag of the user (a slider, a handle) starts, and ends; neither carries data.
 inline constexpr Int32 kMsgInteractionStart = 1021543;
 inline constexpr Int32 kMsgInteractionEnd = 32;
-// A document event sent to its objects; its data is a DocumentInfoData.
-inline constexpr Int32 kMsgDocumentInfo = 1001078;
-inline constexpr Int32 kDocumentInfoLoad = 1001;   // the document was loaded
-inline constexpr Int32 kDocumentInfoMerge = 1010;  // objects were merged into the document
+// The document-information message of a document being loaded, merged or saved, sent to its objects; its
+// data is a DocumentInfoData whose type tells which.
+inline constexpr Int32 MSG_DOCUMENTINFO = 1001078;
+inline constexpr Int32 MSG_DOCUMENTINFO_TYPE_LOAD = 1001;
+inline constexpr Int32 MSG_DOCUMENTINFO_TYPE_MERGE = 1010;
 struct DescriptionCommand {
     DescID id;
 };
@@ -51,7 +53,7 @@ struct DocumentInfoData {
     Int32 type = 0;
     BaseDocument* doc = nullptr;
     void* reserved = nullptr;
-    BaseList2D* node = nullptr;  // the merged object (merge); null for the whole document
+    BaseList2D* node = nullptr;  // the merged object (a merge); null for the whole document
 };
 
 class NodeData {

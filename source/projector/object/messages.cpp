@@ -151,12 +151,12 @@ bool ProjectorGenerator::Message(GeListNode* node, Int32 type, void* data) {
             }
             return true;
         }
-        case kMsgDocumentInfo: {
+        case MSG_DOCUMENTINFO: {
             const auto* info = static_cast<const DocumentInfoData*>(data);
-            if (!info || (info->type != kDocumentInfoLoad && info->type != kDocumentInfoMerge)) return true;
+            if (!info || (info->type != MSG_DOCUMENTINFO_TYPE_LOAD && info->type != MSG_DOCUMENTINFO_TYPE_MERGE)) return true;
             EnsureProjectorProtectionTag(object);
             MigrateLegacyShiftLimits(bc);
-            if (info->type == kDocumentInfoMerge && (!info->node || info->node == object)) {
+            if (info->type == MSG_DOCUMENTINFO_TYPE_MERGE && (!info->node || info->node == object)) {
                 SyncSlide(object, info->doc);
                 object->SetDirty(DirtyFlags::Data);
             }
