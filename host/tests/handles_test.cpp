@@ -1,4 +1,5 @@
 #include "host/handles.h"
+#include "host/node_data.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,8 @@ public:
         return true;
     }
     bool Message(GeListNode* node, Int32 type, void* data) override {
-        if (type == MSG_HANDLE_DRAG_BEGIN) g_calls.push_back("begin");
-        if (type == MSG_HANDLE_DRAG_END) g_calls.push_back("end");
+        if (type == kMsgInteractionStart) g_calls.push_back("begin");
+        if (type == kMsgInteractionEnd) g_calls.push_back("end");
         return true;
     }
 };
