@@ -1,5 +1,4 @@
 #include "host/handles.h"
-#include "host/node_data.h"
 
 #include <gtest/gtest.h>
 

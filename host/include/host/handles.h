@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/input_events.h"
+#include "host/node_data.h"
 #include "host/types.h"
 
 namespace cinema {
@@ -51,9 +52,9 @@ struct HandleDragResult {
     bool moved = false;
 };
 // A press at (x, y) and a drag along `path`: DetectHandle with QUALIFIER_MOUSEHIT; on a handle, an undo
-// step recording the object, kMsgInteractionStart (node_data.h), a clone taken at the start, MoveHandle for
-// each held step (the pointer state of input_events.h follows the path), then kMsgInteractionEnd. The undo
-// step is undone when the pointer never left the press position. The object counts as dragged (base_draw.h
+// step recording the object, kMsgInteractionStart, a clone taken at the start, MoveHandle for each held
+// step (the pointer state of input_events.h follows the path), then kMsgInteractionEnd. The undo step is
+// undone when the pointer never left the press position. The object counts as dragged (base_draw.h
 // IsHandleDragObject) meanwhile.
 HandleDragResult DragObjectHandle(BaseDraw* view, BaseObject* object, Int32 x, Int32 y, Int32 qualifier,
                                   const std::vector<PointerStep>& path);
