@@ -8,6 +8,7 @@
 #include "host/document.h"
 #include "host/execution.h"
 #include "host/jobs.h"
+#include "host/material.h"
 #include "host/polygon_object.h"
 #include "host/render.h"
 #include "materials_fixture.h"
@@ -169,6 +170,28 @@ TEST_F(EvaluationTest, ThreePassesAreAskedFor) {
     EXPECT_EQ(list.Entries().size(), 3u);
     EXPECT_EQ(gen().Execute(nullptr, nullptr, nullptr, 4999, EXECUTIONFLAGS::NONE), EXECUTIONRESULT::OK);
     EXPECT_EQ(gen().Execute(op_, nullptr, nullptr, 5001, EXECUTIONFLAGS::NONE), EXECUTIONRESULT::OK);
+}
+
+TEST_F(EvaluationTest, TheStateHashFollowsNameMaterialsAndData) {
+    const UInt64 start = gen().ComputeStateHash(op_, document_);
+    EXPECT_EQ(gen().ComputeStateHash(op_, document_), start);
+    op_->SetName(String("Renamed"));
+    const UInt64 renamed = gen().ComputeStateHash(op_, document_);
+    EXPECT_NE(renamed, start);
+    BaseMaterial* material = BaseMaterial::Alloc();
+    document_->InsertMaterial(material);
+    const UInt64 inserted = gen().ComputeStateHash(op_, document_);
+    EXPECT_NE(inserted, renamed);
+    material->SetDirty(DirtyFlags::Data);
+    const UInt64 changed = gen().ComputeStateHash(op_, document_);
+    EXPECT_NE(changed, inserted);
+    op_->SetDirty(DirtyFlags::Data);
+    EXPECT_NE(gen().ComputeStateHash(op_, document_), changed);
+    // Another document, and none.
+    BaseDocument* other = BaseDocument::Alloc();
+    EXPECT_NE(gen().ComputeStateHash(op_, other), gen().ComputeStateHash(op_, document_));
+    EXPECT_NE(gen().ComputeStateHash(op_, nullptr), gen().ComputeStateHash(op_, document_));
+    BaseDocument::Free(other);
 }
 
 TEST_F(EvaluationTest, HelpersAndInactiveCachesAreHiddenInTheEditor) {

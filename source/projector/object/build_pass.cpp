@@ -333,6 +333,7 @@ BaseObject* ProjectorGenerator::RunBuildPass(BaseObject* op, const HierarchyHelp
     build_hold_frame.key_pivot = key_pivot;
     build_hold_frame.key_direction = direction;
     build_hold_frame.key_valid = true;
+    drag_state.last_hold_origin_valid = false;
 
     PlaceProjectorCamera(root, op->GetCache(), bc, BeamFrameMatrix(direction));
     AddProjectionLights(op, document, root, bc, record, direction, ReadBeamOptics(bc), render_mode, flags);
