@@ -9,6 +9,7 @@
 #include "host/jobs.h"
 #include "host/module.h"
 #include "plugin_main.h"
+#include "plugin_start.h"
 #include "projector/object/projector_params.h"
 #include "projector/projector_functions.h"
 #include "ratio_reporter.h"
@@ -17,21 +18,10 @@ namespace {
 
 using namespace cinema;
 
-void StartPlugin() {
-    static const bool started = [] {
-        maxon::SetMainThread();
-        SetPluginPath(Filename(HALYX_BENCH_PLUGIN_ROOT));
-        PluginStart();
-        common_ketra::ProjectorDatabaseCache::Instance().SetCandidates({common_ketra::DefaultDatabasePath()});
-        return true;
-    }();
-    (void)started;
-}
-
 // `count` catalogue projectors (model 26 with its default lens, lit, own lights and gates) in a row, each
 // evaluated once so that their caches and materials exist.
 BaseDocument* ProjectorRow(Int32 count) {
-    StartPlugin();
+    halyx_bench::StartPlugin();
     BaseDocument* document = BaseDocument::Alloc();
     for (Int32 i = 0; i < count; ++i) {
         BaseObject* op = BaseObject::Alloc(kProjectorObjectId);

@@ -10,27 +10,20 @@
 #include "host/execution.h"
 #include "host/render.h"
 #include "host/tags.h"
-#include "materials_fixture.h"
 #include "math/projection_cone.h"
-#include "preferences_scope.h"
 #include "projector/build/gate_box.h"
 #include "projector/host_frames.h"
 #include "projector/object/build_pass.h"
 #include "projector/object/lookups.h"
 #include "projector/object/projector_generator.h"
 #include "projector/object/projector_params.h"
-#include "projector/projector_functions.h"
-#include "registration.h"
+#include "projector_evaluation_fixture.h"
 
 namespace cinema {
 namespace {
 
-using testing::PreferencesScope;
-
 void ExpectNear(const Vector& actual, const Vector& expected, double tolerance = 1e-9) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
+    testing::ExpectNearVector(actual, expected, tolerance);
 }
 
 Vector FromPlain(const common_ketra::Vector3D& v) {
@@ -46,38 +39,11 @@ Int32 CountNamed(const BaseObject* first, const std::string& part) {
     return n;
 }
 
-class BuildPassTest : public testing::MaterialsTest {
+class BuildPassTest : public testing::ProjectorEvaluationTest {
 protected:
-    void SetUp() override {
-        MaterialsTest::SetUp();
-        prefs_ =
-            std::make_unique<PreferencesScope>(std::initializer_list<std::pair<Int32, Float>>{{1050, 0.0}});
-        ASSERT_TRUE(RegisterProjectorGenerator());
-        ASSERT_TRUE(RegisterOpenBoxObject());
-        ASSERT_TRUE(RegisterFrameObject());
-        op_ = BaseObject::Alloc(kProjectorObjectId);
-        ASSERT_NE(op_, nullptr);
-        op_->SetName(String("P1"));
-        document_->InsertObject(op_, nullptr);
-        bc().SetFloat(kProjectorScreenWidth, 200.0);
-        bc().SetFloat(kProjectorThrowRatio, 1.5);
-    }
-    void TearDown() override {
-        prefs_.reset();
-        MaterialsTest::TearDown();
-    }
-    BaseContainer& bc() { return *op_->GetDataInstance(); }
-    ProjectorGenerator& gen() { return *op_->GetNodeData<ProjectorGenerator>(); }
-    BaseObject* Evaluate(BUILDFLAGS flags = BUILDFLAGS::NONE) {
-        EXPECT_TRUE(document_->ExecutePasses(nullptr, true, true, true, flags));
-        return op_->GetCache();
-    }
     void SetEngine(Int32 engine) {
         document_->GetActiveRenderData()->GetDataInstance()->SetInt32(RDATA_RENDERENGINE, engine);
     }
-
-    BaseObject* op_ = nullptr;
-    std::unique_ptr<PreferencesScope> prefs_;
 };
 
 TEST_F(BuildPassTest, AnUnchangedProjectorKeepsItsCacheUntilItMoves) {

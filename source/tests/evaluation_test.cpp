@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "host/document.h"
 #include "host/execution.h"
@@ -11,26 +13,20 @@
 #include "host/material.h"
 #include "host/polygon_object.h"
 #include "host/render.h"
-#include "materials_fixture.h"
-#include "preferences_scope.h"
 #include "projector/object/evaluation.h"
 #include "projector/object/lookups.h"
 #include "projector/object/projector_generator.h"
 #include "projector/object/projector_params.h"
 #include "projector/object/scene_bounds.h"
-#include "projector/projector_functions.h"
-#include "registration.h"
+#include "projector/object/view_refresh.h"
+#include "projector_evaluation_fixture.h"
 #include "row_state.h"
 
 namespace cinema {
 namespace {
 
-using testing::PreferencesScope;
-
 void ExpectNear(const Vector& actual, const Vector& expected, double tolerance = 1e-9) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
+    testing::ExpectNearVector(actual, expected, tolerance);
 }
 
 BaseObject* Cube(const Vector& position, double size) {
@@ -125,37 +121,18 @@ TEST_F(SceneBoundsTest, TurnedAndHiddenObjectsAndTheRecomputation) {
     BaseDocument::Free(other);
 }
 
-class EvaluationTest : public testing::MaterialsTest {
+// A free projector (its beam along +Z), the scene box forgotten around each test.
+class EvaluationTest : public testing::ProjectorEvaluationTest {
 protected:
     void SetUp() override {
-        MaterialsTest::SetUp();
+        ProjectorEvaluationTest::SetUp();
         ResetSceneBoundsCache();
-        prefs_ =
-            std::make_unique<PreferencesScope>(std::initializer_list<std::pair<Int32, Float>>{{1050, 0.0}});
-        ASSERT_TRUE(RegisterProjectorGenerator());
-        ASSERT_TRUE(RegisterOpenBoxObject());
-        ASSERT_TRUE(RegisterFrameObject());
-        op_ = BaseObject::Alloc(kProjectorObjectId);
-        ASSERT_NE(op_, nullptr);
-        document_->InsertObject(op_, nullptr);
-        bc().SetFloat(kProjectorScreenWidth, 200.0);
-        bc().SetFloat(kProjectorThrowRatio, 1.5);
         bc().SetBool(kProjectorFreeFromTarget, true);
     }
     void TearDown() override {
-        prefs_.reset();
         ResetSceneBoundsCache();
-        MaterialsTest::TearDown();
+        ProjectorEvaluationTest::TearDown();
     }
-    BaseContainer& bc() { return *op_->GetDataInstance(); }
-    ProjectorGenerator& gen() { return *op_->GetNodeData<ProjectorGenerator>(); }
-    BaseObject* Evaluate() {
-        EXPECT_TRUE(document_->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE));
-        return op_->GetCache();
-    }
-
-    BaseObject* op_ = nullptr;
-    std::unique_ptr<PreferencesScope> prefs_;
 };
 
 TEST_F(EvaluationTest, ThreePassesAreAskedFor) {
@@ -192,6 +169,52 @@ TEST_F(EvaluationTest, TheStateHashFollowsNameMaterialsAndData) {
     EXPECT_NE(gen().ComputeStateHash(op_, other), gen().ComputeStateHash(op_, document_));
     EXPECT_NE(gen().ComputeStateHash(op_, nullptr), gen().ComputeStateHash(op_, document_));
     BaseDocument::Free(other);
+}
+
+TEST_F(EvaluationTest, TheMaterialPassRunsAgainOnlyAfterARenameOrAMaterialChange) {
+    ASSERT_NE(Evaluate(), nullptr);
+    EXPECT_TRUE(gen().materials_synced);
+    EXPECT_EQ(gen().state_hash, gen().ComputeStateHash(op_, document_));
+    ASSERT_NE(bc().GetDataPointer(kProjectorSlideMaterial), nullptr);
+    // The pass makes sure of the slide link: with it gone, a pass that runs brings it back.
+    const auto reruns = [this](const auto& change) {
+        bc().RemoveData(kProjectorSlideMaterial);
+        change();
+        Evaluate();
+        return bc().GetDataPointer(kProjectorSlideMaterial) != nullptr;
+    };
+    EXPECT_FALSE(reruns([] {}));
+    EXPECT_TRUE(reruns([this] { op_->SetName(String("Renamed")); }));
+    EXPECT_FALSE(reruns([] {}));
+    EXPECT_TRUE(reruns([this] { document_->GetFirstMaterial()->SetDirty(DirtyFlags::Data); }));
+    EXPECT_FALSE(reruns([] {}));
+}
+
+TEST_F(EvaluationTest, WorkerEvaluationsQueueOneRedrawForAllProjectors) {
+    maxon::ResetJobsAndTimers();
+    ClearViewRefreshFlag();
+    std::vector<BaseObject*> projectors{op_};
+    for (int i = 0; i < 4; ++i) {
+        projectors.push_back(BaseObject::Alloc(kProjectorObjectId));
+        document_->InsertObject(projectors.back(), nullptr);
+    }
+    std::thread worker([&] {
+        for (BaseObject* op : projectors) {
+            op->GetNodeData<ProjectorGenerator>()->Execute(op, document_, nullptr, 1000,
+                                                           EXECUTIONFLAGS::NONE);
+        }
+    });
+    worker.join();
+    EXPECT_EQ(maxon::PendingMainThreadJobs(), 1u);
+    EXPECT_TRUE(ViewRefreshQueued());
+    for (BaseObject* op : projectors) EXPECT_FALSE(op->GetNodeData<ProjectorGenerator>()->materials_synced);
+    EXPECT_EQ(maxon::RunMainThreadJobs(), 1u);
+    EXPECT_FALSE(ViewRefreshQueued());
+    // The main thread's evaluation synchronises them.
+    Evaluate();
+    for (BaseObject* op : projectors) EXPECT_TRUE(op->GetNodeData<ProjectorGenerator>()->materials_synced);
+    maxon::ResetJobsAndTimers();
+    ClearViewRefreshFlag();
 }
 
 TEST_F(EvaluationTest, HelpersAndInactiveCachesAreHiddenInTheEditor) {
