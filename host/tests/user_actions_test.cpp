@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "host/document.h"
+#include "host/input_events.h"
 #include "host/material.h"
 #include "host/node_data.h"
 #include "host/object.h"
@@ -106,6 +107,22 @@ TEST_F(UserActionsTest, LoadsAndMergesAnnounceThemselves) {
     EXPECT_FALSE(MergeDocument(target.get(), Filename::FromPath(folder / "missing.json"), &error));
     EXPECT_FALSE(error.IsEmpty());
     std::filesystem::remove_all(folder);
+}
+
+TEST(InputQualifiers, TheKeyboardAnswersTheHeldQualifiers) {
+    ResetInputState();
+    BaseContainer state;
+    SetInputQualifiers(QUALIFIER_SHIFT);
+    ASSERT_TRUE(GetInputState(BFM_INPUT_KEYBOARD, BFM_INPUT_CHANNEL, state));
+    EXPECT_EQ(state.GetInt32(BFM_INPUT_QUALIFIER), QUALIFIER_SHIFT);
+    EXPECT_FALSE(GetInputState(BFM_INPUT_KEYBOARD, 7, state));
+    ASSERT_TRUE(GetInputState(BFM_INPUT_MOUSE, BFM_INPUT_MOUSELEFT, state));
+    EXPECT_EQ(state.GetInt32(BFM_INPUT_QUALIFIER), QUALIFIER_SHIFT);
+    FailNextInputStates(1);
+    EXPECT_FALSE(GetInputState(BFM_INPUT_KEYBOARD, BFM_INPUT_CHANNEL, state));
+    ResetInputState();
+    ASSERT_TRUE(GetInputState(BFM_INPUT_KEYBOARD, BFM_INPUT_CHANNEL, state));
+    EXPECT_EQ(state.GetInt32(BFM_INPUT_QUALIFIER), 0);
 }
 
 TEST(HostShaders, ColourAndBitmapShadersComeWithTheirValues) {

@@ -294,7 +294,7 @@ TEST_F(ProjectorEditsTest, DragsRecordTheirStartAndShift) {
     bc.SetFloat(kProjectorThrowRatio, 2.0);
     ProjectorGenerator& g = Generator(op);
     g.drag_state.world_drag_started = true;
-    SetKeyboardQualifier(QUALIFIER_SHIFT);
+    SetInputQualifiers(QUALIFIER_SHIFT);
     op->Message(kMsgInteractionStart);
     EXPECT_EQ(g.drag_screen_width, 300.0);
     EXPECT_EQ(g.drag_distance, 600.0);

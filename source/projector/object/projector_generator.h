@@ -390,7 +390,7 @@ public:
     bool prefs_edited_in_drag = false;    // a gauge move or resize stored new preferences
     bool lens_shift_drag_active = false;  // the scene hook drags the lens shift (the pad shows it)
     TrGaugeLayout tr_gauge;               // the viewport gauge as last laid out by the drawing
-    bool drag_shift_held = false;         // Shift was held when the last interactive drag started
+    bool drag_shift_held = false;  // Shift was held when the last interactive drag started
 };
 
 }  // namespace cinema
