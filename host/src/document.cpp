@@ -13,7 +13,12 @@
 
 namespace cinema {
 
-BaseDocument::BaseDocument() : BaseList2D(kDocumentType) {}
+// Every registered scene hook gets its instance with the document.
+BaseDocument::BaseDocument() : BaseList2D(kDocumentType) {
+    for (const RegisteredPlugin& p : PluginRegistry::Instance().Plugins()) {
+        if (p.kind == PluginKind::SceneHook) FindSceneHook(p.id);
+    }
+}
 
 namespace {
 struct FreedHooks {

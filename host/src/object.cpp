@@ -101,7 +101,7 @@ void BaseTag::Remove() {
 }
 
 BaseObject::BaseObject(Int32 type, std::unique_ptr<NodeData> data)
-    : BaseList2D(type, std::move(data)), guid_(NextObjectGuid()) {
+    : BaseList2D(type, std::move(data)), guid_(NextObjectGuid()), marker_(GeMarker::New(guid_)) {
     std::lock_guard<std::mutex> guard(Registry().lock);
     Registry().objects.emplace(guid_, this);
 }

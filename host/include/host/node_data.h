@@ -185,8 +185,21 @@ public:
     virtual bool RenderEngineCheck(const BaseVideoPost* node, Int32 engine) const { return true; }
 };
 
+class EditorWindow;
+
 class SceneHookData : public NodeData {
 public:
+    // A mouse event of a view (BFM_INPUT_CHANNEL, BFM_INPUT_X, BFM_INPUT_Y, ...): true when the hook used it,
+    // so that the host's own tools do not see it.
+    virtual bool MouseInput(BaseSceneHook* node, BaseDocument* document, BaseDraw* view, EditorWindow* window,
+                            const BaseContainer& msg) {
+        return false;
+    }
+    // The cursor request of a view at the position: true when the hook set the cursor in `result`.
+    virtual bool GetCursorInfo(BaseSceneHook* node, BaseDocument* document, BaseDraw* view, Float x, Float y,
+                               BaseContainer& result) {
+        return false;
+    }
     // Draws over the objects of a view (flags SCENEHOOKDRAW::DRAW_PASS); `help` and `thread` may be null.
     virtual bool Draw(BaseSceneHook* node, BaseDocument* document, BaseDraw* view, BaseDrawHelp* help,
                       BaseThread* thread, SCENEHOOKDRAW flags) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/list_node.h"
+#include "host/marker.h"
 #include "host/types.h"
 
 namespace cinema {
@@ -92,6 +93,10 @@ public:
     // The object's identity: unique among the objects of the process, never reused, new for a copy. Keys
     // that must not confuse a freed object with a new one at the same address use it.
     UInt64 GetGUID() const { return guid_; }
+    // The object's unique node identifier: new for every object and copy, kept by save and load.
+    const GeMarker& GetMarker() const { return marker_; }
+    // Host side: the marker a scene file names.
+    void SetMarker(const GeMarker& marker) { marker_ = marker; }
 
     // Editor and render visibility (MODE_ON, MODE_OFF, MODE_UNDEF); a new object is undefined. Other values
     // are ignored.
@@ -196,6 +201,7 @@ private:
     friend class BaseTag;
 
     UInt64 guid_;
+    GeMarker marker_;
     Int32 editor_mode_ = MODE_UNDEF;
     Int32 render_mode_ = MODE_UNDEF;
     bool deform_mode_ = true;
