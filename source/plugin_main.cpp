@@ -57,6 +57,7 @@ std::span<const RegistrationStep> RegistrationSequence() {
         {13, "RegisterForceDatabaseUpdateCommand", &RegisterForceDatabaseUpdateCommand},
         {15, "RegisterTestPatternShader", &RegisterTestPatternShader},
         {16, "RegisterProjectorTextureShader", &RegisterProjectorTextureShader},
+        {17, "RegisterLumaMapVideoPost", &RegisterLumaMapVideoPost},
     };
     return steps;
 }

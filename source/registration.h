@@ -15,5 +15,6 @@ bool RegisterProjectorBuilderObject();
 bool RegisterForceDatabaseUpdateCommand();
 bool RegisterTestPatternShader();
 bool RegisterProjectorTextureShader();
+bool RegisterLumaMapVideoPost();
 
 }  // namespace cinema
