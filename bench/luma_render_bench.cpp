@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "host/base_draw.h"
 #include "host/bitmap.h"
 #include "host/document.h"
 #include "host/module.h"
@@ -17,6 +18,7 @@
 #include "projector/illumination/luma_settings.h"
 #include "projector/object/projector_params.h"
 #include "projector/projector_functions.h"
+#include "quad_mesh.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -29,13 +31,6 @@ struct LumaRoom {
     BaseContainer settings;
 };
 
-void AddQuad(std::vector<Vector>& points, std::vector<CPolygon>& polygons, const Vector& o, const Vector& a,
-             const Vector& b) {
-    const auto base = static_cast<Int32>(points.size());
-    points.insert(points.end(), {o, o + a, o + a + b, o + b});
-    polygons.emplace_back(base, base + 1, base + 2, base + 3);
-}
-
 LumaRoom& Room() {
     static LumaRoom room = [] {
         SetPluginPath(Filename(HALYX_BENCH_PLUGIN_ROOT));
@@ -44,24 +39,23 @@ LumaRoom& Room() {
         r.document = BaseDocument::Alloc();
         std::vector<Vector> points;
         std::vector<CPolygon> polygons;
-        AddQuad(points, polygons, Vector(-800, 0, 0), Vector(1600, 0, 0), Vector(0, 500, 0));      // back
-        AddQuad(points, polygons, Vector(-800, 0, 0), Vector(0, 0, 1200), Vector(1600, 0, 0));     // floor
-        AddQuad(points, polygons, Vector(-800, 0, 1200), Vector(0, 0, -1200), Vector(0, 500, 0));  // left
-        AddQuad(points, polygons, Vector(800, 0, 0), Vector(0, 0, 1200), Vector(0, 500, 0));       // right
+        halyx_bench::AddQuadFace(points, polygons, Vector(-800, 0, 0), Vector(1600, 0, 0),
+                                 Vector(0, 500, 0));  // back
+        halyx_bench::AddQuadFace(points, polygons, Vector(-800, 0, 0), Vector(0, 0, 1200),
+                                 Vector(1600, 0, 0));  // floor
+        halyx_bench::AddQuadFace(points, polygons, Vector(-800, 0, 1200), Vector(0, 0, -1200),
+                                 Vector(0, 500, 0));  // left
+        halyx_bench::AddQuadFace(points, polygons, Vector(800, 0, 0), Vector(0, 0, 1200),
+                                 Vector(0, 500, 0));  // right
         for (int k = 0; k < 6; ++k) {
             const Vector o(-600.0 + 220.0 * k, 0.0, 150.0 + 60.0 * (k % 3));
             const Vector x(80, 0, 0), y(0, 80 + 20 * k, 0), z(0, 0, 80);
-            AddQuad(points, polygons, o + z, x, y);
-            AddQuad(points, polygons, o + y, z, x);
-            AddQuad(points, polygons, o, y, z);
-            AddQuad(points, polygons, o + x, z, y);
+            halyx_bench::AddQuadFace(points, polygons, o + z, x, y);
+            halyx_bench::AddQuadFace(points, polygons, o + y, z, x);
+            halyx_bench::AddQuadFace(points, polygons, o, y, z);
+            halyx_bench::AddQuadFace(points, polygons, o + x, z, y);
         }
-        PolygonObject* mesh =
-            PolygonObject::Alloc(static_cast<Int32>(points.size()), static_cast<Int32>(polygons.size()));
-        std::copy(points.begin(), points.end(), mesh->GetPointW());
-        std::copy(polygons.begin(), polygons.end(), mesh->GetPolygonW());
-        mesh->Message(kMsgUpdate);
-        r.document->InsertObject(mesh, nullptr);
+        r.document->InsertObject(halyx_bench::MakeQuadMesh(points, polygons), nullptr);
         for (int i = 0; i < 4; ++i) {
             BaseObject* op = BaseObject::Alloc(kProjectorObjectId);
             BaseContainer& bc = *op->GetDataInstance();

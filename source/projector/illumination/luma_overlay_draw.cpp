@@ -67,14 +67,7 @@ void Rebuild(LumaMapOverlay& overlay, const LumaMapSettings& settings, std::uint
     overlay.beam_set.beams.clear();
     overlay.beam_set.grids.clear();
     std::vector<const BaseObject*> owners;
-    for (BaseObject* projector : projectors) {
-        common_ketra::ConeDescription cone;
-        if (!ProjectorSourceLights(projector, cone)) continue;
-        const ConeLightSource source = LightSourceFromCone(cone);
-        if (!source.valid) continue;  // a singular frame lights nothing
-        overlay.beam_set.beams.push_back(common_ketra::MakeLumaBeam(source.light, source.inverse_frame));
-        owners.push_back(projector);
-    }
+    AppendLumaBeams(projectors, overlay.beam_set, owners);
     overlay.receiver_scene.SetBeamOwners(owners);
     overlay.beam_owners.clear();
     for (const BaseObject* owner : owners) overlay.beam_owners.push_back(owner->GetGUID());
@@ -85,6 +78,18 @@ void Rebuild(LumaMapOverlay& overlay, const LumaMapSettings& settings, std::uint
 }
 
 }  // namespace
+
+void AppendLumaBeams(const std::vector<BaseObject*>& projectors, common_ketra::LumaBeamSet& beams,
+                     std::vector<const BaseObject*>& owners) {
+    for (const BaseObject* projector : projectors) {
+        common_ketra::ConeDescription cone;
+        if (!ProjectorSourceLights(projector, cone)) continue;
+        const ConeLightSource source = LightSourceFromCone(cone);
+        if (!source.valid) continue;  // a singular frame lights nothing
+        beams.beams.push_back(common_ketra::MakeLumaBeam(source.light, source.inverse_frame));
+        owners.push_back(projector);
+    }
+}
 
 void LumaMapOverlay::Reset() {
     cells.clear();

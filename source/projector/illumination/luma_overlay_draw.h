@@ -41,6 +41,11 @@ void UpdateLumaOverlay(LumaMapOverlay& overlay, BaseDocument* document, BaseDraw
 // Map" of opacity above 0. Changes nothing.
 bool LumaOverlayActive(const BaseDocument* document, const BaseDraw* view);
 
+// Appends the beam of every projector of the list that lights (ProjectorSourceLights) to `beams` and the
+// projector to `owners` at the same index; a projector whose frame cannot be inverted is passed over.
+void AppendLumaBeams(const std::vector<BaseObject*>& projectors, common_ketra::LumaBeamSet& beams,
+                     std::vector<const BaseObject*>& owners);
+
 // Steps of the update.
 void ColourLumaCells(LumaMapOverlay& overlay, const LumaMapSettings& settings);
 void DrawLumaCells(const LumaMapOverlay& overlay, BaseDraw* view, double opacity);

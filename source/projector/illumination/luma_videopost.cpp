@@ -8,8 +8,8 @@
 #include "host/document.h"
 #include "host/parallel.h"
 #include "host/plugins.h"
-#include "projector/cones/emission.h"
 #include "projector/host_frames.h"
+#include "projector/illumination/luma_overlay_draw.h"
 #include "projector/illumination/luma_receivers.h"
 #include "projector/illumination/luma_settings.h"
 #include "projector/projector_functions.h"
@@ -216,14 +216,7 @@ void CollectLumaBeams(BaseObject* first, common_ketra::LumaBeamSet& beams,
                       std::vector<const BaseObject*>& owners) {
     std::vector<BaseObject*> projectors;
     ListProjectorObjects(first, projectors);
-    for (const BaseObject* projector : projectors) {
-        common_ketra::ConeDescription cone;
-        if (!ProjectorSourceLights(projector, cone)) continue;
-        const ConeLightSource source = LightSourceFromCone(cone);
-        if (!source.valid) continue;  // a singular frame lights nothing
-        beams.beams.push_back(common_ketra::MakeLumaBeam(source.light, source.inverse_frame));
-        owners.push_back(projector);
-    }
+    AppendLumaBeams(projectors, beams, owners);
 }
 
 bool MeasureLumaSamples(const std::vector<LumaPixelSample>& samples, const common_ketra::LumaBeamSet& beams,
