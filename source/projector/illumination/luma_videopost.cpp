@@ -1,8 +1,10 @@
 #include "projector/illumination/luma_videopost.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <memory>
+#include <span>
 
 #include "host/description.h"
 #include "host/document.h"
@@ -222,11 +224,18 @@ void CollectLumaBeams(BaseObject* first, common_ketra::LumaBeamSet& beams,
 bool MeasureLumaSamples(const std::vector<LumaPixelSample>& samples, const common_ketra::LumaBeamSet& beams,
                         std::vector<double>& lux, BaseThread* thread) {
     lux.assign(samples.size(), 0.0);
+    // A chunk's points are measured together (SampleLuxAtPoints gives exactly SampleLuxAt per point).
     const auto chunk = [&](Int64 begin, Int64 end) {
-        for (Int64 i = begin; i < end; ++i) {
-            const LumaPixelSample& s = samples[static_cast<std::size_t>(i)];
-            if (s.weight > 0.0f)
-                lux[static_cast<std::size_t>(i)] = common_ketra::SampleLuxAt(beams, s.point, nullptr, 0);
+        std::array<common_ketra::Vector3D, kLumaSamplesPerChunk> points;
+        std::array<double, kLumaSamplesPerChunk> measured;
+        const auto count = static_cast<std::size_t>(std::min<Int64>(end - begin, kLumaSamplesPerChunk));
+        for (std::size_t k = 0; k < count; ++k)
+            points[k] = samples[static_cast<std::size_t>(begin) + k].point;
+        common_ketra::SampleLuxAtPoints(beams, std::span(points.data(), count), nullptr, 0,
+                                        std::span(measured.data(), count));
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t i = static_cast<std::size_t>(begin) + k;
+            lux[i] = samples[i].weight > 0.0f ? measured[k] : 0.0;
         }
     };
     const Int64 n = static_cast<Int64>(samples.size());
