@@ -45,6 +45,12 @@ bool PriorityList::Add(BaseObject* object, Int32 priority, EXECUTIONFLAGS flags)
     return true;
 }
 
+bool PriorityList::Add(BaseSceneHook* hook, Int32 priority, EXECUTIONFLAGS flags) {
+    if (!hook) return false;
+    entries_.push_back({nullptr, priority, flags, hook});
+    return true;
+}
+
 bool BaseDocument::ExecutePasses(BaseThread* thread, bool animation, bool expressions, bool caches,
                                  BUILDFLAGS flags) {
     (void)animation;
@@ -55,6 +61,9 @@ bool BaseDocument::ExecutePasses(BaseThread* thread, bool animation, bool expres
         generators.push_back(op);
         if (ObjectData* data = ObjectDataOf(op)) data->AddToExecution(op, &list);
     });
+    for (BaseSceneHook* hook : GetSceneHooks()) {
+        if (auto* data = dynamic_cast<SceneHookData*>(hook->GetNodeData())) data->AddToExecution(hook, &list);
+    }
     std::vector<PriorityList::Entry> entries = list.Entries();
     std::stable_sort(
         entries.begin(), entries.end(),
@@ -65,6 +74,13 @@ bool BaseDocument::ExecutePasses(BaseThread* thread, bool animation, bool expres
         if (!expressions) return;
         for (const PriorityList::Entry& entry : entries) {
             if ((entry.priority < EXECUTIONPRIORITY_GENERATOR) != before_generators) continue;
+            if (entry.hook) {
+                auto* hook = dynamic_cast<SceneHookData*>(entry.hook->GetNodeData());
+                ok = (!hook || hook->Execute(entry.hook, this, thread, entry.priority, entry.flags) ==
+                                   EXECUTIONRESULT::OK) &&
+                     ok;
+                continue;
+            }
             ObjectData* data = ObjectDataOf(entry.object);
             if (!data) continue;
             ok = data->Execute(entry.object, this, thread, entry.priority, entry.flags) ==

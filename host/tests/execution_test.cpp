@@ -50,6 +50,22 @@ public:
     }
 };
 
+constexpr Int32 kHookRecorderId = 1099002;
+
+// A scene hook asking for one pass at 3000.
+class HookRecorderData : public SceneHookData {
+public:
+    static NodeData* Alloc() { return new HookRecorderData(); }
+    bool AddToExecution(BaseSceneHook* node, PriorityList* list) override {
+        return list->Add(node, EXECUTIONPRIORITY_EXPRESSION, EXECUTIONFLAGS::NONE);
+    }
+    EXECUTIONRESULT Execute(BaseSceneHook*, BaseDocument*, BaseThread*, Int32 priority,
+                            EXECUTIONFLAGS) override {
+        Log().push_back("hook " + std::to_string(priority));
+        return EXECUTIONRESULT::OK;
+    }
+};
+
 class ExecutionTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -153,6 +169,19 @@ TEST(PrimitiveBounds, ACubeNotBuiltYetIsBoundedByItsSize) {
     cube->BuildCache();
     EXPECT_EQ(cube->GetRad(), Vector(5, 10, 15));
     BaseObject::Free(cube);
+}
+
+TEST_F(ExecutionTest, ASceneHooksPassRunsAmongTheObjectsPasses) {
+    ASSERT_TRUE(
+        RegisterSceneHookPlugin(kHookRecorderId, String("Hook"), 0, &HookRecorderData::Alloc, 3000, 0));
+    ASSERT_NE(document_->FindSceneHook(kHookRecorderId), nullptr);
+    Recorder("a");
+    ASSERT_TRUE(document_->ExecutePasses(nullptr, true, true, false, BUILDFLAGS::NONE));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"a 1000", "hook 3000", "a 4999", "a 5001"}));
+    // Without expressions no pass runs.
+    Log().clear();
+    ASSERT_TRUE(document_->ExecutePasses(nullptr, true, false, false, BUILDFLAGS::NONE));
+    EXPECT_TRUE(Log().empty());
 }
 
 }  // namespace

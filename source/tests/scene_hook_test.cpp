@@ -129,6 +129,17 @@ TEST_F(SceneHookTest, AnInactiveDocumentIsLeftAlone) {
     BaseDocument::Free(other);
 }
 
+TEST_F(SceneHookTest, TheDocumentsEvaluationRunsTheHook) {
+    BaseMaterial* part = BaseMaterial::Alloc();
+    part->GetDataInstance()->SetInt32(kSystemMaterialMarker, kPartMaterialMarker);
+    document_->InsertMaterial(part);
+    BaseObject* cube = BaseObject::Alloc(5159);
+    dynamic_cast<TextureTag*>(cube->MakeTag(kTextureTagType))->SetMaterial(part);
+    document_->InsertObject(cube, nullptr);
+    ASSERT_TRUE(document_->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE));
+    EXPECT_EQ(part->GetDataInstance()->GetFloat(kMaterialLuminanceBrightness), 0.1);
+}
+
 TEST_F(SceneHookTest, MaterialPreferencesAreAppliedOncePerChange) {
     BaseMaterial* part = BaseMaterial::Alloc();
     part->GetDataInstance()->SetInt32(kSystemMaterialMarker, kPartMaterialMarker);

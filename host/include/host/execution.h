@@ -11,6 +11,7 @@ namespace cinema {
 
 class BaseDocument;
 class BaseObject;
+class BaseSceneHook;
 class BaseThread;
 
 // Priorities of the host's own evaluation steps; passes with a lower value run first.
@@ -51,9 +52,11 @@ public:
         BaseObject* object = nullptr;
         Int32 priority = 0;
         EXECUTIONFLAGS flags = EXECUTIONFLAGS::NONE;
+        BaseSceneHook* hook = nullptr;  // a scene hook's pass (object null)
     };
-    // Asks for the object's Execute at the priority; false without an object.
+    // Asks for the object's (or the scene hook's) Execute at the priority; false without one.
     bool Add(BaseObject* object, Int32 priority, EXECUTIONFLAGS flags);
+    bool Add(BaseSceneHook* hook, Int32 priority, EXECUTIONFLAGS flags);
     const std::vector<Entry>& Entries() const { return entries_; }
 
 private:

@@ -189,6 +189,13 @@ class EditorWindow;
 
 class SceneHookData : public NodeData {
 public:
+    // Evaluation (BaseDocument::ExecutePasses): the passes the hook asks for, run by priority among the
+    // objects' passes.
+    virtual bool AddToExecution(BaseSceneHook* node, PriorityList* list) { return false; }
+    virtual EXECUTIONRESULT Execute(BaseSceneHook* node, BaseDocument* doc, BaseThread* bt, Int32 priority,
+                                    EXECUTIONFLAGS flags) {
+        return EXECUTIONRESULT::OK;
+    }
     // A mouse event of a view (BFM_INPUT_CHANNEL, BFM_INPUT_X, BFM_INPUT_Y, ...): true when the hook used it,
     // so that the host's own tools do not see it.
     virtual bool MouseInput(BaseSceneHook* node, BaseDocument* document, BaseDraw* view, EditorWindow* window,

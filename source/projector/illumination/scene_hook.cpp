@@ -253,6 +253,16 @@ void ProjectorSceneHook::ApplyMaterialChanges(BaseDocument* document) {
         material_purge_hash_ = PurgeUnusedProjectorMaterials(document) ? purge_hash() : 0;
 }
 
+bool ProjectorSceneHook::AddToExecution(BaseSceneHook* node, PriorityList* list) {
+    return list && list->Add(node, EXECUTIONPRIORITY_EXPRESSION, EXECUTIONFLAGS::NONE);
+}
+
+EXECUTIONRESULT ProjectorSceneHook::Execute(BaseSceneHook*, BaseDocument* doc, BaseThread*, Int32,
+                                            EXECUTIONFLAGS) {
+    ExecuteHook(doc);
+    return EXECUTIONRESULT::OK;
+}
+
 void ProjectorSceneHook::ExecuteHook(BaseDocument* document) {
     if (!document || document != GetActiveDocument()) return;
     try {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/document.h"
+#include "host/execution.h"
 #include "host/link.h"
 #include "host/node_data.h"
 #include "host/object.h"
@@ -55,6 +56,10 @@ public:
 
     // The evaluation of the active document (anything else is left alone); never raises.
     void ExecuteHook(BaseDocument* document);
+    // Asks for one pass at the expression priority (3000), which runs ExecuteHook.
+    bool AddToExecution(BaseSceneHook* node, PriorityList* list) override;
+    EXECUTIONRESULT Execute(BaseSceneHook* node, BaseDocument* doc, BaseThread* bt, Int32 priority,
+                            EXECUTIONFLAGS flags) override;
     bool Draw(BaseSceneHook* node, BaseDocument* document, BaseDraw* view, BaseDrawHelp* help,
               BaseThread* thread, SCENEHOOKDRAW flags) override;
 
