@@ -224,6 +224,11 @@ TEST_F(SceneHookTest, ARefusedJobLeavesTheFlagClearAndARedrawForAnotherDocumentO
 TEST_F(SceneHookTest, TheDrawPassOfTheActiveViewUpdatesTheLumaMap) {
     ASSERT_TRUE(RegisterLumaMapVideoPost());
     BaseObject* p = AddProjector();
+    BaseContainer& bc = *p->GetDataInstance();
+    bc.SetInt32(kProjectorKind, kCustomProjector);
+    bc.SetFloat(kProjectorScreenWidth, 200.0);
+    bc.SetFloat(kProjectorThrowRatio, 1.5);
+    bc.SetFloat(kCustomLumens, 5000.0);
     p->SetRelPos(Vector(0, 0, 300));
     PolygonObject* wall = PolygonObject::Alloc(4, 1);
     Vector* pt = wall->GetPointW();
@@ -244,7 +249,8 @@ TEST_F(SceneHookTest, TheDrawPassOfTheActiveViewUpdatesTheLumaMap) {
     Hook().Draw(node, document_, view, nullptr, nullptr, SCENEHOOKDRAW::DRAW_PASS);
     EXPECT_EQ(Hook().LumaOverlay()->rebuilds, 1);
     EXPECT_EQ(Hook().LumaOverlay()->beams, 1);
-    EXPECT_FALSE(Hook().LumaOverlay()->cells.empty());
+    EXPECT_EQ(Hook().LumaOverlay()->receivers, 1);
+    EXPECT_EQ(Hook().LumaOverlay()->document, document_);
 }
 
 TEST_F(SceneHookTest, ADeletedProjectorsLinkStaysAndReadersSkipIt) {

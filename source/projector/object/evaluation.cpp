@@ -50,8 +50,6 @@ bool RestoredOrigin(const BaseContainer* container, const Vector& placed, Vector
 
 }  // namespace
 
-void TrackProjectorInSceneHook(BaseObject*) {}
-
 void MarkProjectionLights(BaseObject* first) {
     for (BaseObject* op = first; op; op = op->GetNext()) {
         if (op->GetName().Utf8().find("ProjectionLight") != std::string::npos) SetEditorHide(op);
