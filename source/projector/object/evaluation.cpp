@@ -9,6 +9,7 @@
 #include "host/document.h"
 #include "math/projection_cone.h"
 #include "preferences.h"
+#include "projector/illumination/scene_hook.h"
 #include "projector/object/build_pass.h"
 #include "projector/object/consistency.h"
 #include "projector/object/lookups.h"

@@ -24,7 +24,4 @@ void MarkProjectionLights(BaseObject* first);
 // changed and queues a view refresh. Nothing without an object, document, container, scene box or reach.
 void UpdateGateClearanceFromScene(BaseObject* object, BaseDocument* document);
 
-// Links the projector in its document's scene hook (scene_hook.cpp).
-void TrackProjectorInSceneHook(BaseObject* object);
-
 }  // namespace cinema
