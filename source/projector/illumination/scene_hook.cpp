@@ -11,6 +11,7 @@
 #include "host/material.h"
 #include "host/plugins.h"
 #include "preferences.h"
+#include "projector/illumination/luma_overlay_draw.h"
 #include "projector/object/lookups.h"
 #include "projector/object/plugin_materials.h"
 #include "projector/object/slides.h"
@@ -280,8 +281,18 @@ void ProjectorSceneHook::ExecuteHook(BaseDocument* document) {
     }
 }
 
-bool ProjectorSceneHook::Draw(BaseSceneHook*, BaseDocument*, BaseDraw*, BaseDrawHelp*, BaseThread*,
-                              SCENEHOOKDRAW) {
+bool ProjectorSceneHook::Draw(BaseSceneHook*, BaseDocument* document, BaseDraw* view, BaseDrawHelp*,
+                              BaseThread*, SCENEHOOKDRAW flags) {
+    if (flags != SCENEHOOKDRAW::DRAW_PASS || !document || !view || view != document->GetActiveBaseDraw()) {
+        return true;
+    }
+    try {
+        if (!luma_overlay_) luma_overlay_ = std::make_unique<LumaMapOverlay>();
+        // The links are copied under their lock; no cone is read while it is held.
+        UpdateLumaOverlay(*luma_overlay_, document, view, DocumentLinkedProjectors(document));
+    } catch (const std::exception&) {
+        // No overlay this draw.
+    }
     return true;
 }
 
