@@ -10,6 +10,7 @@
 #include "projector/cones/cone_description.h"
 #include "projector/object/projector_generator.h"
 #include "projector/object/projector_params.h"
+#include "projector/object/screen_drawing.h"
 #include "projector/object/stack.h"
 #include "projector/object/stack_frame.h"
 #include "projector/optics/optics_update.h"
@@ -30,32 +31,6 @@ double AtLeast(double value, double floor) {
 
 double MatrixSide(Int32 pixels) {
     return pixels < 2 ? 1.0 : static_cast<double>(pixels);
-}
-
-// The drawing frame's corners of a library rectangle: ProjectedCorners with x negated, in the order 1, 0,
-// 3, 2.
-std::array<Vector, 4> MirrorCornersToHost(const common_ketra::ProjectedRect& rect) {
-    const std::array<common_ketra::Vector3D, 4> c = common_ketra::ProjectedCorners(rect);
-    const auto mirrored = [&](int i) { return Vector(-c[i].x, c[i].y, c[i].z); };
-    return {mirrored(1), mirrored(0), mirrored(3), mirrored(2)};
-}
-
-common_ketra::Vector3D MirroredToLibrary(const Vector& p) {
-    return {-p.x, p.y, p.z};
-}
-
-// A rig unit's cone corners in the drawing frame from its apex (StackUnitCone with x mirrored both ways).
-std::array<Vector, 4> StackUnitConeOnObject(const Vector& apex, Float shift_h, Float shift_v,
-                                            Float throw_ratio, Float aspect, Float distance,
-                                            const std::array<Vector, 4>& shared, bool own) {
-    const std::array<common_ketra::Vector3D, 4> in{MirroredToLibrary(shared[0]), MirroredToLibrary(shared[1]),
-                                                   MirroredToLibrary(shared[2]),
-                                                   MirroredToLibrary(shared[3])};
-    const std::array<common_ketra::Vector3D, 4> out = common_ketra::StackUnitCone(
-        MirroredToLibrary(apex), shift_h, shift_v, throw_ratio, aspect, distance, in, own);
-    std::array<Vector, 4> corners;
-    for (int i = 0; i < 4; ++i) corners[i] = Vector(-out[i].x, out[i].y, out[i].z);
-    return corners;
 }
 
 nlohmann::json RectQuadJson(const common_ketra::ProjectedRect& rect) {
