@@ -9,11 +9,13 @@ bool RegisterProjectorPreferencesPage();
 bool RegisterOpenBoxObject();
 bool RegisterLensGeneratorObject();
 bool RegisterFrameObject();
+bool RegisterProjectorSceneHook();
 bool RegisterLuxMeterTool();
 bool RegisterSondeObject();
 bool RegisterProjectorBuilderObject();
 bool RegisterForceDatabaseUpdateCommand();
 bool RegisterTestPatternShader();
+bool RegisterViewportSetupCommand();
 bool RegisterProjectorTextureShader();
 
 }  // namespace cinema

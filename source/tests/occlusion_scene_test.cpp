@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/execution.h"
 #include "host/polygon_object.h"
 #include "host/ray_collider.h"
 #include "projector/cones/scene_description.h"
@@ -142,7 +143,7 @@ TEST_F(OcclusionSceneTest, EachColliderIsBuiltOncePerCall) {
     BaseObject* cube = BaseObject::Alloc(kCubeObjectType);
     cube->SetRelPos(Vector(0, 0, 150));
     Append(cube);
-    doc_->ExecutePasses(nullptr, true, true, true, 0);
+    doc_->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE);
     const Int32 polygon_objects = CountPolygonObjects(doc_->GetFirstObject());
     ASSERT_GT(polygon_objects, 1);
     const std::string path = Save();

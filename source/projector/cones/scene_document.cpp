@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "host/execution.h"
 #include "host/jobs.h"
 #include "host/string.h"
 #include "projector/projector_functions.h"
@@ -23,7 +24,7 @@ SceneDocument::SceneDocument(const std::string& path) {
     InsertBaseDocument(document_);
     SetActiveDocument(document_);
     try {
-        for (Int32 i = 0; i < kEvaluations; ++i) document_->ExecutePasses(nullptr, true, true, true, 0);
+        for (Int32 i = 0; i < kEvaluations; ++i) document_->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE);
     } catch (...) {
         KillDocument(document_);
         if (previous_ && IsOpenDocument(previous_)) SetActiveDocument(previous_);
