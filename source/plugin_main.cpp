@@ -58,6 +58,7 @@ std::span<const RegistrationStep> RegistrationSequence() {
         {13, "RegisterForceDatabaseUpdateCommand", &RegisterForceDatabaseUpdateCommand},
         {15, "RegisterTestPatternShader", &RegisterTestPatternShader},
         {16, "RegisterProjectorTextureShader", &RegisterProjectorTextureShader},
+        {17, "RegisterLumaMapVideoPost", &RegisterLumaMapVideoPost},
         {18, "RegisterViewportSetupCommand", &RegisterViewportSetupCommand},
     };
     return steps;

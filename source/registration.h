@@ -17,5 +17,6 @@ bool RegisterForceDatabaseUpdateCommand();
 bool RegisterTestPatternShader();
 bool RegisterViewportSetupCommand();
 bool RegisterProjectorTextureShader();
+bool RegisterLumaMapVideoPost();
 
 }  // namespace cinema

@@ -180,18 +180,16 @@ TEST_F(LensCollisionTest, OnlyALensChangeOnTheSameModelStartsTheCheck) {
     auto& generator = *op->GetNodeData<ProjectorGenerator>();
     const ResolvedProjector* record = generator.GetCachedModelRecord(op->GetDataInstance());
     ASSERT_NE(record, nullptr);
-    ResolvedProjector seen = *record;
-    common_ketra::AccessoryLensWatch last;
     // The first sighting only records the pair.
-    NoteLensForClashCheck(last, op, &seen);
+    EXPECT_FALSE(generator.QueueLensClashCheck(op, op->GetDataInstance()));
     EXPECT_FALSE(LensCollisionArmed());
     // Model and lens changed together: no check.
-    last = {2, 12};
-    NoteLensForClashCheck(last, op, &seen);
+    generator.lens_watch = {2, 12};
+    EXPECT_FALSE(generator.QueueLensClashCheck(op, op->GetDataInstance()));
     EXPECT_FALSE(LensCollisionArmed());
     // The lens alone changed: watched.
-    last = {1, 12};
-    NoteLensForClashCheck(last, op, &seen);
+    generator.lens_watch = {op->GetDataInstance()->GetInt32(kProjectorModel), 12};
+    EXPECT_TRUE(generator.QueueLensClashCheck(op, op->GetDataInstance()));
     EXPECT_TRUE(LensCollisionArmed());
     EXPECT_EQ(WatchedProjectorCount(), 1);
 }

@@ -9,6 +9,7 @@
 #include "host/document.h"
 #include "math/projection_cone.h"
 #include "preferences.h"
+#include "projector/illumination/scene_hook.h"
 #include "projector/object/build_pass.h"
 #include "projector/object/consistency.h"
 #include "projector/object/lookups.h"
@@ -49,8 +50,6 @@ bool RestoredOrigin(const BaseContainer* container, const Vector& placed, Vector
 }
 
 }  // namespace
-
-void TrackProjectorInSceneHook(BaseObject*) {}
 
 void MarkProjectionLights(BaseObject* first) {
     for (BaseObject* op = first; op; op = op->GetNext()) {

@@ -24,7 +24,4 @@ void MarkProjectionLights(BaseObject* first);
 // changed and queues a view refresh. Nothing without an object, document, container, scene box or reach.
 void UpdateGateClearanceFromScene(BaseObject* object, BaseDocument* document);
 
-// Stand-in for the scene hook's tracking of projectors: does nothing yet.
-void TrackProjectorInSceneHook(BaseObject* object);
-
 }  // namespace cinema

@@ -91,17 +91,6 @@ void ProjectorGenerator::RemoveClashingAccessories(BaseObject* object) {
     EventAdd();
 }
 
-void NoteLensForClashCheck(common_ketra::AccessoryLensWatch& last_seen, BaseObject* projector,
-                           const ResolvedProjector* record) {
-    const BaseContainer* bc = projector ? projector->GetDataInstance() : nullptr;
-    if (!bc || !record || !record->from_database) return;
-    const bool clashing = !ChosenAccessoryEntries(bc, record).empty();
-    if (common_ketra::WatchLensForClashingAccessories(last_seen, bc->GetInt32(kProjectorModel),
-                                                      record->id_lens, clashing)) {
-        WatchProjectorForLensClash(projector);
-    }
-}
-
 void WatchProjectorForLensClash(BaseObject* projector) {
     if (!projector || !maxon::IsMainThread()) return;
     LensWatch& watch = Watch();

@@ -15,11 +15,6 @@ namespace cinema {
 // or when none of its chosen accessories collides with the lens.
 String LensCollisionMessage(BaseObject* object);
 
-// What the drawing of a catalogue projector with a resolved record does: notes its (model, lens) pair in
-// `last_seen` and, when the lens changed on the same model (after a first sighting) while chosen accessories
-// clash with it, puts the projector under watch.
-void NoteLensForClashCheck(common_ketra::AccessoryLensWatch& last_seen, BaseObject* projector,
-                           const ResolvedProjector* record);
 // Puts the projector under watch (once) and arms the check unless it is armed; nothing off the main thread
 // or when no link can be had.
 void WatchProjectorForLensClash(BaseObject* projector);

@@ -325,8 +325,8 @@ public:
     // The object pass (target line, screen, cones, preview, gauge, ring, pad) and the handles pass (icons,
     // pad strip); skip for every other pass, an inactive projector, or an unselected one unless 4008.
     DRAWRESULT Draw(BaseObject* op, DRAWPASS pass, BaseDraw* view, BaseDrawHelp* help) override;
-    // Main thread: whether the lens of a catalogue projector with fitted accessories changed since the last
-    // look (the lens-collision check then runs).
+    // Main thread: when the lens of a catalogue projector with fitted accessories changed since the last look,
+    // puts it under the lens-collision watch and answers true.
     bool QueueLensClashCheck(BaseObject* op, const BaseContainer* bc);
     void DrawShiftPadOverlay(BaseObject* op, BaseDraw* view, BaseDrawHelp* help, const BaseContainer& bc);
     void DrawShiftPadStrip(BaseObject* op, BaseDraw* view, BaseDrawHelp* help, const BaseContainer& bc);
