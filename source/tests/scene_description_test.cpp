@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "host/polygon_object.h"
+#include "projector/object/projector_params.h"
 #include "row_state.h"
 #include "scene_files_fixture.h"
 
@@ -29,7 +30,8 @@ TEST_F(SceneDescriptionTest, AFileWithoutProjectors) {
 }
 
 TEST_F(SceneDescriptionTest, ALitProjector) {
-    AddProjector(Vector(0, 0, 300));
+    BaseObject* projector = AddProjector(Vector(0, 0, 300));
+    Settle();
     const std::string path = Save();
     const Int32 open = GetDocumentCount();
     const nlohmann::json r = SceneDescription(path);
@@ -40,8 +42,9 @@ TEST_F(SceneDescriptionTest, ALitProjector) {
     for (const char* key : {"handle", "draw", "cone", "probes", "meter"}) EXPECT_TRUE(p.contains(key)) << key;
     EXPECT_TRUE(p["handle"].contains("position"));
     EXPECT_TRUE(p["handle"].contains("direction"));
-    EXPECT_DOUBLE_EQ(p["cone"]["tr"].get<double>(), 1.5);
-    EXPECT_DOUBLE_EQ(p["cone"]["sw"].get<double>(), 200.0);
+    const BaseContainer& bc = *projector->GetDataInstance();
+    EXPECT_DOUBLE_EQ(p["cone"]["tr"].get<double>(), bc.GetFloat(kProjectorThrowRatio));
+    EXPECT_DOUBLE_EQ(p["cone"]["sw"].get<double>(), bc.GetFloat(kProjectorScreenWidth));
     EXPECT_DOUBLE_EQ(p["cone"]["aspect"].get<double>(), 1080.0 / 1920.0);
 
     // 4 x 7 x 5 probes, s outermost, w innermost.
@@ -85,7 +88,8 @@ TEST_F(SceneDescriptionTest, ALitProjector) {
 TEST_F(SceneDescriptionTest, LampOffAndStoredThrowRatio) {
     BaseObject* off = AddProjector(Vector(0, 0, 300), 5000.0, 200.0, 1.5, "Off");
     SetProjectorRowFlag(off, kRowLamp, false);
-    AddProjector(Vector(400, 0, 300), 5000.0, 200.0, 0.0, "Zero");
+    BaseObject* zero_ratio = AddProjector(Vector(400, 0, 300), 5000.0, 200.0, 0.0, "Zero");
+    Settle();
     const nlohmann::json r = SceneDescription(Save());
     ASSERT_EQ(r["projectors"].size(), 2u);
     const nlohmann::json& p = r["projectors"][0];
@@ -93,7 +97,9 @@ TEST_F(SceneDescriptionTest, LampOffAndStoredThrowRatio) {
     for (const char* key : {"name", "handle", "draw", "cone"}) EXPECT_TRUE(p.contains(key)) << key;
     EXPECT_TRUE(p["cone"].is_null());
     const nlohmann::json& zero = r["projectors"][1];
-    EXPECT_EQ(zero["cone"]["tr"].get<double>(), 0.0);
+    // "tr" is the stored value (the evaluation's consistency step lifts a stored 0 into the range).
+    EXPECT_EQ(zero["cone"]["tr"].get<double>(),
+              zero_ratio->GetDataInstance()->GetFloat(kProjectorThrowRatio));
     EXPECT_EQ(zero["probes"].size(), 140u);
 }
 

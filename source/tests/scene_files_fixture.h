@@ -9,6 +9,7 @@
 
 #include "function_catalogue/scratch_folder.h"
 #include "host/document.h"
+#include "host/execution.h"
 #include "host/jobs.h"
 #include "illumination_fixture.h"
 
@@ -19,6 +20,12 @@ protected:
     void SetUp() override {
         IlluminationTest::SetUp();
         maxon::SetMainThread();
+    }
+
+    // Evaluates the test document as the scene functions evaluate theirs, so that it holds what the
+    // loaded copy will.
+    void Settle() {
+        for (int i = 0; i < 4; ++i) doc_->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE);
     }
 
     // Saves the test document as a scene file and answers its path.
