@@ -18,6 +18,7 @@
 #include "projector/projector_functions.h"
 #include "registration.h"
 #include "row_state.h"
+#include "util/fnv_hash.h"
 
 namespace cinema {
 
@@ -30,13 +31,6 @@ UInt64 Address(const void* p) {
 ProjectorSceneHook* HookOf(BaseDocument* document) {
     BaseSceneHook* node = document ? document->FindSceneHook(kProjectorSceneHookId) : nullptr;
     return node ? node->GetNodeData<ProjectorSceneHook>() : nullptr;
-}
-
-// FNV-1a 64 over bytes.
-UInt64 Fnv1a64(const std::uint8_t* begin, const std::uint8_t* end) {
-    UInt64 h = 0xcbf29ce484222325ull;
-    for (const std::uint8_t* p = begin; p != end; ++p) h = (h ^ *p) * 0x100000001b3ull;
-    return h;
 }
 
 // The document's change counts of its materials (their number and data changes), and of its objects and
@@ -73,7 +67,7 @@ void RefreshAllSlideMaterials(BaseDocument* document) {
 UInt64 ObjectGuidHash(const BaseObject* object) {
     if (!object) return 0;
     const GeMarker& marker = object->GetMarker();
-    return Fnv1a64(marker.Bytes(), marker.Bytes() + marker.Size());
+    return common_ketra::FnvHash().MixBytes(marker.Bytes(), marker.Bytes() + marker.Size()).Value();
 }
 
 UInt64 ProjectorListHash(BaseDocument* document) {
