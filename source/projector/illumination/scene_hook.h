@@ -16,6 +16,7 @@
 #include "host/link.h"
 #include "host/node_data.h"
 #include "host/object.h"
+#include "projector/illumination/scene_sync_state.h"
 
 namespace cinema {
 
@@ -94,9 +95,10 @@ public:
         UnlockLinks();
     }
 
-    // The scene synchronisation's seams: until the camera-mapping item they do nothing.
+    // The camera-mapping synchronisation (scene_sync.h) on the hook's state; main thread only.
     bool SyncProjectorScene(BaseDocument* document);
     void ClearCameraMapping(BaseDocument* document);
+    SceneSyncState& SyncState() { return sync_state_; }
 
 private:
     struct LinkDeleter {
@@ -134,6 +136,7 @@ private:
     Int32 resolution_height_ = -1;
     Alive alive_;
     std::unique_ptr<LumaMapOverlay> luma_overlay_;
+    SceneSyncState sync_state_;
 };
 
 // "Projector Interaction" at priority 3000, disk level 1.
