@@ -40,12 +40,7 @@ protected:
         ASSERT_TRUE(RegisterGadgets());
         ASSERT_TRUE(RegisterProjectorGenerator());
         ASSERT_TRUE(RegisterProjectorSceneHook());
-        doc_ = BaseDocument::Alloc();
-        ASSERT_NE(doc_, nullptr);
-        view_ = doc_->GetActiveBaseDraw();
-        Matrix camera;
-        camera.off = Vector(0.0, 0.0, -1000.0);
-        view_->GetEditorCamera()->SetMg(camera);
+        NewDocument();
         prefs_ = std::make_unique<testing::PreferencesScope>(
             std::initializer_list<std::pair<Int32, Float>>{{1062, 1.0}, {1072, 1.0}});
         legend_.legend_shown = true;
