@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "host/events.h"
 #include "host/thread.h"
 #include "projector/illumination/receivers_frusta.h"
@@ -194,6 +196,20 @@ TEST_F(SceneSyncPassTest, ObjectsDeletedBetweenPassesAreNeverTouched) {
         EXPECT_EQ(MapCameras(q).size(), 2u);
         EXPECT_FALSE(Sync());
     }
+}
+
+TEST_F(SceneSyncPassTest, OffTheMainThreadNothingHappens) {
+    BaseObject* p = AddProjector("P");
+    BaseObject* box = AddBox("Box", Vector(0, 0, 500));
+    bool result = true;
+    std::thread([&] { result = Sync(); }).join();
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(MapCameras(p).empty());
+    Settle();
+    ASSERT_EQ(MarkedTags(box).size(), 1u);
+    std::thread([&] { ClearCameraMapping(state_, document_); }).join();
+    EXPECT_EQ(MarkedTags(box).size(), 1u);
+    EXPECT_EQ(MapCameras(p).size(), 1u);
 }
 
 TEST_F(SceneSyncPassTest, AProjectorWithoutGeneratedCamerasHasNoViewAndKeepsItsMapCameras) {

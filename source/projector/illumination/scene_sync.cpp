@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "host/events.h"
+#include "host/jobs.h"
 #include "projector/illumination/map_cameras.h"
 #include "projector/illumination/receivers_frusta.h"
 #include "projector/illumination/scene_hook.h"
@@ -196,7 +197,7 @@ bool SetRealParameterIfChanged(BaseList2D* node, Int32 id, Float value) {
 }
 
 bool SyncProjectorScene(SceneSyncState& state, BaseDocument* document) {
-    if (!document) return false;
+    if (!document || !maxon::IsMainThread()) return false;
     bool changed = false;
     state.projectors.clear();
     ListProjectorObjects(document->GetFirstObject(), state.projectors);
@@ -250,7 +251,7 @@ void PurgeMapCamerasAndTags(BaseObject* first, Int32& counter) {
 }
 
 void ClearCameraMapping(SceneSyncState& state, BaseDocument* document) {
-    if (!document) return;
+    if (!document || !maxon::IsMainThread()) return;
     Int32 counter = 0;
     PurgeMapCamerasAndTags(document->GetFirstObject(), counter);
     std::vector<BaseObject*> projectors;

@@ -2,7 +2,8 @@
 // its slide through one marked texture tag per visible scene object and map camera, projecting from the map
 // camera. Passes are incremental (hashes guard bounds, frusta and materials; a still scene touches nothing)
 // and objects that a moving view leaves keep their tag until the view has stood still for two passes.
-// Main thread only; none of the edits is undoable; only marked cameras and tags are changed or deleted.
+// Main thread only (elsewhere the calls do nothing); none of the edits is undoable; only marked cameras and
+// tags are changed or deleted.
 #pragma once
 
 #include "host/document.h"
