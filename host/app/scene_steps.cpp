@@ -1,0 +1,113 @@
+#include "scene_steps.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "host/base_draw.h"
+#include "host/bitmap.h"
+#include "host/document.h"
+#include "host/jobs.h"
+#include "host/object.h"
+#include "host/render.h"
+#include "host/render_data.h"
+
+namespace halyx_host {
+
+namespace {
+
+// Builds the caches of the object and of everything below it that are missing or out of date; answers how
+// many were built.
+int BuildTree(cinema::BaseObject* first, cinema::BaseDocument* document) {
+    int built = 0;
+    for (cinema::BaseObject* object = first; object; object = object->GetNext()) {
+        if (!object->IsCacheCurrent()) {
+            const cinema::UInt32 before = object->GetDirty(cinema::DirtyFlags::Cache);
+            object->BuildCache(document);
+            if (object->GetDirty(cinema::DirtyFlags::Cache) != before) ++built;
+        }
+        built += BuildTree(object->GetDown(), document);
+    }
+    return built;
+}
+
+cinema::BaseObject* FirstCamera(cinema::BaseObject* first) {
+    for (cinema::BaseObject* object = first; object; object = object->GetNext()) {
+        if (object->GetType() == cinema::kCameraObjectType) return object;
+        if (cinema::BaseObject* below = FirstCamera(object->GetDown())) return below;
+    }
+    return nullptr;
+}
+
+std::string RenderResultText(cinema::RENDERRESULT result) {
+    switch (result) {
+        case cinema::RENDERRESULT::OUTOFMEMORY:
+            return "out of memory (the resolution is beyond the renderer's limits)";
+        case cinema::RENDERRESULT::ASSETMISSING:
+            return "an asset is missing";
+        case cinema::RENDERRESULT::SAVINGFAILED:
+            return "saving failed";
+        case cinema::RENDERRESULT::USERBREAK:
+            return "the render was stopped";
+        default:
+            return "error " + std::to_string(static_cast<int>(result));
+    }
+}
+
+}  // namespace
+
+EvaluationResult EvaluateDocument(cinema::BaseDocument* document, int max_passes) {
+    EvaluationResult result;
+    if (!document) return result;
+    while (result.passes < max_passes) {
+        ++result.passes;
+        const cinema::Int64 changes = document->GetChangeCount();
+        const int built = BuildTree(document->GetFirstObject(), document);
+        const std::size_t jobs = maxon::RunMainThreadJobs();
+        if (built == 0 && jobs == 0 && document->GetChangeCount() == changes) {
+            result.settled = true;
+            break;
+        }
+    }
+    return result;
+}
+
+std::string CheckRenderPath(const std::string& render_path, const std::string& scene_path) {
+    std::string extension = std::filesystem::path(render_path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension != ".png") return "-render writes a PNG file: " + render_path + " does not end in .png";
+    std::error_code ec;
+    if (!scene_path.empty() && std::filesystem::equivalent(render_path, scene_path, ec))
+        return "-render " + render_path + " would write over the scene file";
+    return {};
+}
+
+std::string RenderDocumentToPng(cinema::BaseDocument* document, const std::string& png_path) {
+    if (!document) return "there is no document to render";
+    cinema::BaseDraw* view = document->GetRenderBaseDraw();
+    if (!view) return "the document has no view to render";
+    if (!view->GetSceneCamera(document)) {
+        cinema::BaseObject* camera = FirstCamera(document->GetFirstObject());
+        if (!camera) return "the scene has no camera to render from";
+        view->SetSceneCamera(camera);
+    }
+    cinema::RenderData* settings = document->GetActiveRenderData();
+    const cinema::BaseContainer* data = settings ? settings->GetDataInstance() : nullptr;
+    if (!data) return "the document has no render settings";
+    cinema::BaseBitmap* bitmap = cinema::BaseBitmap::Alloc();
+    if (!bitmap) return "out of memory for the picture";
+    std::string error;
+    const cinema::RENDERRESULT result = cinema::RenderDocument(document, *data, bitmap);
+    if (result != cinema::RENDERRESULT::OK) {
+        error = "the render failed: " + RenderResultText(result);
+    } else if (bitmap->Save(cinema::Filename(png_path.c_str()), cinema::kImageFormatPng) !=
+               cinema::ImageResult::Ok) {
+        error = "cannot write the picture " + png_path;
+    }
+    cinema::BaseBitmap::Free(bitmap);
+    return error;
+}
+
+}  // namespace halyx_host
