@@ -168,6 +168,9 @@ int RunHost(const HostOptions& options) {
     // A plugin job that failed (a projector whose model the catalogue does not know, say) leaves the scene
     // unrendered and unsaved.
     int exit_code = cinema::ProgramExitCode();
+    if (exit_code != 0 && (!options.render.empty() || !options.save_scene.empty()))
+        Complain("the scene is neither rendered nor saved: the plugin's run failed (exit code " +
+                 std::to_string(exit_code) + ")");
     if (exit_code == 0 && !options.render.empty()) {
         const std::string error = RenderDocumentToPng(cinema::GetActiveDocument(), options.render);
         if (!error.empty()) {

@@ -1,0 +1,186 @@
+// The example venues planned end to end: opened, evaluated, summarised and rendered by halyx-host, with the
+// figures worked out by hand from the sample catalogue, and the failures that must leave a scene alone.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "host_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kVenues = fs::path(HALYX_SOURCE_DIR) / "examples" / "venues";
+
+fs::path Folder(const std::string& name) {
+    const auto folder = fs::path(HALYX_TEST_OUTPUT_DIR) / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+std::string Bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The figures the summary prints of one projector.
+struct Figures {
+    bool found = false;
+    std::string model_line;
+    double throw_ratio = 0, distance = 0, width = 0, height = 0, shift_h = 0, shift_v = 0, lumens = 0, lux = 0;
+    bool fits = false;
+};
+
+Figures ReadFigures(const std::string& output, const std::string& name) {
+    Figures f;
+    const std::regex block("Projector \"" + name +
+                           "\": ([^\\n]*)\\n"
+                           "  throw ratio ([0-9.]+), throw distance ([0-9.]+) m, image ([0-9.]+) x ([0-9.]+) m\\n"
+                           "  lens shift H ([-+0-9.]+) V ([-+0-9.]+), (fits|does not fit) the image circle\\n"
+                           "  ([0-9]+) lm, ([0-9.]+) lux on the image\\n");
+    std::smatch m;
+    if (!std::regex_search(output, m, block)) return f;
+    f.found = true;
+    f.model_line = m[1];
+    f.throw_ratio = std::stod(m[2]);
+    f.distance = std::stod(m[3]);
+    f.width = std::stod(m[4]);
+    f.height = std::stod(m[5]);
+    f.shift_h = std::stod(m[6]);
+    f.shift_v = std::stod(m[7]);
+    f.fits = m[8] == "fits";
+    f.lumens = std::stod(m[9]);
+    f.lux = std::stod(m[10]);
+    return f;
+}
+
+// The PNG's size and how many of its pixels are not black; false when it does not decode.
+bool ReadPng(const fs::path& file, int& width, int& height, long& lit) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return false;
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    lit = 0;
+    for (std::size_t i = 0; i + 2 < pixels.size(); i += 3) lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 0;
+    return true;
+}
+
+struct HandFigures {
+    std::string name;
+    std::string model_line;
+    double throw_ratio, distance, width, height, shift_v, lumens, lux;
+};
+
+TEST(VenueE2E, EachVenuePrintsItsFiguresAndRendersItsCamera) {
+    const auto folder = Folder("venue-e2e");
+    // Hall: two Orvel 8 (8000 lm each) stacked 2 x 1 at 7.5 m with throw ratio 1.5: a 5 m wide 16:10 image
+    // (5 x 1200 / 1920 = 3.125 m) takes 16000 lm / 15.625 m2 = 1024 lux.
+    // Facade: four Dravon 30 4K (30000 lm) at 8 m with throw ratio 1.6: 5 m x 3.125 m each, edge to edge
+    // over 20 m; 30000 lm / 15.625 m2 = 1920 lux. Lens loss is off by default.
+    const struct {
+        std::string venue;
+        std::vector<HandFigures> projectors;
+    } venues[] = {
+        {"conference_hall",
+         {{"Stage rig", "Aldrion Orvel 8, lens Standard zoom 1.2-2.0, 2 x 1 stack", 1.5, 7.5, 5.0, 3.125, 0.0,
+           16000, 1024.0}}},
+        {"outdoor_facade",
+         {{"Facade 1", "Corvessa Dravon 30 4K, lens Standard zoom 1.2-2.0", 1.6, 8.0, 5.0, 3.125, 0.3, 30000,
+           1920.0},
+          {"Facade 2", "Corvessa Dravon 30 4K, lens Standard zoom 1.2-2.0", 1.6, 8.0, 5.0, 3.125, 0.3, 30000,
+           1920.0},
+          {"Facade 3", "Corvessa Dravon 30 4K, lens Standard zoom 1.2-2.0", 1.6, 8.0, 5.0, 3.125, 0.3, 30000,
+           1920.0},
+          {"Facade 4", "Corvessa Dravon 30 4K, lens Standard zoom 1.2-2.0", 1.6, 8.0, 5.0, 3.125, 0.3, 30000,
+           1920.0}}},
+    };
+    for (const auto& venue : venues) {
+        const fs::path scene = kVenues / (venue.venue + ".json");
+        const std::string before = Bytes(scene);
+        const fs::path png = folder / (venue.venue + ".png");
+        const HostRunResult r = RunHostProgram("-open '" + scene.string() + "' -render '" + png.string() + "'");
+        ASSERT_EQ(r.exit_code, 0) << venue.venue << ": " << r.output;
+        for (const HandFigures& hand : venue.projectors) {
+            const Figures f = ReadFigures(r.output, hand.name);
+            ASSERT_TRUE(f.found) << hand.name << " in\n" << r.output;
+            EXPECT_EQ(f.model_line, hand.model_line);
+            EXPECT_NEAR(f.throw_ratio, hand.throw_ratio, 0.0005) << hand.name;
+            EXPECT_NEAR(f.distance, hand.distance, 0.0005) << hand.name;
+            // The width from the throw distance and ratio, the height from the 16:10 matrix.
+            EXPECT_NEAR(f.width, hand.distance / hand.throw_ratio, 0.0005) << hand.name;
+            EXPECT_NEAR(f.width, hand.width, 0.0005) << hand.name;
+            EXPECT_NEAR(f.height, hand.height, 0.0005) << hand.name;
+            EXPECT_NEAR(f.shift_h, 0.0, 1e-9) << hand.name;
+            EXPECT_NEAR(f.shift_v, hand.shift_v, 0.0005) << hand.name;
+            EXPECT_TRUE(f.fits) << hand.name;
+            EXPECT_EQ(f.lumens, hand.lumens) << hand.name;
+            EXPECT_NEAR(f.lux, hand.lumens / (hand.width * hand.height), 0.05) << hand.name;
+            EXPECT_NEAR(f.lux, hand.lux, 0.05) << hand.name;
+        }
+        int width = 0, height = 0;
+        long lit = 0;
+        ASSERT_TRUE(ReadPng(png, width, height, lit)) << png;
+        EXPECT_EQ(width, 1280);
+        EXPECT_EQ(height, 720);
+        EXPECT_GT(lit, 1280L * 720 / 4) << venue.venue;
+        EXPECT_EQ(Bytes(scene), before) << venue.venue;
+    }
+    fs::remove_all(folder);
+}
+
+TEST(VenueE2E, AVenueThatCannotBePlannedFailsAndLeavesTheSceneAlone) {
+    const auto folder = Folder("venue-e2e-failures");
+    std::ofstream(folder / "malformed.json") << R"({"format": "halyx.scene", "version": 1, "objects": [)";
+    std::string unknown = Bytes(kVenues / "conference_hall.json");
+    const std::string model = R"({"id": 1002, "int32": 4})";
+    ASSERT_NE(unknown.find(model), std::string::npos);
+    unknown.replace(unknown.find(model), model.size(), R"({"id": 1002, "int32": 4711})");
+    std::ofstream(folder / "unknown.json") << unknown;
+    const struct {
+        std::string scene;
+        int exit_code;
+        std::string message;
+    } rows[] = {
+        {"missing.json", 5, "cannot open the scene"},
+        {"malformed.json", 5, "cannot open the scene"},
+        {"unknown.json", 1, "Projector \"Stage rig\": model 4711 is not in the catalogue"},
+    };
+    for (const auto& row : rows) {
+        const fs::path scene = folder / row.scene;
+        const std::string before = fs::exists(scene) ? Bytes(scene) : std::string();
+        const HostRunResult r = RunHostProgram("-open '" + scene.string() + "' -render '" +
+                                               (folder / "out.png").string() + "' -save '" +
+                                               (folder / "out.json").string() + "'");
+        EXPECT_EQ(r.exit_code, row.exit_code) << row.scene << ": " << r.output;
+        EXPECT_NE(r.output.find(row.message), std::string::npos) << row.scene << ": " << r.output;
+        EXPECT_FALSE(fs::exists(folder / "out.png")) << row.scene;
+        EXPECT_FALSE(fs::exists(folder / "out.json")) << row.scene;
+        EXPECT_EQ(fs::exists(scene) ? Bytes(scene) : std::string(), before) << row.scene;
+        EXPECT_FALSE(fs::exists(folder / "missing.json"));
+    }
+    // Saved over itself, a venue is written beside and moved into place, and opens again as it was planned.
+    const fs::path copy = folder / "hall.json";
+    fs::copy_file(kVenues / "conference_hall.json", copy);
+    const HostRunResult saved = RunHostProgram("-open '" + copy.string() + "' -save '" + copy.string() + "'");
+    ASSERT_EQ(saved.exit_code, 0) << saved.output;
+    const HostRunResult again = RunHostProgram("-open '" + copy.string() + "'");
+    ASSERT_EQ(again.exit_code, 0) << again.output;
+    EXPECT_NEAR(ReadFigures(again.output, "Stage rig").lux, 1024.0, 0.05) << again.output;
+    fs::remove_all(folder);
+}
+
+}  // namespace
