@@ -202,10 +202,10 @@ BaseObject* BuildProjectorBody(BaseObject* projector, const ResolvedProjector* c
         ResolvedProjector record;
         ~RecordScope() { record.Release(); }
     } scope;
-    ResolvedProjector& R = scope.record;
-    R.Init();
-    const bool found = ResolveObjectDatabaseRecord(&bc, cachedRecord, R);
-    const ResolvedProjector* r = found ? &R : nullptr;
+    scope.record.Init();
+    // The cached record is read in place (a catalogue mesh is not copied on every build).
+    const ResolvedProjector* r = CatalogueRecordInUse(&bc, cachedRecord, scope.record);
+    const ResolvedProjector& R = r ? *r : scope.record;
     const Vector anchor = r && R.mesh_shift_valid ? R.mesh_shift : Vector();
 
     BaseObject* root = BaseObject::Alloc(kNullObjectType);
