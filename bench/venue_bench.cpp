@@ -34,8 +34,8 @@ void BM_Venue(benchmark::State& state) {
     StartPlugin();
     const std::string scene =
         std::string(HALYX_BENCH_SOURCE_DIR) + "/examples/venues/" + kVenues[state.range(1)] + ".json";
-    const std::filesystem::path png = std::filesystem::temp_directory_path() /
-                                      ("halyx-venue-bench-" + std::to_string(::getpid()) + ".png");
+    const std::filesystem::path png =
+        std::filesystem::temp_directory_path() / ("halyx-venue-bench-" + std::to_string(::getpid()) + ".png");
     maxon::SetParallelLoopsSerial(state.range(0) == 1);
     for (auto _ : state) {
         String error;
@@ -74,8 +74,9 @@ BENCHMARK(BM_Venue)
 }  // namespace
 
 int main(int argc, char** argv) {
-    return halyx_bench::RunWithRatios(
-        argc, argv,
-        {{"conference hall: all cores / one core", "Venue1280x720/all_cores/0/0", "Venue1280x720/one_core/1/0", 0},
-         {"outdoor facade: all cores / one core", "Venue1280x720/all_cores/0/1", "Venue1280x720/one_core/1/1", 0}});
+    return halyx_bench::RunWithRatios(argc, argv,
+                                      {{"conference hall: all cores / one core",
+                                        "Venue1280x720/all_cores/0/0", "Venue1280x720/one_core/1/0", 0},
+                                       {"outdoor facade: all cores / one core", "Venue1280x720/all_cores/0/1",
+                                        "Venue1280x720/one_core/1/1", 0}});
 }

@@ -37,17 +37,19 @@ std::string Bytes(const fs::path& file) {
 struct Figures {
     bool found = false;
     std::string model_line;
-    double throw_ratio = 0, distance = 0, width = 0, height = 0, shift_h = 0, shift_v = 0, lumens = 0, lux = 0;
+    double throw_ratio = 0, distance = 0, width = 0, height = 0, shift_h = 0, shift_v = 0, lumens = 0,
+           lux = 0;
     bool fits = false;
 };
 
 Figures ReadFigures(const std::string& output, const std::string& name) {
     Figures f;
-    const std::regex block("Projector \"" + name +
-                           "\": ([^\\n]*)\\n"
-                           "  throw ratio ([0-9.]+), throw distance ([0-9.]+) m, image ([0-9.]+) x ([0-9.]+) m\\n"
-                           "  lens shift H ([-+0-9.]+) V ([-+0-9.]+), (fits|does not fit) the image circle\\n"
-                           "  ([0-9]+) lm, ([0-9.]+) lux on the image\\n");
+    const std::regex block(
+        "Projector \"" + name +
+        "\": ([^\\n]*)\\n"
+        "  throw ratio ([0-9.]+), throw distance ([0-9.]+) m, image ([0-9.]+) x ([0-9.]+) m\\n"
+        "  lens shift H ([-+0-9.]+) V ([-+0-9.]+), (fits|does not fit) the image circle\\n"
+        "  ([0-9]+) lm, ([0-9.]+) lux on the image\\n");
     std::smatch m;
     if (!std::regex_search(output, m, block)) return f;
     f.found = true;
@@ -75,7 +77,8 @@ bool ReadPng(const fs::path& file, int& width, int& height, long& lit) {
     width = static_cast<int>(image.width);
     height = static_cast<int>(image.height);
     lit = 0;
-    for (std::size_t i = 0; i + 2 < pixels.size(); i += 3) lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 0;
+    for (std::size_t i = 0; i + 2 < pixels.size(); i += 3)
+        lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 0;
     return true;
 }
 
@@ -112,7 +115,8 @@ TEST(VenueE2E, EachVenuePrintsItsFiguresAndRendersItsCamera) {
         const fs::path scene = kVenues / (venue.venue + ".json");
         const std::string before = Bytes(scene);
         const fs::path png = folder / (venue.venue + ".png");
-        const HostRunResult r = RunHostProgram("-open '" + scene.string() + "' -render '" + png.string() + "'");
+        const HostRunResult r =
+            RunHostProgram("-open '" + scene.string() + "' -render '" + png.string() + "'");
         ASSERT_EQ(r.exit_code, 0) << venue.venue << ": " << r.output;
         for (const HandFigures& hand : venue.projectors) {
             const Figures f = ReadFigures(r.output, hand.name);
@@ -162,9 +166,9 @@ TEST(VenueE2E, AVenueThatCannotBePlannedFailsAndLeavesTheSceneAlone) {
     for (const auto& row : rows) {
         const fs::path scene = folder / row.scene;
         const std::string before = fs::exists(scene) ? Bytes(scene) : std::string();
-        const HostRunResult r = RunHostProgram("-open '" + scene.string() + "' -render '" +
-                                               (folder / "out.png").string() + "' -save '" +
-                                               (folder / "out.json").string() + "'");
+        const HostRunResult r =
+            RunHostProgram("-open '" + scene.string() + "' -render '" + (folder / "out.png").string() +
+                           "' -save '" + (folder / "out.json").string() + "'");
         EXPECT_EQ(r.exit_code, row.exit_code) << row.scene << ": " << r.output;
         EXPECT_NE(r.output.find(row.message), std::string::npos) << row.scene << ": " << r.output;
         EXPECT_FALSE(fs::exists(folder / "out.png")) << row.scene;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "host/config.h"
+#include "standin_run.h"
 
 namespace halyx_host {
 namespace {
@@ -100,16 +100,11 @@ StandInRun RunStandIn(const std::string& mode, const std::string& arguments = ""
     const auto log = std::filesystem::temp_directory_path() /
                      ("halyx-standin-" + std::to_string(::getpid()) + "-" + mode + ".log");
     std::filesystem::remove(log);
-    const std::string command = "HALYX_STANDIN_MODE='" + mode + "' HALYX_STANDIN_LOG='" + log.string() +
-                                "' '" + HALYX_HOST_BIN + "' -plugin_root '" + HALYX_STANDIN_ROOT + "' " +
-                                arguments + " 2>&1";
+    const testing::ProgramRun program = testing::RunHostWithStandIn(
+        "HALYX_STANDIN_MODE='" + mode + "' HALYX_STANDIN_LOG='" + log.string() + "' ", arguments);
     StandInRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
-    const int status = pclose(pipe);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exit_code = program.exit_code;
+    run.output = program.output;
     std::ifstream in(log);
     for (std::string line; std::getline(in, line);) run.calls.push_back(line);
     std::filesystem::remove(log);

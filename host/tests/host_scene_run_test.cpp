@@ -2,16 +2,15 @@
 // evaluated, rendered into a PNG and saved, and the refusals that leave the scene file as it was.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "host/bitmap.h"
+#include "standin_run.h"
 
 namespace {
 
@@ -25,10 +24,7 @@ constexpr const char* kCubeScene = R"({"format": "halyx.scene", "version": 1,
   {"type": 5103, "name": "Camera", "matrix": {"off": [0, 0, -1000]}},
   {"type": 5102, "name": "Light", "matrix": {"off": [0, 0, -1000]}}]})";
 
-struct SceneRun {
-    int exit_code = -1;
-    std::string output;
-};
+using halyx_host::testing::ProgramRun;
 
 class HostSceneRun : public ::testing::Test {
 protected:
@@ -41,18 +37,9 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder_); }
 
-    SceneRun RunHost(const std::string& arguments, const std::string& mode = "") const {
-        const std::string command = "cd '" + folder_.string() + "' && HALYX_STANDIN_MODE='" + mode + "' '" +
-                                    HALYX_HOST_BIN + "' -plugin_root '" + HALYX_STANDIN_ROOT + "' " +
-                                    arguments + " 2>&1";
-        SceneRun run;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return run;
-        char buffer[4096];
-        while (std::fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
-        const int status = pclose(pipe);
-        run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
+    ProgramRun RunHost(const std::string& arguments, const std::string& mode = "") const {
+        return halyx_host::testing::RunHostWithStandIn("HALYX_STANDIN_MODE='" + mode + "' ", arguments,
+                                                       folder_);
     }
 
     static std::string Bytes(const fs::path& file) {
@@ -82,7 +69,7 @@ protected:
 
 TEST_F(HostSceneRun, OpensEvaluatesRendersAndSaves) {
     const std::string before = Bytes(scene_);
-    const SceneRun run = RunHost("-open venue.json -render venue.png");
+    const ProgramRun run = RunHost("-open venue.json -render venue.png");
     ASSERT_EQ(run.exit_code, 0) << run.output;
     // The cube's cache is built by the evaluation: it fills the middle of the picture, not all of it.
     const int lit = LitPixels(folder_ / "venue.png", 64, 48);
@@ -96,7 +83,7 @@ TEST_F(HostSceneRun, OpensEvaluatesRendersAndSaves) {
     EXPECT_EQ(LitPixels(folder_ / "plain.png", 64, 48), 0);
 
     // Saved over itself: beside, then moved into place, and it opens again.
-    const SceneRun saved = RunHost("-open venue.json -save venue.json");
+    const ProgramRun saved = RunHost("-open venue.json -save venue.json");
     ASSERT_EQ(saved.exit_code, 0) << saved.output;
     EXPECT_NE(Bytes(scene_), before);
     EXPECT_EQ(RunHost("-open venue.json").exit_code, 0);
@@ -129,7 +116,7 @@ TEST_F(HostSceneRun, FailuresExitNonZeroAndLeaveTheSceneAlone) {
     };
     const std::string before = Bytes(scene_);
     for (const auto& row : rows) {
-        const SceneRun run = RunHost(row.arguments, row.mode);
+        const ProgramRun run = RunHost(row.arguments, row.mode);
         EXPECT_EQ(run.exit_code, row.exit_code) << row.arguments << ": " << run.output;
         EXPECT_NE(run.output.find(row.output), std::string::npos) << row.arguments << ": " << run.output;
         EXPECT_FALSE(fs::exists(folder_ / "out.png")) << row.arguments;
@@ -138,7 +125,7 @@ TEST_F(HostSceneRun, FailuresExitNonZeroAndLeaveTheSceneAlone) {
     }
     // A PNG path that is the scene itself under another name.
     fs::create_symlink(scene_, folder_ / "venue-link.png");
-    const SceneRun linked = RunHost("-open venue.json -render venue-link.png");
+    const ProgramRun linked = RunHost("-open venue.json -render venue-link.png");
     EXPECT_EQ(linked.exit_code, 2) << linked.output;
     EXPECT_NE(linked.output.find("would write over the scene file"), std::string::npos) << linked.output;
     EXPECT_EQ(Bytes(scene_), before);

@@ -36,11 +36,12 @@ TEST_F(VenueSummaryTest, DescribesARigWithFiguresWorkedOutByHand) {
     ASSERT_NE(database, nullptr);
     const ProjectorSummary summary = SummariseProjector(rig, database.get());
     EXPECT_FALSE(summary.failed);
-    EXPECT_EQ(summary.lines, (std::vector<std::string>{
-                                 "Projector \"Stage rig\": Aldrion Orvel 8, lens Standard zoom 1.2-2.0, 2 x 1 stack",
-                                 "  throw ratio 1.500, throw distance 7.500 m, image 5.000 x 3.125 m",
-                                 "  lens shift H +0.000 V +0.000, fits the image circle",
-                                 "  16000 lm, 1024.0 lux on the image"}));
+    EXPECT_EQ(
+        summary.lines,
+        (std::vector<std::string>{
+            "Projector \"Stage rig\": Aldrion Orvel 8, lens Standard zoom 1.2-2.0, 2 x 1 stack",
+            "  throw ratio 1.500, throw distance 7.500 m, image 5.000 x 3.125 m",
+            "  lens shift H +0.000 V +0.000, fits the image circle", "  16000 lm, 1024.0 lux on the image"}));
 
     // One machine at 8 m, throw ratio 1.6: 5 m wide again, half the light; a small shift is kept.
     BaseObject* single = MakeRig("Side", 4, 104, 800.0, 1.6);
@@ -65,7 +66,8 @@ TEST_F(VenueSummaryTest, AProjectorThatCannotBeLookedUpFails) {
     };
     for (const auto& row : rows) {
         BaseObject* op = MakeRig("P", row.model, 104, 750.0, 1.5);
-        const ProjectorSummary summary = SummariseProjector(op, row.with_catalogue ? database.get() : nullptr);
+        const ProjectorSummary summary =
+            SummariseProjector(op, row.with_catalogue ? database.get() : nullptr);
         EXPECT_TRUE(summary.failed) << row.line;
         EXPECT_EQ(summary.lines, std::vector<std::string>{row.line});
     }
