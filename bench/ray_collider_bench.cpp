@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "hall_scene.h"
 #include "host/parallel.h"
 #include "host/ray_collider.h"
 #include "ratio_reporter.h"
@@ -24,51 +25,16 @@ struct Ray {
     Vector origin, direction;
 };
 
-struct Hall {
-    std::vector<Vector> points;
-    std::vector<CPolygon> triangles;
+struct Hall : halyx_bench::HallMesh {
     cinema::GeRayCollider collider;
     std::vector<Ray> rays;
 };
 
-// An n x n grid of quads over the parallelogram (origin, a, b), as triangles.
-void AddGrid(Hall& h, const Vector& origin, const Vector& a, const Vector& b, int n) {
-    const auto base = static_cast<cinema::Int32>(h.points.size());
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i) h.points.push_back(origin + a * (Float(i) / n) + b * (Float(j) / n));
-    for (int j = 0; j < n; ++j) {
-        for (int i = 0; i < n; ++i) {
-            const cinema::Int32 p = base + j * (n + 1) + i;
-            h.triangles.emplace_back(p, p + 1, p + n + 2);
-            h.triangles.emplace_back(p, p + n + 2, p + n + 1);
-        }
-    }
-}
-
 const Hall& TheHall() {
     static Hall* hall = [] {
         auto* h = new Hall();
-        // A 40 x 30 x 8 m hall: floor, ceiling and four walls of 50 x 50 cells each (30 000 triangles).
-        const Vector x(4000, 0, 0), y(0, 800, 0), z(0, 0, 3000);
-        AddGrid(*h, Vector(), x, z, 50);
-        AddGrid(*h, y, x, z, 50);
-        AddGrid(*h, Vector(), x, y, 50);
-        AddGrid(*h, z, x, y, 50);
-        AddGrid(*h, Vector(), z, y, 50);
-        AddGrid(*h, x, z, y, 50);
-        // 1750 seat boxes of 40 triangles each (70 000 triangles).
         std::mt19937 rng(11);
-        std::uniform_real_distribution<Float> ux(100, 3900), uz(100, 2900), us(30, 80);
-        for (int k = 0; k < 1750; ++k) {
-            const Vector lo(ux(rng), 0, uz(rng));
-            const Float s = us(rng);
-            AddGrid(*h, lo, Vector(s, 0, 0), Vector(0, 0, s), 2);
-            AddGrid(*h, lo + Vector(0, s, 0), Vector(s, 0, 0), Vector(0, 0, s), 2);
-            AddGrid(*h, lo, Vector(s, 0, 0), Vector(0, s, 0), 1);
-            AddGrid(*h, lo + Vector(0, 0, s), Vector(s, 0, 0), Vector(0, s, 0), 1);
-            AddGrid(*h, lo, Vector(0, 0, s), Vector(0, s, 0), 2);
-            AddGrid(*h, lo + Vector(s, 0, 0), Vector(0, 0, s), Vector(0, s, 0), 2);
-        }
+        halyx_bench::BuildHall(*h, rng);
         h->collider.InitMesh(h->points, h->triangles);
         // Rays from projector positions near the ceiling towards points of the floor, as the measures cast.
         std::uniform_real_distribution<Float> u(0, 1);

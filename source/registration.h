@@ -9,6 +9,8 @@ bool RegisterProjectorPreferencesPage();
 bool RegisterOpenBoxObject();
 bool RegisterLensGeneratorObject();
 bool RegisterFrameObject();
+bool RegisterLuxMeterTool();
+bool RegisterSondeObject();
 bool RegisterProjectorBuilderObject();
 bool RegisterForceDatabaseUpdateCommand();
 bool RegisterTestPatternShader();

@@ -1,6 +1,7 @@
 #include "projector/host_frames.h"
 
 #include <optional>
+#include <stdexcept>
 
 namespace cinema {
 
@@ -114,6 +115,19 @@ common_ketra::ProjectorLightSource ProjectorLightSourceFromCone(const common_ket
     return common_ketra::MakeProjectorLightSource(
         name, position, -right, up, -forward, cone.screen_width * 0.01, cone.aspect, cone.throw_ratio,
         cone.screen_distance * 0.01, cone.shift_h, cone.shift_v, cone.lumens, cone.aperture_width * 0.01);
+}
+
+ConeLightSource LightSourceFromCone(const common_ketra::ConeDescription& cone) {
+    ConeLightSource out;
+    const common_ketra::ProjectorLightSource light = ProjectorLightSourceFromCone(cone, std::string());
+    try {
+        out.inverse_frame = light.frame.Inverse();
+    } catch (const std::exception&) {
+        return out;
+    }
+    out.light = light;
+    out.valid = true;
+    return out;
 }
 
 }  // namespace cinema

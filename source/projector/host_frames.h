@@ -68,6 +68,16 @@ double HostBankAngleFromFrame(const Matrix& body, const Vector& host_up);
 common_ketra::ProjectorLightSource ProjectorLightSourceFromCone(const common_ketra::ConeDescription& cone,
                                                                 const std::string& name);
 
+// A cone's light source (unnamed) with the inverse of its frame: the input of MakeLumaBeam and of every
+// measure. `valid` is false, and the rest default, for a cone whose frame cannot be inverted (such a
+// projector lights nothing); raises nothing.
+struct ConeLightSource {
+    bool valid = false;
+    common_ketra::ProjectorLightSource light;
+    common_ketra::Matrix4x4 inverse_frame;
+};
+ConeLightSource LightSourceFromCone(const common_ketra::ConeDescription& cone);
+
 // The axis hold of a build change in host form (centimetres, host axes).
 struct HostAxisHoldResult {
     Vector lens_world;     // cm

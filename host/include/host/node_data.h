@@ -16,6 +16,7 @@
 namespace cinema {
 
 class GeListNode;
+class BaseDocument;
 class BaseDraw;
 class BaseDrawHelp;
 class BaseObject;
@@ -30,6 +31,15 @@ inline constexpr Int32 kMsgDescriptionCommand = 18;
 inline constexpr Int32 kMsgDescriptionValidate = 19;
 // The menu preparation before a node's menu shows; its data is the node's document.
 inline constexpr Int32 kMsgMenuPrepare = 22;
+// The document-information message of a document being loaded, merged or saved; its data is a
+// DocumentInfoData whose type tells which.
+inline constexpr Int32 MSG_DOCUMENTINFO = 1001078;
+inline constexpr Int32 MSG_DOCUMENTINFO_TYPE_LOAD = 1001;
+inline constexpr Int32 MSG_DOCUMENTINFO_TYPE_MERGE = 1010;
+struct DocumentInfoData {
+    Int32 type = 0;
+    BaseDocument* doc = nullptr;
+};
 struct DescriptionCommand {
     DescID id;
 };

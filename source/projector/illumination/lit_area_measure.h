@@ -1,0 +1,48 @@
+// How many square metres of the document's surfaces the projectors light, their light stopped by other
+// geometry: the lights and receiving meshes of the document handed to the library's lit-area kernel, with
+// an occlusion test through this record's occlusion cache. Runs on the caller's thread; raises nothing.
+#pragma once
+
+#include <vector>
+
+#include "host/document.h"
+#include "host/object.h"
+#include "host/polygon_object.h"
+#include "math/light_source.h"
+#include "math/lit_area.h"
+#include "projector/illumination/occlusion_cache.h"
+
+namespace cinema {
+
+// Occlusion sample budget, samples of one piece and occlusion queries in all.
+inline constexpr std::int32_t kLitAreaSampleBudget = 6000;
+inline constexpr std::int32_t kLitAreaSamplesPerPiece = 400;
+inline constexpr std::int32_t kLitAreaMaxQueries = 30000;
+
+struct LitAreaResult {
+    double area = 0.0;  // square metres
+    bool approximate = false;
+};
+
+// The light source of every projector that lights, in document order, and its projector at the same
+// index; a projector whose cone has no invertible frame is left out.
+void GatherLitAreaBeams(BaseDocument* document, std::vector<common_ketra::ProjectorLightSource>& lights,
+                        std::vector<const BaseObject*>& owners);
+// The receiving polygon objects in walk order: visible, not control objects, with polygons, without a
+// "diapo" selection; projector and Sonde subtrees are skipped, generators stand in by their caches.
+std::vector<const PolygonObject*> CollectLitAreaReceivers(BaseDocument* document);
+// The receiver's mesh in library metres and axes: every quad as (a, b, c) and (a, c, d), a polygon whose c
+// equals d as one triangle; polygons with an index outside the points are left out.
+common_ketra::LitAreaReceiver LitAreaMeshOf(const PolygonObject& receiver);
+
+class LitAreaMeasure {
+public:
+    LitAreaResult Measure(BaseDocument* document);
+    void Reset() { cache_.Reset(); }
+    const OcclusionCache& Cache() const { return cache_; }
+
+private:
+    OcclusionCache cache_;
+};
+
+}  // namespace cinema

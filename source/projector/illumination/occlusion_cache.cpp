@@ -1,0 +1,160 @@
+#include "projector/illumination/occlusion_cache.h"
+
+#include <vector>
+
+#include "host/polygon_object.h"
+#include "projector/host_frames.h"
+
+namespace cinema {
+
+namespace {
+
+// Objects nearer than this to the ray's origin in a parallel view are found by moving the origin back.
+constexpr Float kParallelPickBackOff = 1000000.0;
+constexpr Float kPickDepth = 1000.0;
+constexpr Float kDirectionEpsilon = 1e-9;
+
+common_ketra::Segment HostSegment(const Vector& from, const Vector& to) {
+    common_ketra::Segment s =
+        common_ketra::MakeSegment(ToKetraDir(from), ToKetraDir(to), kOcclusionSegmentEpsilon);
+    s.origin = AsLibraryVector(FromKetraDir(s.origin));
+    s.direction = AsLibraryVector(FromKetraDir(s.direction));
+    return s;
+}
+
+bool IsHidden(const BaseObject* object, bool parent_hidden) {
+    const Int32 mode = object->GetEditorMode();
+    return mode == MODE_OFF || (mode == MODE_UNDEF && parent_hidden);
+}
+
+}  // namespace
+
+const BaseSelect* FindSlideSelection(const BaseObject* object) {
+    if (!object) return nullptr;
+    for (const BaseTag* tag : object->GetTags()) {
+        if (tag->GetType() != kPolygonSelectionTagType || tag->GetName() != String("diapo")) continue;
+        const auto* selection = dynamic_cast<const SelectionTag*>(tag);
+        return selection ? selection->GetBaseSelect() : nullptr;
+    }
+    return nullptr;
+}
+
+common_ketra::Segment OcclusionSegment(const Vector& from, const Vector& to) {
+    return HostSegment(from, to);
+}
+
+bool OcclusionSegmentBlocked(const Vector& from, const Vector& to, Float distance) {
+    return HostSegment(from, to).Reaches(distance);
+}
+
+bool OccluderShadowsBeamEntry(bool inside_emitter, bool has_slide_faces, bool hit_on_slide_face) {
+    return common_ketra::OccluderShadowsBeam(inside_emitter, has_slide_faces, hit_on_slide_face);
+}
+
+void OcclusionCache::ColliderFree::operator()(GeRayCollider* collider) const {
+    GeRayCollider::Free(collider);
+}
+
+OcclusionCache::OcclusionCache() = default;
+OcclusionCache::~OcclusionCache() = default;
+
+void OcclusionCache::Flush() {
+    colliders_.clear();
+}
+
+void OcclusionCache::Reset() {
+    Flush();
+    document_ = nullptr;
+}
+
+void OcclusionCache::Bind(BaseDocument* document) {
+    if (document == document_) return;
+    Flush();
+    document_ = document;
+}
+
+void OcclusionCache::TestObject(PolygonObject* object, bool slide_mode, bool inside_emitter,
+                                const Vector& origin, const Vector& direction, OcclusionHit& hit) {
+    if (colliders_.size() > kMaxOcclusionColliders) Flush();
+    ColliderPtr& collider = colliders_[object->GetGUID()];
+    if (!collider) collider.reset(GeRayCollider::Alloc());
+    if (!collider || !collider->Init(object, false)) return;
+
+    const Matrix mg = object->GetMg();
+    const Matrix inverse = Invert(mg);
+    const Vector local_origin = inverse * origin;
+    Vector local_direction = inverse.TransformDirection(direction);
+    const Float length = local_direction.GetLength();
+    if (!(length > kDirectionEpsilon)) return;
+    local_direction = local_direction * (1.0 / length);
+
+    std::vector<GeRayColResult>& hits = hits_;
+    hits.clear();
+    if (!collider->IntersectAll(local_origin, local_direction, kOcclusionRayLength, hits)) return;
+
+    const BaseSelect* slide = slide_mode ? FindSlideSelection(object) : nullptr;
+    auto consider = [&](const GeRayColResult& r) {
+        const Vector world = mg * r.hitpos;
+        const Float distance = (world - origin).GetLength();
+        if (!hit.valid || distance < hit.distance) {
+            hit.valid = true;
+            hit.point = world;
+            hit.distance = distance;
+        }
+    };
+    if (slide) {
+        for (const GeRayColResult& r : hits) {
+            if (OccluderShadowsBeamEntry(inside_emitter, true, slide->IsSelected(r.face_id))) consider(r);
+        }
+    } else {
+        consider(hits.front());
+    }
+}
+
+void OcclusionCache::CastRay(BaseObject* first, bool parent_hidden, bool slide_mode,
+                             const BaseObject* excluded, const BaseObject* emitter, bool inside_emitter,
+                             const Vector& origin, const Vector& direction, OcclusionHit& hit) {
+    for (BaseObject* op = first; op; op = op->GetNext()) {
+        if (excluded && op == excluded) continue;
+        const bool inside = inside_emitter || (emitter && op == emitter);
+        const bool hidden = IsHidden(op, parent_hidden);
+        if (BaseObject* cache = op->GetShownCache()) {
+            if (!hidden) CastRay(cache, false, slide_mode, excluded, emitter, inside, origin, direction, hit);
+        } else if (!hidden && !op->GetBit(BIT_CONTROLOBJECT)) {
+            auto* polygon = dynamic_cast<PolygonObject*>(op);
+            const bool qualifies =
+                !slide_mode || OccluderShadowsBeamEntry(inside, FindSlideSelection(op) != nullptr, false);
+            if (polygon && qualifies) TestObject(polygon, slide_mode, inside, origin, direction, hit);
+        }
+        CastRay(op->GetDown(), hidden, slide_mode, excluded, emitter, inside, origin, direction, hit);
+    }
+}
+
+bool OcclusionCache::SegmentBlocked(BaseDocument* document, const Vector& from, const Vector& to,
+                                    const BaseObject* excluded, const BaseObject* emitter) {
+    if (!document) return false;
+    Bind(document);
+    const common_ketra::Segment segment = HostSegment(from, to);
+    if (!segment.valid) return false;
+    OcclusionHit hit;
+    CastRay(document->GetFirstObject(), false, true, excluded, emitter, false, AsHostVector(segment.origin),
+            AsHostVector(segment.direction), hit);
+    return hit.valid && segment.Reaches(hit.distance);
+}
+
+OcclusionHit OcclusionCache::PickSurface(BaseDocument* document, BaseDraw* view, Float x, Float y) {
+    OcclusionHit hit;
+    if (!document || !view) return hit;
+    Vector origin = view->SW(Vector(x, y, 0.0));
+    Vector direction = view->SW(Vector(x, y, kPickDepth)) - origin;
+    const Float length = direction.GetLength();
+    if (!(length >= kDirectionEpsilon)) return hit;
+    direction = direction * (1.0 / length);
+    if (view->GetProjection() != CameraProjection::Perspective)
+        origin = origin - direction * kParallelPickBackOff;
+    Bind(document);
+    CastRay(document->GetFirstObject(), false, false, nullptr, nullptr, false, origin, direction, hit);
+    return hit;
+}
+
+}  // namespace cinema
