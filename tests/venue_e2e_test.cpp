@@ -97,10 +97,16 @@ TEST(VenueE2E, EachVenuePrintsItsFiguresAndRendersItsCamera) {
     const struct {
         std::string venue;
         std::vector<HandFigures> projectors;
+        std::vector<std::pair<std::string, std::string>> probes;  // the place and panel of each probe
     } venues[] = {
         {"conference_hall",
          {{"Stage rig", "Aldrion Orvel 8, lens Standard zoom 1.2-2.0, 2 x 1 stack", 1.5, 7.5, 5.0, 3.125, 0.0,
-           16000, 1024.0}}},
+           16000, 1024.0}},
+         // On the screen the rig's light is even: 1024 lux wherever the image falls, at 7.5 m from the lens
+         // in the middle and sqrt(7.5^2 + 2^2) = 7.76 m 2 m aside; 5000 mm over 1920 columns: 2.60 mm/px.
+         {{"Sonde left", "(-2.00, 1.70, 0.00) m:\n  1024.0 lux | 7.76 m | 2.60 mm/px\n"},
+          {"Sonde centre", "(0.00, 1.70, 0.00) m:\n  1024.0 lux | 7.50 m | 2.60 mm/px\n"},
+          {"Sonde right", "(2.00, 1.70, 0.00) m:\n  1024.0 lux | 7.76 m | 2.60 mm/px\n"}}},
         {"outdoor_facade",
          {{"Facade 1", "Corvessa Dravon 30 4K, lens Standard zoom 1.2-2.0", 1.6, 8.0, 5.0, 3.125, 0.3, 30000,
            1920.0},
@@ -109,7 +115,11 @@ TEST(VenueE2E, EachVenuePrintsItsFiguresAndRendersItsCamera) {
           {"Facade 3", "Corvessa Dravon 30 4K, lens Standard zoom 1.2-2.0", 1.6, 8.0, 5.0, 3.125, 0.3, 30000,
            1920.0},
           {"Facade 4", "Corvessa Dravon 30 4K, lens Standard zoom 1.2-2.0", 1.6, 8.0, 5.0, 3.125, 0.3, 30000,
-           1920.0}}},
+           1920.0}},
+         // The lit probe takes one projector's 1920 lux at sqrt(8^2 + 1.5^2) = 8.14 m; the balcony stands
+         // between the probe above it and the lens of "Facade 3" below, so that probe reads lower: nothing.
+         {{"Sonde lit", "(-2.50, 4.00, 0.00) m:\n  1920.0 lux | 8.14 m | 2.60 mm/px\n"},
+          {"Sonde shadow", "(2.50, 5.00, 0.00) m:\n  No projector lights this point\n"}}},
     };
     for (const auto& venue : venues) {
         const fs::path scene = kVenues / (venue.venue + ".json");
@@ -135,6 +145,10 @@ TEST(VenueE2E, EachVenuePrintsItsFiguresAndRendersItsCamera) {
             EXPECT_NEAR(f.lux, hand.lumens / (hand.width * hand.height), 0.05) << hand.name;
             EXPECT_NEAR(f.lux, hand.lux, 0.05) << hand.name;
         }
+        for (const auto& [probe, line] : venue.probes)
+            EXPECT_NE(r.output.find("Sonde \"" + probe + "\" at " + line), std::string::npos)
+                << probe << " in\n"
+                << r.output;
         int width = 0, height = 0;
         long lit = 0;
         ASSERT_TRUE(ReadPng(png, width, height, lit)) << png;
@@ -176,6 +190,18 @@ TEST(VenueE2E, AVenueThatCannotBePlannedFailsAndLeavesTheSceneAlone) {
         EXPECT_EQ(fs::exists(scene) ? Bytes(scene) : std::string(), before) << row.scene;
         EXPECT_FALSE(fs::exists(folder / "missing.json"));
     }
+    // Moved behind the projectors, the balcony shadows nothing and the probe above its place is lit.
+    std::string open_facade = Bytes(kVenues / "outdoor_facade.json");
+    const std::string balcony = R"("matrix": {"off": [250, 410, -95]})";
+    ASSERT_NE(open_facade.find(balcony), std::string::npos);
+    open_facade.replace(open_facade.find(balcony), balcony.size(), R"("matrix": {"off": [250, 410, -2000]})");
+    std::ofstream(folder / "open_facade.json") << open_facade;
+    const HostRunResult lit = RunHostProgram("-open '" + (folder / "open_facade.json").string() + "'");
+    ASSERT_EQ(lit.exit_code, 0) << lit.output;
+    EXPECT_NE(lit.output.find("Sonde \"Sonde shadow\" at (2.50, 5.00, 0.00) m:\n  1920.0 lux"),
+              std::string::npos)
+        << lit.output;
+
     // Saved over itself, a venue is written beside and moved into place, and opens again as it was planned.
     const fs::path copy = folder / "hall.json";
     fs::copy_file(kVenues / "conference_hall.json", copy);

@@ -7,6 +7,8 @@
 #include "host/module.h"
 #include "host/output.h"
 #include "math/number_text.h"
+#include "projector/illumination/lux_hud.h"
+#include "projector/illumination/sonde_object.h"
 #include "projector/object/projector_params.h"
 #include "projector/object/stack_frame.h"
 #include "projector/optics/optics_update.h"
@@ -87,7 +89,28 @@ ProjectorSummary Summarise(BaseObject* projector, const common_ketra::ProjectorD
     return summary;
 }
 
+std::string Point(const Vector& p) {
+    return "(" + FormatFixed(p.x / 100.0, 2) + ", " + FormatFixed(p.y / 100.0, 2) + ", " +
+           FormatFixed(p.z / 100.0, 2) + ") m";
+}
+
 }  // namespace
+
+std::vector<std::string> SummariseSonde(BaseObject* sonde, BaseDocument* document) {
+    std::vector<std::string> lines;
+    auto* data = sonde ? sonde->GetNodeData<SondeObject>() : nullptr;
+    const BaseContainer* bc = sonde ? sonde->GetDataInstance() : nullptr;
+    if (!data || !bc || !document) return lines;
+    const Vector position = sonde->GetMg().off;
+    LuxSceneMeasure& measure = data->measure;
+    measure.MeasureAt(document, position, bc->GetBool(kSondeOcclusion), sonde);
+    lines.push_back("Sonde \"" + sonde->GetName().Utf8() + "\" at " + Point(position) + ":");
+    for (const String& line :
+         LuxHudLines(measure.contributions, measure.total, bc->GetBool(kSondeShowLux, true),
+                     bc->GetBool(kSondeShowDistance, true), bc->GetBool(kSondeShowPixelSize, true)))
+        lines.push_back("  " + line.Utf8());
+    return lines;
+}
 
 ProjectorSummary SummariseProjector(BaseObject* projector, const common_ketra::ProjectorDatabase* database) {
     if (!projector) return {};
@@ -114,6 +137,13 @@ std::vector<std::string> SummariseVenue(BaseDocument* document, bool& failed) {
         lines.insert(lines.end(), summary.lines.begin(), summary.lines.end());
     }
     if (projectors.empty()) lines.push_back("The venue has no projectors.");
+    WalkObjectTree(document->GetFirstObject(), [&](BaseObject* op) {
+        if (op->GetType() == kSondeObjectId) {
+            const std::vector<std::string> probe = SummariseSonde(op, document);
+            lines.insert(lines.end(), probe.begin(), probe.end());
+        }
+        return true;
+    });
     return lines;
 }
 

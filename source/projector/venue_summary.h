@@ -1,6 +1,7 @@
 // The planning summary of an opened venue: after the host program evaluated the scene ("-open FILE"), one
 // block per projector (name, model, lens, throw ratio, throw distance, image size, lens shift and whether
-// the rig fits it, lumens and illuminance) on the application console. A catalogue projector whose model the
+// the rig fits it, lumens and illuminance) and one per "Sonde" probe (the lines its panel shows) on the
+// application console. A catalogue projector whose model the
 // catalogue does not know is named and fails the run.
 #pragma once
 
@@ -26,7 +27,12 @@ struct ProjectorSummary {
 // null (no catalogue). Never throws.
 ProjectorSummary SummariseProjector(BaseObject* projector, const common_ketra::ProjectorDatabase* database);
 
-// Every projector of the document in tree order; `failed` tells whether one of them failed.
+// What a "Sonde" shows: its name and place, then the lines of its lux panel (measured anew at its position
+// with its own occlusion and show settings). Nothing for another object.
+std::vector<std::string> SummariseSonde(BaseObject* sonde, BaseDocument* document);
+
+// Every projector of the document in tree order, then every "Sonde"; `failed` tells whether a projector
+// failed.
 std::vector<std::string> SummariseVenue(BaseDocument* document, bool& failed);
 
 // Remembers whether the command line opens a venue; answers whether it does.
