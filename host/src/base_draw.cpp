@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -113,6 +114,10 @@ Vector BaseDraw::WS(const Vector& world) const {
 
 Vector BaseDraw::SW(const Vector& screen) const {
     return GetProjectionFrame().ScreenToWorld(screen);
+}
+
+bool BaseDraw::PointInRange(const Vector& screen, Int32 x, Int32 y, Int32 range) const {
+    return std::abs(screen.x - x) <= range && std::abs(screen.y - y) <= range;
 }
 
 Float BaseDraw::PixelWorldSize(Float depth) const {

@@ -17,6 +17,9 @@ struct PointerState {
     std::atomic<int> fail_polls{0};
     std::size_t polls = 0;
     std::deque<InputQuery> queries;
+    bool rest_held = false;  // SetPointerPosition with the button held, until a path is scripted
+    bool keyboard_scripted = false;
+    Int32 keyboard_qualifier = 0;
 };
 
 bool LogQuery(PointerState& s, Int32 device, Int32 channel, bool answered) {
@@ -64,9 +67,15 @@ BaseContainer MakeCursorRequest(Int32 x, Int32 y) {
 bool GetInputState(Int32 device, Int32 channel, BaseContainer& result) {
     PointerState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (detail::TakeInjectedFailure(s.fail_polls) || device != BFM_INPUT_MOUSE) {
-        return LogQuery(s, device, channel, false);
+    if (detail::TakeInjectedFailure(s.fail_polls)) return LogQuery(s, device, channel, false);
+    if (device == BFM_INPUT_KEYBOARD && s.keyboard_scripted) {
+        result = BaseContainer(BFM_INPUT);
+        result.SetInt32(BFM_INPUT_DEVICE, device);
+        result.SetInt32(BFM_INPUT_CHANNEL, channel);
+        result.SetInt32(BFM_INPUT_QUALIFIER, s.keyboard_qualifier);
+        return LogQuery(s, device, channel, true);
     }
+    if (device != BFM_INPUT_MOUSE) return LogQuery(s, device, channel, false);
     ++s.polls;
     if (!s.path.empty()) {
         const PointerStep step = s.path.front();
@@ -74,7 +83,7 @@ bool GetInputState(Int32 device, Int32 channel, BaseContainer& result) {
         if (step.unreadable) return LogQuery(s, device, channel, false);
         s.current = step;
     } else {
-        s.current.held = false;
+        s.current.held = s.rest_held;
     }
     result = BaseContainer(BFM_INPUT);
     result.SetInt32(BFM_INPUT_DEVICE, device);
@@ -82,17 +91,25 @@ bool GetInputState(Int32 device, Int32 channel, BaseContainer& result) {
     result.SetInt32(BFM_INPUT_VALUE, s.current.held && channel == BFM_INPUT_MOUSELEFT ? 1 : 0);
     result.SetInt32(BFM_INPUT_X, s.current.x);
     result.SetInt32(BFM_INPUT_Y, s.current.y);
+    result.SetInt32(BFM_INPUT_QUALIFIER, s.keyboard_qualifier);
     return LogQuery(s, device, channel, true);
 }
 
 void ScriptPointerPath(const std::vector<PointerStep>& steps) {
     std::lock_guard<std::mutex> guard(State().lock);
     State().path.insert(State().path.end(), steps.begin(), steps.end());
+    State().rest_held = false;
 }
 
-void SetPointerPosition(Int32 x, Int32 y) {
+void SetPointerPosition(Int32 x, Int32 y, bool held) {
     std::lock_guard<std::mutex> guard(State().lock);
-    State().current = PointerStep{x, y, false};
+    State().current = PointerStep{x, y, held};
+    State().rest_held = held;
+}
+void SetKeyboardQualifier(Int32 qualifier) {
+    std::lock_guard<std::mutex> guard(State().lock);
+    State().keyboard_scripted = true;
+    State().keyboard_qualifier = qualifier;
 }
 
 void FailNextInputStates(int count) {
@@ -121,6 +138,9 @@ void ResetInputState() {
     State().fail_polls = 0;
     State().polls = 0;
     State().queries.clear();
+    State().keyboard_scripted = false;
+    State().keyboard_qualifier = 0;
+    State().rest_held = false;
 }
 
 }  // namespace cinema

@@ -14,6 +14,7 @@
 
 #include "host/camera.h"
 #include "host/draw_pass.h"
+#include "host/editor_window.h"
 #include "host/list_node.h"
 #include "host/types.h"
 
@@ -80,12 +81,6 @@ struct DrawCall {
     std::shared_ptr<const BaseBitmap> texture;  // a copy of the bitmap drawn
 };
 
-// The window a view sits in (the handle interaction's drags grow it).
-class EditorWindow {
-public:
-    virtual ~EditorWindow() = default;
-};
-
 class BaseDraw : public BaseList2D {
 public:
     BaseDraw();
@@ -140,6 +135,9 @@ public:
                      const Vector* normals, const Vector* uvs, Int32 count, DRAW_ALPHA alpha,
                      DRAW_TEXTUREFLAGS flags);
     void DrawHUDText(Int32 x, Int32 y, const String& text);
+
+    // Whether the screen point lies within `range` pixels of (x, y) on both axes.
+    bool PointInRange(const Vector& screen, Int32 x, Int32 y, Int32 range = 10) const;
 
     // The host's colours of viewport elements; grey for an unknown identifier.
     Vector GetViewColor(Int32 id) const;

@@ -22,6 +22,7 @@ class BaseDrawHelp;
 class BaseObject;
 class BaseSceneHook;
 class BaseVideoPost;
+struct HandleInfo;
 
 // The update message: a node's own data (points, polygons, tags) changed; the host counts them per node.
 inline constexpr Int32 kMsgUpdate = 5;
@@ -96,6 +97,21 @@ public:
     // A generator's hierarchy: a new object tree that the host keeps as the object's cache (or the cache it
     // already holds, to keep it); null for none.
     virtual BaseObject* GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) { return nullptr; }
+
+    // Handles (handles.h): how many the object has, where handle `id` sits (filling `info`), what a new
+    // position of it changes, which one lies under the view position (-1: none; QUALIFIER_MOUSEHIT set on a
+    // press), and one step of a drag of handle `id` to the mouse position with the object's clone taken at
+    // the drag's start (may be null).
+    virtual Int32 GetHandleCount(const BaseObject* op) const { return 0; }
+    virtual void GetHandle(BaseObject* op, Int32 id, HandleInfo& info) {}
+    virtual void SetHandle(BaseObject* op, Int32 id, Vector p, const HandleInfo& info) {}
+    virtual Int32 DetectHandle(BaseObject* op, BaseDraw* view, Int32 x, Int32 y, Int32 qualifier) {
+        return -1;
+    }
+    virtual bool MoveHandle(BaseObject* op, BaseObject* start_clone, const Vector& mouse, Int32 id,
+                            Int32 qualifier, BaseDraw* view) {
+        return true;
+    }
 };
 class TagData : public NodeData {};
 class BaseBitmap;

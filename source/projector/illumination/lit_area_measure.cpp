@@ -14,8 +14,7 @@ namespace {
 void WalkReceivers(const BaseObject* first, bool parent_hidden, std::vector<const PolygonObject*>& out) {
     for (const BaseObject* op = first; op; op = op->GetNext()) {
         if (op->GetType() == kProjectorObjectId || op->GetType() == kSondeObjectId) continue;
-        const Int32 mode = op->GetEditorMode();
-        const bool hidden = mode == MODE_OFF || (mode == MODE_UNDEF && parent_hidden);
+        const bool hidden = IsEditorHidden(op, parent_hidden);
         if (const BaseObject* cache = op->GetShownCache()) {
             if (!hidden) WalkReceivers(cache, false, out);
         } else if (!hidden && !op->GetBit(BIT_CONTROLOBJECT)) {

@@ -22,12 +22,12 @@ common_ketra::Segment HostSegment(const Vector& from, const Vector& to) {
     return s;
 }
 
-bool IsHidden(const BaseObject* object, bool parent_hidden) {
+}  // namespace
+
+bool IsEditorHidden(const BaseObject* object, bool parent_hidden) {
     const Int32 mode = object->GetEditorMode();
     return mode == MODE_OFF || (mode == MODE_UNDEF && parent_hidden);
 }
-
-}  // namespace
 
 const BaseSelect* FindSlideSelection(const BaseObject* object) {
     if (!object) return nullptr;
@@ -117,7 +117,7 @@ void OcclusionCache::CastRay(BaseObject* first, bool parent_hidden, bool slide_m
     for (BaseObject* op = first; op; op = op->GetNext()) {
         if (excluded && op == excluded) continue;
         const bool inside = inside_emitter || (emitter && op == emitter);
-        const bool hidden = IsHidden(op, parent_hidden);
+        const bool hidden = IsEditorHidden(op, parent_hidden);
         if (BaseObject* cache = op->GetShownCache()) {
             if (!hidden) CastRay(cache, false, slide_mode, excluded, emitter, inside, origin, direction, hit);
         } else if (!hidden && !op->GetBit(BIT_CONTROLOBJECT)) {

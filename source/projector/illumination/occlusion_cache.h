@@ -33,6 +33,9 @@ inline constexpr Float kOcclusionRayLength = 1e20;
 // Shortest segment that can be blocked.
 inline constexpr Float kOcclusionSegmentEpsilon = 1e-6;
 
+// Hidden in the editor: visibility off, or undefined below a hidden parent (a child set visible shows).
+bool IsEditorHidden(const BaseObject* object, bool parent_hidden);
+
 // The faces of the first polygon-selection tag named exactly "diapo" (light passes through them); null when
 // the object has none.
 const BaseSelect* FindSlideSelection(const BaseObject* object);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/handles.h"
 #include "host/jobs.h"
 #include "host/node_data.h"
 #include "host/object.h"
@@ -19,7 +20,9 @@
 #include "math/image_circle.h"
 #include "math/point2d.h"
 #include "projector/build/generated_images.h"
+#include "projector/object/handles.h"
 #include "projector/object/resolved_projector.h"
+#include "projector/optics/gauge_layout.h"
 
 namespace cinema {
 
@@ -73,6 +76,44 @@ struct HandleDragState {
     Float shift_start_h = 0.0;  // 2009 and 2010 when the lens-shift drag started
     Float shift_start_v = 0.0;
     bool gauge_drag_active = false;
+
+    // Screen-width, banking and lens-shift drags (pixels; radians).
+    Float width_start_mouse_x = 0.0;
+    Float banking_start_mouse_x = 0.0;
+    Float banking_start_angle = 0.0;
+    bool banking_clicked = false;    // a first click on the banking handle ...
+    Float banking_click_time = 0.0;  // ... at this host time (ms)
+    Float pad_scale = 1.0;           // pixels per shift unit of the lens-shift pad
+    Float shift_start_mouse_x = 0.0;
+    Float shift_start_mouse_y = 0.0;
+    // World drags of the projector, its target and its axis centre.
+    Vector start_world_point;
+    Vector start_mouse;
+    Vector lock_axis;           // unit world direction while axis_lock
+    Float screen_axis_x = 0.0;  // screen movement of the lock axis per world unit
+    Float screen_axis_y = 0.0;
+    Vector start_origin;
+    Vector start_anchor;
+    Vector drag_point;          // the world point that follows the mouse
+    bool camera_plane = false;  // the drag runs in the image plane of the projector's own camera
+    Vector plane_origin;
+    Vector plane_right;  // world step per pixel
+    Vector plane_up;
+    Vector last_hold_origin;  // the global position after the last axis hold of a body drag
+    bool last_hold_origin_valid = false;
+    // Gauge drags (pixels).
+    Float gauge_start_x = 0.0;
+    Float gauge_start_y = 0.0;
+    Float gauge_offset_x = 0.0;  // gauge left minus frame left
+    Float gauge_offset_y = 0.0;
+    Float gauge_start_length = 0.0;
+    Float gauge_start_thickness = 0.0;
+    Float gauge_start_axis = 0.0;  // the throw ratio's position on the axis
+    Float gauge_axis_lo = 0.0;
+    Float gauge_axis_hi = 0.0;
+    Float gauge_view_width = 1.0;
+    Float gauge_view_height = 1.0;
+    bool gauge_first_move = false;
 
     void ClearTransientFlags() {
         world_drag_started = world_drag_moved = copy_on_drag = axis_lock = banking_drag_started = false;
@@ -189,6 +230,37 @@ public:
     ShiftPadLayout LayoutShiftPad(BaseObject* object, const BaseDraw* view) const;
     bool ShiftPadGripPoint(BaseObject* object, const BaseDraw* view, Float& x, Float& y) const;
 
+    // ---- handles (handles.cpp, handle_hit_test.cpp, handle_drags.cpp; main thread) ----
+    // Ten handles (ProjectorHandleId of handles.h); 0 without an object.
+    Int32 GetHandleCount(const BaseObject* op) const override;
+    // Fills the record of handle `id` (object coordinates); nothing without an object or container.
+    void GetHandle(BaseObject* op, Int32 id, HandleInfo& info) override;
+    // Applies a step of handle `id`: a constrained target position, the raw mouse for the screen width;
+    // the lens shift and the banking read the mouse themselves.
+    void SetHandle(BaseObject* op, Int32 id, Vector p, const HandleInfo& info) override;
+    // The handle under (x, y), or -1; on a press (QUALIFIER_MOUSEHIT) also captures its drag.
+    Int32 DetectHandle(BaseObject* op, BaseDraw* view, Int32 x, Int32 y, Int32 qualifier) override;
+    // One step of a drag of handle `id` from its start values and the total mouse movement; always true.
+    bool MoveHandle(BaseObject* op, BaseObject* start_clone, const Vector& mouse, Int32 id, Int32 qualifier,
+                    BaseDraw* view) override;
+    // The banking ring around the screen centre (object coordinates); false when there is none.
+    bool BankingRing(const BaseObject* op, const BaseContainer* bc, BankingRingGeometry& ring) const;
+    // Where the icons of the handles 2, 5, 3 and 6 stand on the screen.
+    HandleIconLayout LayoutHandleIcons(BaseObject* op, BaseDraw* view, const BaseContainer* bc,
+                                       bool own_camera) const;
+    // Through the projector's own camera: the banking handle's screen point and its icon's rotation.
+    bool BankingHandleScreenPoint(BaseObject* op, BaseDraw* view, const BaseContainer* bc,
+                                  const HandleInfo& banking, Vector& point, Float& angle) const;
+    // Whether the view position lies in the screen box of one of the generated "Body" objects.
+    bool BodyHitTest(BaseObject* op, BaseDraw* view, Float x, Float y) const;
+    void BeginGaugeDrag(BaseDraw* view, Int32 x, Int32 y);
+    // A click on a gauge bar: its lens mounted, the throw ratio moved into its window when needed.
+    void ApplyGaugeLensPick(BaseObject* op, BaseContainer* bc, const GaugeSlot& bar);
+    // A throw ratio from the gauge, with the width following it outside throw-distance mode.
+    void ApplyGaugeThrowRatio(BaseObject* op, BaseContainer* bc, Float throw_ratio);
+    // A deselected copy of the object, inserted right after it with an undo record.
+    void LeaveCopyBehind(BaseObject* op);
+
     // The projector's cone for lighting (cones/cone_description.cpp); false, the cone untouched, when it has
     // none. Reads only; safe on render threads.
     bool ReadConeDescription(const BaseObject* object, common_ketra::ConeDescription& cone) const;
@@ -272,6 +344,11 @@ public:
     BuildHoldFrame build_hold_frame;
     // The beam frame of the last build in object space (X -right, Y up, Z -forward); zero before one.
     Matrix beam_frame{Vector(), Vector(), Vector(), Vector()};
+    // The beam frame before the banking (object space, as beam_frame), and the global matrix of the last
+    // build (set by the build).
+    Matrix unbanked_beam_frame{Vector(), Vector(), Vector(), Vector()};
+    Matrix built_matrix;
+    bool built_matrix_valid = false;
     Matrix stored_rotation;  // the world axes last aimed or followed (offset 0); valid while hold_flag
     bool protection_adjusted = false;
 
@@ -282,7 +359,9 @@ public:
     Float shift_zone_aspect = 0.5625;  // the image height in image widths
     // Offsets added to the shift: a shift is allowed only when it and every shift plus offset lie inside.
     std::vector<common_ketra::Point2D> shift_zone_probes;
-    bool prefs_edited_in_drag = false;
+    bool prefs_edited_in_drag = false;    // a gauge move or resize stored new preferences
+    bool lens_shift_drag_active = false;  // the scene hook drags the lens shift (the pad shows it)
+    TrGaugeLayout tr_gauge;               // the viewport gauge as last laid out by the drawing
 };
 
 }  // namespace cinema

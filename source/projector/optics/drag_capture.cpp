@@ -47,6 +47,7 @@ void ProjectorGenerator::CaptureDragState(BaseObject* object, Int32 kind) {
     if (!bc) return;
 
     drag_state.ClearTransientFlags();
+    lens_shift_drag_active = false;
     if (kind == kDragScreenWidth) {
         hold_mode = kind;
         drag_screen_width = std::max(bc->GetFloat(kProjectorScreenWidth), kLengthFloor);

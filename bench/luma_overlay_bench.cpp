@@ -1,0 +1,161 @@
+// The viewport luma map's cell build on a room of about 219 000 base grid points (a floor of 8 x 6 faces of
+// 640 cm, a back wall and 40 boxes, at cell size 10 cm), lit by 4 projectors with occlusion (depth grids of
+// 512): a first build (grids and every tile) and an unchanged rebuild, on all cores and on one. Goals on all
+// cores: a first build within one 16 ms viewport frame, an unchanged rebuild within 2 ms.
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "host/document.h"
+#include "host/parallel.h"
+#include "host/polygon_object.h"
+#include "math/cone_description.h"
+#include "projector/host_frames.h"
+#include "projector/illumination/luma_overlay.h"
+#include "ratio_reporter.h"
+
+namespace {
+
+using namespace cinema;
+
+struct Room {
+    BaseDocument* document = nullptr;
+    std::vector<common_ketra::LumaBeam> beams;
+    LumaMapSettings settings;
+};
+
+// A quad of the corner and two edges.
+void AddFace(std::vector<Vector>& points, std::vector<CPolygon>& polygons, const Vector& o, const Vector& a,
+             const Vector& b) {
+    const auto base = static_cast<Int32>(points.size());
+    points.insert(points.end(), {o, o + a, o + a + b, o + b});
+    polygons.emplace_back(base, base + 1, base + 2, base + 3);
+}
+
+common_ketra::LumaBeam DownBeam(const Vector& apex) {
+    common_ketra::ConeDescription cone;
+    cone.apex = AsLibraryVector(apex);
+    cone.screen_width = 2560.0;
+    cone.aspect = 0.75;
+    cone.throw_ratio = 2000.0 / 2560.0;
+    cone.screen_distance = 2000.0;
+    cone.lumens = 20000.0;
+    const ConeLightSource light = LightSourceFromCone(cone);
+    return common_ketra::MakeLumaBeam(light.light, light.inverse_frame);
+}
+
+Room& TheRoom() {
+    static Room room = [] {
+        Room r;
+        r.document = BaseDocument::Alloc();
+        std::vector<Vector> points;
+        std::vector<CPolygon> polygons;
+        // The floor in the plane z = 0, the back wall at y = 3840; the projectors look down along -z.
+        for (int j = 0; j < 6; ++j)
+            for (int i = 0; i < 8; ++i)
+                AddFace(points, polygons, Vector(640.0 * i, 640.0 * j, 0), Vector(640, 0, 0),
+                        Vector(0, 640, 0));
+        AddFace(points, polygons, Vector(0, 3840, 0), Vector(640, 0, 0), Vector(0, 0, 640));
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<double> ux(200, 4900), uy(200, 3600);
+        for (int k = 0; k < 40; ++k) {
+            const Vector o(ux(rng), uy(rng), 0);
+            const Vector x(60, 0, 0), y(0, 60, 0), z(0, 0, 60);
+            AddFace(points, polygons, o + z, x, y);
+            AddFace(points, polygons, o, y, x);
+            AddFace(points, polygons, o, x, z);
+            AddFace(points, polygons, o + y, z, x);
+            AddFace(points, polygons, o, z, y);
+            AddFace(points, polygons, o + x, y, z);
+        }
+        PolygonObject* mesh =
+            PolygonObject::Alloc(static_cast<Int32>(points.size()), static_cast<Int32>(polygons.size()));
+        std::copy(points.begin(), points.end(), mesh->GetPointW());
+        std::copy(polygons.begin(), polygons.end(), mesh->GetPolygonW());
+        mesh->Message(kMsgUpdate);
+        r.document->InsertObject(mesh, nullptr);
+        for (int k = 0; k < 4; ++k)
+            r.beams.push_back(DownBeam(Vector(1280.0 + 2560.0 * (k % 2), 960.0 + 1920.0 * (k / 2), 2000)));
+        r.settings.colourTable.assign(256, {0.5, 0.5, 0.5});
+        return r;
+    }();
+    return room;
+}
+
+void Prepare(LumaMapOverlay& overlay, std::vector<LumaReceiverRef>& refs) {
+    Room& room = TheRoom();
+    std::uint64_t hash = 0;
+    overlay.receiver_scene.Update(room.document, &refs, hash);
+    overlay.beam_set.beams = room.beams;
+}
+
+// A first build after the overlay was reset (its cell list keeps its memory, as the overlay of a document
+// does from one build to the next): every depth grid and every tile anew.
+template <bool kOneCore>
+void BM_FirstBuild(benchmark::State& state) {
+    maxon::SetParallelLoopsSerial(kOneCore);
+    Room& room = TheRoom();
+    LumaMapOverlay overlay;
+    std::vector<LumaReceiverRef> refs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        overlay.cells.clear();
+        overlay.tile_cache.clear();
+        overlay.tile_order.clear();
+        overlay.receiver_scene.Reset();
+        Prepare(overlay, refs);
+        state.ResumeTiming();
+        BuildLumaMap(overlay, room.settings, refs);
+    }
+    maxon::SetParallelLoopsSerial(false);
+    state.counters["cells"] = overlay.cell_count;
+    state.counters["partial"] = overlay.partial;
+    state.counters["maps_ms"] = overlay.maps_ms;
+    state.counters["sample_ms"] = overlay.sample_ms;
+    state.counters["samples"] = overlay.samples;
+}
+
+template <bool kOneCore>
+void BM_UnchangedRebuild(benchmark::State& state) {
+    maxon::SetParallelLoopsSerial(kOneCore);
+    Room& room = TheRoom();
+    LumaMapOverlay overlay;
+    std::vector<LumaReceiverRef> refs;
+    Prepare(overlay, refs);
+    BuildLumaMap(overlay, room.settings, refs);
+    for (auto _ : state) {
+        BuildLumaMap(overlay, room.settings, refs);
+        benchmark::DoNotOptimize(overlay.cells.data());
+    }
+    maxon::SetParallelLoopsSerial(false);
+    state.counters["measured"] = overlay.measured;
+    state.counters["tiles"] = overlay.tasks;
+}
+
+BENCHMARK(BM_FirstBuild<false>)
+    ->Name("LumaMap/first_build/all_cores")
+    ->Repetitions(halyx_bench::kRepetitions)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstBuild<true>)
+    ->Name("LumaMap/first_build/one_core")
+    ->Repetitions(halyx_bench::kRepetitions)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnchangedRebuild<false>)
+    ->Name("LumaMap/unchanged_rebuild/all_cores")
+    ->Repetitions(halyx_bench::kRepetitions)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnchangedRebuild<true>)
+    ->Name("LumaMap/unchanged_rebuild/one_core")
+    ->Repetitions(halyx_bench::kRepetitions)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return halyx_bench::RunWithRatios(
+        argc, argv,
+        {{"first build, all cores / one core", "LumaMap/first_build/all_cores",
+          "LumaMap/first_build/one_core", 0.0}},
+        {{"first build, all cores (at most 16 ms)", "LumaMap/first_build/all_cores", 16e-3},
+         {"unchanged rebuild, all cores (at most 2 ms)", "LumaMap/unchanged_rebuild/all_cores", 2e-3}});
+}

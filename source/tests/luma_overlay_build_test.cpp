@@ -1,0 +1,301 @@
+#include "projector/illumination/luma_overlay.h"
+
+#include <gtest/gtest.h>
+
+#include "host/output.h"
+#include "host/parallel.h"
+#include "illumination_fixture.h"
+#include "luma_fixture.h"
+
+namespace cinema {
+namespace {
+
+const char* const kNotice =
+    "[LumaMap] overlay budget reached: the map is coarser than asked. Raise \"Detail (cell size)\", lower "
+    "\"Edge "
+    "Refinement\", or hide geometry. (The rendered map is per-pixel and unaffected.)";
+
+class LumaOverlayBuildTest : public testing::IlluminationTest {
+protected:
+    void SetUp() override {
+        IlluminationTest::SetUp();
+        maxon::ClearCapturedOutput();
+        settings_.colourTable.assign(256, {0.5, 0.5, 0.5});
+    }
+    void TearDown() override {
+        maxon::SetParallelLoopsSerial(false);
+        maxon::ClearCapturedOutput();
+        IlluminationTest::TearDown();
+    }
+    // Updates the overlay's receivers from the document and builds the map.
+    void Build(LumaMapOverlay& overlay) {
+        std::uint64_t hash = 0;
+        overlay.receiver_scene.Update(doc_, &refs_, hash);
+        BuildLumaMap(overlay, settings_, refs_);
+    }
+    // A beam 400 cm wide at 300 cm from (x, 0, 300), looking along -Z.
+    static common_ketra::LumaBeam WideBeam(double x = 0.0) {
+        return testing::HostBeam(Vector(x, 0, 300), 400.0, 0.75);
+    }
+    static std::size_t NoticeCount() {
+        std::size_t n = 0;
+        for (const std::string& line : maxon::CapturedLines(maxon::OutputChannel::Application))
+            n += line == kNotice;
+        return n;
+    }
+
+    LumaMapSettings settings_;
+    std::vector<LumaReceiverRef> refs_;
+};
+
+bool SameCells(const std::vector<LumaCell>& a, const std::vector<LumaCell>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        for (int k = 0; k < 4; ++k) {
+            if (a[i].corners[k].position != b[i].corners[k].position ||
+                a[i].corners[k].lux != b[i].corners[k].lux) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+TEST_F(LumaOverlayBuildTest, APlaneInsideOneBeamAndItsUnchangedRebuild) {
+    AddQuad(0, 0, 0, 200, 100);
+    LumaMapOverlay overlay;
+    overlay.beam_set.beams = {WideBeam()};
+    Build(overlay);
+    EXPECT_EQ(overlay.cell_count, 200);  // 20 x 10
+    EXPECT_EQ(overlay.tasks, 9);         // 3 x 3 tiles of 8 x 4 cells
+    EXPECT_EQ(overlay.measured, 9);
+    EXPECT_EQ(overlay.beams, 1);
+    EXPECT_EQ(overlay.receivers, 1);
+    EXPECT_EQ(overlay.maps_rebuilt, 1);
+    EXPECT_FALSE(overlay.partial);
+    EXPECT_EQ(overlay.tile_cache.size(), 9u);
+    const double lux = 5000.0 / (4.0 * 2.25);
+    for (const LumaCell& c : overlay.cells) {
+        for (const LumaSample& s : c.corners) {
+            EXPECT_NEAR(s.lux, lux, lux * 0.02);
+            EXPECT_NEAR(s.position.z, 0.4, 1e-9);  // lifted 0.2 % of the longest edge towards its normal
+        }
+    }
+    const std::vector<LumaCell> first = overlay.cells;
+    const std::int32_t samples = overlay.samples;
+    Build(overlay);
+    EXPECT_EQ(overlay.measured, 0);
+    EXPECT_EQ(overlay.samples, samples);  // the stored totals of the reused tiles
+    EXPECT_TRUE(SameCells(first, overlay.cells));
+    EXPECT_EQ(overlay.maps_rebuilt, 0);
+}
+
+TEST_F(LumaOverlayBuildTest, BuildsAsATable) {
+    struct Case {
+        const char* name;
+        void (*scene)(LumaOverlayBuildTest&, LumaMapOverlay&, LumaMapSettings&);
+        std::int32_t cells;
+        std::int32_t tasks;
+    };
+    const Case cases[] = {
+        {"no beam",
+         [](LumaOverlayBuildTest& t, LumaMapOverlay&, LumaMapSettings&) { t.AddQuad(0, 0, 0, 200, 100); }, 0,
+         0},
+        {"no receiver",
+         [](LumaOverlayBuildTest&, LumaMapOverlay& o, LumaMapSettings&) { o.beam_set.beams = {WideBeam()}; },
+         0, 0},
+        {"an unreached face is dropped",
+         [](LumaOverlayBuildTest& t, LumaMapOverlay& o, LumaMapSettings&) {
+             o.beam_set.beams = {WideBeam()};
+             t.AddQuad(0, 0, 0, 200, 100);
+             t.AddQuad(2000, 0, 0, 200, 100);
+         },
+         200, 9},
+        {"an unreached face stays one cell with the unlit coloured",
+         [](LumaOverlayBuildTest& t, LumaMapOverlay& o, LumaMapSettings& s) {
+             o.beam_set.beams = {WideBeam()};
+             s.colourUnlit = true;
+             t.AddQuad(0, 0, 0, 200, 100);
+             t.AddQuad(2000, 0, 0, 200, 100);
+         },
+         201, 10},
+        {"half in the light, refinement 0",
+         [](LumaOverlayBuildTest& t, LumaMapOverlay& o, LumaMapSettings& s) {
+             o.beam_set.beams = {WideBeam(-200.0)};  // its edge runs through x = 0
+             s.colourUnlit = true;
+             s.refineLevels = 0;
+             t.AddQuad(5, 0, 0, 200, 100);
+         },
+         200, 9},
+        {"a cell size below 0.2 counts 0.2",
+         [](LumaOverlayBuildTest& t, LumaMapOverlay& o, LumaMapSettings& s) {
+             o.beam_set.beams = {WideBeam()};
+             s.cellSize = 0.01;
+             t.AddQuad(0, 0, 0, 2, 1);
+         },
+         50, 4},
+    };
+    for (const Case& c : cases) {
+        ResetDocuments();
+        doc_ = BaseDocument::Alloc();
+        SetActiveDocument(doc_);
+        LumaMapSettings settings = settings_;
+        LumaMapOverlay overlay;
+        overlay.tile_cache[42] = LumaTileResult();  // from an earlier build
+        std::swap(settings, settings_);
+        c.scene(*this, overlay, settings_);
+        Build(overlay);
+        std::swap(settings, settings_);
+        EXPECT_EQ(overlay.cell_count, c.cells) << c.name;
+        EXPECT_EQ(static_cast<std::int32_t>(overlay.cells.size()), c.cells) << c.name;
+        EXPECT_EQ(overlay.tasks, c.tasks) << c.name;
+        EXPECT_EQ(overlay.tile_cache.count(42), 0u) << c.name;
+        if (c.cells == 0) {
+            EXPECT_TRUE(overlay.tile_cache.empty()) << c.name;
+            EXPECT_EQ(overlay.samples, 0) << c.name;
+            EXPECT_EQ(overlay.measured, 0) << c.name;
+        }
+    }
+}
+
+TEST_F(LumaOverlayBuildTest, TheUnreachedFaceIsOneCellOfFourUnlitSamples) {
+    settings_.colourUnlit = true;
+    AddQuad(0, 0, 0, 200, 100);
+    AddQuad(2000, 0, 0, 200, 100);
+    LumaMapOverlay overlay;
+    overlay.beam_set.beams = {WideBeam()};
+    Build(overlay);
+    ASSERT_EQ(overlay.cells.size(), 201u);
+    const LumaCell& last = overlay.cells.back();
+    for (const LumaSample& s : last.corners) EXPECT_EQ(s.lux, 0.0);
+    EXPECT_NEAR(last.corners[0].position.x, 1900.0, 1e-9);
+    EXPECT_NEAR(last.corners[2].position.x, 2100.0, 1e-9);
+}
+
+TEST_F(LumaOverlayBuildTest, RefinementFollowsTheLightEdge) {
+    settings_.colourUnlit = true;
+    AddQuad(5, 0, 0, 200, 100);
+    for (const std::int32_t levels : {0, 1, 2}) {
+        settings_.refineLevels = levels;
+        LumaMapOverlay overlay;
+        overlay.beam_set.beams = {WideBeam(-200.0)};
+        Build(overlay);
+        if (levels == 0) {
+            EXPECT_EQ(overlay.cell_count, 200);
+        } else {
+            // The column of cells across the edge splits: 3 more cells per split.
+            EXPECT_GT(overlay.cell_count, 200) << levels;
+            EXPECT_EQ((overlay.cell_count - 200) % 3, 0) << levels;
+        }
+        EXPECT_FALSE(overlay.partial);
+    }
+}
+
+TEST(LumaCellSplit, WhenACellSplits) {
+    struct Case {
+        double l00, l10, l11, l01;
+        double edge;  // cm
+        std::int32_t depth;
+        bool split;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 10, 10.0, 0, true},                                          // lit beside unlit
+        {100, 100, 100, 105, 10.0, 0, false},                                  // 5 < 6.3
+        {100, 100, 100, 107, 10.0, 0, true},                                   // 7 > 6.42
+        {0, 0, 0, 0, 10.0, 0, false},         {0, 0, 0, 10, 0.149, 0, false},  // edges under 0.15
+        {0, 0, 0, 10, 0.15, 0, true},         {0, 0, 0, 10, 10.0, 2, false},   // at the deepest level
+        {0, 0, 0, 10, 10.0, 1, true},
+    };
+    for (const Case& c : cases) {
+        const LumaSample s00{Vector(0, 0, 0), c.l00};
+        const LumaSample s10{Vector(c.edge, 0, 0), c.l10};
+        const LumaSample s11{Vector(c.edge, c.edge, 0), c.l11};
+        const LumaSample s01{Vector(0, c.edge, 0), c.l01};
+        EXPECT_EQ(LumaCellWantsSplit(c.depth, 2, s00, s10, s11, s01), c.split)
+            << c.l00 << " " << c.l10 << " " << c.l11 << " " << c.l01 << " edge " << c.edge << " depth "
+            << c.depth;
+    }
+    EXPECT_FALSE(LumaCellWantsSplit(0, 0, {Vector(), 0}, {Vector(10, 0, 0), 10}, {Vector(10, 10, 0), 10},
+                                    {Vector(0, 10, 0), 10}));
+    EXPECT_EQ(ScaleLumaCells(64, 0.5), 32);
+    EXPECT_EQ(ScaleLumaCells(3, 0.5), 1);
+    EXPECT_EQ(ScaleLumaCells(1, 0.5), 1);
+}
+
+TEST_F(LumaOverlayBuildTest, TheGridBudgetHalvesEveryFaceAndSaysSoOnce) {
+    // 208 faces of 64 x 64 cells and 150 of 1 x 3: 208 x 65 x 65 + 150 x 2 x 4 = 880000 grid points.
+    constexpr Int32 kBig = 208, kSmall = 150;
+    PolygonObject* faces = PolygonObject::Alloc(4 * (kBig + kSmall), kBig + kSmall);
+    Vector* p = faces->GetPointW();
+    for (Int32 i = 0; i < kBig + kSmall; ++i) {
+        const bool big = i < kBig;
+        const double w = big ? 640.0 : 10.0, h = big ? 640.0 : 30.0;
+        const double x = 700.0 * (i % 15) - 5000.0, y = 700.0 * (i / 15) - 5000.0;
+        p[4 * i + 0] = Vector(x, y, 0);
+        p[4 * i + 1] = Vector(x + w, y, 0);
+        p[4 * i + 2] = Vector(x + w, y + h, 0);
+        p[4 * i + 3] = Vector(x, y + h, 0);
+        faces->GetPolygonW()[i] = CPolygon{4 * i, 4 * i + 1, 4 * i + 2, 4 * i + 3};
+    }
+    faces->Message(kMsgUpdate);
+    Append(faces);
+    settings_.refineLevels = 0;
+    settings_.shadows = false;
+    LumaMapOverlay overlay;
+    overlay.beam_set.beams = {testing::HostBeam(Vector(0, 0, 20000), 40000.0, 0.5)};
+    Build(overlay);
+    EXPECT_TRUE(overlay.partial);
+    EXPECT_EQ(overlay.cell_count, kBig * 32 * 32 + kSmall * 1);
+    EXPECT_EQ(NoticeCount(), 1u);
+    Build(overlay);
+    EXPECT_TRUE(overlay.partial);
+    EXPECT_EQ(overlay.measured, 0);
+    EXPECT_EQ(NoticeCount(), 1u);  // once per overlay
+    EXPECT_TRUE(overlay.beam_set.grids.size() == 1u && overlay.beam_set.grids[0] == nullptr);
+    EXPECT_TRUE(overlay.receiver_scene.force_rebuild);
+}
+
+TEST_F(LumaOverlayBuildTest, SerialAndParallelBuildsAgree) {
+    settings_.colourUnlit = true;
+    AddQuad(5, 0, 0, 400, 200);
+    AddQuad(-50, 30, 80, 60, 60)->SetEditorMode(MODE_ON);  // a shadow on the plane
+    std::vector<LumaCell> reference;
+    for (const int mode : {0, 1, 2}) {
+        maxon::SetParallelLoopsSerial(mode == 0);
+        if (mode == 2) maxon::FailNextParallelLoops(3);
+        LumaMapOverlay overlay;
+        overlay.beam_set.beams = {WideBeam(-150.0), WideBeam(150.0)};
+        Build(overlay);
+        EXPECT_FALSE(overlay.partial);
+        if (mode == 0) {
+            reference = overlay.cells;
+            EXPECT_GT(reference.size(), 800u);
+        } else {
+            EXPECT_TRUE(SameCells(reference, overlay.cells)) << mode;
+        }
+    }
+}
+
+TEST_F(LumaOverlayBuildTest, OnlyChangedTilesAreMeasuredAgain) {
+    AddQuad(0, 0, 0, 200, 100);
+    PolygonObject* other = AddQuad(0, 0, 50, 40, 40);
+    other->SetEditorMode(MODE_ON);
+    LumaMapOverlay overlay;
+    overlay.beam_set.beams = {WideBeam()};
+    Build(overlay);
+    const std::int32_t tasks = overlay.tasks;
+    other->SetRelPos(Vector(10, 0, 0));
+    Build(overlay);
+    EXPECT_EQ(overlay.tasks, tasks);
+    // The moved face's own tile and the plane's tiles its shadow may reach (their grid generation changed).
+    EXPECT_GT(overlay.measured, 0);
+    EXPECT_LE(overlay.measured, tasks);
+    settings_.shadows = false;
+    Build(overlay);
+    EXPECT_EQ(overlay.measured, tasks);  // other beam hashes without grid generations
+    Build(overlay);
+    EXPECT_EQ(overlay.measured, 0);
+}
+
+}  // namespace
+}  // namespace cinema
