@@ -7,6 +7,7 @@
 #include "host/input_events.h"
 #include "host/interface_colours.h"
 #include "host/plugins.h"
+#include "host/user_actions.h"
 
 namespace cinema {
 
@@ -165,7 +166,7 @@ void AttributeManager::OnParentMessage(Panel& panel, const BaseContainer& msg) {
     action.in_drag = msg.Contains(BFM_ACTION_INDRAG) ? msg.GetInt32(BFM_ACTION_INDRAG) : -1;
     actions_.push_back(action);
     if (action.value.IsNone()) return;
-    for (BaseObject* object : Selection()) object->SetParameter(DescID(action.id), action.value);
+    for (BaseObject* object : Selection()) SetParameterAsUser(object, DescID(action.id), action.value);
     EventAdd();
 }
 

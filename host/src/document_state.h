@@ -8,6 +8,7 @@
 
 #include "host/base_draw.h"
 #include "host/document.h"
+#include "host/material.h"
 
 namespace cinema {
 
@@ -21,7 +22,9 @@ struct UndoRecord {
     Int32 editor_mode = MODE_UNDEF;
     Int32 render_mode = MODE_UNDEF;
     bool deform_mode = true;
-    std::vector<Int32> bits;  // set bits
+    std::vector<Int32> bits;                // set bits
+    std::unique_ptr<BaseMaterial> deleted;  // DELETEOBJ: a copy of the material and where it stood
+    std::size_t position = 0;
 };
 
 struct BaseDocument::UndoState {

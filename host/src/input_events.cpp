@@ -18,8 +18,7 @@ struct PointerState {
     std::size_t polls = 0;
     std::deque<InputQuery> queries;
     bool rest_held = false;  // SetPointerPosition with the button held, until a path is scripted
-    bool keyboard_scripted = false;
-    Int32 keyboard_qualifier = 0;
+    Int32 qualifiers = 0;
 };
 
 bool LogQuery(PointerState& s, Int32 device, Int32 channel, bool answered) {
@@ -67,15 +66,18 @@ BaseContainer MakeCursorRequest(Int32 x, Int32 y) {
 bool GetInputState(Int32 device, Int32 channel, BaseContainer& result) {
     PointerState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (detail::TakeInjectedFailure(s.fail_polls)) return LogQuery(s, device, channel, false);
-    if (device == BFM_INPUT_KEYBOARD && s.keyboard_scripted) {
+    if (detail::TakeInjectedFailure(s.fail_polls) ||
+        (device != BFM_INPUT_MOUSE && (device != BFM_INPUT_KEYBOARD || channel != BFM_INPUT_CHANNEL))) {
+        return LogQuery(s, device, channel, false);
+    }
+    if (device == BFM_INPUT_KEYBOARD) {
         result = BaseContainer(BFM_INPUT);
         result.SetInt32(BFM_INPUT_DEVICE, device);
         result.SetInt32(BFM_INPUT_CHANNEL, channel);
-        result.SetInt32(BFM_INPUT_QUALIFIER, s.keyboard_qualifier);
+        result.SetInt32(BFM_INPUT_QUALIFIER, s.qualifiers);
+        result.SetInt32(BFM_INPUT_VALUE, 0);
         return LogQuery(s, device, channel, true);
     }
-    if (device != BFM_INPUT_MOUSE) return LogQuery(s, device, channel, false);
     ++s.polls;
     if (!s.path.empty()) {
         const PointerStep step = s.path.front();
@@ -91,7 +93,7 @@ bool GetInputState(Int32 device, Int32 channel, BaseContainer& result) {
     result.SetInt32(BFM_INPUT_VALUE, s.current.held && channel == BFM_INPUT_MOUSELEFT ? 1 : 0);
     result.SetInt32(BFM_INPUT_X, s.current.x);
     result.SetInt32(BFM_INPUT_Y, s.current.y);
-    result.SetInt32(BFM_INPUT_QUALIFIER, s.keyboard_qualifier);
+    result.SetInt32(BFM_INPUT_QUALIFIER, s.qualifiers);
     return LogQuery(s, device, channel, true);
 }
 
@@ -106,10 +108,10 @@ void SetPointerPosition(Int32 x, Int32 y, bool held) {
     State().current = PointerStep{x, y, held};
     State().rest_held = held;
 }
-void SetKeyboardQualifier(Int32 qualifier) {
+
+void SetInputQualifiers(Int32 qualifiers) {
     std::lock_guard<std::mutex> guard(State().lock);
-    State().keyboard_scripted = true;
-    State().keyboard_qualifier = qualifier;
+    State().qualifiers = qualifiers;
 }
 
 void FailNextInputStates(int count) {
@@ -138,8 +140,7 @@ void ResetInputState() {
     State().fail_polls = 0;
     State().polls = 0;
     State().queries.clear();
-    State().keyboard_scripted = false;
-    State().keyboard_qualifier = 0;
+    State().qualifiers = 0;
     State().rest_held = false;
 }
 

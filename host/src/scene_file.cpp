@@ -8,6 +8,7 @@
 #include "host/plugins.h"
 #include "host/polygon_object.h"
 #include "host/tags.h"
+#include "host/user_actions.h"
 #include "scene_json.h"
 #include "scene_links.h"
 
@@ -533,6 +534,7 @@ BaseDocument* LoadDocument(const Filename& name, String* error) {
         return nullptr;
     }
     doc->SetDocumentPath(name.GetDirectory());
+    SendDocumentInfo(doc.get(), MSG_DOCUMENTINFO_TYPE_LOAD);
     return doc.release();
 }
 

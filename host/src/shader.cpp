@@ -41,7 +41,17 @@ BaseShader::~BaseShader() {
 
 BaseShader* BaseShader::Alloc(Int32 type) {
     if (detail::TakeInjectedFailure(g_fail_shader_allocations)) return nullptr;
-    return MakePluginNode<BaseShader>(PluginKind::Shader, type).release();
+    BaseShader* shader = MakePluginNode<BaseShader>(PluginKind::Shader, type).release();
+    if (shader && !shader->GetNodeData() && shader->GetDataInstance()) {
+        BaseContainer& bc = *shader->GetDataInstance();
+        if (type == kColourShaderType) {
+            bc.SetVector(kColourShaderColour, Vector(1.0, 1.0, 1.0));
+            bc.SetFloat(kColourShaderBrightness, 1.0);
+        } else if (type == kBitmapShaderType) {
+            bc.SetFilename(kBitmapShaderFile, Filename());
+        }
+    }
+    return shader;
 }
 
 void BaseShader::Free(BaseShader*& shader) {
@@ -109,6 +119,10 @@ void BaseShader::FreeRender() {
 
 Vector BaseShader::Sample(ChannelData* cd) {
     ShaderData* data = GetNodeData<ShaderData>();
+    if (!data && GetType() == kColourShaderType && GetDataInstance()) {
+        const BaseContainer& bc = *GetDataInstance();
+        return bc.GetVector(kColourShaderColour) * bc.GetFloat(kColourShaderBrightness);
+    }
     return data && cd ? data->Output(this, cd) : Vector();
 }
 

@@ -37,6 +37,16 @@ bool BaseDocument::AddUndo(UNDOTYPE type, BaseList2D* node) {
     if (!undo_ || undo_->depth == 0 || !node) return false;
     UndoRecord r;
     r.type = type;
+    if (type == UNDOTYPE::DELETEOBJ) {
+        auto* material = dynamic_cast<BaseMaterial*>(node);
+        if (!material || material->GetDocument() != this) return false;
+        const auto at = std::find(materials_.begin(), materials_.end(), material);
+        r.position = static_cast<std::size_t>(at - materials_.begin());
+        r.deleted.reset(material->GetClone());
+        if (!r.deleted) return false;
+        undo_->open.push_back(std::move(r));
+        return true;
+    }
     auto* object = dynamic_cast<BaseObject*>(node);
     if (object) {
         if (object->GetDocument() != this) return false;
@@ -77,6 +87,14 @@ bool BaseDocument::DoUndo() {
     std::vector<UndoRecord> step = std::move(undo_->steps.back());
     undo_->steps.pop_back();
     for (auto it = step.rbegin(); it != step.rend(); ++it) {
+        if (it->type == UNDOTYPE::DELETEOBJ) {
+            BaseMaterial* material = it->deleted.release();
+            const std::size_t at = std::min(it->position, materials_.size());
+            InsertMaterial(material);
+            materials_.pop_back();
+            materials_.insert(materials_.begin() + static_cast<std::ptrdiff_t>(at), material);
+            continue;
+        }
         BaseList2D* node = it->node;
         BaseObject* object = nullptr;
         if (it->object != 0) {
@@ -105,6 +123,8 @@ bool BaseDocument::DoUndo() {
                     node->RemoveDataInstance();
                 }
                 node->SetDirty(DirtyFlags::Data);
+                break;
+            case UNDOTYPE::DELETEOBJ:
                 break;
             case UNDOTYPE::BITS:
                 for (Int32 b = 0; b < 128; ++b) node->DelBit(b);

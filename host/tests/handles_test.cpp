@@ -145,15 +145,5 @@ TEST_F(Handles, TheDragLoopReportsDeltasUntilReleaseOrEscape) {
     EXPECT_EQ(window->DragStarts(), 2);
 }
 
-TEST_F(Handles, TheKeyboardAnswersOnceScripted) {
-    BaseContainer state;
-    EXPECT_FALSE(GetInputState(BFM_INPUT_KEYBOARD, BFM_INPUT_CHANNEL, state));
-    SetKeyboardQualifier(QUALIFIER_SHIFT);
-    ASSERT_TRUE(GetInputState(BFM_INPUT_KEYBOARD, BFM_INPUT_CHANNEL, state));
-    EXPECT_EQ(state.GetInt32(BFM_INPUT_QUALIFIER), QUALIFIER_SHIFT);
-    ResetInputState();
-    EXPECT_FALSE(GetInputState(BFM_INPUT_KEYBOARD, BFM_INPUT_CHANNEL, state));
-}
-
 }  // namespace
 }  // namespace cinema

@@ -11,21 +11,11 @@ void ListProjectorObjects(BaseObject* first, std::vector<BaseObject*>& out) {
     });
 }
 
-void ApplyPreferencesToPluginMaterials(BaseDocument* document) {
-    if (!document || !maxon::IsMainThread()) return;
-    // The generated materials come with the projector build; until then there is nothing to update.
-}
-
 void MarkAllProjectorsDirty(BaseDocument* document) {
     if (!document || !maxon::IsMainThread()) return;
     std::vector<BaseObject*> projectors;
     ListProjectorObjects(document->GetFirstObject(), projectors);
     for (BaseObject* op : projectors) op->SetDirty(DirtyFlags::Data | DirtyFlags::Description);
-}
-
-void SyncAllProjectorSlides(BaseDocument* document) {
-    if (!document || !maxon::IsMainThread()) return;
-    // Slide materials and test cards come with the projector build; until then there is nothing to sync.
 }
 
 }  // namespace cinema

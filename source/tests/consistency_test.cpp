@@ -303,26 +303,37 @@ TEST_F(ConsistencyTest, TheQuadPixelSwitchScalesTheCardOnlyWithDrive) {
         {"no record", nullptr, true, 40.0, 3.0, 6, 50},   {"drive, on", &drives, true, 64.0, 6.0, 12, 100},
         {"drive, off", &drives, false, 20.0, 1.5, 4, 25},
     };
+    // The strokes are the slide card's, mirrored on the object.
+    std::unique_ptr<BaseDocument, void (*)(BaseDocument*)> document(
+        BaseDocument::Alloc(), [](BaseDocument* d) { BaseDocument::Free(d); });
+    const auto mirrored = [](BaseObject* op, Int32 id) {
+        GeData value;
+        op->GetParameter(DescID(kTestCardMirror + id), value);
+        return value;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BaseObject* op = Make();
+        document->InsertObject(op, nullptr);
+        Generator(op).SyncSlide(op, document.get());
         BaseContainer& bc = Data(op);
         bc.SetBool(kProjectorQuadPixel, c.on);
-        bc.SetFloat(kTestCardMirror + card::kLineWidth, 40.0);
-        bc.SetInt32(kTestCardMirror + card::kGridStep, 6);
-        bc.SetInt32(kTestCardMirror + card::kMarkerSize, 50);
-        bc.SetFloat(kTestCardMirror + card::kMarkerOutline, 3.0);
+        op->SetParameter(DescID(kTestCardMirror + card::kLineWidth), GeData(40.0));
+        op->SetParameter(DescID(kTestCardMirror + card::kGridStep), GeData(Int32(6)));
+        op->SetParameter(DescID(kTestCardMirror + card::kMarkerSize), GeData(Int32(50)));
+        op->SetParameter(DescID(kTestCardMirror + card::kMarkerOutline), GeData(3.0));
         ScaleTestCardForQuadPixel(op, &bc, c.record);
-        EXPECT_EQ(bc.GetFloat(kTestCardMirror + card::kLineWidth), c.line);
-        EXPECT_EQ(bc.GetInt32(kTestCardMirror + card::kGridStep), c.grid);
-        EXPECT_EQ(bc.GetInt32(kTestCardMirror + card::kMarkerSize), c.circle);
-        EXPECT_EQ(bc.GetFloat(kTestCardMirror + card::kMarkerOutline), c.arrow);
+        EXPECT_EQ(mirrored(op, card::kLineWidth).GetFloat(), c.line);
+        EXPECT_EQ(mirrored(op, card::kGridStep).GetInt32(), c.grid);
+        EXPECT_EQ(mirrored(op, card::kMarkerSize).GetInt32(), c.circle);
+        EXPECT_EQ(mirrored(op, card::kMarkerOutline).GetFloat(), c.arrow);
+        op->Remove();
     }
-    // A stroke not mirrored yet starts from the card's default.
+    // A projector without a card reads the card's defaults, and its writes go nowhere.
     BaseObject* op = Make();
     ScaleTestCardForQuadPixel(op, &Data(op), &plain);
-    EXPECT_EQ(Data(op).GetFloat(kTestCardMirror + card::kLineWidth),
-              TestPatternDefaults().GetFloat(card::kLineWidth));
+    EXPECT_EQ(mirrored(op, card::kLineWidth).GetFloat(), TestPatternDefaults().GetFloat(card::kLineWidth));
+    EXPECT_FALSE(Data(op).Contains(kTestCardMirror + card::kLineWidth));
 }
 
 TEST_F(ConsistencyTest, AModelPickResetsTheLensFromTheCatalogue) {

@@ -1,5 +1,7 @@
 // The projection gate of a build: the gate box sized to the beam, the slide material found, adopted, cloned
 // or made, the fitted standard light, and the gobo pictures of the gobo renderer on the driven clock.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -479,7 +481,8 @@ TEST_F(GoboPictureTest, FarShiftsAreCappedAtEightyFiveDegrees) {
 
 TEST_F(GoboPictureTest, LeftoversOfAFormerRunAreDeletedOnce) {
     const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("halyx_gobo_test_" + std::to_string(projector_->GetGUID()));
+        std::filesystem::temp_directory_path() /
+        ("halyx_gobo_test_" + std::to_string(getpid()) + "_" + std::to_string(projector_->GetGUID()));
     std::filesystem::create_directories(root / kGoboLeftoverFolder / "gobo_folder");
     for (const char* name : {"gobo_old.png", "keep.png"})
         std::ofstream(root / kGoboLeftoverFolder / name) << "x";

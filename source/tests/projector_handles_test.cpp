@@ -63,7 +63,7 @@ TEST_F(ProjectorHandlesTest, ScreenWidthDragsInStepsFromTheStartWidthAtAHeldDist
         ProjectorGenerator& g = Generator(op);
         BaseContainer& bc = *op->GetDataInstance();
         ResetInputState();
-        if (c.shift) SetKeyboardQualifier(QUALIFIER_SHIFT);
+        if (c.shift) SetInputQualifiers(QUALIFIER_SHIFT);
         g.CaptureDragState(op, kHandleScreenWidth);
         HandleInfo info;
         g.SetHandle(op, kHandleScreenWidth, Vector(100.0, 50.0, 0.0), info);
@@ -82,7 +82,7 @@ TEST_F(ProjectorHandlesTest, ScreenWidthNeverFallsBelowItsStep) {
         BaseObject* op = Add();
         ProjectorGenerator& g = Generator(op);
         ResetInputState();
-        if (shift) SetKeyboardQualifier(QUALIFIER_SHIFT);
+        if (shift) SetInputQualifiers(QUALIFIER_SHIFT);
         g.CaptureDragState(op, kHandleScreenWidth);
         g.drag_distance = 0.0;  // no distance to hold: no lens clamp
         HandleInfo info;
@@ -112,7 +112,7 @@ TEST_F(ProjectorHandlesTest, BankingTurnsPointSixDegreesAPixelAndWraps) {
         BaseContainer& bc = *op->GetDataInstance();
         bc.SetFloat(kProjectorBank, c.start);
         ResetInputState();
-        if (c.shift) SetKeyboardQualifier(QUALIFIER_SHIFT);
+        if (c.shift) SetInputQualifiers(QUALIFIER_SHIFT);
         g.CaptureDragState(op, kHandleBanking);
         HandleInfo info;
         SetPointerPosition(300, 200, true);

@@ -27,8 +27,10 @@ inline constexpr Int32 SELECTION_ADD = 1;
 inline constexpr Int32 SELECTION_SUB = 2;
 
 // Undo kinds: a change of a whole object (container, matrix, name, visibility and enable switch), a small
-// change (a node's container), a new object (undone by removing and freeing it), a change of a node's bits.
-enum class UNDOTYPE : Int32 { CHANGE = 40, CHANGE_SMALL = 42, NEWOBJ = 44, BITS = 48 };
+// change (a node's container), a new object (undone by removing and freeing it), a material about to be
+// deleted (recorded before its removal as a copy, which the undo puts back in its place), a change of a
+// node's bits.
+enum class UNDOTYPE : Int32 { CHANGE = 40, CHANGE_SMALL = 42, NEWOBJ = 44, DELETEOBJ = 45, BITS = 48 };
 
 class BaseSceneHook : public BaseList2D {
 public:

@@ -60,19 +60,21 @@ struct PointerStep {
     bool unreadable = false;
 };
 
-// The state of the device's channel: for the keyboard, the qualifier bits held (BFM_INPUT_QUALIFIER), only
-// once a test scripted them (SetKeyboardQualifier); for the mouse, BFM_INPUT_VALUE (1 while the button is
-// held) and the position in BFM_INPUT_X and BFM_INPUT_Y. Each call takes the next step of the scripted path;
-// once the path is used up the pointer stays where it was, with the button released. False when the state
-// cannot be read (an unreadable step, FailNextInputStates), for an unscripted keyboard or another device.
+// The state of the device's channel: for the mouse, BFM_INPUT_VALUE (1 while the button is held) and the
+// position in BFM_INPUT_X and BFM_INPUT_Y. Each call takes the next step of the scripted path; once the
+// path is used up the pointer stays where it was, with the button released. The keyboard answers only the
+// qualifier query (channel BFM_INPUT_CHANNEL): the held qualifiers in BFM_INPUT_QUALIFIER (also in the
+// mouse's answer), walking no step. False when the state cannot be read (an unreadable step,
+// FailNextInputStates) or for another device or keyboard channel.
 bool GetInputState(Int32 device, Int32 channel, BaseContainer& result);
 
 // Host side: the path the next polls walk (appended to what is left of the current one), the pointer's
-// resting position, and refusals of the next `count` polls.
+// resting position (with `held`, the button stays held at rest until a path is scripted), and refusals of
+// the next `count` polls.
 void ScriptPointerPath(const std::vector<PointerStep>& steps);
 void SetPointerPosition(Int32 x, Int32 y, bool held = false);
-// The keyboard's qualifier bits from now on (QUALIFIER_SHIFT, QUALIFIER_CTRL); ResetInputState forgets them.
-void SetKeyboardQualifier(Int32 qualifier);
+// The qualifier keys held from now on (QUALIFIER_SHIFT, QUALIFIER_CTRL); none after a reset.
+void SetInputQualifiers(Int32 qualifiers);
 void FailNextInputStates(int count);
 std::size_t PendingPointerSteps();
 // Polls answered since the last reset.

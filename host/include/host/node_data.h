@@ -28,21 +28,33 @@ struct HandleInfo;
 inline constexpr Int32 kMsgUpdate = 5;
 // Message of a pressed description button; its data is a DescriptionCommand.
 inline constexpr Int32 kMsgDescriptionCommand = 18;
-// The description validation: a node's parameters were edited and may be brought back into range.
+// The description validation: a node's parameters were edited and may be brought back into range. After a
+// set the attribute manager makes, its data is a DescriptionPostSet naming the parameter; other senders may
+// give none.
 inline constexpr Int32 kMsgDescriptionValidate = 19;
-// The menu preparation before a node's menu shows; its data is the node's document.
+// The menu preparation: the node is about to be inserted by the user; its data is the document.
 inline constexpr Int32 kMsgMenuPrepare = 22;
-// The document-information message of a document being loaded, merged or saved; its data is a
-// DocumentInfoData whose type tells which.
+// An interactive drag of the user (a slider, a handle) starts, and ends; neither carries data.
+inline constexpr Int32 kMsgInteractionStart = 1021543;
+inline constexpr Int32 kMsgInteractionEnd = 32;
+// The document-information message of a document being loaded, merged or saved, sent to its objects; its
+// data is a DocumentInfoData whose type tells which.
 inline constexpr Int32 MSG_DOCUMENTINFO = 1001078;
 inline constexpr Int32 MSG_DOCUMENTINFO_TYPE_LOAD = 1001;
 inline constexpr Int32 MSG_DOCUMENTINFO_TYPE_MERGE = 1010;
+struct DescriptionCommand {
+    DescID id;
+};
+struct DescriptionPostSet {
+    DescID id;
+};
+class BaseDocument;
+class BaseList2D;
 struct DocumentInfoData {
     Int32 type = 0;
     BaseDocument* doc = nullptr;
-};
-struct DescriptionCommand {
-    DescID id;
+    void* reserved = nullptr;
+    BaseList2D* node = nullptr;  // the merged object (a merge); null for the whole document
 };
 
 class NodeData {

@@ -92,6 +92,14 @@ private:
     ShaderList inputs_;
 };
 
+// The host's own shaders: a flat colour (1000 colour, 1001 brightness; white at 1 when new), which samples
+// as colour x brightness, and a picture file (1000 file name, empty when new).
+inline constexpr Int32 kColourShaderType = 5832;
+inline constexpr Int32 kColourShaderColour = 1000;
+inline constexpr Int32 kColourShaderBrightness = 1001;
+inline constexpr Int32 kBitmapShaderType = 5833;
+inline constexpr Int32 kBitmapShaderFile = 1000;
+
 // Longest edge of a viewport preview texture; larger requested sizes are scaled down to it.
 inline constexpr Int32 kMaxPreviewTextureEdge = 8192;
 

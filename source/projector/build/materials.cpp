@@ -12,6 +12,7 @@
 #include "image/image_codec.h"
 #include "preferences.h"
 #include "projector/build/material_names.h"
+#include "projector/object/plugin_materials.h"
 #include "shader/projector_texture_shader.h"
 
 namespace cinema {
@@ -274,11 +275,7 @@ void CollectModelMaterialNames(const common_ketra::ProjectorDatabase* database, 
 }
 
 void SetMaterialRealIfChanged::operator()(Int32 id, Float value) const {
-    BaseContainer* bc = material_ ? material_->GetDataInstance() : nullptr;
-    if (!bc) return;
-    if (std::abs(bc->GetFloat(id) - value) <= kChangeTolerance) return;
-    bc->SetFloat(id, value);
-    changed_ = true;
+    if (SetRealIfChanged(material_, id, value)) changed_ = true;
 }
 
 void SetSlideMaterialShader::operator()(BaseShader* shader, bool force) const {

@@ -209,12 +209,18 @@ void ScaleTestCardForQuadPixel(BaseObject* object, const BaseContainer* containe
     if (!object || !container) return;
     const BaseContainer& defaults = TestPatternDefaults();
     const auto mirror = [](Int32 id) { return kTestCardMirror + id; };
+    // The strokes as the object mirrors them from its card.
+    const auto read = [&](Int32 id) {
+        GeData value;
+        if (!object->GetParameter(DescID(mirror(id)), value) || value.GetType() == DataType::None)
+            return defaults.GetData(id);
+        return value;
+    };
     common_ketra::TestCardStrokes strokes;
-    strokes.lineWidth = container->GetFloat(mirror(card::kLineWidth), defaults.GetFloat(card::kLineWidth));
-    strokes.gridStep = container->GetInt32(mirror(card::kGridStep), defaults.GetInt32(card::kGridStep));
-    strokes.markerSize = container->GetInt32(mirror(card::kMarkerSize), defaults.GetInt32(card::kMarkerSize));
-    strokes.markerOutline =
-        container->GetFloat(mirror(card::kMarkerOutline), defaults.GetFloat(card::kMarkerOutline));
+    strokes.lineWidth = read(card::kLineWidth).GetFloat();
+    strokes.gridStep = read(card::kGridStep).GetInt32();
+    strokes.markerSize = read(card::kMarkerSize).GetInt32();
+    strokes.markerOutline = read(card::kMarkerOutline).GetFloat();
     const bool drives = record && record->from_database && record->quad_pixel_drive;
     const common_ketra::TestCardStrokes scaled =
         common_ketra::ScaleTestCardStrokes(strokes, container->GetBool(kProjectorQuadPixel), drives);

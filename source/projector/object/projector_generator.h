@@ -149,6 +149,34 @@ public:
     bool GetDDescription(const GeListNode* node, Description* description,
                          DescFlagsDesc& flags) const override;
 
+    // ---- parameter access (parameters.cpp) ----
+    // The mirrored test-card parameters, the slide switch and brightness with their defaults and the lens
+    // shifts in display units; the rest is the host's.
+    bool GetDParameter(const GeListNode* node, const DescID& id, GeData& value,
+                       DescFlagsGet& flags) const override;
+    // The mirrored test-card parameters written into the slide's card, the name followed by the slide, the
+    // calculation block and throw-ratio scale applied, the lens shifts clamped into their travel and zone.
+    bool SetDParameter(GeListNode* node, const DescID& id, const GeData& value, DescFlagsSet& flags) override;
+    // Fields that depend on another: the slide's, the stacking's, the lens, the banking ring, the throw
+    // ratio.
+    bool GetDEnabling(const GeListNode* node, const DescID& id, const GeData& value,
+                      const BaseContainer* item_description) const override;
+
+    // ---- messages (messages.cpp, parameter_changed.cpp); main thread ----
+    bool Message(GeListNode* node, Int32 type, void* data) override;
+    // What follows from the parameter the user just set.
+    void OnParameterSet(BaseObject* object, Int32 id);
+    // The "Projector Configuration" dialog changed the object; `before` holds its values before, when given.
+    void OnConfigurationChanged(BaseObject* object, const BaseContainer* before);
+
+    // ---- slide and materials (slides.cpp, plugin_materials.cpp); changes on the main thread only ----
+    // The slide material's name, shader, and its test card's texts, size, colour and preference values;
+    // `document` null: the object's. Off the main thread it only reads.
+    void SyncSlide(BaseObject* object, BaseDocument* document);
+    // Makes sure every material the projector needs exists in the document (slide, catalogue body, lens,
+    // slots, caps, hand accessory and lens-on; a custom casing and its lens); sets materials_synced.
+    void SyncProjectorMaterials(BaseObject* object, BaseDocument* document);
+
     // The cached catalogue record of a catalogue projector, refreshed when its model, lens, casing colour,
     // frame or hand accessory, the catalogue file or its write time changed; none for a custom projector
     // (whose shift zone is refreshed instead), without a container or catalogue. Valid until the next call.
@@ -362,6 +390,7 @@ public:
     bool prefs_edited_in_drag = false;    // a gauge move or resize stored new preferences
     bool lens_shift_drag_active = false;  // the scene hook drags the lens shift (the pad shows it)
     TrGaugeLayout tr_gauge;               // the viewport gauge as last laid out by the drawing
+    bool drag_shift_held = false;  // Shift was held when the last interactive drag started
 };
 
 }  // namespace cinema

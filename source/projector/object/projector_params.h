@@ -135,6 +135,10 @@ enum ProjectorParam : Int32 {
 
 inline constexpr Int32 kStackUnitLineCount = 8;
 
+// The object's display colour as the casing colour sets it: mode 0 off, 1 on with the colour.
+inline constexpr Int32 kProjectorDisplayColourMode = 1041670;
+inline constexpr Int32 kProjectorDisplayColour = 1041671;
+
 // 41000 + n mirrors parameter n of the slide's "Test Pattern" shader on the object.
 inline constexpr Int32 kTestCardMirror = 41000;
 
