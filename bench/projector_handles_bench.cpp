@@ -5,14 +5,8 @@
 
 #include <vector>
 
-#include "host/base_draw.h"
-#include "host/document.h"
 #include "host/handles.h"
-#include "host/module.h"
-#include "plugin_main.h"
-#include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
-#include "projector/projector_functions.h"
+#include "projector_row.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -21,42 +15,10 @@ using namespace cinema;
 
 constexpr int kProjectors = 20;
 
-struct HandleScene {
-    BaseDocument* document = nullptr;
-    BaseDraw* view = nullptr;
-    std::vector<BaseObject*> projectors;
-};
+using HandleScene = halyx_bench::ProjectorRow;
 
 HandleScene& Scene() {
-    static HandleScene scene = [] {
-        SetPluginPath(Filename(HALYX_BENCH_PLUGIN_ROOT));
-        PluginStart();
-        HandleScene s;
-        s.document = BaseDocument::Alloc();
-        s.view = s.document->GetActiveBaseDraw();
-        Matrix camera;
-        camera.off = Vector(0.0, 0.0, -3000.0);
-        s.view->GetEditorCamera()->SetMg(camera);
-        for (int i = 0; i < kProjectors; ++i) {
-            BaseObject* op = BaseObject::Alloc(kProjectorObjectId);
-            BaseContainer& bc = *op->GetDataInstance();
-            bc.SetInt32(kProjectorKind, kCustomProjector);
-            bc.SetFloat(kProjectorScreenWidth, 200.0);
-            bc.SetFloat(kProjectorThrowRatio, 1.5);
-            bc.SetBool(kShowUnselected, true);
-            Matrix m;
-            m.off = Vector(-1900.0 + 200.0 * i, 0.0, 0.0);
-            op->SetMg(m);
-            s.document->InsertObject(op, nullptr);
-            ProjectorGenerator& g = *op->GetNodeData<ProjectorGenerator>();
-            g.unbanked_beam_frame = Matrix();
-            g.anchor = m.off + Vector(0.0, 0.0, 300.0);
-            g.anchor_valid = true;
-            g.RefreshCustomShiftZone(bc);
-            s.projectors.push_back(op);
-        }
-        return s;
-    }();
+    static HandleScene scene = halyx_bench::MakeProjectorRow(kProjectors, false);
     return scene;
 }
 

@@ -111,7 +111,7 @@ HandleDragResult DragObjectHandle(BaseDraw* view, BaseObject* object, Int32 x, I
         document->StartUndo();
         document->AddUndo(UNDOTYPE::CHANGE, object);
     }
-    object->Message(MSG_HANDLE_DRAG_BEGIN);
+    object->Message(kMsgInteractionStart);
     std::unique_ptr<BaseObject> clone(object->GetClone());
     SetHandleDragObject(object);
     Int32 last_x = x, last_y = y;
@@ -127,7 +127,7 @@ HandleDragResult DragObjectHandle(BaseDraw* view, BaseObject* object, Int32 x, I
     }
     SetHandleDragObject(nullptr);
     SetPointerPosition(last_x, last_y, false);
-    object->Message(MSG_HANDLE_DRAG_END);
+    object->Message(kMsgInteractionEnd);
     if (document) {
         document->EndUndo();
         if (!result.moved) document->DoUndo();

@@ -33,8 +33,8 @@ public:
         return true;
     }
     bool Message(GeListNode* node, Int32 type, void* data) override {
-        if (type == MSG_HANDLE_DRAG_BEGIN) g_calls.push_back("begin");
-        if (type == MSG_HANDLE_DRAG_END) g_calls.push_back("end");
+        if (type == kMsgInteractionStart) g_calls.push_back("begin");
+        if (type == kMsgInteractionEnd) g_calls.push_back("end");
         return true;
     }
 };

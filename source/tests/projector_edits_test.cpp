@@ -294,8 +294,10 @@ TEST_F(ProjectorEditsTest, DragsRecordTheirStartAndShift) {
     bc.SetFloat(kProjectorThrowRatio, 2.0);
     ProjectorGenerator& g = Generator(op);
     g.drag_state.world_drag_started = true;
+    g.drag_state.copy_on_drag = true;  // set by the Ctrl press that starts the drag
     SetInputQualifiers(QUALIFIER_SHIFT);
     op->Message(kMsgInteractionStart);
+    EXPECT_TRUE(g.drag_state.copy_on_drag);
     EXPECT_EQ(g.drag_screen_width, 300.0);
     EXPECT_EQ(g.drag_distance, 600.0);
     EXPECT_TRUE(g.drag_shift_held);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/input_events.h"
+#include "host/node_data.h"
 #include "host/types.h"
 
 namespace cinema {
@@ -25,9 +26,6 @@ enum class HANDLECONSTRAINTTYPE : Int32 {
 
 // Qualifier bit of a handle test made when the mouse button went down (absent while the mouse hovers).
 inline constexpr Int32 QUALIFIER_MOUSEHIT = 1024;
-// Messages of the handle interaction to the dragged object: before the drag starts, and after it ended.
-inline constexpr Int32 MSG_HANDLE_DRAG_BEGIN = 1021543;
-inline constexpr Int32 MSG_HANDLE_DRAG_END = 32;
 
 // One handle, in object coordinates: its position, the direction of its line (LINEAR), the normal of its
 // plane (PLANAR, RADIAL), the centre and radius of its circle or sphere (RADIAL, SPHERICAL).
@@ -54,8 +52,8 @@ struct HandleDragResult {
     bool moved = false;
 };
 // A press at (x, y) and a drag along `path`: DetectHandle with QUALIFIER_MOUSEHIT; on a handle, an undo
-// step recording the object, MSG_HANDLE_DRAG_BEGIN, a clone taken at the start, MoveHandle for each held
-// step (the pointer state of input_events.h follows the path), then MSG_HANDLE_DRAG_END. The undo step is
+// step recording the object, kMsgInteractionStart, a clone taken at the start, MoveHandle for each held
+// step (the pointer state of input_events.h follows the path), then kMsgInteractionEnd. The undo step is
 // undone when the pointer never left the press position. The object counts as dragged (base_draw.h
 // IsHandleDragObject) meanwhile.
 HandleDragResult DragObjectHandle(BaseDraw* view, BaseObject* object, Int32 x, Int32 y, Int32 qualifier,

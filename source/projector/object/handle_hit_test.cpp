@@ -18,6 +18,7 @@
 #include "preferences.h"
 #include "projector/object/consistency.h"
 #include "projector/object/lookups.h"
+#include "projector/object/names.h"
 #include "projector/object/projector_generator.h"
 #include "projector/object/projector_params.h"
 #include "projector/object/shift_pad.h"
@@ -314,6 +315,7 @@ void ProjectorGenerator::ApplyGaugeLensPick(BaseObject* op, BaseContainer* bc, c
     KeepAxisOnBuildChange(op, record);
     NormalizeProjectorParameters(op, record);
     UpdateProjectorOptics(op, record, false);
+    RefreshProjectorAutoName(op, false);
 }
 
 Int32 ProjectorGenerator::DetectHandle(BaseObject* op, BaseDraw* view, Int32 x, Int32 y, Int32 qualifier) {

@@ -75,7 +75,7 @@ void ResetDisplay(ProjectorGenerator& generator, BaseObject* object) {
     MarkChanged(object, DirtyFlags::Description | DirtyFlags::Data);
 }
 
-// The drag flags every drag start and end clears.
+// The drag flags every drag end clears.
 void ClearDragFlags(ProjectorGenerator& generator) {
     generator.drag_state.ClearTransientFlags();
     generator.drag_state.width_drag_started = false;
@@ -153,7 +153,9 @@ bool ProjectorGenerator::Message(GeListNode* node, Int32 type, void* data) {
         }
         case MSG_DOCUMENTINFO: {
             const auto* info = static_cast<const DocumentInfoData*>(data);
-            if (!info || (info->type != MSG_DOCUMENTINFO_TYPE_LOAD && info->type != MSG_DOCUMENTINFO_TYPE_MERGE)) return true;
+            if (!info ||
+                (info->type != MSG_DOCUMENTINFO_TYPE_LOAD && info->type != MSG_DOCUMENTINFO_TYPE_MERGE))
+                return true;
             EnsureProjectorProtectionTag(object);
             MigrateLegacyShiftLimits(bc);
             if (info->type == MSG_DOCUMENTINFO_TYPE_MERGE && (!info->node || info->node == object)) {
@@ -167,7 +169,10 @@ bool ProjectorGenerator::Message(GeListNode* node, Int32 type, void* data) {
             drag_screen_width = std::max(bc->GetFloat(kProjectorScreenWidth), 0.001);
             drag_distance = common_ketra::NominalThrowDistance(
                 drag_screen_width, std::max(bc->GetFloat(kProjectorThrowRatio), 0.001), 100.0);
-            ClearDragFlags(*this);
+            // A drag starts: only the started flags; Ctrl and the axis lock come from the handle press
+            // before.
+            drag_state.width_drag_started = drag_state.banking_drag_started = drag_state.world_drag_started =
+                false;
             BaseContainer state;
             drag_shift_held = GetInputState(BFM_INPUT_KEYBOARD, BFM_INPUT_CHANNEL, state) &&
                               (state.GetInt32(BFM_INPUT_QUALIFIER) & QUALIFIER_SHIFT) != 0;

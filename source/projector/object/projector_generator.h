@@ -16,12 +16,14 @@
 #include "host/jobs.h"
 #include "host/node_data.h"
 #include "host/object.h"
+#include "math/accessory_choices.h"
 #include "math/cone_description.h"
 #include "math/image_circle.h"
 #include "math/point2d.h"
 #include "projector/build/generated_images.h"
 #include "projector/object/handles.h"
 #include "projector/object/resolved_projector.h"
+#include "projector/object/viewport_icons.h"
 #include "projector/optics/gauge_layout.h"
 
 namespace cinema {
@@ -289,6 +291,26 @@ public:
     // A deselected copy of the object, inserted right after it with an undo record.
     void LeaveCopyBehind(BaseObject* op);
 
+    // ---- viewport drawing (drawing.cpp, overlays.cpp) ----
+    // The object pass (target line, screen, cones, preview, gauge, ring, pad) and the handles pass (icons,
+    // pad strip); skip for every other pass, an inactive projector, or an unselected one unless 4008.
+    DRAWRESULT Draw(BaseObject* op, DRAWPASS pass, BaseDraw* view, BaseDrawHelp* help) override;
+    // Main thread: whether the lens of a catalogue projector with fitted accessories changed since the last
+    // look (the lens-collision check then runs).
+    bool QueueLensClashCheck(BaseObject* op, const BaseContainer* bc);
+    void DrawShiftPadOverlay(BaseObject* op, BaseDraw* view, BaseDrawHelp* help, const BaseContainer& bc);
+    void DrawShiftPadStrip(BaseObject* op, BaseDraw* view, BaseDrawHelp* help, const BaseContainer& bc);
+    // Lays the gauge out into tr_gauge and draws it; the drawing frame is set again at the end.
+    void DrawTrGaugeOverlay(BaseObject* op, BaseDraw* view, const BaseContainer& bc,
+                            const std::vector<common_ketra::LensWindow>& windows, const Matrix& frame);
+    void DrawNameBand(BaseDraw* view, const String& name, Float x0, Float y0, Float x1, Float y1,
+                      Float margin);
+    void DrawShiftZoneOutlines(BaseDraw* view, const ShiftPadLayout& pad, const BaseContainer* bc);
+    void DrawShiftZoneEdges(BaseDraw* view, const ShiftPadLayout& pad, const Vector& colour) const;
+    void DrawShiftPadImage(BaseDraw* view, const ShiftPadLayout& pad, Float sh, Float sv, Float aspect) const;
+    ViewportIconSet viewport_icons;                       // the shared icons (LoadHandleIcons)
+    common_ketra::AccessoryLensWatch lens_watch{-1, -1};  // the pair the lens watch saw last
+
     // The projector's cone for lighting (cones/cone_description.cpp); false, the cone untouched, when it has
     // none. Reads only; safe on render threads.
     bool ReadConeDescription(const BaseObject* object, common_ketra::ConeDescription& cone) const;
@@ -391,6 +413,10 @@ public:
     bool lens_shift_drag_active = false;  // the scene hook drags the lens shift (the pad shows it)
     TrGaugeLayout tr_gauge;               // the viewport gauge as last laid out by the drawing
     bool drag_shift_held = false;  // Shift was held when the last interactive drag started
+    // The two passes of Draw.
+    void DrawObjectPass(BaseObject* op, BaseDraw* view, BaseDrawHelp* help, BaseContainer& bc,
+                        const ResolvedProjector* record);
+    void DrawHandlesPass(BaseObject* op, BaseDraw* view, BaseDrawHelp* help, BaseContainer& bc);
 };
 
 }  // namespace cinema

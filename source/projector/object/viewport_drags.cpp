@@ -173,7 +173,7 @@ bool DragProjectorHandle(BaseDocument* document, BaseDraw* view, EditorWindow* w
     });
     document->EndUndo();
     if (!any || escaped) document->DoUndo();
-    projector->Message(MSG_HANDLE_DRAG_END);
+    projector->Message(kMsgInteractionEnd);
     if (!any && !escaped && ctrl) {
         document->StartUndo();
         document->AddUndo(UNDOTYPE::BITS, projector);
