@@ -12,6 +12,7 @@
 #include "math/cone_description.h"
 #include "projector/host_frames.h"
 #include "projector/illumination/luma_overlay.h"
+#include "quad_mesh.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -23,14 +24,6 @@ struct Room {
     std::vector<common_ketra::LumaBeam> beams;
     LumaMapSettings settings;
 };
-
-// A quad of the corner and two edges.
-void AddFace(std::vector<Vector>& points, std::vector<CPolygon>& polygons, const Vector& o, const Vector& a,
-             const Vector& b) {
-    const auto base = static_cast<Int32>(points.size());
-    points.insert(points.end(), {o, o + a, o + a + b, o + b});
-    polygons.emplace_back(base, base + 1, base + 2, base + 3);
-}
 
 common_ketra::LumaBeam DownBeam(const Vector& apex) {
     common_ketra::ConeDescription cone;
@@ -53,27 +46,22 @@ Room& TheRoom() {
         // The floor in the plane z = 0, the back wall at y = 3840; the projectors look down along -z.
         for (int j = 0; j < 6; ++j)
             for (int i = 0; i < 8; ++i)
-                AddFace(points, polygons, Vector(640.0 * i, 640.0 * j, 0), Vector(640, 0, 0),
-                        Vector(0, 640, 0));
-        AddFace(points, polygons, Vector(0, 3840, 0), Vector(640, 0, 0), Vector(0, 0, 640));
+                halyx_bench::AddQuadFace(points, polygons, Vector(640.0 * i, 640.0 * j, 0), Vector(640, 0, 0),
+                                         Vector(0, 640, 0));
+        halyx_bench::AddQuadFace(points, polygons, Vector(0, 3840, 0), Vector(640, 0, 0), Vector(0, 0, 640));
         std::mt19937 rng(5);
         std::uniform_real_distribution<double> ux(200, 4900), uy(200, 3600);
         for (int k = 0; k < 40; ++k) {
             const Vector o(ux(rng), uy(rng), 0);
             const Vector x(60, 0, 0), y(0, 60, 0), z(0, 0, 60);
-            AddFace(points, polygons, o + z, x, y);
-            AddFace(points, polygons, o, y, x);
-            AddFace(points, polygons, o, x, z);
-            AddFace(points, polygons, o + y, z, x);
-            AddFace(points, polygons, o, z, y);
-            AddFace(points, polygons, o + x, y, z);
+            halyx_bench::AddQuadFace(points, polygons, o + z, x, y);
+            halyx_bench::AddQuadFace(points, polygons, o, y, x);
+            halyx_bench::AddQuadFace(points, polygons, o, x, z);
+            halyx_bench::AddQuadFace(points, polygons, o + y, z, x);
+            halyx_bench::AddQuadFace(points, polygons, o, z, y);
+            halyx_bench::AddQuadFace(points, polygons, o + x, y, z);
         }
-        PolygonObject* mesh =
-            PolygonObject::Alloc(static_cast<Int32>(points.size()), static_cast<Int32>(polygons.size()));
-        std::copy(points.begin(), points.end(), mesh->GetPointW());
-        std::copy(polygons.begin(), polygons.end(), mesh->GetPolygonW());
-        mesh->Message(kMsgUpdate);
-        r.document->InsertObject(mesh, nullptr);
+        r.document->InsertObject(halyx_bench::MakeQuadMesh(points, polygons), nullptr);
         for (int k = 0; k < 4; ++k)
             r.beams.push_back(DownBeam(Vector(1280.0 + 2560.0 * (k % 2), 960.0 + 1920.0 * (k / 2), 2000)));
         r.settings.colourTable.assign(256, {0.5, 0.5, 0.5});

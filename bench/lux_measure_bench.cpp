@@ -49,7 +49,7 @@ HallScene& Scene() {
             bc.SetFloat(kProjectorThrowRatio, 1.0);
             bc.SetInt32(kProjectorMatrixH, 1920);
             p->SetMl(Matrix(Vector(1000.0 + 600.0 * (k % 4), 700.0, 1000.0 + 1000.0 * (k / 4)),
-                            Vector(1, 0, 0), Vector(0, 0, -1), Vector(0, 1, 0)));
+                            Vector(1, 0, 0), Vector(0, 0, 1), Vector(0, -1, 0)));
             s.document->InsertObject(p, nullptr);
         }
         std::uniform_real_distribution<Float> px(1000, 3000), pz(1000, 2000);

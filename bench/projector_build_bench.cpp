@@ -14,6 +14,7 @@
 #include "host/polygon_object.h"
 #include "host/shader.h"
 #include "plugin_main.h"
+#include "plugin_start.h"
 #include "projector/build/gobo_cache.h"
 #include "projector/build/hierarchy_build.h"
 #include "projector/build/projection_light.h"
@@ -33,18 +34,6 @@ struct GoboScene {
     BaseObject* projector = nullptr;
     BaseObject* parent = nullptr;
 };
-
-// The plugin started once, on the sample catalogue.
-void StartPlugin() {
-    static const bool started = [] {
-        maxon::SetMainThread();
-        SetPluginPath(Filename(HALYX_BENCH_PLUGIN_ROOT));
-        PluginStart();
-        common_ketra::ProjectorDatabaseCache::Instance().SetCandidates({common_ketra::DefaultDatabasePath()});
-        return true;
-    }();
-    (void)started;
-}
 
 Int32 CountObjects(const BaseObject* object) {
     Int32 n = 0;
@@ -89,7 +78,7 @@ HostMeshArrays SheetMesh(Int32 columns, Int32 rows) {
 // catalogue mesh. The build runs on the main thread, where it evaluates in the host.
 template <Int32 units, Int32 cross, Int32 polygons = 0>
 void BM_BuildProjectorBody(benchmark::State& state) {
-    StartPlugin();
+    halyx_bench::StartPlugin();
     BaseDocument* document = BaseDocument::Alloc();
     BaseObject* projector = BaseObject::Alloc(kProjectorObjectId);
     document->InsertObject(projector, nullptr);
@@ -132,7 +121,7 @@ void BM_BuildProjectorBody(benchmark::State& state) {
 
 GoboScene& Scene() {
     static GoboScene scene = [] {
-        StartPlugin();
+        halyx_bench::StartPlugin();
         GoboScene s;
         s.document = BaseDocument::Alloc();
         s.projector = BaseObject::Alloc(kNullObjectType);

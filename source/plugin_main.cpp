@@ -48,6 +48,7 @@ std::span<const RegistrationStep> RegistrationSequence() {
         {1, "RegisterGadgets", &RegisterGadgets},
         {2, "RegisterProjectorGenerator", &RegisterProjectorGenerator},
         {3, "RegisterProjectorPreferencesPage", &RegisterProjectorPreferencesPage},
+        {4, "RegisterProjectorSceneHook", &RegisterProjectorSceneHook},
         {5, "RegisterLuxMeterTool", &RegisterLuxMeterTool},
         {6, "RegisterOpenBoxObject", &RegisterOpenBoxObject},
         {7, "RegisterLensGeneratorObject", &RegisterLensGeneratorObject},
@@ -57,6 +58,8 @@ std::span<const RegistrationStep> RegistrationSequence() {
         {13, "RegisterForceDatabaseUpdateCommand", &RegisterForceDatabaseUpdateCommand},
         {15, "RegisterTestPatternShader", &RegisterTestPatternShader},
         {16, "RegisterProjectorTextureShader", &RegisterProjectorTextureShader},
+        {17, "RegisterLumaMapVideoPost", &RegisterLumaMapVideoPost},
+        {18, "RegisterViewportSetupCommand", &RegisterViewportSetupCommand},
     };
     return steps;
 }

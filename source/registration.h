@@ -9,11 +9,14 @@ bool RegisterProjectorPreferencesPage();
 bool RegisterOpenBoxObject();
 bool RegisterLensGeneratorObject();
 bool RegisterFrameObject();
+bool RegisterProjectorSceneHook();
 bool RegisterLuxMeterTool();
 bool RegisterSondeObject();
 bool RegisterProjectorBuilderObject();
 bool RegisterForceDatabaseUpdateCommand();
 bool RegisterTestPatternShader();
+bool RegisterViewportSetupCommand();
 bool RegisterProjectorTextureShader();
+bool RegisterLumaMapVideoPost();
 
 }  // namespace cinema

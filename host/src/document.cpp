@@ -13,7 +13,12 @@
 
 namespace cinema {
 
-BaseDocument::BaseDocument() : BaseList2D(kDocumentType) {}
+// Every registered scene hook gets its instance with the document.
+BaseDocument::BaseDocument() : BaseList2D(kDocumentType) {
+    for (const RegisteredPlugin& p : PluginRegistry::Instance().Plugins()) {
+        if (p.kind == PluginKind::SceneHook) FindSceneHook(p.id);
+    }
+}
 
 namespace {
 struct FreedHooks {
@@ -94,11 +99,19 @@ void BaseDocument::InsertMaterial(BaseMaterial* material, bool first) {
     if (!material) return;
     material->Remove();
     material->document_ = this;
+    material_list_changes_ += 1;
     if (first) {
         materials_.insert(materials_.begin(), material);
     } else {
         materials_.push_back(material);
     }
+}
+
+UInt32 BaseDocument::GetHDirty(HDIRTYFLAGS flags) const {
+    if (flags != HDIRTYFLAGS::MATERIAL) return 0;
+    UInt32 count = material_list_changes_;
+    for (const BaseMaterial* material : materials_) count += material->GetDirty(DirtyFlags::Data);
+    return count;
 }
 
 BaseMaterial* BaseDocument::SearchMaterial(const String& name) const {

@@ -81,6 +81,8 @@ void BaseMaterial::Remove() {
     if (!document_) return;
     auto& list = document_->materials_;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    // Counted with its changes, so that the document's material count never goes back.
+    document_->material_list_changes_ += 1 + GetDirty(DirtyFlags::Data);
     document_ = nullptr;
 }
 

@@ -101,7 +101,7 @@ void BaseTag::Remove() {
 }
 
 BaseObject::BaseObject(Int32 type, std::unique_ptr<NodeData> data)
-    : BaseList2D(type, std::move(data)), guid_(NextObjectGuid()) {
+    : BaseList2D(type, std::move(data)), guid_(NextObjectGuid()), marker_(GeMarker::New(guid_)) {
     std::lock_guard<std::mutex> guard(Registry().lock);
     Registry().objects.emplace(guid_, this);
 }
@@ -298,6 +298,13 @@ void AddOwn(const BaseObject* op, const Matrix& m, Box& box) {
         for (const BaseObject* c = cache; c; c = c->GetNext()) AddTree(c, m * c->GetMl(), box);
     } else if (const auto* poly = dynamic_cast<const PolygonObject*>(op)) {
         for (Int32 i = 0; i < poly->GetPointCount(); ++i) box.Add(m * poly->GetPointR()[i]);
+    } else if (op->GetType() == kCubeObjectType) {
+        // A primitive not built yet: the box of its size parameter.
+        const BaseContainer* bc = op->GetDataInstance();
+        const Vector h = (bc ? bc->GetVector(kCubeSize, Vector(200.0)) : Vector(200.0)) * 0.5;
+        for (int corner = 0; corner < 8; ++corner) {
+            box.Add(m * Vector(corner & 1 ? h.x : -h.x, corner & 2 ? h.y : -h.y, corner & 4 ? h.z : -h.z));
+        }
     }
 }
 
@@ -384,9 +391,17 @@ bool BaseObject::IsCacheCurrent() const {
     return cache_ && GetDirty(DirtyFlags::Data) == cache_data_count_;
 }
 
+bool BaseObject::CheckCache(const HierarchyHelp* help) const {
+    const Int32 bits = help ? (help->flags & kBuildFlagsRenderMask) : 0;
+    return !IsCacheCurrent() || bits != cache_render_bits_;
+}
+
 BaseObject* BaseObject::BuildCache(BaseDocument* document) {
-    if (IsCacheCurrent()) return cache_.get();
-    const HierarchyHelp help{document ? document : GetDocument()};
+    if (IsCacheCurrent() && cache_render_bits_ == 0) return cache_.get();
+    return RebuildCache(HierarchyHelp{document ? document : GetDocument()});
+}
+
+BaseObject* BaseObject::RebuildCache(const HierarchyHelp& help) {
     BaseObject* built = nullptr;
     if (auto* data = dynamic_cast<ObjectData*>(GetNodeData())) {
         built = data->GetVirtualObjects(this, &help);
@@ -398,6 +413,7 @@ BaseObject* BaseObject::BuildCache(BaseDocument* document) {
     SetCache(built);
     // Counted after the build, so that what the build writes into its own object does not rebuild it.
     cache_data_count_ = GetDirty(DirtyFlags::Data);
+    cache_render_bits_ = help.flags & kBuildFlagsRenderMask;
     if (replaced) SetDirty(DirtyFlags::Cache);
     return cache_.get();
 }

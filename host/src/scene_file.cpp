@@ -174,8 +174,9 @@ void ReadTagState(const Json& node, const std::string& path, BaseTag& tag) {
 void ReadObject(const Json& node, const std::string& path, BaseDocument& doc, BaseObject* parent,
                 BaseObject* pred) {
     const Int32 type = ReadType(node, path);
-    scene::CheckKeys(node, path,
-                     {"type", "name", "matrix", "data", "node", "points", "polygons", "tags", "children"});
+    scene::CheckKeys(
+        node, path,
+        {"type", "name", "marker", "matrix", "data", "node", "points", "polygons", "tags", "children"});
     BaseObject* op = BaseObject::Alloc(type);
     if (!op) throw SceneError(path, "an object of type " + std::to_string(type) + " cannot be made");
     if (pred) {
@@ -186,6 +187,12 @@ void ReadObject(const Json& node, const std::string& path, BaseDocument& doc, Ba
         doc.InsertObject(op, nullptr);
     }
     ReadName(node, path, *op);
+    if (const Json* marker = Find(node, "marker")) {
+        const std::string at = Member(path, "marker");
+        const std::optional<GeMarker> read = GeMarker::FromHex(scene::ReadText(*marker, at));
+        if (!read) throw SceneError(at, "not a marker (hexadecimal digits in pairs, at most 64 bytes)");
+        op->SetMarker(*read);
+    }
     if (const Json* m = Find(node, "matrix")) op->SetMl(scene::ReadMatrix(*m, Member(path, "matrix")));
     ReadData(node, path, *op);
     ReadPolygonArrays(node, path, *op);
@@ -350,10 +357,12 @@ void WriteTagState(const BaseTag& tag, Json& out) {
     }
 }
 
-Json WriteObject(const BaseObject& op, const std::string& path, int depth) {
+// With `markers` (a saved document, not a dump) every object's marker is written.
+Json WriteObject(const BaseObject& op, const std::string& path, int depth, bool markers) {
     if (depth > kMaxSceneJsonDepth) throw SceneError(path, "objects nested too deep");
     Json out = Json::object();
     WriteNodeFields(op, path, out);
+    if (markers) out["marker"] = op.GetMarker().ToHex();
     if (const auto* data = dynamic_cast<const ObjectData*>(op.GetNodeData())) {
         HyperFile file;
         const auto plugin = PluginRegistry::Instance().Find(PluginKind::Object, op.GetType());
@@ -379,7 +388,8 @@ Json WriteObject(const BaseObject& op, const std::string& path, int depth) {
     if (op.GetDown()) {
         Json list = Json::array();
         for (const BaseObject* child = op.GetDown(); child; child = child->GetNext()) {
-            list.push_back(WriteObject(*child, Item(Member(path, "children"), list.size()), depth + 1));
+            list.push_back(
+                WriteObject(*child, Item(Member(path, "children"), list.size()), depth + 1, markers));
         }
         out["children"] = std::move(list);
     }
@@ -444,7 +454,7 @@ Json WriteDocument(const BaseDocument& doc) {
     }
     Json objects = Json::array();
     for (const BaseObject* op = doc.GetFirstObject(); op; op = op->GetNext()) {
-        objects.push_back(WriteObject(*op, Item("objects", objects.size()), 1));
+        objects.push_back(WriteObject(*op, Item("objects", objects.size()), 1, true));
     }
     root["objects"] = std::move(objects);
     return root;
@@ -502,7 +512,7 @@ bool WriteSceneText(const BaseDocument& document, std::string& text, String* err
 
 std::string DumpObject(const BaseObject& object) {
     try {
-        return scene::Print(WriteObject(object, "object", 1));
+        return scene::Print(WriteObject(object, "object", 1, false));
     } catch (const std::exception& e) {
         return std::string("cannot dump: ") + e.what() + "\n";
     }

@@ -276,6 +276,18 @@ BaseBitmap* PaintView(const BaseDraw& view, const BaseDocument* document, const 
         canvas.rgb[3 * i + 1] = static_cast<float>(options.background.y);
         canvas.rgb[3 * i + 2] = static_cast<float>(options.background.z);
     }
+    const BaseBitmap* backdrop = options.backdrop;
+    if (backdrop && backdrop->GetBw() == canvas.w && backdrop->GetBh() == canvas.h) {
+        for (Int32 y = 0; y < canvas.h; ++y) {
+            for (Int32 x = 0; x < canvas.w; ++x) {
+                Int32 r = 0, g = 0, bl = 0;
+                backdrop->GetPixel(x, y, r, g, bl);
+                float* p = &canvas.rgb[3 * (static_cast<std::size_t>(y) * canvas.w + x)];
+                p[0] = static_cast<float>(r / 255.0), p[1] = static_cast<float>(g / 255.0);
+                p[2] = static_cast<float>(bl / 255.0);
+            }
+        }
+    }
     canvas.depth.assign(pixels, std::numeric_limits<float>::infinity());
 
     const CameraProjectionFrame cam = view.GetProjectionFrame();
@@ -283,7 +295,11 @@ BaseBitmap* PaintView(const BaseDraw& view, const BaseDocument* document, const 
     if (options.geometry && document)
         PaintGeometry(painter, cam, document->GetFirstObject(), false, options.geometry_colour);
     std::vector<const DrawCall*> texts;
-    for (const DrawCall& call : view.GetDrawLog()) PaintCall(painter, call, texts);
+    for (const DrawCall& call : view.GetDrawLog()) {
+        const bool screen =
+            call.state.screen || call.kind == DrawCallKind::Line2D || call.kind == DrawCallKind::HUDText;
+        if (!options.screen_calls_only || screen) PaintCall(painter, call, texts);
+    }
 
     std::unique_ptr<GeClipMap> map(GeClipMap::Alloc());
     if (!map || map->Init(canvas.w, canvas.h, 32) != ImageResult::Ok) return nullptr;

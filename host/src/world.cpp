@@ -15,6 +15,14 @@ struct WorldState {
     std::map<Int32, std::shared_ptr<const BaseContainer>> containers;
     std::atomic<int> fail_writes{0};
     Int64 saves = 0;
+    std::shared_ptr<const BaseContainer> world = FreshWorld();
+
+    static std::shared_ptr<const BaseContainer> FreshWorld() {
+        auto bc = std::make_shared<BaseContainer>();
+        bc->SetInt32(kWorldViewportLightCeiling, 8);
+        bc->SetInt32(kWorldShadowLightCeiling, 8);
+        return bc;
+    }
 };
 
 // Never destroyed: render and detached threads may read preferences while the process exits.
@@ -23,7 +31,9 @@ WorldState& State() {
     return *state;
 }
 
-bool TakeWriteFailure(WorldState& s) { return detail::TakeInjectedFailure(s.fail_writes); }
+bool TakeWriteFailure(WorldState& s) {
+    return detail::TakeInjectedFailure(s.fail_writes);
+}
 
 }  // namespace
 
@@ -56,6 +66,30 @@ bool RemoveWorldPluginData(Int32 id) {
     return State().containers.erase(id) != 0;
 }
 
+std::shared_ptr<const BaseContainer> GetWorldContainer() {
+    std::lock_guard<std::mutex> guard(State().lock);
+    return State().world;
+}
+
+bool EditWorldContainer(const std::function<void(BaseContainer&)>& edit) {
+    std::lock_guard<std::mutex> guard(State().lock);
+    if (!State().world || TakeWriteFailure(State())) return false;
+    auto copy = std::make_shared<BaseContainer>(*State().world);
+    edit(*copy);
+    State().world = std::move(copy);
+    return true;
+}
+
+void RemoveWorldContainer() {
+    std::lock_guard<std::mutex> guard(State().lock);
+    State().world.reset();
+}
+
+void ResetWorldContainer() {
+    std::lock_guard<std::mutex> guard(State().lock);
+    State().world = WorldState::FreshWorld();
+}
+
 bool SaveWorldPreferences() {
     std::lock_guard<std::mutex> guard(State().lock);
     ++State().saves;
@@ -76,6 +110,7 @@ void ClearWorldPluginData() {
     std::lock_guard<std::mutex> guard(State().lock);
     State().containers.clear();
     State().fail_writes = 0;
+    State().world = WorldState::FreshWorld();
 }
 
 }  // namespace cinema

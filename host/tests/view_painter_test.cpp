@@ -149,3 +149,37 @@ TEST_F(ViewPainter, ParallelViewsAndAFramePaintToo) {
 
 }  // namespace
 }  // namespace cinema
+
+namespace cinema {
+namespace {
+
+TEST_F(ViewPainter, ScreenCallsOverABackdrop) {
+    BaseBitmap backdrop;
+    ASSERT_EQ(backdrop.Init(400, 300, 24), ImageResult::Ok);
+    for (Int32 y = 0; y < 300; ++y) {
+        for (Int32 x = 0; x < 400; ++x) backdrop.SetPixel(x, y, 10, 20, 200);
+    }
+    const Vector corners[4] = {{-50, -50, -10}, {50, -50, -10}, {50, 50, -10}, {-50, 50, -10}};
+    const Vector red[4] = {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}};
+    view_->SetMatrix_Matrix(nullptr, Matrix());
+    view_->DrawPolygon(corners, red, true);  // a world call over the middle
+    view_->SetMatrix_Screen();
+    const Vector square[4] = {{10, 10, 0}, {30, 10, 0}, {30, 30, 0}, {10, 30, 0}};
+    const Vector green[4] = {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
+    view_->DrawPolygon(square, green, true);
+    ViewPaintOptions options;
+    options.geometry = false;
+    options.backdrop = &backdrop;
+    options.screen_calls_only = true;
+    std::unique_ptr<BaseBitmap> bmp(PaintView(*view_, &doc_, options));
+    ASSERT_NE(bmp, nullptr);
+    EXPECT_EQ(Pixel(*bmp, 200, 150), Vector(10, 20, 200));  // the world call is left out
+    EXPECT_EQ(Pixel(*bmp, 20, 20), Vector(0, 255, 0));
+    EXPECT_EQ(Pixel(*bmp, 350, 250), Vector(10, 20, 200));
+    options.screen_calls_only = false;
+    bmp.reset(PaintView(*view_, &doc_, options));
+    EXPECT_EQ(Pixel(*bmp, 200, 150), Vector(255, 0, 0));
+}
+
+}  // namespace
+}  // namespace cinema

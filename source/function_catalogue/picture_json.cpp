@@ -3,19 +3,18 @@
 #include <stdexcept>
 
 #include "util/bounded_json.h"
+#include "util/fnv_hash.h"
 
 namespace cinema {
 
 namespace {
 
 constexpr std::uint64_t kDigestStart = 0x14650fb0739d0383ull;
-constexpr std::uint64_t kFnvPrime = 0x100000001b3ull;
 
 }  // namespace
 
 std::string PixelDigest(const std::uint8_t* begin, const std::uint8_t* end) {
-    std::uint64_t value = kDigestStart;
-    for (const std::uint8_t* p = begin; p != end; ++p) value = (value ^ *p) * kFnvPrime;
+    std::uint64_t value = common_ketra::FnvHash(kDigestStart).MixBytes(begin, end).Value();
     static constexpr char kHex[] = "0123456789abcdef";
     std::string text(16, '0');
     for (int i = 15; i >= 0; --i) {

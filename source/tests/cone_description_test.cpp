@@ -237,9 +237,10 @@ TEST_F(ConeDescriptionTest, ScreenDistanceFromTheAnchor) {
 }
 
 TEST_F(ConeDescriptionTest, FrameFromTheObjectTheAxisOffsetAndTheBeam) {
-    // Turned a quarter about Y: x goes to -z, z to x.
+    // Turned a quarter about Y: x goes to -z, z to x. A beam frame of the object's own axes.
     const Matrix turned(Vector(100.0, 50.0, -20.0), Vector(0, 0, -1), Vector(0, 1, 0), Vector(1, 0, 0));
     op_->SetMl(turned);
+    Gen().beam_frame = Matrix();
     ConeDescription cone = ReadOk();
     ExpectNear(cone.apex, turned.off);
     ExpectNear(cone.right, turned.v1);
@@ -266,11 +267,13 @@ TEST_F(ConeDescriptionTest, FrameFromTheObjectTheAxisOffsetAndTheBeam) {
     cone = ReadOk();
     ExpectNear(cone.right, Vector(2, 0, 0));
     ExpectNear(cone.forward, Vector(0, 0, 4));
-    // Before a build records a beam (a zero frame) the object's axes are the cone's.
+    // Before a build records a beam (a zero frame) the cone is the beam an unaimed build records: the light
+    // leaves along the object's +Z (the cone's forward is its negation), image right along +X.
     Gen().beam_frame = Matrix(Vector(), Vector(), Vector(), Vector());
     cone = ReadOk();
-    ExpectNear(cone.right, Vector(2, 0, 0));
-    ExpectNear(cone.forward, Vector(0, 0, 4));
+    ExpectNear(cone.right, Vector(-2, 0, 0));
+    ExpectNear(cone.up, Vector(0, 3, 0));
+    ExpectNear(cone.forward, Vector(0, 0, -4));
 }
 
 TEST_F(ConeDescriptionTest, AHeldPositionIsTheApex) {

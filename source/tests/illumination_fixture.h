@@ -1,6 +1,7 @@
 // A document for the illumination measures: the projector object and "Sonde" registered, the document made
-// active, and helpers for custom projectors and plain quads. A new projector at p with the identity matrix
-// shines along -Z; with width 200 cm and throw ratio 1.5 its 200 x 112.5 cm picture lies 300 cm ahead.
+// active, and helpers for custom projectors and plain quads. A projector shines along its own +Z (as its build
+// records the beam), so AddProjector turns it half a turn about Y: at p it shines along -Z; with width 200 cm
+// and throw ratio 1.5 its 200 x 112.5 cm picture lies 300 cm ahead.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ public:
         bc.SetFloat(kProjectorThrowRatio, ratio);
         bc.SetFloat(kCustomLumens, lumens);
         op->SetName(String(name));
-        op->SetRelPos(position);
+        op->SetMl(Matrix(position, Vector(-1, 0, 0), Vector(0, 1, 0), Vector(0, 0, -1)));
         Append(op, parent);
         return op;
     }

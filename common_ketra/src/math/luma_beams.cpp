@@ -6,6 +6,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "util/fnv_hash.h"
+
 namespace common_ketra {
 
 namespace {
@@ -201,18 +203,15 @@ bool LumaBeam::CoversBox(const Vector3D& lo, const Vector3D& hi) const {
 }
 
 std::uint64_t LumaBeam::Hash() const {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    const auto mix = [&h](std::uint64_t word) {
-        h ^= word;
-        h *= 0x100000001b3ull;
-    };
+    FnvHash hash;
+    const auto mix = [&hash](std::uint64_t word) { hash.MixWord(word); };
     for (int i = 0; i < 12; ++i) mix(std::bit_cast<std::uint64_t>(to_local.m[i]));
     for (const double v : {shift_x_per_depth, shift_y_per_depth, width0, width_slope, height0, height_slope,
                            image_width_per_depth, image_height_per_depth, lumens}) {
         mix(std::bit_cast<std::uint64_t>(v));
     }
     mix(valid ? std::bit_cast<std::uint64_t>(1.0) : 0u);
-    return h;
+    return hash.Value();
 }
 
 void LumaSpatialGrid::Init(std::int32_t size) {

@@ -32,6 +32,9 @@ inline constexpr Int32 SELECTION_SUB = 2;
 // node's bits.
 enum class UNDOTYPE : Int32 { CHANGE = 40, CHANGE_SMALL = 42, NEWOBJ = 44, DELETEOBJ = 45, BITS = 48 };
 
+// Kinds of the document's hierarchical change counts.
+enum class HDIRTYFLAGS : Int32 { OBJECT = 1, MATERIAL = 32 };
+
 class BaseSceneHook : public BaseList2D {
 public:
     using BaseList2D::BaseList2D;
@@ -109,6 +112,17 @@ public:
     const Filename& GetDocumentPath() const { return path_; }
     void SetDocumentPath(const Filename& folder) { path_ = folder; }
 
+    // Evaluates the document on the calling thread (main or worker): gathers the AddToExecution passes of
+    // every object of the tree, runs those below the generator priority (5000) by priority (in tree order
+    // within one priority), then, with `caches`, lets every generator check itself (CheckDirty) and asks it
+    // for its hierarchy with the build flags (the generator keeps or replaces its cache; generators inside
+    // the new caches are built when theirs is missing or stale), then runs the passes from 5000 on. The
+    // Execute passes run only with `expressions`. False when a pass answers anything but OK.
+    bool ExecutePasses(BaseThread* thread, bool animation, bool expressions, bool caches, BUILDFLAGS flags);
+    // The document's hierarchical change count of a kind: for materials, every insertion and removal of a
+    // material and every data change of one (SetDirty) counts.
+    UInt32 GetHDirty(HDIRTYFLAGS flags) const;
+
     // Marks the document changed (unsaved); each mark counts.
     void SetChanged() { ++changes_; }
     bool GetChanged() const { return changes_ > 0; }
@@ -126,6 +140,7 @@ private:
     std::map<Int32, std::unique_ptr<BaseSceneHook>> hooks_;
     std::atomic<Int64> changes_{0};
     std::vector<BaseMaterial*> materials_;
+    std::atomic<UInt32> material_list_changes_{0};  // insertions and removals, with the removed ones' counts
     std::unique_ptr<RenderData> render_ = std::make_unique<RenderData>();
     Filename path_;
     UInt64 last_active_ = 0;

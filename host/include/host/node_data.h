@@ -10,6 +10,7 @@
 #include "host/container.h"
 #include "host/description.h"
 #include "host/draw_pass.h"
+#include "host/execution.h"
 #include "host/render_codes.h"
 #include "host/types.h"
 
@@ -84,6 +85,8 @@ using DataAllocator = NodeData*();
 
 class HyperFile;
 class BaseObject;
+class BaseDocument;
+class BaseThread;
 struct HierarchyHelp;
 
 // Plugin data of an object. Besides the data container, an object's plugin data may keep state of its own in
@@ -109,6 +112,14 @@ public:
     // A generator's hierarchy: a new object tree that the host keeps as the object's cache (or the cache it
     // already holds, to keep it); null for none.
     virtual BaseObject* GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) { return nullptr; }
+    // Evaluation (BaseDocument::ExecutePasses): the passes the object asks for, run by priority; and, before
+    // the caches are built, a check that marks the object dirty for what the host does not watch itself.
+    virtual bool AddToExecution(BaseObject* op, PriorityList* list) { return false; }
+    virtual EXECUTIONRESULT Execute(BaseObject* op, BaseDocument* doc, BaseThread* bt, Int32 priority,
+                                    EXECUTIONFLAGS flags) {
+        return EXECUTIONRESULT::OK;
+    }
+    virtual void CheckDirty(BaseObject* op, const BaseDocument* doc) {}
 
     // Handles (handles.h): how many the object has, where handle `id` sits (filling `info`), what a new
     // position of it changes, which one lies under the view position (-1: none; QUALIFIER_MOUSEHIT set on a
@@ -174,8 +185,28 @@ public:
     virtual bool RenderEngineCheck(const BaseVideoPost* node, Int32 engine) const { return true; }
 };
 
+class EditorWindow;
+
 class SceneHookData : public NodeData {
 public:
+    // Evaluation (BaseDocument::ExecutePasses): the passes the hook asks for, run by priority among the
+    // objects' passes.
+    virtual bool AddToExecution(BaseSceneHook* node, PriorityList* list) { return false; }
+    virtual EXECUTIONRESULT Execute(BaseSceneHook* node, BaseDocument* doc, BaseThread* bt, Int32 priority,
+                                    EXECUTIONFLAGS flags) {
+        return EXECUTIONRESULT::OK;
+    }
+    // A mouse event of a view (BFM_INPUT_CHANNEL, BFM_INPUT_X, BFM_INPUT_Y, ...): true when the hook used it,
+    // so that the host's own tools do not see it.
+    virtual bool MouseInput(BaseSceneHook* node, BaseDocument* document, BaseDraw* view, EditorWindow* window,
+                            const BaseContainer& msg) {
+        return false;
+    }
+    // The cursor request of a view at the position: true when the hook set the cursor in `result`.
+    virtual bool GetCursorInfo(BaseSceneHook* node, BaseDocument* document, BaseDraw* view, Float x, Float y,
+                               BaseContainer& result) {
+        return false;
+    }
     // Draws over the objects of a view (flags SCENEHOOKDRAW::DRAW_PASS); `help` and `thread` may be null.
     virtual bool Draw(BaseSceneHook* node, BaseDocument* document, BaseDraw* view, BaseDrawHelp* help,
                       BaseThread* thread, SCENEHOOKDRAW flags) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/list_node.h"
+#include "host/marker.h"
 #include "host/types.h"
 
 namespace cinema {
@@ -67,6 +68,9 @@ private:
 // What the host hands a generator that builds its cache.
 struct HierarchyHelp {
     BaseDocument* document = nullptr;  // the document evaluated; may be null for a free object
+    BUILDFLAGS flags = BUILDFLAGS::NONE;
+    BaseDocument* GetDocument() const { return document; }
+    BUILDFLAGS GetBuildFlags() const { return flags; }
 };
 
 class BaseObject : public BaseList2D {
@@ -89,6 +93,10 @@ public:
     // The object's identity: unique among the objects of the process, never reused, new for a copy. Keys
     // that must not confuse a freed object with a new one at the same address use it.
     UInt64 GetGUID() const { return guid_; }
+    // The object's unique node identifier: new for every object and copy, kept by save and load.
+    const GeMarker& GetMarker() const { return marker_; }
+    // Host side: the marker a scene file names.
+    void SetMarker(const GeMarker& marker) { marker_ = marker; }
 
     // Editor and render visibility (MODE_ON, MODE_OFF, MODE_UNDEF); a new object is undefined. Other values
     // are ignored.
@@ -127,7 +135,8 @@ public:
     // tree.
     Matrix GetUpMg() const;
     // The bounding box of what the object shows, in its own coordinates: its centre and half-size. A polygon
-    // object's points; a generator's cache (every object of it); zero for anything else.
+    // object's points; a generator's cache (every object of it); a cube not built yet by its size; zero for
+    // anything else.
     Vector GetMp() const;
     Vector GetRad() const;
 
@@ -176,6 +185,12 @@ public:
     BaseObject* BuildCache(BaseDocument* document = nullptr);
     // A cache exists and the data did not change since it was built.
     bool IsCacheCurrent() const;
+    // The host's cache test for a build: true (rebuild) without a cache, when the data changed since the
+    // cache was built or when the build is for another purpose (the render bits of its flags differ).
+    bool CheckCache(const HierarchyHelp* help) const;
+    // Asks the plugin data for its hierarchy whatever the state of the cache (the generator decides whether
+    // to keep it) and keeps the answer as BuildCache does; answers the cache.
+    BaseObject* RebuildCache(const HierarchyHelp& help);
 
 protected:
     // Copies what an object kind keeps beside its container into a copy of the same kind.
@@ -186,6 +201,7 @@ private:
     friend class BaseTag;
 
     UInt64 guid_;
+    GeMarker marker_;
     Int32 editor_mode_ = MODE_UNDEF;
     Int32 render_mode_ = MODE_UNDEF;
     bool deform_mode_ = true;
@@ -200,6 +216,7 @@ private:
     std::vector<BaseTag*> tags_;
     std::unique_ptr<BaseObject> cache_;
     UInt32 cache_data_count_ = 0;  // the data change count when the cache was built
+    Int32 cache_render_bits_ = 0;  // the render bits of the build flags the cache was built with
 };
 
 // The live object with the identity (GetGUID), or null once it was freed.

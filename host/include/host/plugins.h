@@ -29,6 +29,9 @@ public:
     virtual ~CommandData() = default;
     // Runs the command (chosen from a menu) on the active document; false when it did not run.
     virtual bool Execute(BaseDocument* doc) { return false; }
+    // The command's state in the host's menus for the document (CMD_ENABLED, checked with CMD_VALUE added);
+    // enabled by default.
+    virtual Int32 GetState(BaseDocument* doc) { return CMD_ENABLED; }
 };
 // A viewport tool. While it is the document's active tool (BaseDocument::SetAction) the host hands it the
 // views' mouse events and cursor queries (tools.h) and calls its Draw when it draws a view. `data` is the
@@ -129,8 +132,8 @@ struct RegisteredPlugin {
     Int32 priority = 0;
     Int32 version = 0;      // disk level of nodes and data types; version of libraries
     Int32 record_size = 0;  // libraries: the size of the function record
-    Int32 parent = 0;   // preference pages: the parent page, 0 for none
-    Int32 sort = 0;     // preference pages: sort position
+    Int32 parent = 0;       // preference pages: the parent page, 0 for none
+    Int32 sort = 0;         // preference pages: sort position
     DataAllocator* allocator = nullptr;
     std::shared_ptr<CommandData> command;
     std::shared_ptr<ToolData> tool;
@@ -165,12 +168,12 @@ bool RegisterShaderPlugin(Int32 id, const String& name, Int32 flags, DataAllocat
                           const String& description, Int32 disk_level);
 bool RegisterVideoPostPlugin(Int32 id, const String& name, Int32 flags, DataAllocator* allocator,
                              const String& description, Int32 disk_level, Int32 priority);
-bool RegisterSceneHookPlugin(Int32 id, const String& name, Int32 flags, DataAllocator* allocator, Int32 priority,
-                             Int32 disk_level);
+bool RegisterSceneHookPlugin(Int32 id, const String& name, Int32 flags, DataAllocator* allocator,
+                             Int32 priority, Int32 disk_level);
 bool RegisterPreferencePlugin(Int32 id, const String& name, Int32 flags, DataAllocator* allocator,
                               const String& description, Int32 parent_id = 0, Int32 sort_position = 0);
-bool RegisterCommandPlugin(Int32 id, const String& name, Int32 flags, const BaseBitmap* icon, const String& help,
-                           CommandData* data);
+bool RegisterCommandPlugin(Int32 id, const String& name, Int32 flags, const BaseBitmap* icon,
+                           const String& help, CommandData* data);
 bool RegisterToolPlugin(Int32 id, const String& name, Int32 flags, const BaseBitmap* icon, const String& help,
                         ToolData* data);
 // A null class object is refused. The identifier is the class's GetId; `info` is the GUI's info value.
@@ -189,8 +192,8 @@ std::shared_ptr<CustomDataTypeClass> FindCustomDataTypeClass(Int32 type_id);
 template <typename Node>
 std::unique_ptr<Node> MakePluginNode(PluginKind kind, Int32 type, bool is_clone = false);
 
-// Allocates the plugin data of a node of `type`, registered as `kind`. False when the plugin's allocator fails;
-// a type without a registered allocator answers true with no data.
+// Allocates the plugin data of a node of `type`, registered as `kind`. False when the plugin's allocator
+// fails; a type without a registered allocator answers true with no data.
 bool AllocatePluginNodeData(PluginKind kind, Int32 type, std::unique_ptr<NodeData>& data);
 
 template <typename Node>

@@ -23,6 +23,10 @@ public:
     bool IsEmpty() const { return text_.empty(); }
     bool IsPopulated() const { return !text_.empty(); }
     cinema::Int64 GetLength() const;  // in code points
+    // The host's 64-bit hash of the text (equal texts, equal hashes; the empty text has one too).
+    cinema::UInt64 GetHashCode() const {
+        return static_cast<cinema::UInt64>(std::hash<std::string>{}(text_));
+    }
 
     String operator+(const String& o) const { return String(text_ + o.text_); }
     String& operator+=(const String& o) {

@@ -19,6 +19,11 @@ struct ViewPaintOptions {
     bool geometry = true;
     Vector background{0.22, 0.22, 0.24};
     Vector geometry_colour{0.62, 0.62, 0.6};
+    // A picture of the frame's size to paint over instead of the background (a render, say); another size
+    // is ignored.
+    const BaseBitmap* backdrop = nullptr;
+    // Only the screen-space calls and HUD texts of the log (world calls are left out).
+    bool screen_calls_only = false;
 };
 
 // A new 24-bit bitmap of the view's frame (the caller owns it); null when it cannot be made. `document` may

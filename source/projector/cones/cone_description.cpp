@@ -108,10 +108,8 @@ bool ProjectorGenerator::ReadConeDescription(const BaseObject* object,
     const bool custom = IsCustomProjector(source.container);
     source.resolved = model_record.from_database ? &model_record : nullptr;
     source.global = GetObjectGlobalMatrix(object);
-    // No build recorded a beam yet (a zero frame): the object's own axes are the beam.
-    const bool recorded = beam_frame.v1.GetSquaredLength() + beam_frame.v2.GetSquaredLength() +
-                              beam_frame.v3.GetSquaredLength() > 0.0;
-    source.beam_frame = recorded ? beam_frame : Matrix();
+    // Before a build recorded a beam, the beam an unaimed build records (along the object's +Z).
+    source.beam_frame = RecordedBeamFrame();
     source.axis_offset = GetAxisPointLocal(object);
     source.anchor_valid = anchor_valid;
     source.anchor = anchor;

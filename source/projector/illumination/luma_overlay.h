@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/base_draw.h"
 #include "host/document.h"
 #include "host/types.h"
 #include "math/luma_beams.h"
@@ -98,6 +99,11 @@ struct LumaMapOverlay {
     std::int32_t tasks = 0;
     std::int32_t measured = 0;
     std::int32_t rebuilds = 0;  // never reset
+
+    // Forgets everything but the statistics and the notice flag (luma_overlay_draw.cpp).
+    void Reset();
+    // 0 nothing, 1 inside the legend, 2 on its resize grip, at view pixel (x, y) (luma_overlay_draw.cpp).
+    Int32 HitTestLegend(const BaseDraw* view, Int32 x, Int32 y) const;
 };
 
 // Rebuilds the overlay's cells, partial flag, tile cache and statistics from the beams in its beam set and

@@ -241,7 +241,7 @@ void ProjectorGenerator::ApplyFreeFromTarget(BaseObject* object, bool free) {
     ReleaseHeldPosition(object);
     hold_mode = 0;
     const Matrix global = GetObjectGlobalMatrix(object);
-    const Matrix beam = WorldBeamLookAlong(global, beam_frame);
+    const Matrix beam = WorldBeamLookAlong(global, RecordedBeamFrame());
     const Vector pivot = global * -axis_offset;
     if (free) {
         // A free projector shines along its own Z axis with its own Y up: the object takes the beam's frame,

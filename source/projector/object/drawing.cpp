@@ -19,6 +19,7 @@
 #include "projector/build/generated_images.h"
 #include "projector/cones/accessory_resolution.h"
 #include "projector/cones/emission.h"
+#include "projector/object/lens_collision.h"
 #include "projector/object/lookups.h"
 #include "projector/object/projector_generator.h"
 #include "projector/object/projector_params.h"
@@ -116,8 +117,12 @@ bool ProjectorGenerator::QueueLensClashCheck(BaseObject* op, const BaseContainer
         return false;
     }
     const bool fitted = !ChosenAccessoryEntries(bc, record).empty();
-    return common_ketra::WatchLensForClashingAccessories(lens_watch, bc->GetInt32(kProjectorModel),
-                                                         record->id_lens, fitted);
+    if (!common_ketra::WatchLensForClashingAccessories(lens_watch, bc->GetInt32(kProjectorModel),
+                                                       record->id_lens, fitted)) {
+        return false;
+    }
+    WatchProjectorForLensClash(op);
+    return true;
 }
 
 DRAWRESULT ProjectorGenerator::Draw(BaseObject* op, DRAWPASS pass, BaseDraw* view, BaseDrawHelp* help) {

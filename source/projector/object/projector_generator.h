@@ -260,6 +260,33 @@ public:
     ShiftPadLayout LayoutShiftPad(BaseObject* object, const BaseDraw* view) const;
     bool ShiftPadGripPoint(BaseObject* object, const BaseDraw* view, Float& x, Float& y) const;
 
+    // ---- build pass (build_pass.cpp) and evaluation (evaluation.cpp), on evaluation threads ----
+    // The generated hierarchy: the previous cache when nothing changed, else a new one; none without a
+    // container or when the body build fails. Raises nothing.
+    BaseObject* GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) override;
+    // The passes at 1000 (materials), 4999 (restored origin, stack follow-up) and 5001 (hidden helpers, gate
+    // clearance, map cameras); Execute always answers OK and raises nothing.
+    bool AddToExecution(BaseObject* op, PriorityList* list) override;
+    EXECUTIONRESULT Execute(BaseObject* op, BaseDocument* doc, BaseThread* bt, Int32 priority,
+                            EXECUTIONFLAGS flags) override;
+    // The beam frame of the last build, or the one an unaimed build records before there is one.
+    Matrix RecordedBeamFrame() const;
+    // Marks the object's data changed when it moved since the last build.
+    void CheckDirty(BaseObject* op, const BaseDocument* doc) override;
+    // The hash that lets the material pass skip: document, its material changes, the object's data changes,
+    // its name and the state of the cached record.
+    UInt64 ComputeStateHash(const BaseObject* op, const BaseDocument* doc) const;
+    // Removes the chosen accessories that collide with the mounted lens as one undo step
+    // (lens_collision.cpp).
+    void RemoveClashingAccessories(BaseObject* object);
+
+private:
+    BaseObject* RunBuildPass(BaseObject* op, const HierarchyHelp* hh);
+    void RunMaterialPass(BaseObject* op, BaseDocument* doc);
+    void RunPlacementPass(BaseObject* op);
+    void RunAfterGeneratorsPass(BaseObject* op, BaseDocument* doc);
+
+public:
     // ---- handles (handles.cpp, handle_hit_test.cpp, handle_drags.cpp; main thread) ----
     // Ten handles (ProjectorHandleId of handles.h); 0 without an object.
     Int32 GetHandleCount(const BaseObject* op) const override;
@@ -295,8 +322,8 @@ public:
     // The object pass (target line, screen, cones, preview, gauge, ring, pad) and the handles pass (icons,
     // pad strip); skip for every other pass, an inactive projector, or an unselected one unless 4008.
     DRAWRESULT Draw(BaseObject* op, DRAWPASS pass, BaseDraw* view, BaseDrawHelp* help) override;
-    // Main thread: whether the lens of a catalogue projector with fitted accessories changed since the last
-    // look (the lens-collision check then runs).
+    // Main thread: when the lens of a catalogue projector with fitted accessories changed since the last look,
+    // puts it under the lens-collision watch and answers true.
     bool QueueLensClashCheck(BaseObject* op, const BaseContainer* bc);
     void DrawShiftPadOverlay(BaseObject* op, BaseDraw* view, BaseDrawHelp* help, const BaseContainer& bc);
     void DrawShiftPadStrip(BaseObject* op, BaseDraw* view, BaseDrawHelp* help, const BaseContainer& bc);
@@ -392,14 +419,17 @@ public:
     Vector axis_offset;      // from the axis point to the origin, object coordinates
     bool hold_flag = false;  // the rotation the hold stored is valid
     BuildHoldFrame build_hold_frame;
-    // The beam frame of the last build in object space (X -right, Y up, Z -forward); zero before one.
+    // The beam frame of the last build in object space (X -right, Y up, Z -forward); zero before one. The
+    // unbanked frame is the same beam with bank 0.
     Matrix beam_frame{Vector(), Vector(), Vector(), Vector()};
-    // The beam frame before the banking (object space, as beam_frame), and the global matrix of the last
-    // build (set by the build).
     Matrix unbanked_beam_frame{Vector(), Vector(), Vector(), Vector()};
+    // The global matrix of the last build that reached the body step; moves are measured against it.
     Matrix built_matrix;
     bool built_matrix_valid = false;
-    Matrix stored_rotation;  // the world axes last aimed or followed (offset 0); valid while hold_flag
+    Int32 render_mode = 0;          // 0 standard renderer, 1 gobo renderer in the viewport, 2 its render build
+    UInt32 test_pattern_dirty = 0;  // data changes of the slide's "Test Pattern" shader at the last build
+    UInt64 state_hash = 0;          // ComputeStateHash after the last material pass
+    Matrix stored_rotation;         // the world axes last aimed or followed (offset 0); valid while hold_flag
     bool protection_adjusted = false;
 
     // ---- the lens-shift zone (image widths) ----

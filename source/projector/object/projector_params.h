@@ -99,9 +99,11 @@ enum ProjectorParam : Int32 {
     kProjectorMatrixH = 60010,
     kProjectorMatrixV = 60011,
     kProjectorWidthRequest = 60015,
-    kProjectorRigOffset = 60016,  // vector
-    kProjectorRigFits = 60019,    // the rig fits its image circles
-    kStackUnitRow = 60020,        // on a stack unit's null
+    kProjectorRigOffset = 60016,      // vector: the world lens pivot of the last build (or a held position)
+    kProjectorAnchorWorld = 60017,    // vector: the world anchor the last build followed
+    kProjectorAnchorWritten = 60018,  // bool: 60017 was written by the last build
+    kProjectorRigFits = 60019,        // the rig fits its image circles
+    kStackUnitRow = 60020,            // on a stack unit's null
     kStackUnitColumn = 60021,
     kProjectorAimUp = 60022,     // vector: the aim state's up reference (host axes)
     kProjectorAimFlag = 60023,   // bool
@@ -131,6 +133,7 @@ enum ProjectorParam : Int32 {
     kProjectorSceneDistance = 60014,  // measured from the lens to the target
     kStackAppliedOrigin = 60025,      // vector
     kStackGapLimited = 60026,         // the extra cross gap is held by the image circle
+    kProjectorGateClearance = 60027,  // cm, read clamped to 2 .. 25; sized to the scene by evaluation
 };
 
 inline constexpr Int32 kStackUnitLineCount = 8;

@@ -33,12 +33,6 @@ MessageChannel& Channel() {
     return *channel;
 }
 
-bool LeftButtonHeld() {
-    BaseContainer state;
-    if (!GetInputState(BFM_INPUT_MOUSE, BFM_INPUT_MOUSELEFT, state)) return false;
-    return state.GetInt32(BFM_INPUT_VALUE) != 0;
-}
-
 constexpr Int32 kSettleDelayMs = 500;
 constexpr Int32 kSettleHoldOffMs = 2000;
 constexpr Int32 kSettleAfterEditMs = 515;
@@ -59,6 +53,12 @@ Float PositiveOr(Float value, Float fallback) {
 }
 
 }  // namespace
+
+bool LeftButtonHeld() {
+    BaseContainer state;
+    if (!GetInputState(BFM_INPUT_MOUSE, BFM_INPUT_MOUSELEFT, state)) return false;
+    return state.GetInt32(BFM_INPUT_VALUE) != 0;
+}
 
 CasingMaterialSpec ReadStoredCasing(const BaseContainer& container) {
     const Vector body = container.GetVector(kCasingSettledBody);

@@ -48,6 +48,9 @@ void SettleCasingMaterial(ProjectorGenerator& generator, BaseObject* object, Bas
 // Main thread only (ignored elsewhere): the text replaces any pending one, and the timer is armed unless it
 // already is.
 void PostDeferredMessage(const String& text);
+// The left mouse button is down (the user still drags); a failed query counts as up. The deferred jobs wait
+// while it is.
+bool LeftButtonHeld();
 // A 0.12 s timer on the main-thread queue that runs ShowDeferredMessage; a refused timer leaves the channel
 // unarmed, so that a later post tries again.
 void ArmDeferredMessageTimer();
