@@ -248,6 +248,46 @@ void SetActiveDocument(BaseDocument* document) {
     State().active = document;
 }
 
+void InsertBaseDocument(BaseDocument* document) {
+    if (!document) return;
+    std::lock_guard<std::mutex> guard(State().lock);
+    auto& docs = State().documents;
+    const bool known =
+        std::any_of(docs.begin(), docs.end(), [&](const auto& d) { return d.get() == document; });
+    if (!known) docs.emplace_back(document);
+}
+
+void KillDocument(BaseDocument*& document) {
+    if (!document) return;
+    std::unique_ptr<BaseDocument> owned;
+    {
+        std::lock_guard<std::mutex> guard(State().lock);
+        auto& docs = State().documents;
+        const auto it =
+            std::find_if(docs.begin(), docs.end(), [&](const auto& d) { return d.get() == document; });
+        if (it != docs.end()) {
+            owned = std::move(*it);
+            docs.erase(it);
+        } else {
+            owned.reset(document);
+        }
+        if (State().active == document) State().active = docs.empty() ? nullptr : docs.back().get();
+    }
+    document = nullptr;
+    owned.reset();  // freed outside the lock: plugins may ask for documents while theirs goes
+}
+
+bool IsOpenDocument(const BaseDocument* document) {
+    std::lock_guard<std::mutex> guard(State().lock);
+    const auto& docs = State().documents;
+    return std::any_of(docs.begin(), docs.end(), [&](const auto& d) { return d.get() == document; });
+}
+
+Int32 GetDocumentCount() {
+    std::lock_guard<std::mutex> guard(State().lock);
+    return static_cast<Int32>(State().documents.size());
+}
+
 void ResetDocuments() {
     std::lock_guard<std::mutex> guard(State().lock);
     State().active = nullptr;

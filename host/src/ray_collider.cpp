@@ -153,10 +153,19 @@ bool GeRayCollider::InitMesh(std::span<const Vector> points, std::span<const CPo
     return Build(points, polygons);
 }
 
+namespace {
+std::atomic<Int64> g_total_builds{0};
+}  // namespace
+
+Int64 GeRayCollider::GetTotalBuildCount() {
+    return g_total_builds.load();
+}
+
 bool GeRayCollider::Build(std::span<const Vector> points, std::span<const CPolygon> polygons) {
     scene_.reset();
     last_.clear();
     ++builds_;
+    ++g_total_builds;
     if (detail::TakeInjectedFailure(g_fail_builds)) return false;
     if (points.size() > static_cast<std::size_t>(kMaxPolygonObjectElements) ||
         polygons.size() > static_cast<std::size_t>(kMaxPolygonObjectElements))

@@ -548,6 +548,25 @@ BaseDocument* LoadDocument(const Filename& name, String* error) {
     return doc.release();
 }
 
+BaseDocument* LoadDocument(const Filename& name, Int32 filter, BaseThread* thread, String* error) {
+    if (thread) {
+        SetError(error, name.Utf8() + ": the stand-in loads on the calling thread only");
+        return nullptr;
+    }
+    if (!(filter & SCENEFILTER_OBJECTS)) {
+        SetError(error, name.Utf8() + ": a filter without objects reads nothing");
+        return nullptr;
+    }
+    BaseDocument* doc = LoadDocument(name, error);
+    if (doc && !(filter & SCENEFILTER_MATERIALS)) {
+        while (BaseMaterial* m = doc->GetFirstMaterial()) {
+            m->Remove();
+            BaseMaterial::Free(m);
+        }
+    }
+    return doc;
+}
+
 bool SaveDocument(BaseDocument* document, const Filename& name, String* error) {
     if (!document) {
         SetError(error, "no document to save");

@@ -3,7 +3,12 @@
 #include "projector/illumination/scene_hook.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include "host/polygon_object.h"
+#include "host/render_data.h"
+#include "projector/illumination/luma_overlay_draw.h"
+#include "projector/illumination/luma_videopost.h"
 
 #include <filesystem>
 #include <memory>
@@ -225,6 +230,38 @@ TEST_F(SceneHookTest, ARefusedJobLeavesTheFlagClearAndARedrawForAnotherDocumentO
     document_ = nullptr;
     maxon::RunMainThreadJobs();
     EXPECT_TRUE(DrawViewsCalls().empty());
+}
+
+TEST_F(SceneHookTest, TheDrawPassOfTheActiveViewUpdatesTheLumaMap) {
+    ASSERT_TRUE(RegisterLumaMapVideoPost());
+    BaseObject* p = AddProjector();
+    BaseContainer& bc = *p->GetDataInstance();
+    bc.SetInt32(kProjectorKind, kCustomProjector);
+    bc.SetFloat(kProjectorScreenWidth, 200.0);
+    bc.SetFloat(kProjectorThrowRatio, 1.5);
+    bc.SetFloat(kCustomLumens, 5000.0);
+    p->SetRelPos(Vector(0, 0, 300));
+    PolygonObject* wall = PolygonObject::Alloc(4, 1);
+    Vector* pt = wall->GetPointW();
+    pt[0] = Vector(-150, -100, 0), pt[1] = Vector(150, -100, 0), pt[2] = Vector(150, 100, 0),
+    pt[3] = Vector(-150, 100, 0);
+    wall->GetPolygonW()[0] = CPolygon{0, 1, 2, 3};
+    wall->Message(kMsgUpdate);
+    document_->InsertObject(wall, nullptr);
+    BaseDraw* view = document_->GetActiveBaseDraw();
+    BaseSceneHook* node = document_->FindSceneHook(kProjectorSceneHookId);
+    // Without a "Luma Map" the overlay stays empty.
+    Hook().Draw(node, document_, view, nullptr, nullptr, SCENEHOOKDRAW::DRAW_PASS);
+    ASSERT_NE(Hook().LumaOverlay(), nullptr);
+    EXPECT_EQ(Hook().LumaOverlay()->rebuilds, 0);
+    document_->GetActiveRenderData()->InsertVideoPostLast(BaseVideoPost::Alloc(kLumaMapVideoPostId));
+    Hook().Draw(node, document_, view, nullptr, nullptr, SCENEHOOKDRAW::HIGHLIGHT_PASS);  // not the draw pass
+    EXPECT_EQ(Hook().LumaOverlay()->rebuilds, 0);
+    Hook().Draw(node, document_, view, nullptr, nullptr, SCENEHOOKDRAW::DRAW_PASS);
+    EXPECT_EQ(Hook().LumaOverlay()->rebuilds, 1);
+    EXPECT_EQ(Hook().LumaOverlay()->beams, 1);
+    EXPECT_EQ(Hook().LumaOverlay()->receivers, 1);
+    EXPECT_EQ(Hook().LumaOverlay()->document, document_);
 }
 
 TEST_F(SceneHookTest, ADeletedProjectorsLinkStaysAndReadersSkipIt) {

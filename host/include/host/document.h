@@ -20,6 +20,11 @@ inline constexpr Int32 kDocumentType = 110059;
 
 class BaseDraw;
 class BaseMaterial;
+class BaseThread;
+
+// Filter bits of LoadDocument: what of the scene file is read.
+inline constexpr Int32 SCENEFILTER_OBJECTS = 1;
+inline constexpr Int32 SCENEFILTER_MATERIALS = 2;
 
 // Modes of SetActiveObject.
 inline constexpr Int32 SELECTION_NEW = 0;
@@ -157,6 +162,10 @@ Int32 AddDocumentFreedHook(DocumentFreedHook hook);
 // Loads a scene file into a new document (owned by the caller) whose path is the file's folder; null when the
 // file does not read, with the reason (naming the element that failed) in `error`.
 BaseDocument* LoadDocument(const Filename& name, String* error = nullptr);
+// The same with a filter: the objects and, with SCENEFILTER_MATERIALS, the materials (the stand-in's files
+// hold nothing else); null as well for a filter without SCENEFILTER_OBJECTS or when a thread is given (the
+// stand-in loads on the calling thread only).
+BaseDocument* LoadDocument(const Filename& name, Int32 filter, BaseThread* thread, String* error = nullptr);
 // Saves the document as a scene file (written beside the file, then moved into place), records the file's
 // folder as its path and clears its changed state; false, with the file left as it was and the reason in
 // `error`, when a node's data cannot be written or the file cannot be.
@@ -166,6 +175,16 @@ bool SaveDocument(BaseDocument* document, const Filename& name, String* error = 
 BaseDocument* GetActiveDocument();
 // Adds a document to the host's open documents (the host owns it) and makes it the active one.
 void SetActiveDocument(BaseDocument* document);
+// Adds a document to the host's open documents (the host owns it from now on) without making it active.
+void InsertBaseDocument(BaseDocument* document);
+// Removes the document from the host's open documents and frees it; the pointer is nulled. When it was the
+// active one, the last document left in the list becomes active (none left: the next GetActiveDocument
+// makes an empty one). A document outside the list is freed all the same.
+void KillDocument(BaseDocument*& document);
+// Whether the document is one of the host's open documents.
+bool IsOpenDocument(const BaseDocument* document);
+// How many documents the host has open.
+Int32 GetDocumentCount();
 // Closes every open document (tests).
 void ResetDocuments();
 

@@ -47,6 +47,8 @@ public:
     bool IsBuilt() const;
     // Builds done since the collider was made (tests of the rebuild rule).
     Int64 GetBuildCount() const { return builds_; }
+    // Builds done by every collider of the process (tests of what a whole call builds).
+    static Int64 GetTotalBuildCount();
 
     // Thread-safe queries. The direction need not be unit length (a zero direction meets nothing); hits lie
     // at distances from 0 to `length` along it. IntersectAll fills `hits` nearest first (equal distances by

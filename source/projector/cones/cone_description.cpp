@@ -33,6 +33,18 @@ double MatrixSide(Int32 pixels) {
 
 }  // namespace
 
+Matrix ConeFrameOf(const ConeSource& source) {
+    const Matrix& g = source.global;
+    const Matrix& b = source.beam_frame;
+    return Matrix(g * -source.axis_offset, g.TransformDirection(b.v1), g.TransformDirection(b.v2),
+                  g.TransformDirection(b.v3));
+}
+
+double ConeScreenDistance(const ConeSource& source, const Vector& apex, double width, double throw_ratio) {
+    const double measured = source.anchor_valid ? (source.anchor - apex).GetLength() : 0.0;
+    return AtLeast(common_ketra::ScreenDistance(measured, width, throw_ratio, kLengthFloor), kLengthFloor);
+}
+
 bool FillConeDescription(const ConeSource& source, common_ketra::ConeDescription& cone) {
     const BaseContainer* bc = source.container;
     if (bc == nullptr) return false;
@@ -78,20 +90,15 @@ bool FillConeDescription(const ConeSource& source, common_ketra::ConeDescription
                                         custom, 0.01 * bc->GetFloat(kCustomLensDiameter), lens_measured,
                                         lens_measured ? 0.01 * resolved->lens_diameter : 0.0);
 
-    const Matrix& g = source.global;
-    const Matrix& b = source.beam_frame;
-    const Vector apex = g * -source.axis_offset;
-    const double measured = source.anchor_valid ? (source.anchor - apex).GetLength() : 0.0;
-
-    cone.apex = AsLibraryVector(apex);
-    cone.right = AsLibraryVector(g.TransformDirection(b.v1));
-    cone.up = AsLibraryVector(g.TransformDirection(b.v2));
-    cone.forward = AsLibraryVector(g.TransformDirection(b.v3));
+    const Matrix frame = ConeFrameOf(source);
+    cone.apex = AsLibraryVector(frame.off);
+    cone.right = AsLibraryVector(frame.v1);
+    cone.up = AsLibraryVector(frame.v2);
+    cone.forward = AsLibraryVector(frame.v3);
     cone.screen_width = width;
     cone.aspect = MatrixSide(rows) / MatrixSide(columns);
     cone.throw_ratio = throw_ratio;
-    cone.screen_distance =
-        AtLeast(common_ketra::ScreenDistance(measured, width, throw_ratio, kLengthFloor), kLengthFloor);
+    cone.screen_distance = ConeScreenDistance(source, frame.off, width, throw_ratio);
     cone.shift_h = bc->GetFloat(kProjectorShiftH) + bc->GetFloat(kProjectorLensCentreX);
     cone.shift_v = bc->GetFloat(kProjectorShiftV) + bc->GetFloat(kProjectorLensCentreY);
     cone.lumens = lumens;
@@ -101,10 +108,14 @@ bool FillConeDescription(const ConeSource& source, common_ketra::ConeDescription
 
 bool ProjectorGenerator::ReadConeDescription(const BaseObject* object,
                                              common_ketra::ConeDescription& cone) const {
-    if (object == nullptr) return false;
+    if (object == nullptr || object->GetDataInstance() == nullptr) return false;
+    return FillConeDescription(ReadConeSource(object), cone);
+}
+
+ConeSource ProjectorGenerator::ReadConeSource(const BaseObject* object) const {
     ConeSource source;
     source.container = object->GetDataInstance();
-    if (source.container == nullptr) return false;
+    if (source.container == nullptr) return source;
     const bool custom = IsCustomProjector(source.container);
     source.resolved = model_record.from_database ? &model_record : nullptr;
     source.global = GetObjectGlobalMatrix(object);
@@ -114,7 +125,7 @@ bool ProjectorGenerator::ReadConeDescription(const BaseObject* object,
     source.anchor_valid = anchor_valid;
     source.anchor = anchor;
     source.lens_loss = !custom && source.resolved && ProjectorPreferences::LensLossPreference();
-    return FillConeDescription(source, cone);
+    return source;
 }
 
 }  // namespace cinema

@@ -23,6 +23,13 @@ struct ConeSource {
     bool lens_loss = false;  // the lens-loss preference; read only for a resolved catalogue projector
 };
 
+// The cone frame (world): offset the apex (the global matrix on the negated axis offset), axes the global
+// matrix on the beam frame's axes.
+Matrix ConeFrameOf(const ConeSource& source);
+// From the frame's apex to the anchor when the source holds one more than 0.001 away, else width x throw
+// ratio; at least 0.001. Width and throw ratio as the cone floors them.
+double ConeScreenDistance(const ConeSource& source, const Vector& apex, double width, double throw_ratio);
+
 // Fills `cone` and answers true. False, with `cone` untouched, without a container, or for a catalogue
 // projector whose lens is neither locked (4007) nor counted as covering (1004 "0"). Widths and throw ratios
 // are floored at 0.001 (NaN too), matrix sides below 2 count as 1, lumens are floored at 0.

@@ -11,12 +11,14 @@
 #include "host/material.h"
 #include "host/plugins.h"
 #include "preferences.h"
+#include "projector/illumination/luma_overlay_draw.h"
 #include "projector/object/lookups.h"
 #include "projector/object/plugin_materials.h"
 #include "projector/object/slides.h"
 #include "projector/projector_functions.h"
 #include "registration.h"
 #include "row_state.h"
+#include "util/fnv_hash.h"
 
 namespace cinema {
 
@@ -29,13 +31,6 @@ UInt64 Address(const void* p) {
 ProjectorSceneHook* HookOf(BaseDocument* document) {
     BaseSceneHook* node = document ? document->FindSceneHook(kProjectorSceneHookId) : nullptr;
     return node ? node->GetNodeData<ProjectorSceneHook>() : nullptr;
-}
-
-// FNV-1a 64 over bytes.
-UInt64 Fnv1a64(const std::uint8_t* begin, const std::uint8_t* end) {
-    UInt64 h = 0xcbf29ce484222325ull;
-    for (const std::uint8_t* p = begin; p != end; ++p) h = (h ^ *p) * 0x100000001b3ull;
-    return h;
 }
 
 // The document's change counts of its materials (their number and data changes), and of its objects and
@@ -72,7 +67,7 @@ void RefreshAllSlideMaterials(BaseDocument* document) {
 UInt64 ObjectGuidHash(const BaseObject* object) {
     if (!object) return 0;
     const GeMarker& marker = object->GetMarker();
-    return Fnv1a64(marker.Bytes(), marker.Bytes() + marker.Size());
+    return common_ketra::FnvHash().MixBytes(marker.Bytes(), marker.Bytes() + marker.Size()).Value();
 }
 
 UInt64 ProjectorListHash(BaseDocument* document) {
@@ -280,8 +275,18 @@ void ProjectorSceneHook::ExecuteHook(BaseDocument* document) {
     }
 }
 
-bool ProjectorSceneHook::Draw(BaseSceneHook*, BaseDocument*, BaseDraw*, BaseDrawHelp*, BaseThread*,
-                              SCENEHOOKDRAW) {
+bool ProjectorSceneHook::Draw(BaseSceneHook*, BaseDocument* document, BaseDraw* view, BaseDrawHelp*,
+                              BaseThread*, SCENEHOOKDRAW flags) {
+    if (flags != SCENEHOOKDRAW::DRAW_PASS || !document || !view || view != document->GetActiveBaseDraw()) {
+        return true;
+    }
+    try {
+        if (!luma_overlay_) luma_overlay_ = std::make_unique<LumaMapOverlay>();
+        // The links are copied under their lock; no cone is read while it is held.
+        UpdateLumaOverlay(*luma_overlay_, document, view, DocumentLinkedProjectors(document));
+    } catch (const std::exception&) {
+        // No overlay this draw.
+    }
     return true;
 }
 

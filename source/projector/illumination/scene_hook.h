@@ -48,6 +48,8 @@ std::vector<BaseObject*> DocumentLinkedProjectors(BaseDocument* document);
 // The projector object's execution pass links it in its document's hook.
 void TrackProjectorInSceneHook(BaseObject* projector);
 
+struct LumaMapOverlay;
+
 class ProjectorSceneHook : public SceneHookData {
 public:
     static NodeData* Alloc();
@@ -81,6 +83,8 @@ public:
     Int32 LastCameraMapping() const { return last_camera_mapping_; }
     std::size_t DataDirtyEntries() const { return data_dirty_by_key_.size(); }
     std::size_t NameEntries() const { return name_by_key_.size(); }
+    // The luma map overlay of the document's active view; null before its first draw.
+    const LumaMapOverlay* LumaOverlay() const { return luma_overlay_.get(); }
 
     // Under the spin lock (never held across another lock or a host call that evaluates).
     template <typename Visit>
@@ -129,6 +133,7 @@ private:
     Int32 resolution_width_ = -1;
     Int32 resolution_height_ = -1;
     Alive alive_;
+    std::unique_ptr<LumaMapOverlay> luma_overlay_;
 };
 
 // "Projector Interaction" at priority 3000, disk level 1.

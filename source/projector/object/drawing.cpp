@@ -19,6 +19,7 @@
 #include "projector/build/generated_images.h"
 #include "projector/cones/accessory_resolution.h"
 #include "projector/cones/emission.h"
+#include "projector/object/draw_image.h"
 #include "projector/object/lens_collision.h"
 #include "projector/object/lookups.h"
 #include "projector/object/projector_generator.h"
@@ -39,34 +40,6 @@ constexpr Float kLengthFloor = 0.001;
 constexpr Vector kWhite{1.0, 1.0, 1.0};
 constexpr Vector kRingColour{0.2, 0.7, 1.0};
 constexpr Int32 kRingSegments = 48;
-
-struct DrawImage {
-    Float width = 1.0;
-    Float throw_ratio = 1.0;
-    Float matrix_h = 1920.0;
-    Float matrix_v = 1080.0;
-    common_ketra::ConeOptics optics;
-};
-
-DrawImage ReadDrawImage(ProjectorGenerator& g, const BaseContainer& bc, const ResolvedProjector* record) {
-    DrawImage image;
-    image.width = std::max(bc.GetFloat(kProjectorScreenWidth), kLengthFloor);
-    image.throw_ratio = std::max(bc.GetFloat(kProjectorThrowRatio), kLengthFloor);
-    Int32 h = 1920, v = 1080;
-    if (IsCustomProjector(&bc)) {
-        h = bc.GetInt32(kCustomMatrixWidth);
-        v = bc.GetInt32(kCustomMatrixHeight);
-    } else if (record && record->from_database) {
-        h = record->matrix_h;
-        v = record->matrix_v;
-    }
-    image.matrix_h = h < 2 ? 1.0 : h;
-    image.matrix_v = v < 2 ? 1.0 : v;
-    image.optics = {image.throw_ratio, image.matrix_v / image.matrix_h, image.width,
-                    bc.GetFloat(kProjectorShiftH) + bc.GetFloat(kProjectorLensCentreX),
-                    bc.GetFloat(kProjectorShiftV) + bc.GetFloat(kProjectorLensCentreY)};
-    return image;
-}
 
 struct ConeOutline {
     Vector apex;
@@ -156,7 +129,7 @@ void ProjectorGenerator::DrawObjectPass(BaseObject* op, BaseDraw* view, BaseDraw
                                         const ResolvedProjector* record) {
     const bool lit = IsProjectorLit(op);
     const bool luma = false;  // the luma overlay does not draw yet
-    const DrawImage image = ReadDrawImage(*this, bc, record);
+    const DrawImage image = ReadDrawImage(bc, record);
     const Matrix global = GetObjectGlobalMatrix(op);
     Matrix frame = global * beam_frame;
     frame.off = global * -GetAxisPointLocal(op);
@@ -192,39 +165,15 @@ void ProjectorGenerator::DrawObjectPass(BaseObject* op, BaseDraw* view, BaseDraw
     }
 
     if (bc.GetBool(kShowImageCone) || bc.GetBool(kShowLensPreview)) {
-        const bool custom = IsCustomProjector(&bc);
-        Float lo = 0.8, hi = 1.5;
-        if (custom) {
-            lo = std::max(bc.GetFloat(kCustomTrMin), 0.01);
-            hi = std::max(bc.GetFloat(kCustomTrMax), 0.01);
-        } else if (record && record->from_database) {
-            lo = record->tr_min;
-            hi = record->tr_max;
-        }
-        Float range_lo = lo, range_hi = hi;
-        if (ResolveOpticsRangeOnObject(&bc, record, image.width, range_lo, range_hi)) {
-            lo = range_lo;
-            hi = range_hi;
-        }
-        std::vector<common_ketra::LensWindow> windows;
-        const bool collect = !custom && !bc.GetBool(kProjectorLensLock);
-        if (collect) {
-            CollectObjectLensWindows(&bc, image.width, static_cast<Int32>(image.matrix_h),
-                                     static_cast<Int32>(image.matrix_v), windows);
-        }
+        const DrawThrowRange range = ResolveDrawThrowRange(bc, record, image);
+        const Float lo = range.lo, hi = range.hi;
+        const std::vector<common_ketra::LensWindow>& windows = range.windows;
         const Vector beam = BeamColourOfProjector(op);
         Vector outline = beam;
-        const Int32 lens = bc.GetInt32(kProjectorLens);
-        const auto mounted =
-            std::find_if(windows.begin(), windows.end(),
-                         [&](const common_ketra::LensWindow& w) { return w.lens_id == lens; });
-        if (mounted != windows.end()) {
-            const common_ketra::RgbColour c = LensWindowSpectralColour(mounted->tr_min, mounted->tr_max);
+        if (range.mounted) {
+            const common_ketra::RgbColour c =
+                LensWindowSpectralColour(range.mounted->tr_min, range.mounted->tr_max);
             outline = Vector(c.r, c.g, c.b);
-            if (mounted->tr_min > 0.0 && mounted->tr_max > 0.0) {
-                lo = mounted->tr_min;
-                hi = std::max(mounted->tr_max, mounted->tr_min);
-            }
         }
         view->SetPen(outline);
         const bool reachable =
@@ -279,7 +228,7 @@ void ProjectorGenerator::DrawObjectPass(BaseObject* op, BaseDraw* view, BaseDraw
                 view->SetPen(outline);
             }
             BaseDocument* document = help->GetDocument();
-            if (document && collect && !windows.empty() && document->GetActiveObject() == op) {
+            if (document && !windows.empty() && document->GetActiveObject() == op) {
                 if (document->GetActiveBaseDraw() == view) DrawTrGaugeOverlay(op, view, bc, windows, frame);
             } else {
                 tr_gauge.valid = false;

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "host/handles.h"
 #include "host/jobs.h"
 #include "host/node_data.h"
@@ -59,6 +61,7 @@ inline Matrix GetObjectGlobalMatrix(const BaseObject* object) {
 }
 
 struct CalcBlockData;
+struct ConeSource;
 class BaseDraw;
 struct ShiftPadPlacement;
 struct ShiftPadLayout;
@@ -341,6 +344,11 @@ public:
     // The projector's cone for lighting (cones/cone_description.cpp); false, the cone untouched, when it has
     // none. Reads only; safe on render threads.
     bool ReadConeDescription(const BaseObject* object, common_ketra::ConeDescription& cone) const;
+    // What that cone is made of (the generator state it reads); `object` not null.
+    ConeSource ReadConeSource(const BaseObject* object) const;
+    // The geometry that shows the image and its throw-ratio range (cones/draw_geometry_json.cpp): frame,
+    // screen distance, range, screen and image quads, the rig's units and the range markers. Main thread.
+    nlohmann::json WriteDrawGeometryJson(BaseObject* object, const BaseContainer* container);
 
     // ---- aim and axis hold (aim.cpp) ----
     // Sets the relative rotation to the angles (heading, pitch, bank), lifting the rotation lock of the
