@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -66,21 +67,40 @@ Figures ReadFigures(const std::string& output, const std::string& name) {
     return f;
 }
 
-// The PNG's size and how many of its pixels are not black; false when it does not decode.
-bool ReadPng(const fs::path& file, int& width, int& height, long& lit) {
+// A decoded PNG: its size and RGB pixels.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    long NotBlack() const {
+        long lit = 0;
+        for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) lit += rgb[i] + rgb[i + 1] + rgb[i + 2] > 0;
+        return lit;
+    }
+    const unsigned char* At(int x, int y) const {
+        return &rgb[3 * (static_cast<std::size_t>(y) * width + x)];
+    }
+    int Sum(int x, int y) const { return At(x, y)[0] + At(x, y)[1] + At(x, y)[2]; }
+};
+
+// False when the file does not decode.
+bool ReadPng(const fs::path& file, Picture& picture) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, file.c_str())) return false;
     image.format = PNG_FORMAT_RGB;
-    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return false;
-    width = static_cast<int>(image.width);
-    height = static_cast<int>(image.height);
-    lit = 0;
-    for (std::size_t i = 0; i + 2 < pixels.size(); i += 3)
-        lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 0;
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) return false;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
     return true;
 }
+
+// A pixel of the picture where a point of the venue lands, and what it must show.
+struct PixelCheck {
+    std::string what;
+    int x, y;
+    enum Kind { Lit, Dark } kind;
+};
 
 struct HandFigures {
     std::string name;
@@ -98,6 +118,7 @@ TEST(VenueE2E, EachVenuePrintsItsFiguresAndRendersItsCamera) {
         std::string venue;
         std::vector<HandFigures> projectors;
         std::vector<std::pair<std::string, std::string>> probes;  // the place and panel of each probe
+        std::vector<PixelCheck> pixels;
     } venues[] = {
         {"conference_hall",
          {{"Stage rig", "Aldrion Orvel 8, lens Standard zoom 1.2-2.0, 2 x 1 stack", 1.5, 7.5, 5.0, 3.125, 0.0,
@@ -106,7 +127,13 @@ TEST(VenueE2E, EachVenuePrintsItsFiguresAndRendersItsCamera) {
          // in the middle and sqrt(7.5^2 + 2^2) = 7.76 m 2 m aside; 5000 mm over 1920 columns: 2.60 mm/px.
          {{"Sonde left", "(-2.00, 1.70, 0.00) m:\n  1024.0 lux | 7.76 m | 2.60 mm/px\n"},
           {"Sonde centre", "(0.00, 1.70, 0.00) m:\n  1024.0 lux | 7.50 m | 2.60 mm/px\n"},
-          {"Sonde right", "(2.00, 1.70, 0.00) m:\n  1024.0 lux | 7.76 m | 2.60 mm/px\n"}}},
+          {"Sonde right", "(2.00, 1.70, 0.00) m:\n  1024.0 lux | 7.76 m | 2.60 mm/px\n"}},
+         // The camera at (0, 1.75, -5.6) m with a 24 mm lens on a 36 mm film: 853.3 px per unit of X / Z.
+         {{"the image below its centre (0, 1.4, 0)", 640, 360 + 853 * 35 / 560, PixelCheck::Lit},
+          {"the image's left part (-2, 1.0, 0)", 640 - 853 * 200 / 560, 360 + 853 * 75 / 560,
+           PixelCheck::Lit},
+          {"the wall above the image (0, 3.3, 0)", 640, 360 - 853 * 155 / 560, PixelCheck::Dark},
+          {"the wall beside the image (-2.8, 1.7, 0)", 640 - 853 * 280 / 560, 368, PixelCheck::Dark}}},
         {"outdoor_facade",
          {{"Facade 1", "Corvessa Dravon 30 4K, lens Standard zoom 1.2-2.0", 1.6, 8.0, 5.0, 3.125, 0.3, 30000,
            1920.0},
@@ -119,7 +146,16 @@ TEST(VenueE2E, EachVenuePrintsItsFiguresAndRendersItsCamera) {
          // The lit probe takes one projector's 1920 lux at sqrt(8^2 + 1.5^2) = 8.14 m; the balcony stands
          // between the probe above it and the lens of "Facade 3" below, so that probe reads lower: nothing.
          {{"Sonde lit", "(-2.50, 4.00, 0.00) m:\n  1920.0 lux | 8.14 m | 2.60 mm/px\n"},
-          {"Sonde shadow", "(2.50, 5.00, 0.00) m:\n  No projector lights this point\n"}}},
+          {"Sonde shadow", "(2.50, 5.00, 0.00) m:\n  No projector lights this point\n"}},
+         // The camera at (0, 4, -23) m with a 36 mm lens: 1280 px per unit of X / Z. The balcony's shadow on
+         // the face reaches from its top (4.7 m) to 250 + 220 x 800 / 630 = 529 cm; the image ends at 5.56 m.
+         {{"Facade 2's image (-2.5, 3.0, 0)", 640 - 1280 * 250 / 2300, 360 + 1280 * 100 / 2300,
+           PixelCheck::Lit},
+          {"Facade 3's image below the balcony (2.5, 3.0, 0)", 640 + 1280 * 250 / 2300,
+           360 + 1280 * 100 / 2300, PixelCheck::Lit},
+          {"the balcony's shadow (2.5, 5.0, 0)", 640 + 1280 * 250 / 2300, 360 - 1280 * 100 / 2300,
+           PixelCheck::Dark},
+          {"the face above the images (0, 7, 0)", 640, 360 - 1280 * 300 / 2300, PixelCheck::Dark}}},
     };
     for (const auto& venue : venues) {
         const fs::path scene = kVenues / (venue.venue + ".json");
@@ -149,12 +185,24 @@ TEST(VenueE2E, EachVenuePrintsItsFiguresAndRendersItsCamera) {
             EXPECT_NE(r.output.find("Sonde \"" + probe + "\" at " + line), std::string::npos)
                 << probe << " in\n"
                 << r.output;
-        int width = 0, height = 0;
-        long lit = 0;
-        ASSERT_TRUE(ReadPng(png, width, height, lit)) << png;
-        EXPECT_EQ(width, 1280);
-        EXPECT_EQ(height, 720);
-        EXPECT_GT(lit, 1280L * 720 / 4) << venue.venue;
+        EXPECT_EQ(r.output.find("did not settle"), std::string::npos) << r.output;
+        Picture picture;
+        ASSERT_TRUE(ReadPng(png, picture)) << png;
+        EXPECT_EQ(picture.width, 1280);
+        EXPECT_EQ(picture.height, 720);
+        EXPECT_GT(picture.NotBlack(), 1280L * 720 / 4) << venue.venue;
+        // Where the projectors' light lands the wall takes the luma tint (red above blue) over the card and
+        // is far brighter than the surface the house or street light alone shows.
+        int dark_sum = 0;
+        for (const PixelCheck& check : venue.pixels) {
+            if (check.kind == PixelCheck::Dark) dark_sum = std::max(dark_sum, picture.Sum(check.x, check.y));
+        }
+        for (const PixelCheck& check : venue.pixels) {
+            const unsigned char* p = picture.At(check.x, check.y);
+            if (check.kind != PixelCheck::Lit) continue;
+            EXPECT_GT(picture.Sum(check.x, check.y), 2 * dark_sum) << venue.venue << ": " << check.what;
+            EXPECT_GT(p[0], p[2] + 20) << venue.venue << ": " << check.what;
+        }
         EXPECT_EQ(Bytes(scene), before) << venue.venue;
     }
     fs::remove_all(folder);

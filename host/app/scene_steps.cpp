@@ -4,10 +4,12 @@
 #include <cctype>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "host/base_draw.h"
 #include "host/bitmap.h"
 #include "host/document.h"
+#include "host/execution.h"
 #include "host/jobs.h"
 #include "host/object.h"
 #include "host/render.h"
@@ -17,19 +19,23 @@ namespace halyx_host {
 
 namespace {
 
-// Builds the caches of the object and of everything below it that are missing or out of date; answers how
-// many were built.
-int BuildTree(cinema::BaseObject* first, cinema::BaseDocument* document) {
-    int built = 0;
-    for (cinema::BaseObject* object = first; object; object = object->GetNext()) {
-        if (!object->IsCacheCurrent()) {
-            const cinema::UInt32 before = object->GetDirty(cinema::DirtyFlags::Cache);
-            object->BuildCache(document);
-            if (object->GetDirty(cinema::DirtyFlags::Cache) != before) ++built;
-        }
-        built += BuildTree(object->GetDown(), document);
+// What an evaluation may change on the objects of the tree: their data dirty counts and their global
+// matrices. Caches are left out: a generator may rebuild on every pass without changing anything.
+void AppendObjectState(const cinema::BaseObject* first, std::vector<double>& state) {
+    for (const cinema::BaseObject* object = first; object; object = object->GetNext()) {
+        const cinema::Matrix m = object->GetMg();
+        state.push_back(object->GetDirty(cinema::DirtyFlags::Data));
+        state.push_back(object->GetDirty(cinema::DirtyFlags::Matrix));
+        for (const cinema::Vector& v : {m.off, m.v1, m.v2, m.v3}) state.insert(state.end(), {v.x, v.y, v.z});
+        AppendObjectState(object->GetDown(), state);
     }
-    return built;
+}
+
+std::vector<double> DocumentState(cinema::BaseDocument* document) {
+    std::vector<double> state{static_cast<double>(document->GetChangeCount()),
+                              static_cast<double>(document->GetMaterials().size())};
+    AppendObjectState(document->GetFirstObject(), state);
+    return state;
 }
 
 cinema::BaseObject* FirstCamera(cinema::BaseObject* first) {
@@ -62,10 +68,10 @@ EvaluationResult EvaluateDocument(cinema::BaseDocument* document, int max_passes
     if (!document) return result;
     while (result.passes < max_passes) {
         ++result.passes;
-        const cinema::Int64 changes = document->GetChangeCount();
-        const int built = BuildTree(document->GetFirstObject(), document);
-        const std::size_t jobs = maxon::RunMainThreadJobs();
-        if (built == 0 && jobs == 0 && document->GetChangeCount() == changes) {
+        const std::vector<double> before = DocumentState(document);
+        document->ExecutePasses(nullptr, true, true, true, cinema::BUILDFLAGS::NONE);
+        maxon::RunMainThreadJobs();
+        if (DocumentState(document) == before) {
             result.settled = true;
             break;
         }

@@ -17,12 +17,13 @@ inline constexpr int kMaxEvaluationPasses = 8;
 // The outcome of evaluating a document.
 struct EvaluationResult {
     int passes = 0;        // passes run
-    bool settled = false;  // the last pass rebuilt nothing and changed nothing
+    bool settled = false;  // the last pass changed nothing
 };
 
-// Evaluates the document pass after pass: every generator whose cache is missing or out of date is built,
-// then the main-thread jobs the pass queued are run. Stops after the first pass that builds nothing and
-// leaves the document unchanged, or after `max_passes`.
+// Evaluates the document pass after pass (the document's execution passes, its generators' caches and scene
+// hooks), then the main-thread jobs the pass queued. Stops after the first pass that leaves the document's
+// change count, its materials and its objects' data dirty counts and global matrices as they were, or after
+// `max_passes`.
 EvaluationResult EvaluateDocument(cinema::BaseDocument* document, int max_passes = kMaxEvaluationPasses);
 
 // Refuses a render path that is not a ".png" file or that names the scene file itself.
