@@ -44,11 +44,12 @@ void BM_Venue(benchmark::State& state) {
             state.SkipWithError(("cannot open the venue: " + error.Utf8()).c_str());
             break;
         }
+        SetActiveDocument(document);  // the scene hook works on the active document only
         halyx_host::EvaluateDocument(document);
         bool failed = false;
         benchmark::DoNotOptimize(SummariseVenue(document, failed));
         const std::string rendered = halyx_host::RenderDocumentToPng(document, png.string());
-        BaseDocument::Free(document);
+        KillDocument(document);
         if (failed || !rendered.empty()) {
             state.SkipWithError(failed ? "a projector failed" : rendered.c_str());
             break;
