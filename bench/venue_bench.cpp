@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/document.h"
+#include "host/jobs.h"
 #include "host/module.h"
 #include "host/parallel.h"
 #include "plugin_main.h"
@@ -24,6 +25,7 @@ const char* const kVenues[] = {"conference_hall", "outdoor_facade"};
 
 void StartPlugin() {
     static const bool started = [] {
+        maxon::SetMainThread();  // as the host program: the evaluation's jobs run here
         SetPluginPath(Filename(HALYX_BENCH_PLUGIN_ROOT));
         return PluginStart();
     }();
