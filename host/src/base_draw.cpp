@@ -319,6 +319,24 @@ void DrawObjects(BaseDocument* doc, BaseDraw* view, BaseObject* first, bool pare
 
 }  // namespace
 
+std::vector<std::pair<BaseSceneHook*, SceneHookData*>> SceneHooksByPriority(BaseDocument* document) {
+    std::vector<RegisteredPlugin> plugins;
+    for (RegisteredPlugin& p : PluginRegistry::Instance().Plugins()) {
+        if (p.kind == PluginKind::SceneHook) plugins.push_back(std::move(p));
+    }
+    std::stable_sort(
+        plugins.begin(), plugins.end(),
+        [](const RegisteredPlugin& a, const RegisteredPlugin& b) { return a.priority > b.priority; });
+    std::vector<std::pair<BaseSceneHook*, SceneHookData*>> hooks;
+    if (!document) return hooks;
+    for (const RegisteredPlugin& p : plugins) {
+        BaseSceneHook* hook = document->FindSceneHook(p.id);
+        if (auto* data = hook ? dynamic_cast<SceneHookData*>(hook->GetNodeData()) : nullptr)
+            hooks.emplace_back(hook, data);
+    }
+    return hooks;
+}
+
 void DrawView(BaseDocument* document, BaseDraw* view) {
     if (!document || !view) return;
     view->BeginDrawing();
@@ -326,18 +344,8 @@ void DrawView(BaseDocument* document, BaseDraw* view) {
     DrawObjects(document, view, document->GetFirstObject(), false, DRAWPASS::OBJECT);
     DrawObjects(document, view, document->GetFirstObject(), false, DRAWPASS::HANDLES);
 
-    std::vector<RegisteredPlugin> hooks;
-    for (RegisteredPlugin& p : PluginRegistry::Instance().Plugins()) {
-        if (p.kind == PluginKind::SceneHook) hooks.push_back(std::move(p));
-    }
-    std::stable_sort(hooks.begin(), hooks.end(), [](const RegisteredPlugin& a, const RegisteredPlugin& b) {
-        return a.priority > b.priority;
-    });
-    for (const RegisteredPlugin& p : hooks) {
-        BaseSceneHook* hook = document->FindSceneHook(p.id);
-        if (auto* data = hook ? dynamic_cast<SceneHookData*>(hook->GetNodeData()) : nullptr)
-            data->Draw(hook, document, view, nullptr, nullptr, SCENEHOOKDRAW::DRAW_PASS);
-    }
+    for (const auto& [hook, data] : SceneHooksByPriority(document))
+        data->Draw(hook, document, view, nullptr, nullptr, SCENEHOOKDRAW::DRAW_PASS);
 
     if (const auto tool = PluginRegistry::Instance().Find(PluginKind::Tool, document->GetAction());
         tool && tool->tool) {

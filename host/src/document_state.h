@@ -9,6 +9,7 @@
 #include "host/base_draw.h"
 #include "host/document.h"
 #include "host/material.h"
+#include "host/node_data.h"
 
 namespace cinema {
 
@@ -38,5 +39,9 @@ struct BaseDocument::ViewState {
     BaseDraw* active = nullptr;
     std::map<Int32, BaseContainer> tool_data;  // settings of the tools, by plugin identifier
 };
+
+// The registered scene hooks of the document with their data, highest priority first (the order in which
+// they draw and see a view's mouse events and cursor queries).
+std::vector<std::pair<BaseSceneHook*, SceneHookData*>> SceneHooksByPriority(BaseDocument* document);
 
 }  // namespace cinema

@@ -32,6 +32,9 @@ BaseContainer* GetToolData(BaseDocument* document, Int32 tool_id) {
 
 bool SendViewMouseInput(BaseDocument* document, BaseDraw* view, const BaseContainer& msg) {
     if (!document || !view) return false;
+    for (const auto& [hook, data] : SceneHooksByPriority(document)) {
+        if (data->MouseInput(hook, document, view, view->GetEditorWindow(), msg)) return true;
+    }
     const auto tool = FindTool(document->GetAction());
     BaseContainer* data = GetToolData(document, document->GetAction());
     if (!tool || !data) return false;
@@ -41,6 +44,10 @@ bool SendViewMouseInput(BaseDocument* document, BaseDraw* view, const BaseContai
 BaseContainer QueryViewCursor(BaseDocument* document, BaseDraw* view, Float x, Float y) {
     BaseContainer result;
     if (!document || !view) return result;
+    for (const auto& [hook, data] : SceneHooksByPriority(document)) {
+        if (data->GetCursorInfo(hook, document, view, x, y, result)) return result;
+        result = BaseContainer();
+    }
     const auto tool = FindTool(document->GetAction());
     BaseContainer* data = GetToolData(document, document->GetAction());
     if (tool && data) tool->GetCursorInfo(document, *data, view, x, y, result);

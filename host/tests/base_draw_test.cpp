@@ -39,8 +39,21 @@ public:
     Matrix last_mg;
 };
 
+// Its mouse events and cursor queries: it uses Ctrl clicks and sets the cursor right of x = 500.
+std::vector<Int32> g_hook_clicks;
+
 class HookData : public SceneHookData {
 public:
+    bool MouseInput(BaseSceneHook* node, BaseDocument* document, BaseDraw* view, EditorWindow* window,
+                    const BaseContainer& msg) override {
+        g_hook_clicks.push_back(msg.GetInt32(BFM_INPUT_X));
+        return node && document && view && window && (msg.GetInt32(BFM_INPUT_QUALIFIER) & QUALIFIER_CTRL);
+    }
+    bool GetCursorInfo(BaseSceneHook*, BaseDocument*, BaseDraw*, Float x, Float,
+                       BaseContainer& result) override {
+        result.SetInt32(RESULT_CURSOR, MOUSE_ARROW_HV);
+        return x >= 500.0;
+    }
     bool Draw(BaseSceneHook*, BaseDocument*, BaseDraw* view, BaseDrawHelp*, BaseThread*,
               SCENEHOOKDRAW flags) override {
         g_calls.push_back("hook:" + std::to_string(static_cast<int>(flags)));
@@ -86,6 +99,7 @@ protected:
         ResetDocuments();
         ResetDrawViewsCalls();
         g_calls.clear();
+        g_hook_clicks.clear();
         ASSERT_TRUE(RegisterObjectPlugin(
             kDrawnType, "Drawn", 0, [] { return static_cast<NodeData*>(new DrawnData); }, "", nullptr, 0));
         ASSERT_TRUE(RegisterSceneHookPlugin(
@@ -302,6 +316,31 @@ TEST_F(Views, ToolsGetTheirSettingsMouseEventsAndCursorQueries) {
     EXPECT_EQ(cursor.GetFloat(2), 7.0);
     EXPECT_EQ(tool_->GetResourceSymbol().Utf8(), "toolprobe");
     EXPECT_EQ(tool_->GetState(doc_), CMD_ENABLED);
+}
+
+TEST_F(Views, SceneHooksSeeMouseEventsAndCursorQueriesBeforeTheTool) {
+    BaseDraw* view = doc_->GetActiveBaseDraw();
+    doc_->SetAction(kToolId);
+    // The hook uses the Ctrl click; the tool never sees it. The plain click goes on to the tool.
+    EXPECT_TRUE(SendViewMouseInput(doc_, view, MakeMouseEvent(10, 20, false, QUALIFIER_CTRL)));
+    EXPECT_TRUE(tool_->clicks.empty());
+    EXPECT_TRUE(SendViewMouseInput(doc_, view, MakeMouseEvent(30, 40)));
+    EXPECT_EQ(g_hook_clicks, (std::vector<Int32>{10, 30}));
+    ASSERT_EQ(tool_->clicks.size(), 1u);
+    EXPECT_EQ(tool_->clicks[0][1], 30);
+    // Without a tool the hook still sees the event.
+    doc_->SetAction(0);
+    EXPECT_TRUE(SendViewMouseInput(doc_, view, MakeMouseEvent(50, 0, false, QUALIFIER_CTRL)));
+    EXPECT_FALSE(SendViewMouseInput(doc_, view, MakeMouseEvent(60, 0)));
+    EXPECT_EQ(g_hook_clicks.size(), 4u);
+
+    // The hook's cursor wins where it sets one; elsewhere the tool's, with nothing of the hook's left over.
+    doc_->SetAction(kToolId);
+    EXPECT_EQ(QueryViewCursor(doc_, view, 600, 0).GetInt32(RESULT_CURSOR), MOUSE_ARROW_HV);
+    const BaseContainer tool_cursor = QueryViewCursor(doc_, view, 3, 4);
+    EXPECT_EQ(tool_cursor.GetInt32(RESULT_CURSOR), MOUSE_CROSS);
+    doc_->SetAction(0);
+    EXPECT_EQ(QueryViewCursor(doc_, view, 3, 4).Size(), 0);
 }
 
 }  // namespace

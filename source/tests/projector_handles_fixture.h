@@ -21,6 +21,11 @@ protected:
         OpticsObjectTest::SetUp();
         maxon::SetMainThread();
         ResetInputState();
+        NewDocument();
+    }
+    // A fresh document (the previous one freed) whose view's camera stands 1000 cm in front of the origin.
+    void NewDocument() {
+        BaseDocument::Free(doc_);
         doc_ = BaseDocument::Alloc();
         ASSERT_NE(doc_, nullptr);
         view_ = doc_->GetActiveBaseDraw();

@@ -29,6 +29,7 @@ inline constexpr Int32 BFM_INPUT_MOUSE = FourCharCode('m', 'o', 'u', 's');
 inline constexpr Int32 BFM_INPUT_KEYBOARD = FourCharCode('k', 'b', 'r', 'd');
 inline constexpr Int32 BFM_INPUT_MOUSELEFT = 1;
 inline constexpr Int32 BFM_INPUT_MOUSERIGHT = 2;
+inline constexpr Int32 BFM_INPUT_MOUSEMIDDLE = 3;
 
 // Qualifier bits of events.
 inline constexpr Int32 QUALIFIER_SHIFT = 1;
@@ -42,7 +43,9 @@ inline constexpr Int32 BFM_CURSORINFO_Y = 4;
 inline constexpr Int32 RESULT_CURSOR = 1;
 inline constexpr Int32 MOUSE_POINT_HAND = 0;
 inline constexpr Int32 MOUSE_CROSS = 4;
+inline constexpr Int32 MOUSE_MOVE = 13;
 inline constexpr Int32 MOUSE_ARROW_H = 16;
+inline constexpr Int32 MOUSE_ARROW_HV = 18;
 
 // A press of the mouse button at the window position.
 BaseContainer MakeMouseEvent(Int32 x, Int32 y, bool double_click = false, Int32 qualifiers = 0,

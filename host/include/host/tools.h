@@ -14,12 +14,16 @@ class BaseDraw;
 // InitDefaultSettings; null without a document or such a tool.
 BaseContainer* GetToolData(BaseDocument* document, Int32 tool_id);
 
-// Hands a mouse event of the view (MakeMouseEvent of input_events.h) to the document's active tool; false
-// without a document, view or active tool, or when the tool answers false.
+// The host's Move tool.
+inline constexpr Int32 kMoveToolId = 200000088;
+
+// Hands a mouse event of the view (MakeMouseEvent of input_events.h) to the document's scene hooks, highest
+// priority first, and, when none used it, to the active tool; false without a document or view, or when
+// neither a hook nor the active tool used it.
 bool SendViewMouseInput(BaseDocument* document, BaseDraw* view, const BaseContainer& msg);
 
-// The active tool's cursor for the view position: the result container its GetCursorInfo filled (entry
-// RESULT_CURSOR); an empty container without an active tool.
+// The cursor for the view position: the result container (entry RESULT_CURSOR) of the first scene hook that
+// set the cursor, else of the active tool's GetCursorInfo; an empty container when none did.
 BaseContainer QueryViewCursor(BaseDocument* document, BaseDraw* view, Float x, Float y);
 
 }  // namespace cinema

@@ -16,6 +16,7 @@
 #include "host/link.h"
 #include "host/node_data.h"
 #include "host/object.h"
+#include "projector/illumination/scene_hook_input.h"
 
 namespace cinema {
 
@@ -64,6 +65,11 @@ public:
                             EXECUTIONFLAGS flags) override;
     bool Draw(BaseSceneHook* node, BaseDocument* document, BaseDraw* view, BaseDrawHelp* help,
               BaseThread* thread, SCENEHOOKDRAW flags) override;
+    // The view's mouse events and cursor queries (scene_hook_input.cpp).
+    bool MouseInput(BaseSceneHook* node, BaseDocument* document, BaseDraw* view, EditorWindow* window,
+                    const BaseContainer& msg) override;
+    bool GetCursorInfo(BaseSceneHook* node, BaseDocument* document, BaseDraw* view, Float x, Float y,
+                       BaseContainer& result) override;
 
     void TrackProjector(BaseObject* projector);
     // The projector whose view the camera is: the camera itself when it is a projector, else the linked
@@ -85,6 +91,7 @@ public:
     std::size_t NameEntries() const { return name_by_key_.size(); }
     // The luma map overlay of the document's active view; null before its first draw.
     const LumaMapOverlay* LumaOverlay() const { return luma_overlay_.get(); }
+    const LensShiftClickMemory& ClickMemory() const { return click_memory_; }
 
     // Under the spin lock (never held across another lock or a host call that evaluates).
     template <typename Visit>
@@ -134,6 +141,7 @@ private:
     Int32 resolution_height_ = -1;
     Alive alive_;
     std::unique_ptr<LumaMapOverlay> luma_overlay_;
+    LensShiftClickMemory click_memory_;
 };
 
 // "Projector Interaction" at priority 3000, disk level 1.
