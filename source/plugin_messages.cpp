@@ -5,6 +5,7 @@
 #include "host/module.h"
 #include "preferences.h"
 #include "projector/object/settle.h"
+#include "projector/venue_summary.h"
 #include "texture_ram_disk.h"
 #include "update_sync.h"
 
@@ -33,9 +34,11 @@ bool PluginMessage(Int32 id, void* data) {
             if (!data) return false;
             const auto* command_line = static_cast<const CommandLineData*>(data);
             ParseParityCommandLine(command_line->argc, command_line->argv);
+            ParseVenueCommandLine(command_line->argc, command_line->argv);
             return false;
         }
         case kMessageProgramStarted: {
+            RunVenueSummary();
             RunParity();
             // Downloads use the proxy and the certificate bundle of the preferences from the start.
             ProjectorPreferences::ApplyNetworkSettings();

@@ -15,6 +15,7 @@
 #include "host/jobs.h"
 #include "host/module.h"
 #include "host/output.h"
+#include "scene_steps.h"
 
 namespace halyx_host {
 
@@ -22,7 +23,9 @@ namespace {
 
 using EntryFunction = int (*)(int, void*, void*, void*);
 
-void Complain(const std::string& text) { std::fprintf(stderr, "halyx-host: %s\n", text.c_str()); }
+void Complain(const std::string& text) {
+    std::fprintf(stderr, "halyx-host: %s\n", text.c_str());
+}
 
 }  // namespace
 
@@ -51,15 +54,28 @@ HostOptions ParseHostArguments(const std::vector<std::string>& argv, const std::
             }
             options.background_wait_seconds = seconds;
             ++i;
-        } else if (a == "-scene" || a == "-save_scene") {
-            if (i + 1 >= argv.size()) {
+        } else if (a == "-open" || a == "-scene" || a == "-render" || a == "-save" || a == "-save_scene") {
+            if (i + 1 >= argv.size() || argv[i + 1].empty()) {
                 options.error = a + " needs a file";
                 return options;
             }
-            (a == "-scene" ? options.scene : options.save_scene) = argv[++i];
+            const std::string& file = argv[++i];
+            if (a == "-open" || a == "-scene") {
+                options.scene = file;
+                options.evaluate = a == "-open";
+            } else {
+                (a == "-render" ? options.render : options.save_scene) = file;
+            }
         } else if (a.rfind("g_", 0) == 0 && a.find('=') != std::string::npos) {
             if (!maxon::ParseConfigArgument(a)) options.error = "not a configuration value: " + a;
         }
+    }
+    if (!options.render.empty()) {
+        if (options.scene.empty()) {
+            options.error = "-render needs a scene to render (-open FILE)";
+            return options;
+        }
+        options.error = CheckRenderPath(options.render, options.scene);
     }
     return options;
 }
@@ -78,7 +94,8 @@ int RunHost(const HostOptions& options) {
     void* module = dlopen(module_path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         const char* why = dlerror();
-        Complain("cannot load the plugin module " + module_path.string() + ": " + (why ? why : "unknown error"));
+        Complain("cannot load the plugin module " + module_path.string() + ": " +
+                 (why ? why : "unknown error"));
         return 2;
     }
     auto entry = reinterpret_cast<EntryFunction>(dlsym(module, "c4d_main"));
@@ -90,12 +107,14 @@ int RunHost(const HostOptions& options) {
 
     cinema::Int32 version = cinema::kHostApiVersion;
     const cinema::HostFunctionTable* table = cinema::GetHostFunctionTable();
-    if (entry(cinema::kActionInitialise, &version, nullptr, const_cast<cinema::HostFunctionTable*>(table)) == -3) {
+    if (entry(cinema::kActionInitialise, &version, nullptr, const_cast<cinema::HostFunctionTable*>(table)) ==
+        -3) {
         Complain("the plugin module refused this host (API version " + std::to_string(version) + ")");
         return 3;
     }
     auto message = [&](cinema::Int32 id, void* data) {
-        return entry(cinema::kActionMessage, reinterpret_cast<void*>(static_cast<std::intptr_t>(id)), data, nullptr);
+        return entry(cinema::kActionMessage, reinterpret_cast<void*>(static_cast<std::intptr_t>(id)), data,
+                     nullptr);
     };
     if (message(cinema::kMessageInitResources, nullptr) != 1) {
         Complain("the plugin's resources could not be initialised from " + root.string());
@@ -117,6 +136,12 @@ int RunHost(const HostOptions& options) {
             return 5;
         }
         cinema::SetActiveDocument(doc);
+        if (options.evaluate) {
+            const EvaluationResult evaluated = EvaluateDocument(doc);
+            if (!evaluated.settled)
+                Complain("the scene did not settle within " + std::to_string(evaluated.passes) +
+                         " evaluation passes");
+        }
     }
 
     std::vector<const char*> argv;
@@ -140,8 +165,20 @@ int RunHost(const HostOptions& options) {
     }
     maxon::RunUntilIdle();
 
-    int exit_code = 0;
-    if (!options.save_scene.empty()) {
+    // A plugin job that failed (a projector whose model the catalogue does not know, say) leaves the scene
+    // unrendered and unsaved.
+    int exit_code = cinema::ProgramExitCode();
+    if (exit_code != 0 && (!options.render.empty() || !options.save_scene.empty()))
+        Complain("the scene is neither rendered nor saved: the plugin's run failed (exit code " +
+                 std::to_string(exit_code) + ")");
+    if (exit_code == 0 && !options.render.empty()) {
+        const std::string error = RenderDocumentToPng(cinema::GetActiveDocument(), options.render);
+        if (!error.empty()) {
+            Complain("cannot render the scene: " + error);
+            exit_code = 6;
+        }
+    }
+    if (exit_code == 0 && !options.save_scene.empty()) {
         cinema::String error;
         if (!cinema::SaveDocument(cinema::GetActiveDocument(), cinema::Filename(options.save_scene),
                                   &error)) {
@@ -155,7 +192,7 @@ int RunHost(const HostOptions& options) {
     entry(cinema::kActionEnd, nullptr, nullptr, nullptr);
     // The module stays loaded until the process ends, as the host application keeps its modules: a background
     // job that outlasted the wait may still be running.
-    return exit_code != 0 ? exit_code : cinema::ProgramExitCode();
+    return exit_code;
 }
 
 }  // namespace halyx_host

@@ -14,26 +14,31 @@ inline constexpr const char* kModuleFileName = "halyx.so";
 inline constexpr int kDefaultBackgroundWaitSeconds = 300;
 
 struct HostOptions {
-    std::string plugin_root;        // folder holding the module and its resources
-    bool diagnostic = false;        // show the diagnostic output channel
+    std::string plugin_root;  // folder holding the module and its resources
+    bool diagnostic = false;  // show the diagnostic output channel
     int background_wait_seconds = kDefaultBackgroundWaitSeconds;
     std::string scene;              // a scene file to open as the active document after start
+    bool evaluate = false;          // evaluate the opened scene before the module gets the command line
+    std::string render;             // a PNG file to render the scene's camera into
     std::string save_scene;         // where to save the active document when the run ends
     std::vector<std::string> args;  // the whole command line, handed to the module as its arguments
     std::string error;              // set when the command line cannot be used
 };
 
 // Reads the host's own switches: "-plugin_root DIR", "-diagnostic", "-background_wait SECONDS" (0 to 86400),
-// "-scene FILE", "-save_scene FILE" and "g_name=value" configuration values.
-// Every argument, the host's own included, is kept for the module's command-line message.
+// "-open FILE" (a scene opened and evaluated), "-scene FILE" (a scene opened as it is), "-render FILE.png",
+// "-save FILE" or "-save_scene FILE", and "g_name=value" configuration values. A render needs a scene, a PNG
+// path and another file than the scene. Every argument, the host's own included, is kept for the module's
+// command-line message.
 HostOptions ParseHostArguments(const std::vector<std::string>& argv, const std::string& default_root);
 
-// Loads the module and runs it: initialise, resource message, start, the scene (when given), command line,
-// program started, the main-thread jobs and timers until none is left and the module's background jobs have
-// ended (at most the background wait; then a warning), the scene saved (when asked), end of activity, end.
-// Answers the process exit code: 0 on success, 2 when the module cannot be loaded, 3 when it refuses the
-// host, 4 when it does not start, 5 when the scene cannot be opened or saved, or the exit code a plugin job
-// set.
+// Loads the module and runs it: initialise, resource message, start, the scene (when given, evaluated for
+// "-open"), command line, program started, the main-thread jobs and timers until none is left and the
+// module's background jobs have ended (at most the background wait; then a warning), the scene rendered
+// and saved (when asked and no plugin job failed), end of activity, end. Answers the process exit code: 0 on
+// success, 2 when the command line or the module cannot be used, 3 when the module refuses the host, 4 when
+// it does not start, 5 when the scene cannot be opened or saved, 6 when the render fails, or the exit code a
+// plugin job set.
 int RunHost(const HostOptions& options);
 
 }  // namespace halyx_host

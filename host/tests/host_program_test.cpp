@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,14 +11,16 @@
 #include <vector>
 
 #include "host/config.h"
+#include "standin_run.h"
 
 namespace halyx_host {
 namespace {
 
 TEST(HostProgram, ReadsItsOwnSwitchesAndKeepsEveryArgument) {
     maxon::RegisterConfigBool("g_host_test", false, "");
-    const std::vector<std::string> argv = {"halyx-host", "-plugin_root", "/opt/p", "-diagnostic",
-                                           "g_host_test=1", "-qz_calc_parity", "L1", "a.json", "b.json"};
+    const std::vector<std::string> argv = {"halyx-host",  "-plugin_root",  "/opt/p",
+                                           "-diagnostic", "g_host_test=1", "-qz_calc_parity",
+                                           "L1",          "a.json",        "b.json"};
     const HostOptions o = ParseHostArguments(argv, "/default");
     EXPECT_TRUE(o.error.empty());
     EXPECT_EQ(o.plugin_root, "/opt/p");
@@ -45,6 +46,35 @@ TEST(HostProgram, ReadsItsOwnSwitchesAndKeepsEveryArgument) {
     EXPECT_EQ(scenes.save_scene, "out.json");
     EXPECT_FALSE(ParseHostArguments({"halyx-host", "-scene"}, "/d").error.empty());
     EXPECT_FALSE(ParseHostArguments({"halyx-host", "-save_scene"}, "/d").error.empty());
+    EXPECT_FALSE(scenes.evaluate);
+
+    const HostOptions venue = ParseHostArguments(
+        {"halyx-host", "-open", "venue.json", "-render", "venue.PNG", "-save", "venue.json"}, "/d");
+    EXPECT_TRUE(venue.error.empty()) << venue.error;
+    EXPECT_EQ(venue.scene, "venue.json");
+    EXPECT_TRUE(venue.evaluate);
+    EXPECT_EQ(venue.render, "venue.PNG");
+    EXPECT_EQ(venue.save_scene, "venue.json");
+}
+
+TEST(HostProgram, RefusesSceneSwitchesItCannotHonour) {
+    const struct {
+        std::vector<std::string> argv;
+        std::string error;
+    } rows[] = {
+        {{"-open"}, "-open needs a file"},
+        {{"-open", ""}, "-open needs a file"},
+        {{"-render"}, "-render needs a file"},
+        {{"-save"}, "-save needs a file"},
+        {{"-render", "a.png"}, "-render needs a scene to render (-open FILE)"},
+        {{"-open", "a.json", "-render", "a.jpg"}, "-render writes a PNG file: a.jpg does not end in .png"},
+        {{"-open", "a.json", "-render", "a"}, "-render writes a PNG file: a does not end in .png"},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> argv = {"halyx-host"};
+        argv.insert(argv.end(), row.argv.begin(), row.argv.end());
+        EXPECT_EQ(ParseHostArguments(argv, "/d").error, row.error) << row.argv.size();
+    }
 }
 
 TEST(HostProgram, MissingModuleIsAnError) {
@@ -70,16 +100,11 @@ StandInRun RunStandIn(const std::string& mode, const std::string& arguments = ""
     const auto log = std::filesystem::temp_directory_path() /
                      ("halyx-standin-" + std::to_string(::getpid()) + "-" + mode + ".log");
     std::filesystem::remove(log);
-    const std::string command = "HALYX_STANDIN_MODE='" + mode + "' HALYX_STANDIN_LOG='" + log.string() +
-                                "' '" + HALYX_HOST_BIN + "' -plugin_root '" + HALYX_STANDIN_ROOT + "' " +
-                                arguments + " 2>&1";
+    const testing::ProgramRun program = testing::RunHostWithStandIn(
+        "HALYX_STANDIN_MODE='" + mode + "' HALYX_STANDIN_LOG='" + log.string() + "' ", arguments);
     StandInRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
-    const int status = pclose(pipe);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exit_code = program.exit_code;
+    run.output = program.output;
     std::ifstream in(log);
     for (std::string line; std::getline(in, line);) run.calls.push_back(line);
     std::filesystem::remove(log);

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/document.h"
 #include "host/execution.h"
@@ -12,12 +13,16 @@
 #include "host/tags.h"
 #include "math/projection_cone.h"
 #include "projector/build/gate_box.h"
+#include "projector/build/gobo_cache.h"
+#include "projector/build/projection_light.h"
 #include "projector/host_frames.h"
 #include "projector/object/build_pass.h"
 #include "projector/object/lookups.h"
 #include "projector/object/projector_generator.h"
 #include "projector/object/projector_params.h"
 #include "projector_evaluation_fixture.h"
+#include "shader/testpattern_shader.h"
+#include "texture_ram_disk.h"
 
 namespace cinema {
 namespace {
@@ -213,6 +218,50 @@ TEST_P(RigLightTest, LightsGoToTheUnitsOrTheRoot) {
     }
     EXPECT_EQ(on_root, c.root_lights);
     EXPECT_EQ(on_units, c.unit_lights);
+}
+
+// The name (on the texture RAM disk) of the picture a gobo light under `unit` shows, or empty.
+std::string GoboPictureOf(const BaseObject* unit) {
+    for (const BaseObject* child = unit->GetDown(); child; child = child->GetNext()) {
+        if (child->GetType() != kRendererLightType) continue;
+        const BaseContainer* picture = child->GetDataInstance()->GetContainerInstance(GOBOLIGHT_PICTURE);
+        if (!picture) return {};
+        const std::string path = picture->GetFilename(GOBOLIGHT_PICTURE_PATH).Utf8();
+        return path.substr(path.rfind('/') + 1);
+    }
+    return {};
+}
+
+TEST_F(BuildPassTest, EachUnitOfARigKeepsItsOwnViewportGoboPicture) {
+    ResetGoboCaches();
+    ASSERT_TRUE(RegisterTestPatternShader());
+    SetEngine(kRenderEngineGobo);
+    bc().SetInt32(kProjectorKind, kCustomProjector);
+    bc().SetBool(kStackEnabled, true);
+    bc().SetInt32(kStackUnits, 2);
+    bc().SetInt32(kStackUnitsCross, 1);
+    bc().SetInt32(kFrameChoice, 1);
+    bc().SetBool(kStackGatePerUnit, true);
+    Evaluate();  // the slide material is made on the main thread
+    op_->SetDirty(DirtyFlags::Data);
+    BaseObject* root = Evaluate();
+    ASSERT_NE(root, nullptr);
+    std::vector<std::string> pictures;
+    for (BaseObject* child = root->GetDown(); child; child = child->GetNext()) {
+        if (child->GetDataInstance()->GetDataPointer(kStackUnitRow)) pictures.push_back(GoboPictureOf(child));
+    }
+    // The two units' windows differ (each has its own shift), so each has its own file, and the second
+    // unit's picture does not replace the first's.
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_NE(pictures[0], pictures[1]);
+    for (const std::string& name : pictures) {
+        EXPECT_FALSE(name.empty());
+        EXPECT_TRUE(TextureRamDisk::Exists(String(name))) << name;
+    }
+    EXPECT_EQ(UnitGoboSlot(0, 0), 1);
+    EXPECT_EQ(UnitGoboSlot(1, 0), 65);
+    EXPECT_EQ(UnitGoboSlot(0, 2), 3);
+    ResetGoboCaches();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rigs, RigLightTest,

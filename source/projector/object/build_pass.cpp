@@ -136,8 +136,12 @@ void AddProjectionLights(BaseObject* op, BaseDocument* document, BaseObject* roo
         if (placement == placements.end()) continue;
         const Float sh = placement->shift_h + bc.GetFloat(kProjectorLensCentreX);
         const Float sv = placement->shift_v + bc.GetFloat(kProjectorLensCentreY);
-        BuildProjectionLight(unit, beam_direction, o.throw_ratio, o.aspect, sh, sv, o.clearance, gobo,
-                             brightness);
+        // Each unit keeps its own viewport picture: sharing the whole image's slot would let every unit's
+        // picture replace (and delete) the one before.
+        RendererRecord unit_renderer = renderer;
+        unit_renderer.slot = UnitGoboSlot(row, column);
+        BuildProjectionLight(unit, beam_direction, o.throw_ratio, o.aspect, sh, sv, o.clearance,
+                             gobo ? &unit_renderer : nullptr, brightness);
         if (map_cameras) {
             CreateStackMapCamera(unit, beam_direction, o.throw_ratio, o.aspect, sh, sv,
                                  column + 64 * row + 33);
@@ -146,6 +150,10 @@ void AddProjectionLights(BaseObject* op, BaseDocument* document, BaseObject* roo
 }
 
 }  // namespace
+
+Int32 UnitGoboSlot(Int32 row, Int32 column) {
+    return 1 + column + 64 * row;
+}
 
 Matrix UnaimedBeamFrame() {
     return HostMatrixFromBeamFrame(common_ketra::MakeBeamFrame(ToKetraDir(Vector(0.0, 0.0, 1.0)),

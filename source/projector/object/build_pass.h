@@ -17,6 +17,10 @@ class BaseDocument;
 // stands for a build not made yet.
 Matrix UnaimedBeamFrame();
 
+// The gobo picture slot of a stack unit's light (row 60020, column 60021): 1 + column + 64 x row, so that it
+// never meets the whole image's slot 0 nor another unit's.
+Int32 UnitGoboSlot(Int32 row, Int32 column);
+
 // Whether `global` moved away from the matrix of the last build: offsets by a squared distance above 1e-8,
 // X and Z axes by a squared difference above 1e-10 (the Y axis is not compared).
 bool MovedSinceBuild(const Matrix& global, const Matrix& built);

@@ -1,0 +1,119 @@
+#include "scene_steps.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "host/base_draw.h"
+#include "host/bitmap.h"
+#include "host/document.h"
+#include "host/execution.h"
+#include "host/jobs.h"
+#include "host/object.h"
+#include "host/render.h"
+#include "host/render_data.h"
+
+namespace halyx_host {
+
+namespace {
+
+// What an evaluation may change on the objects of the tree: their data dirty counts and their global
+// matrices. Caches are left out: a generator may rebuild on every pass without changing anything.
+void AppendObjectState(const cinema::BaseObject* first, std::vector<double>& state) {
+    for (const cinema::BaseObject* object = first; object; object = object->GetNext()) {
+        const cinema::Matrix m = object->GetMg();
+        state.push_back(object->GetDirty(cinema::DirtyFlags::Data));
+        state.push_back(object->GetDirty(cinema::DirtyFlags::Matrix));
+        for (const cinema::Vector& v : {m.off, m.v1, m.v2, m.v3}) state.insert(state.end(), {v.x, v.y, v.z});
+        AppendObjectState(object->GetDown(), state);
+    }
+}
+
+std::vector<double> DocumentState(cinema::BaseDocument* document) {
+    std::vector<double> state{static_cast<double>(document->GetChangeCount()),
+                              static_cast<double>(document->GetMaterials().size())};
+    AppendObjectState(document->GetFirstObject(), state);
+    return state;
+}
+
+cinema::BaseObject* FirstCamera(cinema::BaseObject* first) {
+    for (cinema::BaseObject* object = first; object; object = object->GetNext()) {
+        if (object->GetType() == cinema::kCameraObjectType) return object;
+        if (cinema::BaseObject* below = FirstCamera(object->GetDown())) return below;
+    }
+    return nullptr;
+}
+
+std::string RenderResultText(cinema::RENDERRESULT result) {
+    switch (result) {
+        case cinema::RENDERRESULT::OUTOFMEMORY:
+            return "out of memory (the resolution is beyond the renderer's limits)";
+        case cinema::RENDERRESULT::ASSETMISSING:
+            return "an asset is missing";
+        case cinema::RENDERRESULT::SAVINGFAILED:
+            return "saving failed";
+        case cinema::RENDERRESULT::USERBREAK:
+            return "the render was stopped";
+        default:
+            return "error " + std::to_string(static_cast<int>(result));
+    }
+}
+
+}  // namespace
+
+EvaluationResult EvaluateDocument(cinema::BaseDocument* document, int max_passes) {
+    EvaluationResult result;
+    if (!document) return result;
+    while (result.passes < max_passes) {
+        ++result.passes;
+        const std::vector<double> before = DocumentState(document);
+        document->ExecutePasses(nullptr, true, true, true, cinema::BUILDFLAGS::NONE);
+        maxon::RunMainThreadJobs();
+        if (DocumentState(document) == before) {
+            result.settled = true;
+            break;
+        }
+    }
+    return result;
+}
+
+std::string CheckRenderPath(const std::string& render_path, const std::string& scene_path) {
+    std::string extension = std::filesystem::path(render_path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension != ".png") return "-render writes a PNG file: " + render_path + " does not end in .png";
+    std::error_code ec;
+    if (!scene_path.empty() && std::filesystem::equivalent(render_path, scene_path, ec))
+        return "-render " + render_path + " would write over the scene file";
+    return {};
+}
+
+std::string RenderDocumentToPng(cinema::BaseDocument* document, const std::string& png_path) {
+    if (!document) return "there is no document to render";
+    cinema::BaseDraw* view = document->GetRenderBaseDraw();
+    if (!view) return "the document has no view to render";
+    if (!view->GetSceneCamera(document)) {
+        cinema::BaseObject* camera = FirstCamera(document->GetFirstObject());
+        if (!camera) return "the scene has no camera to render from";
+        view->SetSceneCamera(camera);
+    }
+    cinema::RenderData* settings = document->GetActiveRenderData();
+    const cinema::BaseContainer* data = settings ? settings->GetDataInstance() : nullptr;
+    if (!data) return "the document has no render settings";
+    cinema::BaseBitmap* bitmap = cinema::BaseBitmap::Alloc();
+    if (!bitmap) return "out of memory for the picture";
+    std::string error;
+    const cinema::RENDERRESULT result = cinema::RenderDocument(document, *data, bitmap);
+    if (result != cinema::RENDERRESULT::OK) {
+        error = "the render failed: " + RenderResultText(result);
+    } else if (bitmap->Save(cinema::Filename(png_path.c_str()), cinema::kImageFormatPng) !=
+               cinema::ImageResult::Ok) {
+        error = "cannot write the picture " + png_path;
+    }
+    cinema::BaseBitmap::Free(bitmap);
+    return error;
+}
+
+}  // namespace halyx_host

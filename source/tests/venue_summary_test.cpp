@@ -1,0 +1,125 @@
+#include "projector/venue_summary.h"
+
+#include <gtest/gtest.h>
+
+#include "database_access.h"
+#include "host/document.h"
+#include "host/module.h"
+#include "host/output.h"
+#include "optics_test_fixture.h"
+
+namespace cinema::testing {
+namespace {
+
+class VenueSummaryTest : public OpticsObjectTest {
+protected:
+    void SetUp() override {
+        OpticsObjectTest::SetUp();
+        UseSampleCatalogue();
+    }
+    // A catalogue projector of the sample catalogue placed by its throw distance and ratio.
+    BaseObject* MakeRig(const char* name, Int32 model, Int32 lens, Float distance, Float ratio) {
+        BaseObject* op = MakeCatalogue(model, lens);
+        op->SetName(String(name));
+        Data(op).SetInt32(kProjectorCalcMode, 2);
+        Data(op).SetFloat(kProjectorThrowDistance, distance);
+        Data(op).SetFloat(kProjectorThrowRatio, ratio);
+        return op;
+    }
+};
+
+TEST_F(VenueSummaryTest, DescribesARigWithFiguresWorkedOutByHand) {
+    // Two Orvel 8 of 8000 lm stacked at 7.5 m, throw ratio 1.5: 5 m x 3.125 m (16:10), 16000 lm / 15.625 m2.
+    BaseObject* rig = MakeRig("Stage rig", 4, 104, 750.0, 1.5);
+    Data(rig).SetBool(kStackEnabled, true);
+    const auto database = AcquireProjectorDatabase();
+    ASSERT_NE(database, nullptr);
+    const ProjectorSummary summary = SummariseProjector(rig, database.get());
+    EXPECT_FALSE(summary.failed);
+    EXPECT_EQ(
+        summary.lines,
+        (std::vector<std::string>{
+            "Projector \"Stage rig\": Aldrion Orvel 8, lens Standard zoom 1.2-2.0, 2 x 1 stack",
+            "  throw ratio 1.500, throw distance 7.500 m, image 5.000 x 3.125 m",
+            "  lens shift H +0.000 V +0.000, fits the image circle", "  16000 lm, 1024.0 lux on the image"}));
+
+    // One machine at 8 m, throw ratio 1.6: 5 m wide again, half the light; a small shift is kept.
+    BaseObject* single = MakeRig("Side", 4, 104, 800.0, 1.6);
+    Data(single).SetFloat(kProjectorShiftH, -0.1);
+    const ProjectorSummary side = SummariseProjector(single, database.get());
+    ASSERT_EQ(side.lines.size(), 4u);
+    EXPECT_EQ(side.lines[0], "Projector \"Side\": Aldrion Orvel 8, lens Standard zoom 1.2-2.0");
+    EXPECT_EQ(side.lines[2].substr(0, 22), "  lens shift H -0.100 ");
+    EXPECT_EQ(side.lines[3], "  8000 lm, 512.0 lux on the image");
+}
+
+TEST_F(VenueSummaryTest, AProjectorThatCannotBeLookedUpFails) {
+    const auto database = AcquireProjectorDatabase();
+    const struct {
+        Int32 model;
+        bool with_catalogue;
+        std::string line;
+    } rows[] = {
+        {4711, true, "Projector \"P\": model 4711 is not in the catalogue"},
+        {0, true, "Projector \"P\": model 0 is not in the catalogue"},
+        {4, false, "Projector \"P\": no catalogue is loaded to look up model 4"},
+    };
+    for (const auto& row : rows) {
+        BaseObject* op = MakeRig("P", row.model, 104, 750.0, 1.5);
+        const ProjectorSummary summary =
+            SummariseProjector(op, row.with_catalogue ? database.get() : nullptr);
+        EXPECT_TRUE(summary.failed) << row.line;
+        EXPECT_EQ(summary.lines, std::vector<std::string>{row.line});
+    }
+    // A custom projector needs no catalogue.
+    BaseObject* custom = Make();
+    custom->SetName(String("Own"));
+    const ProjectorSummary own = SummariseProjector(custom, nullptr);
+    EXPECT_FALSE(own.failed);
+    ASSERT_FALSE(own.lines.empty());
+    EXPECT_EQ(own.lines[0], "Projector \"Own\": custom projector, lens custom");
+}
+
+TEST_F(VenueSummaryTest, RunsOnceAfterAVenueWasOpenedAndFailsTheProgramOnAnUnknownModel) {
+    const int previous_code = ProgramExitCode();
+    const struct {
+        std::vector<const char*> argv;
+        bool opens;
+    } lines[] = {
+        {{"halyx-host", "-open", "venue.json"}, true},
+        {{"halyx-host", "-open"}, false},
+        {{"halyx-host", "-scene", "venue.json"}, false},
+        {{"halyx-host", "venue.json", "-open"}, false},
+    };
+    for (const auto& line : lines) {
+        ResetVenueSummary();
+        EXPECT_EQ(ParseVenueCommandLine(static_cast<int>(line.argv.size()), line.argv.data()), line.opens);
+    }
+
+    BaseDocument* document = BaseDocument::Alloc();
+    ASSERT_NE(document, nullptr);
+    SetActiveDocument(document);
+    BaseObject* unknown = BaseObject::Alloc(kProjectorObjectId);
+    ASSERT_NE(unknown, nullptr);
+    unknown->SetName(String("Lost"));
+    unknown->GetDataInstance()->SetInt32(kProjectorKind, kCatalogueProjector);
+    unknown->GetDataInstance()->SetInt32(kProjectorModel, 4711);
+    document->InsertObject(unknown, nullptr);
+
+    maxon::ClearCapturedOutput();
+    const char* argv[] = {"halyx-host", "-open", "venue.json"};
+    ResetVenueSummary();
+    ASSERT_TRUE(ParseVenueCommandLine(3, argv));
+    EXPECT_TRUE(RunVenueSummary());
+    EXPECT_EQ(ProgramExitCode(), 1);
+    EXPECT_EQ(maxon::CapturedLines(maxon::OutputChannel::Application),
+              std::vector<std::string>{"Projector \"Lost\": model 4711 is not in the catalogue"});
+    EXPECT_FALSE(RunVenueSummary());
+
+    SetProgramExitCode(previous_code);
+    maxon::ClearCapturedOutput();
+    ResetDocuments();
+}
+
+}  // namespace
+}  // namespace cinema::testing

@@ -1,0 +1,264 @@
+// The example venues planned end to end: opened, evaluated, summarised and rendered by halyx-host, with the
+// figures worked out by hand from the sample catalogue, and the failures that must leave a scene alone.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "host_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kVenues = fs::path(HALYX_SOURCE_DIR) / "examples" / "venues";
+
+fs::path Folder(const std::string& name) {
+    const auto folder = fs::path(HALYX_TEST_OUTPUT_DIR) / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+std::string Bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The figures the summary prints of one projector.
+struct Figures {
+    bool found = false;
+    std::string model_line;
+    double throw_ratio = 0, distance = 0, width = 0, height = 0, shift_h = 0, shift_v = 0, lumens = 0,
+           lux = 0;
+    bool fits = false;
+};
+
+Figures ReadFigures(const std::string& output, const std::string& name) {
+    Figures f;
+    const std::regex block(
+        "Projector \"" + name +
+        "\": ([^\\n]*)\\n"
+        "  throw ratio ([0-9.]+), throw distance ([0-9.]+) m, image ([0-9.]+) x ([0-9.]+) m\\n"
+        "  lens shift H ([-+0-9.]+) V ([-+0-9.]+), (fits|does not fit) the image circle\\n"
+        "  ([0-9]+) lm, ([0-9.]+) lux on the image\\n");
+    std::smatch m;
+    if (!std::regex_search(output, m, block)) return f;
+    f.found = true;
+    f.model_line = m[1];
+    f.throw_ratio = std::stod(m[2]);
+    f.distance = std::stod(m[3]);
+    f.width = std::stod(m[4]);
+    f.height = std::stod(m[5]);
+    f.shift_h = std::stod(m[6]);
+    f.shift_v = std::stod(m[7]);
+    f.fits = m[8] == "fits";
+    f.lumens = std::stod(m[9]);
+    f.lux = std::stod(m[10]);
+    return f;
+}
+
+// A decoded PNG: its size and RGB pixels.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    long NotBlack() const {
+        long lit = 0;
+        for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) lit += rgb[i] + rgb[i + 1] + rgb[i + 2] > 0;
+        return lit;
+    }
+    const unsigned char* At(int x, int y) const {
+        return &rgb[3 * (static_cast<std::size_t>(y) * width + x)];
+    }
+    int Sum(int x, int y) const { return At(x, y)[0] + At(x, y)[1] + At(x, y)[2]; }
+};
+
+// False when the file does not decode.
+bool ReadPng(const fs::path& file, Picture& picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) return false;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    return true;
+}
+
+// A pixel of the picture where a point of the venue lands, and what it must show.
+struct PixelCheck {
+    std::string what;
+    int x, y;
+    enum Kind { Lit, Dark } kind;
+};
+
+struct HandFigures {
+    std::string name;
+    std::string model_line;
+    double throw_ratio, distance, width, height, shift_v, lumens, lux;
+};
+
+TEST(VenueE2E, EachVenuePrintsItsFiguresAndRendersItsCamera) {
+    const auto folder = Folder("venue-e2e");
+    // Hall: two Orvel 8 (8000 lm each) stacked 2 x 1 at 7.5 m with throw ratio 1.5: a 5 m wide 16:10 image
+    // (5 x 1200 / 1920 = 3.125 m) takes 16000 lm / 15.625 m2 = 1024 lux.
+    // Facade: four Dravon 30 4K (30000 lm) at 8 m with throw ratio 1.6: 5 m x 3.125 m each, edge to edge
+    // over 20 m; 30000 lm / 15.625 m2 = 1920 lux. Lens loss is off by default.
+    const struct {
+        std::string venue;
+        std::vector<HandFigures> projectors;
+        std::vector<std::pair<std::string, std::string>> probes;  // the place and panel of each probe
+        std::vector<PixelCheck> pixels;
+    } venues[] = {
+        {"conference_hall",
+         {{"Stage rig", "Aldrion Orvel 8, lens Standard zoom 1.2-2.0, 2 x 1 stack", 1.5, 7.5, 5.0, 3.125, 0.0,
+           16000, 1024.0}},
+         // On the screen the rig's light is even: 1024 lux wherever the image falls, at 7.5 m from the lens
+         // in the middle and sqrt(7.5^2 + 2^2) = 7.76 m 2 m aside; 5000 mm over 1920 columns: 2.60 mm/px.
+         {{"Sonde left", "(-2.00, 1.70, 0.00) m:\n  1024.0 lux | 7.76 m | 2.60 mm/px\n"},
+          {"Sonde centre", "(0.00, 1.70, 0.00) m:\n  1024.0 lux | 7.50 m | 2.60 mm/px\n"},
+          {"Sonde right", "(2.00, 1.70, 0.00) m:\n  1024.0 lux | 7.76 m | 2.60 mm/px\n"}},
+         // The camera at (0, 1.75, -5.6) m with a 24 mm lens on a 36 mm film: 853.3 px per unit of X / Z.
+         {{"the image below its centre (0, 1.4, 0)", 640, 360 + 853 * 35 / 560, PixelCheck::Lit},
+          {"the image's left part (-2, 1.0, 0)", 640 - 853 * 200 / 560, 360 + 853 * 75 / 560,
+           PixelCheck::Lit},
+          {"the wall above the image (0, 3.3, 0)", 640, 360 - 853 * 155 / 560, PixelCheck::Dark},
+          {"the wall beside the image (-2.8, 1.7, 0)", 640 - 853 * 280 / 560, 368, PixelCheck::Dark}}},
+        {"outdoor_facade",
+         {{"Facade 1", "Corvessa Dravon 30 4K, lens Standard zoom 1.2-2.0", 1.6, 8.0, 5.0, 3.125, 0.3, 30000,
+           1920.0},
+          {"Facade 2", "Corvessa Dravon 30 4K, lens Standard zoom 1.2-2.0", 1.6, 8.0, 5.0, 3.125, 0.3, 30000,
+           1920.0},
+          {"Facade 3", "Corvessa Dravon 30 4K, lens Standard zoom 1.2-2.0", 1.6, 8.0, 5.0, 3.125, 0.3, 30000,
+           1920.0},
+          {"Facade 4", "Corvessa Dravon 30 4K, lens Standard zoom 1.2-2.0", 1.6, 8.0, 5.0, 3.125, 0.3, 30000,
+           1920.0}},
+         // The lit probe takes one projector's 1920 lux at sqrt(8^2 + 1.5^2) = 8.14 m; the balcony stands
+         // between the probe above it and the lens of "Facade 3" below, so that probe reads lower: nothing.
+         {{"Sonde lit", "(-2.50, 4.00, 0.00) m:\n  1920.0 lux | 8.14 m | 2.60 mm/px\n"},
+          {"Sonde shadow", "(2.50, 5.00, 0.00) m:\n  No projector lights this point\n"}},
+         // The camera at (0, 4, -23) m with a 36 mm lens: 1280 px per unit of X / Z. The balcony's shadow on
+         // the face reaches from its top (4.7 m) to 250 + 220 x 800 / 630 = 529 cm; the image ends at 5.56 m.
+         {{"Facade 2's image (-2.5, 3.0, 0)", 640 - 1280 * 250 / 2300, 360 + 1280 * 100 / 2300,
+           PixelCheck::Lit},
+          {"Facade 3's image below the balcony (2.5, 3.0, 0)", 640 + 1280 * 250 / 2300,
+           360 + 1280 * 100 / 2300, PixelCheck::Lit},
+          {"the balcony's shadow (2.5, 5.0, 0)", 640 + 1280 * 250 / 2300, 360 - 1280 * 100 / 2300,
+           PixelCheck::Dark},
+          {"the face above the images (0, 7, 0)", 640, 360 - 1280 * 300 / 2300, PixelCheck::Dark}}},
+    };
+    for (const auto& venue : venues) {
+        const fs::path scene = kVenues / (venue.venue + ".json");
+        const std::string before = Bytes(scene);
+        const fs::path png = folder / (venue.venue + ".png");
+        const HostRunResult r =
+            RunHostProgram("-open '" + scene.string() + "' -render '" + png.string() + "'");
+        ASSERT_EQ(r.exit_code, 0) << venue.venue << ": " << r.output;
+        for (const HandFigures& hand : venue.projectors) {
+            const Figures f = ReadFigures(r.output, hand.name);
+            ASSERT_TRUE(f.found) << hand.name << " in\n" << r.output;
+            EXPECT_EQ(f.model_line, hand.model_line);
+            EXPECT_NEAR(f.throw_ratio, hand.throw_ratio, 0.0005) << hand.name;
+            EXPECT_NEAR(f.distance, hand.distance, 0.0005) << hand.name;
+            // The width from the throw distance and ratio, the height from the 16:10 matrix.
+            EXPECT_NEAR(f.width, hand.distance / hand.throw_ratio, 0.0005) << hand.name;
+            EXPECT_NEAR(f.width, hand.width, 0.0005) << hand.name;
+            EXPECT_NEAR(f.height, hand.height, 0.0005) << hand.name;
+            EXPECT_NEAR(f.shift_h, 0.0, 1e-9) << hand.name;
+            EXPECT_NEAR(f.shift_v, hand.shift_v, 0.0005) << hand.name;
+            EXPECT_TRUE(f.fits) << hand.name;
+            EXPECT_EQ(f.lumens, hand.lumens) << hand.name;
+            EXPECT_NEAR(f.lux, hand.lumens / (hand.width * hand.height), 0.05) << hand.name;
+            EXPECT_NEAR(f.lux, hand.lux, 0.05) << hand.name;
+        }
+        for (const auto& [probe, line] : venue.probes)
+            EXPECT_NE(r.output.find("Sonde \"" + probe + "\" at " + line), std::string::npos)
+                << probe << " in\n"
+                << r.output;
+        EXPECT_EQ(r.output.find("did not settle"), std::string::npos) << r.output;
+        Picture picture;
+        ASSERT_TRUE(ReadPng(png, picture)) << png;
+        EXPECT_EQ(picture.width, 1280);
+        EXPECT_EQ(picture.height, 720);
+        EXPECT_GT(picture.NotBlack(), 1280L * 720 / 4) << venue.venue;
+        // Where the projectors' light lands the wall takes the luma tint (red above blue) over the card and
+        // is far brighter than the surface the house or street light alone shows.
+        int dark_sum = 0;
+        for (const PixelCheck& check : venue.pixels) {
+            if (check.kind == PixelCheck::Dark) dark_sum = std::max(dark_sum, picture.Sum(check.x, check.y));
+        }
+        for (const PixelCheck& check : venue.pixels) {
+            const unsigned char* p = picture.At(check.x, check.y);
+            if (check.kind != PixelCheck::Lit) continue;
+            EXPECT_GT(picture.Sum(check.x, check.y), 2 * dark_sum) << venue.venue << ": " << check.what;
+            EXPECT_GT(p[0], p[2] + 20) << venue.venue << ": " << check.what;
+        }
+        EXPECT_EQ(Bytes(scene), before) << venue.venue;
+    }
+    fs::remove_all(folder);
+}
+
+TEST(VenueE2E, AVenueThatCannotBePlannedFailsAndLeavesTheSceneAlone) {
+    const auto folder = Folder("venue-e2e-failures");
+    std::ofstream(folder / "malformed.json") << R"({"format": "halyx.scene", "version": 1, "objects": [)";
+    std::string unknown = Bytes(kVenues / "conference_hall.json");
+    const std::string model = R"({"id": 1002, "int32": 4})";
+    ASSERT_NE(unknown.find(model), std::string::npos);
+    unknown.replace(unknown.find(model), model.size(), R"({"id": 1002, "int32": 4711})");
+    std::ofstream(folder / "unknown.json") << unknown;
+    const struct {
+        std::string scene;
+        int exit_code;
+        std::string message;
+    } rows[] = {
+        {"missing.json", 5, "cannot open the scene"},
+        {"malformed.json", 5, "cannot open the scene"},
+        {"unknown.json", 1, "Projector \"Stage rig\": model 4711 is not in the catalogue"},
+    };
+    for (const auto& row : rows) {
+        const fs::path scene = folder / row.scene;
+        const std::string before = fs::exists(scene) ? Bytes(scene) : std::string();
+        const HostRunResult r =
+            RunHostProgram("-open '" + scene.string() + "' -render '" + (folder / "out.png").string() +
+                           "' -save '" + (folder / "out.json").string() + "'");
+        EXPECT_EQ(r.exit_code, row.exit_code) << row.scene << ": " << r.output;
+        EXPECT_NE(r.output.find(row.message), std::string::npos) << row.scene << ": " << r.output;
+        EXPECT_FALSE(fs::exists(folder / "out.png")) << row.scene;
+        EXPECT_FALSE(fs::exists(folder / "out.json")) << row.scene;
+        EXPECT_EQ(fs::exists(scene) ? Bytes(scene) : std::string(), before) << row.scene;
+        EXPECT_FALSE(fs::exists(folder / "missing.json"));
+    }
+    // Moved behind the projectors, the balcony shadows nothing and the probe above its place is lit.
+    std::string open_facade = Bytes(kVenues / "outdoor_facade.json");
+    const std::string balcony = R"("matrix": {"off": [250, 410, -95]})";
+    ASSERT_NE(open_facade.find(balcony), std::string::npos);
+    open_facade.replace(open_facade.find(balcony), balcony.size(), R"("matrix": {"off": [250, 410, -2000]})");
+    std::ofstream(folder / "open_facade.json") << open_facade;
+    const HostRunResult lit = RunHostProgram("-open '" + (folder / "open_facade.json").string() + "'");
+    ASSERT_EQ(lit.exit_code, 0) << lit.output;
+    EXPECT_NE(lit.output.find("Sonde \"Sonde shadow\" at (2.50, 5.00, 0.00) m:\n  1920.0 lux"),
+              std::string::npos)
+        << lit.output;
+
+    // Saved over itself, a venue is written beside and moved into place, and opens again as it was planned.
+    const fs::path copy = folder / "hall.json";
+    fs::copy_file(kVenues / "conference_hall.json", copy);
+    const HostRunResult saved = RunHostProgram("-open '" + copy.string() + "' -save '" + copy.string() + "'");
+    ASSERT_EQ(saved.exit_code, 0) << saved.output;
+    const HostRunResult again = RunHostProgram("-open '" + copy.string() + "'");
+    ASSERT_EQ(again.exit_code, 0) << again.output;
+    EXPECT_NEAR(ReadFigures(again.output, "Stage rig").lux, 1024.0, 0.05) << again.output;
+    fs::remove_all(folder);
+}
+
+}  // namespace
