@@ -38,9 +38,14 @@ std::vector<double> DocumentState(cinema::BaseDocument* document) {
     return state;
 }
 
+// The first camera the user can see: cameras hidden in the managers or the editor (helpers that plugins keep
+// in the scene) are never chosen.
 cinema::BaseObject* FirstCamera(cinema::BaseObject* first) {
     for (cinema::BaseObject* object = first; object; object = object->GetNext()) {
-        if (object->GetType() == cinema::kCameraObjectType) return object;
+        if (object->GetType() == cinema::kCameraObjectType && !object->GetBit(cinema::BIT_HIDE_IN_MANAGER) &&
+            !object->GetNBit(cinema::NBIT_EDITOR_HIDE)) {
+            return object;
+        }
         if (cinema::BaseObject* below = FirstCamera(object->GetDown())) return below;
     }
     return nullptr;

@@ -133,6 +133,11 @@ bool BaseList2D::GetBit(Int32 bit) const {
     return bit >= 0 && bit < 128 && bits_.test(static_cast<std::size_t>(bit));
 }
 
+void BaseList2D::CopyBitsTo(BaseList2D& copy) const {
+    copy.bits_ = bits_;
+    copy.nbits_ = nbits_;
+}
+
 bool BaseList2D::GetNBit(Int32 bit) const {
     return bit >= 0 && bit < 128 && nbits_.test(static_cast<std::size_t>(bit));
 }

@@ -70,6 +70,20 @@ BaseTag* BaseTag::Alloc(Int32 type) {
     return NewTag(type, false).release();
 }
 
+BaseTag* BaseTag::GetClone() const {
+    std::unique_ptr<BaseTag> copy = NewTag(GetType(), true);
+    if (!copy) return nullptr;
+    CopyTagStateTo(*copy);
+    copy->SetName(GetName());
+    if (const BaseContainer* bc = GetDataInstance()) {
+        copy->SetData(*bc);
+    } else {
+        copy->RemoveDataInstance();
+    }
+    CopyBitsTo(*copy);
+    return copy.release();
+}
+
 void BaseTag::Free(BaseTag*& tag) {
     delete tag;
     tag = nullptr;
@@ -101,7 +115,11 @@ void BaseTag::Remove() {
 }
 
 BaseObject::BaseObject(Int32 type, std::unique_ptr<NodeData> data)
-    : BaseList2D(type, std::move(data)), guid_(NextObjectGuid()), marker_(GeMarker::New(guid_)) {
+    : BaseList2D(type, std::move(data)),
+      guid_(NextObjectGuid()),
+      info_(type == kCubeObjectType ? OBJECT_GENERATOR
+                                    : PluginRegistry::Instance().FindFlags(PluginKind::Object, type)),
+      marker_(GeMarker::New(guid_)) {
     std::lock_guard<std::mutex> guard(Registry().lock);
     Registry().objects.emplace(guid_, this);
 }
@@ -385,6 +403,28 @@ void BaseObject::SetDeformCache(BaseObject* cache) {
     if (cache) cache->Remove();
     deform_cache_.reset(cache);
     if (cache) cache->cache_parent_ = this;
+    SetDirty(DirtyFlags::Cache);
+}
+
+UInt32 BaseObject::GetHDirty(HDIRTYFLAGS flags) const {
+    DirtyFlags kinds = DirtyFlags::None;
+    if (HasFlag(flags, HDIRTYFLAGS::OBJECT)) kinds = kinds | DirtyFlags::Data;
+    if (HasFlag(flags, HDIRTYFLAGS::OBJECT_MATRIX)) kinds = kinds | DirtyFlags::Matrix;
+    if (HasFlag(flags, HDIRTYFLAGS::OBJECT_HIERARCHY)) kinds = kinds | DirtyFlags::Children;
+    if (kinds == DirtyFlags::None) return 0;
+    UInt32 sum = GetDirty(kinds);
+    // Below the object, depth first without recursion.
+    const BaseObject* op = first_child_;
+    while (op) {
+        sum += op->GetDirty(kinds);
+        if (op->first_child_) {
+            op = op->first_child_;
+            continue;
+        }
+        while (op && op != this && !op->next_) op = op->parent_;
+        op = op && op != this ? op->next_ : nullptr;
+    }
+    return sum;
 }
 
 bool BaseObject::IsCacheCurrent() const {

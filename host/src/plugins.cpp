@@ -75,6 +75,14 @@ std::optional<RegisteredPlugin> PluginRegistry::Find(PluginKind kind, Int32 id) 
     return std::nullopt;
 }
 
+Int32 PluginRegistry::FindFlags(PluginKind kind, Int32 id) const {
+    std::lock_guard<std::mutex> guard(State().lock);
+    for (const auto& p : State().plugins) {
+        if (p.kind == kind && p.id == id) return p.flags;
+    }
+    return 0;
+}
+
 void PluginRegistry::FailNthRegistration(int n) {
     std::lock_guard<std::mutex> guard(State().lock);
     State().fail_at = n > 0 ? State().calls + n : 0;

@@ -5,6 +5,8 @@
 #include "host/document.h"
 #include "host/hyper_file.h"
 #include "host/plugins.h"
+#include "host/polygon_object.h"
+#include "host/tags.h"
 
 namespace cinema {
 namespace {
@@ -182,6 +184,107 @@ TEST_F(ObjectTest, DescriptionIsADirtyKindOfItsOwn) {
     EXPECT_EQ(op.GetDirty(DirtyFlags::Data), 1u);
     EXPECT_EQ(op.GetDirty(DirtyFlags::Cache | DirtyFlags::Matrix), 0u);
     EXPECT_EQ(static_cast<UInt32>(DirtyFlags::Description), 64u);
+}
+
+TEST_F(ObjectTest, InfoFlagsComeFromTheRegisteredKind) {
+    constexpr Int32 kGeneratorType = 424301;
+    ASSERT_TRUE(RegisterObjectPlugin(
+        kGeneratorType, "Generator", 0x84, [] { return static_cast<NodeData*>(new KeeperData); }, "", nullptr,
+        1));
+    struct Case {
+        Int32 type;
+        Int32 info;
+    };
+    const Case cases[] = {{kGeneratorType, 0x84},
+                          {kKeeperType, 0},
+                          {kCubeObjectType, OBJECT_GENERATOR},
+                          {kNullObjectType, 0},
+                          {kCameraObjectType, 0}};
+    for (const Case& c : cases) {
+        BaseObject* op = BaseObject::Alloc(c.type);
+        ASSERT_NE(op, nullptr);
+        EXPECT_EQ(op->GetInfo(), c.info) << c.type;
+        BaseObject* copy = op->GetClone();
+        EXPECT_EQ(copy->GetInfo(), c.info) << c.type;
+        BaseObject::Free(copy);
+        BaseObject::Free(op);
+    }
+}
+
+TEST_F(ObjectTest, HierarchyChangeCountsSumTheSubtreeByKind) {
+    BaseObject* top = BaseObject::Alloc(kNullObjectType);
+    BaseObject* child = BaseObject::Alloc(kNullObjectType);
+    BaseObject* grandchild = BaseObject::Alloc(kNullObjectType);
+    BaseObject* sibling = BaseObject::Alloc(kNullObjectType);
+    child->InsertUnder(top);
+    grandchild->InsertUnder(child);
+    sibling->InsertAfter(top);  // beside the object: not counted
+    const auto counts = [&] {
+        return std::vector<UInt32>{top->GetHDirty(HDIRTYFLAGS::OBJECT),
+                                   top->GetHDirty(HDIRTYFLAGS::OBJECT_MATRIX),
+                                   top->GetHDirty(HDIRTYFLAGS::OBJECT_HIERARCHY),
+                                   top->GetHDirty(HDIRTYFLAGS::OBJECT | HDIRTYFLAGS::OBJECT_MATRIX),
+                                   top->GetHDirty(HDIRTYFLAGS::MATERIAL)};
+    };
+    const std::vector<UInt32> before = counts();
+    grandchild->SetDirty(DirtyFlags::Data);
+    top->SetDirty(DirtyFlags::Matrix);
+    child->SetDirty(DirtyFlags::Children);
+    sibling->SetDirty(DirtyFlags::Data | DirtyFlags::Matrix | DirtyFlags::Children);
+    const std::vector<UInt32> after = counts();
+    EXPECT_EQ(after[0], before[0] + 1);
+    EXPECT_EQ(after[1], before[1] + 1);
+    EXPECT_EQ(after[2], before[2] + 1);
+    EXPECT_EQ(after[3], before[3] + 2);
+    EXPECT_EQ(after[4], 0u);
+    EXPECT_EQ(grandchild->GetHDirty(HDIRTYFLAGS::OBJECT), grandchild->GetDirty(DirtyFlags::Data));
+    BaseObject::Free(sibling);
+    BaseObject::Free(top);
+}
+
+TEST_F(ObjectTest, ANewDeformCacheMarksTheObjectsCache) {
+    BaseObject op(kNullObjectType);
+    const UInt32 cache = op.GetDirty(DirtyFlags::Cache);
+    op.SetDeformCache(BaseObject::Alloc(kNullObjectType));
+    EXPECT_EQ(op.GetDirty(DirtyFlags::Cache), cache + 1);
+    op.SetDeformCache(op.GetDeformCache());  // the same one again
+    EXPECT_EQ(op.GetDirty(DirtyFlags::Cache), cache + 1);
+    op.SetDeformCache(nullptr);
+    EXPECT_EQ(op.GetDirty(DirtyFlags::Cache), cache + 2);
+}
+
+TEST_F(ObjectTest, ATagCloneCopiesItsContainerBitsAndState) {
+    BaseObject op(kNullObjectType);
+    BaseTag* tag = op.MakeTag(5616);
+    tag->SetName(String("Mapped"));
+    tag->GetDataInstance()->SetInt32(1004, 8);
+    tag->SetBit(BIT_HIDE_IN_MANAGER);
+    tag->ChangeNBit(NBIT_EDITOR_HIDE, NBITCONTROL::SET);
+    BaseTag* copy = tag->GetClone();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetType(), 5616);
+    EXPECT_EQ(copy->GetObject(), nullptr);
+    EXPECT_EQ(copy->GetName().Utf8(), "Mapped");
+    EXPECT_EQ(copy->GetDataInstance()->GetInt32(1004), 8);
+    EXPECT_TRUE(copy->GetBit(BIT_HIDE_IN_MANAGER));
+    EXPECT_TRUE(copy->GetNBit(NBIT_EDITOR_HIDE));
+    EXPECT_NE(copy->GetNodeSerial(), tag->GetNodeSerial());
+    // After the last tag, or first on an object without tags.
+    op.InsertTag(copy, op.GetTags().back());
+    EXPECT_EQ(op.GetTags(), (std::vector<BaseTag*>{tag, copy}));
+    BaseObject bare(kNullObjectType);
+    BaseTag* another = copy->GetClone();
+    bare.InsertTag(another, nullptr);
+    EXPECT_EQ(bare.GetFirstTag(), another);
+
+    UVWTag* uvw = UVWTag::Alloc(2);
+    uvw->Set(1, UVWStruct{Vector(1, 0, 0), Vector(0, 1, 0), Vector(1, 1, 0), Vector()});
+    BaseTag* uvw_copy = uvw->GetClone();
+    ASSERT_NE(dynamic_cast<UVWTag*>(uvw_copy), nullptr);
+    EXPECT_EQ(static_cast<UVWTag*>(uvw_copy)->Entries(), uvw->Entries());
+    BaseTag::Free(uvw_copy);
+    BaseTag* uvw_tag = uvw;
+    BaseTag::Free(uvw_tag);
 }
 
 }  // namespace

@@ -133,7 +133,9 @@ TEST_F(LookupsTest, MapCamerasFollowTheGeneratedCamera) {
     BaseObject* stray = MapCamera(5);  // follows no camera
     BaseObject* user = Camera("User camera", 0, projector_);
     SyncProjectorMapCameras(projector_);
-    const Matrix target = projector_->GetMg() * camera->GetMg();
+    // The projector's matrix, then the generated camera's ancestors' and its own: its place in the world.
+    const Matrix target =
+        projector_->GetMg() * projector_->GetCache()->GetMl() * camera->GetUp()->GetMl() * camera->GetMl();
     EXPECT_NEAR((map->GetMg().off - target.off).GetLength(), 0.0, 1e-9);
     EXPECT_NEAR((map->GetMg().v2 - target.v2).GetLength(), 0.0, 1e-12);
     for (Int32 id : {1006, 500, 1118, 1119}) {

@@ -29,6 +29,8 @@ inline constexpr Int32 kBaseDrawType = 110305;
 
 // View parameters (the view's container): the view shows the plugins' overlays (on for a new view).
 inline constexpr Int32 BASEDRAW_SHOW_OVERLAYS = 1072;
+// The view's "High Quality Transparency" option (bool; off for a new view).
+inline constexpr Int32 BASEDRAW_HQ_TRANSPARENCY = 1070;
 
 // View colours of GetViewColor.
 inline constexpr Int32 VIEWCOLOR_HANDLES = 12;

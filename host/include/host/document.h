@@ -37,9 +37,6 @@ inline constexpr Int32 SELECTION_SUB = 2;
 // node's bits.
 enum class UNDOTYPE : Int32 { CHANGE = 40, CHANGE_SMALL = 42, NEWOBJ = 44, DELETEOBJ = 45, BITS = 48 };
 
-// Kinds of the document's hierarchical change counts.
-enum class HDIRTYFLAGS : Int32 { OBJECT = 1, MATERIAL = 32 };
-
 class BaseSceneHook : public BaseList2D {
 public:
     using BaseList2D::BaseList2D;

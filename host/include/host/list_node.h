@@ -109,6 +109,8 @@ public:
     // Editor bits; bits outside 0 to 127 are never set. ChangeNBit answers whether the bit changed.
     bool GetNBit(Int32 bit) const;
     bool ChangeNBit(Int32 bit, NBITCONTROL mode);
+    // Host side: gives `copy` this node's node and editor bits.
+    void CopyBitsTo(BaseList2D& copy) const;
 
 private:
     UInt64 serial_ = 0;

@@ -36,6 +36,19 @@ inline constexpr Int32 MODE_UNDEF = 2;
 // Node bit of an object consumed as an input by a generator (the generator's cache stands for it).
 inline constexpr Int32 BIT_CONTROLOBJECT = 9;
 
+// Info flag of an object kind that builds a cache (a registered object plugin's flags, the cube's).
+inline constexpr Int32 OBJECT_GENERATOR = 4;
+
+// Kinds of hierarchical change counts: of an object and what lies below it (data, matrices, children), and
+// of a document's materials.
+enum class HDIRTYFLAGS : Int32 { OBJECT = 2, OBJECT_MATRIX = 4, OBJECT_HIERARCHY = 8, MATERIAL = 32 };
+constexpr HDIRTYFLAGS operator|(HDIRTYFLAGS a, HDIRTYFLAGS b) {
+    return static_cast<HDIRTYFLAGS>(static_cast<Int32>(a) | static_cast<Int32>(b));
+}
+constexpr bool HasFlag(HDIRTYFLAGS flags, HDIRTYFLAGS kind) {
+    return (static_cast<Int32>(flags) & static_cast<Int32>(kind)) != 0;
+}
+
 // A tag of an object: a type, a name and a data container (and the plugin data of a registered tag plugin).
 class BaseTag : public BaseList2D {
 public:
@@ -47,6 +60,9 @@ public:
     static BaseTag* Alloc(Int32 type);
     // Removes the tag from its object and deletes it.
     static void Free(BaseTag*& tag);
+    // A free copy of the tag of the same kind: its name, container, node and editor bits and what the kind
+    // keeps beside them. Null when the allocation fails.
+    BaseTag* GetClone() const;
 
     // The object the tag is on; null for a free tag.
     BaseObject* GetObject() const { return object_; }
@@ -93,6 +109,13 @@ public:
     // The object's identity: unique among the objects of the process, never reused, new for a copy. Keys
     // that must not confuse a freed object with a new one at the same address use it.
     UInt64 GetGUID() const { return guid_; }
+    // The info flags of the object's kind (OBJECT_GENERATOR, ...): a registered object plugin's flags, the
+    // generator flag for the cube, 0 for the host's other kinds.
+    Int32 GetInfo() const { return info_; }
+    // The change counts of the kinds summed over the object and everything below it (not its caches):
+    // OBJECT its data, OBJECT_MATRIX its matrix, OBJECT_HIERARCHY its children.
+    UInt32 GetHDirty(HDIRTYFLAGS flags) const;
+
     // The object's unique node identifier: new for every object and copy, kept by save and load.
     const GeMarker& GetMarker() const { return marker_; }
     // Host side: the marker a scene file names.
@@ -165,7 +188,8 @@ public:
     BaseTag* MakeTag(Int32 type);
 
     // What deformers made of the object (a deformed copy of its points or of its cache), or null; the object
-    // owns it and it lies in the object's frame. Setting one frees the one before.
+    // owns it and it lies in the object's frame. Setting another one frees the one before and marks the
+    // object's cache changed.
     BaseObject* GetDeformCache() const { return deform_cache_.get(); }
     void SetDeformCache(BaseObject* cache);
     // What views and renders show in place of the object itself: the deform cache, else the cache; null for
@@ -201,6 +225,7 @@ private:
     friend class BaseTag;
 
     UInt64 guid_;
+    Int32 info_ = 0;
     GeMarker marker_;
     Int32 editor_mode_ = MODE_UNDEF;
     Int32 render_mode_ = MODE_UNDEF;

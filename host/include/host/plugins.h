@@ -148,6 +148,8 @@ public:
 
     std::vector<RegisteredPlugin> Plugins() const;
     std::optional<RegisteredPlugin> Find(PluginKind kind, Int32 id) const;
+    // The registered flags of the plugin; 0 when there is none.
+    Int32 FindFlags(PluginKind kind, Int32 id) const;
     // The `n`-th registration call from now (1 = the next) answers false and records nothing.
     void FailNthRegistration(int n);
     // Registration calls seen since the last Clear (successful or not).

@@ -17,10 +17,13 @@ inline constexpr Int32 kPolygonSelectionTagType = 5673;
 inline constexpr Int32 kTextureTagType = 5616;
 
 // Texture tag parameters.
-inline constexpr Int32 kTextureTagMaterial = 1010;     // link to the material
-inline constexpr Int32 kTextureTagProjection = 1004;   // int32; 6 maps through the object's UVW tag
-inline constexpr Int32 kTextureTagRestriction = 1006;  // string: the polygon selection it is limited to
+inline constexpr Int32 kTextureTagMaterial = 1010;      // link to the material
+inline constexpr Int32 kTextureTagProjection = 1004;    // int32; 6 maps through the object's UVW tag
+inline constexpr Int32 kTextureTagRestriction = 1006;   // string: the polygon selection it is limited to
+inline constexpr Int32 kTextureTagCamera = 1017;        // link: the camera a camera-mapping projection uses
+inline constexpr Int32 kTextureTagCameraAspect = 1018;  // real: width / height of that camera's picture
 inline constexpr Int32 kTextureProjectionUvw = 6;
+inline constexpr Int32 kTextureProjectionCamera = 8;  // projects the material from the linked camera
 
 // Phong tag parameters.
 inline constexpr Int32 kPhongAngleLimit = 1001;  // bool: smooth only up to the angle

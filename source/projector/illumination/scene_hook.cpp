@@ -10,8 +10,10 @@
 #include "host/jobs.h"
 #include "host/material.h"
 #include "host/plugins.h"
+#include "host/thread.h"
 #include "preferences.h"
 #include "projector/illumination/luma_overlay_draw.h"
+#include "projector/illumination/scene_sync.h"
 #include "projector/object/lookups.h"
 #include "projector/object/plugin_materials.h"
 #include "projector/object/slides.h"
@@ -191,6 +193,7 @@ void ProjectorSceneHook::QueueViewRedraw(BaseDocument* document) {
     QueueJob(redraw_job_queued_, [document](ProjectorSceneHook& hook) {
         hook.redraw_job_queued_.store(false);
         if (GetActiveDocument() != document) return;
+        StopAllThreads();
         DrawViews(DRAWFLAGS_ONLY_ACTIVE_VIEW | DRAWFLAGS_NO_THREAD);
     });
 }
@@ -220,11 +223,12 @@ void ProjectorSceneHook::RunSceneSync(BaseDocument* document) {
     }
 }
 
-bool ProjectorSceneHook::SyncProjectorScene(BaseDocument*) {
-    return false;
+bool ProjectorSceneHook::SyncProjectorScene(BaseDocument* document) {
+    return cinema::SyncProjectorScene(sync_state_, document);
 }
 
 void ProjectorSceneHook::ClearCameraMapping(BaseDocument* document) {
+    cinema::ClearCameraMapping(sync_state_, document);
     mapping_off_document_ = document;
 }
 

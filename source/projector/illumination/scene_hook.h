@@ -17,6 +17,7 @@
 #include "host/node_data.h"
 #include "host/object.h"
 #include "projector/illumination/scene_hook_input.h"
+#include "projector/illumination/scene_sync_state.h"
 
 namespace cinema {
 
@@ -101,9 +102,10 @@ public:
         UnlockLinks();
     }
 
-    // The scene synchronisation's seams: until the camera-mapping item they do nothing.
+    // The camera-mapping synchronisation (scene_sync.h) on the hook's state; main thread only.
     bool SyncProjectorScene(BaseDocument* document);
     void ClearCameraMapping(BaseDocument* document);
+    SceneSyncState& SyncState() { return sync_state_; }
 
 private:
     struct LinkDeleter {
@@ -142,6 +144,7 @@ private:
     Alive alive_;
     std::unique_ptr<LumaMapOverlay> luma_overlay_;
     LensShiftClickMemory click_memory_;
+    SceneSyncState sync_state_;
 };
 
 // "Projector Interaction" at priority 3000, disk level 1.

@@ -23,8 +23,10 @@ thread_local const BaseObject* t_executing_projector = nullptr;
 // and vertical film offset.
 constexpr Int32 kFollowedCameraParams[] = {1006, 500, 1118, 1119};
 
-bool AxesDiffer(const Vector& a, const Vector& b) {
-    return std::abs(a.x - b.x) > 1e-7 || std::abs(a.y - b.y) > 1e-7 || std::abs(a.z - b.z) > 1e-7;
+bool PlacementDiffers(const Matrix& a, const Matrix& b) {
+    if ((a.off - b.off).GetLength() > 1e-4) return true;
+    if ((a.v3 - b.v3).GetLength() > 1e-7) return true;
+    return (a.v1 - b.v1).GetLength() > 1e-7;
 }
 
 }  // namespace
@@ -104,21 +106,30 @@ void SyncProjectorMapCameras(BaseObject* projector) {
         const auto it =
             std::find_if(follow.begin(), follow.end(), [&](const auto& e) { return e.first == unit; });
         if (it == follow.end()) continue;
-        const BaseObject* followed = it->second;
-        // The generated hierarchy is placed in the projector's frame.
-        const Matrix target = projector->GetMg() * followed->GetMg();
-        const Matrix current = child->GetMg();
-        if ((current.off - target.off).GetLength() > 1e-4 || AxesDiffer(current.v1, target.v1) ||
-            AxesDiffer(current.v2, target.v2) || AxesDiffer(current.v3, target.v3)) {
-            child->SetMg(target);
-        }
-        const BaseContainer* source = followed->GetDataInstance();
-        if (!source) continue;
-        for (Int32 id : kFollowedCameraParams) {
-            const Float value = source->GetFloat(id);
-            if (bc->GetFloat(id) != value) bc->SetFloat(id, value);
+        FollowGeneratedCamera(child, it->second);
+    }
+}
+
+bool FollowGeneratedCamera(BaseObject* map_camera, const BaseObject* followed) {
+    if (!map_camera || !followed) return false;
+    bool changed = false;
+    // A generated camera lies in its projector's frame: its global matrix is its place in the world.
+    const Matrix target = followed->GetMg();
+    if (PlacementDiffers(map_camera->GetMg(), target)) {
+        map_camera->SetMg(target);
+        changed = true;
+    }
+    const BaseContainer* source = followed->GetDataInstance();
+    BaseContainer* bc = map_camera->GetDataInstance();
+    if (!source || !bc) return changed;
+    for (Int32 id : kFollowedCameraParams) {
+        const Float value = source->GetFloat(id);
+        if (bc->GetFloat(id) != value) {
+            bc->SetFloat(id, value);
+            changed = true;
         }
     }
+    return changed;
 }
 
 bool ReadEmittingProjectorOptics(const BaseObject* projector, common_ketra::ConeDescription& cone) {

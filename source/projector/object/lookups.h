@@ -45,8 +45,14 @@ private:
     const BaseObject* previous_;
 };
 
+// Puts the map camera where the followed camera is in the world and gives it that camera's lens: the world
+// matrix is copied when the positions lie more than 1e-4 apart, else when the Z axes or else the X axes
+// differ by more than 1e-7 (distance); each of 1006, 500, 1118 and 1119 (aperture width, focal length,
+// film offsets) is copied when it differs. True when something was written.
+bool FollowGeneratedCamera(BaseObject* map_camera, const BaseObject* followed);
+
 // Keeps every map camera of the projector (a camera child holding 1067157 = 1) where the generated camera of
-// its unit (9030) is, with its lens (1006, 500, 1118, 1119). Only on the main thread or in the projector's
+// its unit (9030) is, with its lens (FollowGeneratedCamera). Only on the main thread or in the projector's
 // own execution pass; elsewhere, and for map cameras without a camera to follow, nothing changes.
 void SyncProjectorMapCameras(BaseObject* projector);
 

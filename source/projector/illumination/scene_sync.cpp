@@ -1,0 +1,268 @@
+#include "projector/illumination/scene_sync.h"
+
+#include <bit>
+#include <cmath>
+#include <unordered_map>
+#include <utility>
+
+#include "host/events.h"
+#include "host/jobs.h"
+#include "projector/illumination/map_cameras.h"
+#include "projector/illumination/receivers_frusta.h"
+#include "projector/illumination/scene_hook.h"
+#include "projector/object/lookups.h"
+#include "projector/object/projector_params.h"
+#include "projector/object/slides.h"
+#include "projector/projector_functions.h"
+#include "row_state.h"
+
+namespace cinema {
+
+namespace {
+
+// The parameters of a camera-mapping tag after its material (1010) and camera (1017) links, in the order
+// they are written: camera-mapping projection, then the fixed settings the mapping needs.
+struct TagValue {
+    Int32 id;
+    Int32 value;
+};
+constexpr TagValue kMapTagIntegers[] = {{1009, 1}, {1007, 0}, {1005, 1}};
+constexpr Int32 kMapTagLength = 1020;  // real, 1.0
+
+Float ProjectorAspect(const BaseObject* projector) {
+    const BaseContainer* bc = projector->GetDataInstance();
+    const Int32 w = bc ? bc->GetInt32(kProjectorMatrixH) : 0;
+    const Int32 h = bc ? bc->GetInt32(kProjectorMatrixV) : 0;
+    return w > 0 && h > 0 ? static_cast<Float>(w) / static_cast<Float>(h) : 16.0 / 9.0;
+}
+
+UInt64 MaterialHash(const MapView& view) {
+    const UInt64 h = SceneHashMix(KeyOf(view.slide_material), KeyOf(view.map_camera));
+    return SceneHashMix(h, std::bit_cast<UInt64>(view.aspect));
+}
+
+bool AnyLeaving(const SceneSyncState& state) {
+    for (const auto& [camera, entry] : state.view_visibility) {
+        if (!entry.leaving.empty()) return true;
+    }
+    return false;
+}
+
+bool IsMarkedTextureTag(const BaseTag* tag) {
+    const BaseContainer* bc = tag->GetDataInstance();
+    return tag->GetType() == kTextureTagType && bc && bc->GetInt32(kMapItemMark) == 1;
+}
+
+// A new texture tag filled for the view; none when the host cannot allocate one.
+BaseTag* MakePrototypeTag(const MapView& view) {
+    BaseTag* tag = BaseTag::Alloc(kTextureTagType);
+    if (!tag) return nullptr;
+    tag->SetParameter(DescID(kTextureTagMaterial), GeData(BaseLink(view.slide_material)));
+    tag->SetParameter(DescID(kTextureTagProjection), GeData(kTextureProjectionCamera));
+    tag->SetParameter(DescID(kTextureTagCamera), GeData(BaseLink(view.map_camera)));
+    for (const TagValue& v : kMapTagIntegers) tag->SetParameter(DescID(v.id), GeData(v.value));
+    tag->SetParameter(DescID(kMapTagLength), GeData(1.0));
+    tag->SetParameter(DescID(kTextureTagCameraAspect), GeData(view.aspect));
+    WriteMapMark(tag);
+    return tag;
+}
+
+// The pair (view, object) of a tag.
+struct PairHash {
+    std::size_t operator()(const std::pair<std::size_t, NodeKey>& p) const {
+        return static_cast<std::size_t>(
+            SceneHashMix(kSceneHashSeed, static_cast<UInt64>(p.first) ^ p.second));
+    }
+};
+using TagPairs = std::unordered_set<std::pair<std::size_t, NodeKey>, PairHash>;
+
+// Keeps, updates or lists for deletion the marked tags of one object; the pairs that keep a tag join `kept`.
+void KeepOrListTags(SceneSyncState& state, BaseDocument* document, BaseObject* op,
+                    const std::unordered_map<NodeKey, std::size_t>& view_index, TagPairs& kept,
+                    std::vector<BaseTag*>& doomed, bool& changed) {
+    const NodeKey key = KeyOf(op);
+    const bool receiver = state.IsReceiver(key);
+    for (BaseTag* tag : op->GetTags()) {
+        if (!IsMarkedTextureTag(tag)) continue;
+        const BaseContainer& bc = *tag->GetDataInstance();
+        const auto* camera = dynamic_cast<const BaseObject*>(bc.GetLink(kTextureTagCamera, document));
+        const auto it = camera ? view_index.find(KeyOf(camera)) : view_index.end();
+        if (it == view_index.end() || !receiver || !IsKeptInView(state.map_views[it->second], key) ||
+            !kept.emplace(it->second, key).second) {
+            doomed.push_back(tag);
+            continue;
+        }
+        const MapView& view = state.map_views[it->second];
+        if (SetRealParameterIfChanged(tag, kTextureTagCameraAspect, view.aspect)) changed = true;
+        if (view.slide_material && bc.GetLink(kTextureTagMaterial, document) != view.slide_material) {
+            tag->SetParameter(DescID(kTextureTagMaterial), GeData(BaseLink(view.slide_material)));
+            changed = true;
+        }
+    }
+}
+
+// Gives the object a tag of every view that sees it and has none for it yet.
+void CreateMissingTags(SceneSyncState& state, BaseObject* op, const TagPairs& kept, bool& changed) {
+    const NodeKey key = KeyOf(op);
+    for (std::size_t i = 0; i < state.map_views.size(); ++i) {
+        MapView& view = state.map_views[i];
+        if (!view.maps_slide || !view.slide_material || !view.visibility ||
+            !view.visibility->visible.contains(key) || kept.contains({i, key})) {
+            continue;
+        }
+        if (!view.prototype_tag) view.prototype_tag = MakePrototypeTag(view);
+        if (!view.prototype_tag) continue;
+        BaseTag* clone = view.prototype_tag->GetClone();
+        if (!clone) continue;
+        const auto& tags = op->GetTags();
+        op->InsertTag(clone, tags.empty() ? nullptr : tags.back());
+        changed = true;
+    }
+}
+
+void SyncTextureTags(SceneSyncState& state, BaseDocument* document, bool full, bool& changed) {
+    std::unordered_map<NodeKey, std::size_t> view_index;
+    for (std::size_t i = 0; i < state.map_views.size(); ++i)
+        view_index.emplace(KeyOf(state.map_views[i].map_camera), i);
+
+    std::vector<BaseObject*> objects;
+    if (full) {
+        objects = state.scene_objects;
+    } else {
+        objects.reserve(state.dirty_objects.size());
+        for (NodeKey key : state.dirty_objects) {
+            if (BaseObject* op = ResolveObjectKey(key, document)) objects.push_back(op);
+        }
+    }
+
+    TagPairs kept;
+    std::vector<BaseTag*> doomed;
+    for (BaseObject* op : objects) KeepOrListTags(state, document, op, view_index, kept, doomed, changed);
+    for (BaseTag* tag : doomed) {
+        BaseTag::Free(tag);
+        changed = true;
+    }
+    for (BaseObject* op : objects) {
+        if (state.IsReceiver(KeyOf(op))) CreateMissingTags(state, op, kept, changed);
+    }
+    for (MapView& view : state.map_views) BaseTag::Free(view.prototype_tag);
+    for (BaseObject* op : objects) {
+        const auto it = state.receiver_bounds.find(KeyOf(op));
+        if (it != state.receiver_bounds.end()) it->second.geometry_hash = ReceiverGeometryHash(op);
+    }
+}
+
+void BuildMapViews(SceneSyncState& state, bool& changed) {
+    state.map_views.clear();
+    UnitCameraList cameras;
+    for (BaseObject* p : state.projectors) {
+        ListProjectorCameras(p->GetCache(), cameras);
+        if (cameras.empty()) continue;
+        const bool maps = IsProjectorLit(p) && UsesCameraMapping(p);
+        const Float aspect = ProjectorAspect(p);
+        for (const auto& [map, cache_camera] : SyncMapCameras(p, cameras, changed)) {
+            MapView view;
+            view.projector = p;
+            view.map_camera = map;
+            view.maps_slide = maps;
+            view.aspect = aspect;
+            std::tie(view.frustum, view.frustum_hash) = BuildMapFrustum(map, maps, aspect);
+            state.map_views.push_back(view);
+        }
+    }
+    for (MapView& view : state.map_views) {
+        view.slide_material = LinkedSlideMaterial(view.projector);
+        if (!view.slide_material) {
+            SyncProjectorSlide(view.projector);
+            view.slide_material = LinkedSlideMaterial(view.projector);
+        }
+        view.material_hash = MaterialHash(view);
+    }
+}
+
+}  // namespace
+
+BaseObject* ResolveObjectKey(NodeKey key, const BaseDocument* document) {
+    if (!key || !document) return nullptr;
+    auto* op = dynamic_cast<BaseObject*>(BaseList2D::FindBySerial(key));
+    return op && op->GetDocument() == document ? op : nullptr;
+}
+
+bool SetRealParameterIfChanged(BaseList2D* node, Int32 id, Float value) {
+    if (!node) return false;
+    GeData current;
+    node->GetParameter(DescID(id), current);
+    if (std::abs(current.GetFloat() - value) < 1e-9) return false;
+    return node->SetParameter(DescID(id), GeData(value));
+}
+
+bool SyncProjectorScene(SceneSyncState& state, BaseDocument* document) {
+    if (!document || !maxon::IsMainThread()) return false;
+    bool changed = false;
+    state.projectors.clear();
+    ListProjectorObjects(document->GetFirstObject(), state.projectors);
+    UpdateLightBudget(state, document, changed);
+    BuildMapViews(state, changed);
+
+    const bool other_document = KeyOf(document) != state.last_document;
+    if (other_document) {
+        state.receiver_bounds.clear();
+        state.view_visibility.clear();
+    }
+    state.dirty_objects.clear();
+    state.scene_objects.clear();
+    state.receivers.clear();
+    CollectReceivers(document->GetFirstObject(), state.scene_objects, state.receivers);
+    UpdateReceiverBounds(state);
+    NodeKeySet keys;
+    for (MapView& view : state.map_views) UpdateViewVisibility(state, view, keys);
+    DropStaleViews(state, keys);
+
+    const bool full = state.force_full_pass || other_document;
+    state.force_full_pass = false;
+    if (!changed && !full && state.dirty_objects.empty()) return AnyLeaving(state);
+    SyncTextureTags(state, document, full, changed);
+    state.last_document = KeyOf(document);
+    if (changed) EventAdd();
+    return changed || AnyLeaving(state);
+}
+
+void PurgeMapCamerasAndTags(BaseObject* first, Int32& counter) {
+    const BaseObject* const above = first ? first->GetUp() : nullptr;
+    for (BaseObject* op = first; op;) {
+        if (op->GetType() == kCameraObjectType && op->GetDataInstance() &&
+            op->GetDataInstance()->GetInt32(kMapItemMark) == 1) {
+            BaseObject* next = NextObjectAfterSubtree(op, above);
+            BaseObject::Free(op);
+            ++counter;
+            op = next;
+            continue;
+        }
+        std::vector<BaseTag*> doomed;
+        for (BaseTag* tag : op->GetTags()) {
+            if (IsMarkedTextureTag(tag)) doomed.push_back(tag);
+        }
+        for (BaseTag* tag : doomed) {
+            BaseTag::Free(tag);
+            ++counter;
+        }
+        op = op->GetDown() ? op->GetDown() : NextObjectAfterSubtree(op, above);
+    }
+}
+
+void ClearCameraMapping(SceneSyncState& state, BaseDocument* document) {
+    if (!document || !maxon::IsMainThread()) return;
+    Int32 counter = 0;
+    PurgeMapCamerasAndTags(document->GetFirstObject(), counter);
+    std::vector<BaseObject*> projectors;
+    ListProjectorObjects(document->GetFirstObject(), projectors);
+    for (BaseObject* p : projectors) SyncSlideMaterial(p);
+    state.receiver_bounds.clear();
+    state.view_visibility.clear();
+    state.selected_projectors.clear();
+    state.force_full_pass = true;
+    state.last_document = 0;
+    if (counter > 0) EventAdd();
+}
+
+}  // namespace cinema
