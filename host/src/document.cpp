@@ -238,23 +238,27 @@ BaseDocument* GetActiveDocument() {
     return State().active;
 }
 
-void SetActiveDocument(BaseDocument* document) {
-    if (!document) return;
-    std::lock_guard<std::mutex> guard(State().lock);
+namespace {
+// Takes ownership of a document the host does not hold yet; the caller holds the state's lock.
+void AdoptDocumentLocked(BaseDocument* document) {
     auto& docs = State().documents;
     const bool known =
         std::any_of(docs.begin(), docs.end(), [&](const auto& d) { return d.get() == document; });
     if (!known) docs.emplace_back(document);
+}
+}  // namespace
+
+void SetActiveDocument(BaseDocument* document) {
+    if (!document) return;
+    std::lock_guard<std::mutex> guard(State().lock);
+    AdoptDocumentLocked(document);
     State().active = document;
 }
 
 void InsertBaseDocument(BaseDocument* document) {
     if (!document) return;
     std::lock_guard<std::mutex> guard(State().lock);
-    auto& docs = State().documents;
-    const bool known =
-        std::any_of(docs.begin(), docs.end(), [&](const auto& d) { return d.get() == document; });
-    if (!known) docs.emplace_back(document);
+    AdoptDocumentLocked(document);
 }
 
 void KillDocument(BaseDocument*& document) {
