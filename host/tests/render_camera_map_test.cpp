@@ -17,6 +17,7 @@
 #include "host/render_data.h"
 #include "host/shader.h"
 #include "host/tags.h"
+#include "quarter_picture.h"
 
 namespace cinema {
 namespace {
@@ -69,14 +70,8 @@ protected:
         map_camera_->GetDataInstance()->SetFloat(kCameraFilmOffsetY, -0.5);
         doc_->InsertObject(map_camera_, nullptr);
 
-        BaseBitmap picture;
-        ASSERT_EQ(picture.Init(2, 2, 24), ImageResult::Ok);
-        picture.SetPixel(0, 0, 255, 0, 0);
-        picture.SetPixel(1, 0, 0, 255, 0);
-        picture.SetPixel(0, 1, 0, 0, 255);
-        picture.SetPixel(1, 1, 255, 255, 255);
         const Filename file = Filename::FromPath(folder_ / "slide.png");
-        ASSERT_EQ(picture.Save(file, kImageFormatPng), ImageResult::Ok);
+        ASSERT_TRUE(SaveQuarterPicture(file));
         material_ = BaseMaterial::Alloc();
         doc_->InsertMaterial(material_);
         bitmap_ = BaseShader::Alloc(kBitmapShaderType);
