@@ -149,7 +149,10 @@ TEST(VenueE2E, EachVenuePrintsItsFiguresAndRendersItsCamera) {
           {"Sonde shadow", "(2.50, 5.00, 0.00) m:\n  No projector lights this point\n"}},
          // The camera at (0, 4, -23) m with a 36 mm lens: 1280 px per unit of X / Z. The balcony's shadow on
          // the face reaches from its top (4.7 m) to 250 + 220 x 800 / 630 = 529 cm; the image ends at 5.56 m.
-         {{"Facade 2's image (-2.5, 3.0, 0)", 640 - 1280 * 250 / 2300, 360 + 1280 * 100 / 2300,
+         // Facade 1 is over the light budget and shows through camera mapping, lit all the same.
+         {{"Facade 1's image (-7.5, 3.0, 0)", 640 - 1280 * 750 / 2300, 360 + 1280 * 100 / 2300,
+           PixelCheck::Lit},
+          {"Facade 2's image (-2.5, 3.0, 0)", 640 - 1280 * 250 / 2300, 360 + 1280 * 100 / 2300,
            PixelCheck::Lit},
           {"Facade 3's image below the balcony (2.5, 3.0, 0)", 640 + 1280 * 250 / 2300,
            360 + 1280 * 100 / 2300, PixelCheck::Lit},
@@ -200,7 +203,9 @@ TEST(VenueE2E, EachVenuePrintsItsFiguresAndRendersItsCamera) {
         for (const PixelCheck& check : venue.pixels) {
             const unsigned char* p = picture.At(check.x, check.y);
             if (check.kind != PixelCheck::Lit) continue;
-            EXPECT_GT(picture.Sum(check.x, check.y), 2 * dark_sum) << venue.venue << ": " << check.what;
+            EXPECT_GT(picture.Sum(check.x, check.y), 2 * dark_sum)
+                << venue.venue << ": " << check.what << " " << int(p[0]) << " " << int(p[1]) << " " << int(p[2])
+                << " against " << dark_sum;
             EXPECT_GT(p[0], p[2] + 20) << venue.venue << ": " << check.what;
         }
         EXPECT_EQ(Bytes(scene), before) << venue.venue;

@@ -62,7 +62,7 @@ CameraProjectionFrame MakeCameraProjection(const BaseObject* camera, Float left,
     aperture = AtLeast(aperture, 0.001);
     f.focal_px = focus / aperture * width;
     f.cx = left + 0.5 * width - offset_x * width;
-    f.cy = top + 0.5 * height + offset_y * height;
+    f.cy = top + 0.5 * height - offset_y * height;
     return f;
 }
 

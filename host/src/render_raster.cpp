@@ -130,13 +130,26 @@ void RenderRow(const Scene& scene, const ScreenSetup& setup, const CameraProject
             const Vector eye = perspective ? camera.mg.off : p - camera.mg.v3 * 1e6;
             Vector n = t.n;
             if (Dot(n, eye - p) < 0.0) n = -n;
-            colour += ShadePoint(scene, p, n, t.object, eye) * groups[g].count;
+            const SceneObject& object = scene.objects[static_cast<std::size_t>(t.object)];
+            Vector shade = ShadePoint(scene, p, n, t.object, eye);
+            if (!object.maps.empty()) {
+                const Ray ray{eye, (p - eye).GetNormalized()};
+                VolumeData hit;
+                hit.ray = &ray;
+                hit.p = p;
+                hit.n = n;
+                hit.op = &object.ray;
+                hit.lhit = t.polygon;
+                shade =
+                    ApplyCameraMaps(object.maps, shade, p, n, camera.PixelWorldSize(groups[g].depth), hit);
+            }
+            colour += shade * groups[g].count;
             covered += groups[g].count;
             if (keep_fragments) {
                 VPFragment f;
                 f.p = p;
                 f.n = n;
-                f.op = &scene.objects[static_cast<std::size_t>(t.object)].ray;
+                f.op = &object.ray;
                 f.polygon = t.polygon;
                 f.weight = static_cast<float>(256.0 * groups[g].count / samples);
                 out.fragments.push_back(f);

@@ -17,10 +17,6 @@ namespace {
 constexpr Float kAlbedo = 0.8;
 constexpr Float kShadowOffset = 0.01;  // centimetres off the surface where shadow rays start and end
 
-Float SrgbToLinear(Float c) {
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
 Float HalfTangent(Float full_angle, Float fallback) {
     if (!(full_angle > 0.0) || !std::isfinite(full_angle)) full_angle = fallback;
     return std::tan(std::min(full_angle, 3.12) * 0.5);
@@ -99,22 +95,6 @@ Filename PictureName(const BaseContainer& bc) {
     return Filename();
 }
 
-bool LoadPicture(const BaseContainer& bc, bool linear, SceneLight& light) {
-    const Filename name = PictureName(bc);
-    if (!name.IsPopulated()) return false;
-    BaseBitmap bmp;
-    if (bmp.Init(name) != ImageResult::Ok || bmp.GetBw() <= 0) return false;
-    light.picture_w = bmp.GetBw();
-    light.picture_h = bmp.GetBh();
-    light.picture.resize(3 * static_cast<std::size_t>(light.picture_w) * light.picture_h);
-    const auto& rgb = bmp.RgbBytes();
-    for (std::size_t i = 0; i < light.picture.size(); ++i) {
-        const Float c = rgb[i] / 255.0;
-        light.picture[i] = static_cast<float>(linear ? SrgbToLinear(c) : c);
-    }
-    return true;
-}
-
 SceneLight MakeLight(const PendingLight& pending, const Scene& scene, bool linear, bool& usable) {
     SceneLight light;
     light.mg = pending.mg;
@@ -127,7 +107,7 @@ SceneLight MakeLight(const PendingLight& pending, const Scene& scene, bool linea
         light.colour = Vector(bc.GetFloat(GOBOLIGHT_INTENSITY, 1.0));
         light.tan_x = light.tan_y = HalfTangent(bc.GetFloat(GOBOLIGHT_CONEANGLE, 0.0), 1.5707963267948966);
         light.shadows = true;
-        usable = LoadPicture(bc, linear, light);
+        usable = LoadFloatPicture(PictureName(bc), linear, light.picture);
         ApplyList(bc, GOBOLIGHT_LIST, GOBOLIGHT_LISTMODE, scene, light);
         return light;
     }
@@ -178,6 +158,7 @@ bool GatherScene(BaseDocument* document, Int32 engine, bool linear, Scene& scene
         SceneObject& so = scene.objects.emplace_back();
         so.object = poly;
         so.ray.link = poly;
+        so.maps = GatherCameraMaps(poly, document, linear, scene.shaders);
         const Matrix mg = poly->GetMg();
         const Int32 np = poly->GetPointCount();
         so.ray.points.reserve(static_cast<std::size_t>(np));
@@ -250,11 +231,7 @@ Vector ShadePoint(const Scene& scene, const Vector& p, const Vector& n, Int32 ob
             } else {
                 const Float u = x / light.tan_x, v = y / light.tan_y;
                 if (std::abs(u) > 1.0 || std::abs(v) > 1.0) continue;
-                const Int32 px =
-                    std::clamp(static_cast<Int32>((u + 1.0) * 0.5 * light.picture_w), 0, light.picture_w - 1);
-                const Int32 py =
-                    std::clamp(static_cast<Int32>((1.0 - v) * 0.5 * light.picture_h), 0, light.picture_h - 1);
-                const float* t = &light.picture[3 * (static_cast<std::size_t>(py) * light.picture_w + px)];
+                const float* t = light.picture.At((u + 1.0) * 0.5, (1.0 - v) * 0.5);
                 colour = Vector(colour.x * t[0], colour.y * t[1], colour.z * t[2]);
             }
         }

@@ -1,6 +1,6 @@
 // What the renderer takes from a document: the render objects in world coordinates with their triangles,
-// the lights with their include or exclude decisions per object, and one ray collider over every triangle
-// for the shadows. Internal to the renderer.
+// their camera-mapping tags, the lights with their include or exclude decisions per object, and one ray
+// collider over every triangle for the shadows. Internal to the renderer.
 #pragma once
 
 #include <deque>
@@ -9,6 +9,8 @@
 #include "host/ray_collider.h"
 #include "host/render_sample.h"
 #include "host/types.h"
+#include "picture_floats.h"
+#include "render_camera_maps.h"
 
 namespace cinema {
 
@@ -28,17 +30,17 @@ struct SceneLight {
     std::vector<unsigned char> lights;  // per object: receives this light
     std::vector<unsigned char> shadow;  // per object: casts this light's shadow
     bool every_object_casts = true;
-    // Gobo picture, linear RGB floats, rows top first.
-    Int32 picture_w = 0, picture_h = 0;
-    std::vector<float> picture;
+    FloatPicture picture;  // gobo
 };
 
 struct SceneObject {
     RayObject ray;  // world points and the polygons
     const BaseObject* object = nullptr;
+    std::vector<CameraMap> maps;  // its camera-mapping tags
 };
 
 struct Scene {
+    PreparedShaders shaders;          // freed after everything that samples them
     std::deque<SceneObject> objects;  // stable addresses: fragments point at their RayObject
     std::vector<SceneLight> lights;
     std::vector<RayLight> ray_lights;

@@ -8,6 +8,7 @@
 #include "host/bitmap.h"
 #include "host/material.h"
 #include "host/plugins.h"
+#include "picture_floats.h"
 
 namespace cinema {
 
@@ -110,10 +111,18 @@ void BaseShader::Remove() {
 
 InitRenderResult BaseShader::InitRender(const InitRenderStruct& irs) {
     ShaderData* data = GetNodeData<ShaderData>();
-    return data ? data->InitRender(this, irs) : InitRenderResult::Ok;
+    if (data) return data->InitRender(this, irs);
+    if (GetType() != kBitmapShaderType || !GetDataInstance()) return InitRenderResult::Ok;
+    auto picture = std::make_shared<FloatPicture>();
+    render_picture_.reset();
+    if (!LoadFloatPicture(GetDataInstance()->GetFilename(kBitmapShaderFile), irs.linear_workflow, *picture))
+        return InitRenderResult::AssetMissing;
+    render_picture_ = std::move(picture);
+    return InitRenderResult::Ok;
 }
 
 void BaseShader::FreeRender() {
+    render_picture_.reset();
     if (ShaderData* data = GetNodeData<ShaderData>()) data->FreeRender(this);
 }
 
@@ -122,6 +131,11 @@ Vector BaseShader::Sample(ChannelData* cd) {
     if (!data && GetType() == kColourShaderType && GetDataInstance()) {
         const BaseContainer& bc = *GetDataInstance();
         return bc.GetVector(kColourShaderColour) * bc.GetFloat(kColourShaderBrightness);
+    }
+    if (!data && render_picture_ && cd) {
+        const auto repeat = [](Float t) { return std::isfinite(t) ? t - std::floor(t) : 0.0; };
+        const float* t = render_picture_->At(repeat(cd->p.x), repeat(cd->p.y));
+        return {t[0], t[1], t[2]};
     }
     return data && cd ? data->Output(this, cd) : Vector();
 }

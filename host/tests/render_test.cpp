@@ -17,6 +17,7 @@
 #include "host/plugins.h"
 #include "host/polygon_object.h"
 #include "host/render_data.h"
+#include "quarter_picture.h"
 
 namespace cinema {
 namespace {
@@ -145,14 +146,8 @@ TEST_F(Renderer, AnOccluderCastsAShadowUnlessTheLightExcludesIt) {
 TEST_F(Renderer, TheGoboLightPaintsItsPictureWhereItsConeLands) {
     const fs::path folder = fs::temp_directory_path() / ("halyx-gobo-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    BaseBitmap picture;
-    ASSERT_EQ(picture.Init(2, 2, 24), ImageResult::Ok);
-    picture.SetPixel(0, 0, 255, 0, 0);
-    picture.SetPixel(1, 0, 0, 255, 0);
-    picture.SetPixel(0, 1, 0, 0, 255);
-    picture.SetPixel(1, 1, 255, 255, 255);
     const Filename file = Filename::FromPath(folder / "gobo.png");
-    ASSERT_EQ(picture.Save(file, kImageFormatPng), ImageResult::Ok);
+    ASSERT_TRUE(SaveQuarterPicture(file));
 
     // A square cone of 200 x 200 cm on the wall from 500 cm, centred on (-100, 0).
     BaseObject* gobo = BaseObject::Alloc(kGoboLightObjectType);

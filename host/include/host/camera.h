@@ -16,7 +16,7 @@ inline constexpr Int32 kCameraProjection = 1001;    // 0 perspective, 1 parallel
 inline constexpr Int32 kCameraParallelZoom = 1003;  // parallel: pixels per unit (1)
 inline constexpr Int32 kCameraAperture = 1006;      // aperture (sensor) width, mm (36)
 inline constexpr Int32 kCameraFilmOffsetX = 1118;   // picture widths; positive moves the picture right
-inline constexpr Int32 kCameraFilmOffsetY = 1119;   // picture heights; positive moves the picture up
+inline constexpr Int32 kCameraFilmOffsetY = 1119;   // picture heights; positive moves the picture down
 inline constexpr Int32 kCameraNearClip = 1122;      // near clipping distance, while 1123 is on
 inline constexpr Int32 kCameraNearClipEnable = 1123;
 

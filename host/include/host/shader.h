@@ -17,6 +17,7 @@ class BaseDocument;
 class BaseMaterial;
 class BaseShader;
 class BaseThread;
+struct FloatPicture;
 
 // What a render tells its shaders when it starts.
 struct InitRenderStruct {
@@ -90,10 +91,14 @@ private:
     BaseList2D* owner_ = nullptr;
     ShaderList* owner_list_ = nullptr;
     ShaderList inputs_;
+    std::shared_ptr<const FloatPicture>
+        render_picture_;  // a bitmap shader's picture between InitRender and FreeRender
 };
 
 // The host's own shaders: a flat colour (1000 colour, 1001 brightness; white at 1 when new), which samples
-// as colour x brightness, and a picture file (1000 file name, empty when new).
+// as colour x brightness, and a picture file (1000 file name, empty when new), which InitRender reads (an
+// unreadable file answers AssetMissing) and which samples the nearest texel at (u, v) repeated over the unit
+// square until FreeRender (black before).
 inline constexpr Int32 kColourShaderType = 5832;
 inline constexpr Int32 kColourShaderColour = 1000;
 inline constexpr Int32 kColourShaderBrightness = 1001;

@@ -1,0 +1,56 @@
+// Camera-mapping texture tags in a render: a tag projects its material from a linked camera onto the object
+// that carries it. Internal to the renderer.
+#pragma once
+
+#include <vector>
+
+#include "host/camera.h"
+#include "host/render_sample.h"
+#include "host/types.h"
+
+namespace cinema {
+
+class BaseDocument;
+class BaseObject;
+class BaseShader;
+
+namespace render {
+
+// One camera-mapping tag of a render object, ready to sample: the camera's projection onto a frame of
+// aspect x 1 (so screen x / aspect and screen y are the texture's u and v), and the material's channels.
+struct CameraMap {
+    CameraProjectionFrame frame;
+    Float aspect = 1.0;
+    BaseShader* luminance = nullptr;  // adds light
+    Float luminance_brightness = 1.0;
+    BaseShader* colour = nullptr;  // multiplies the lit colour
+};
+
+// The shaders a render has prepared; frees them for render when it ends.
+class PreparedShaders {
+public:
+    PreparedShaders() = default;
+    PreparedShaders(const PreparedShaders&) = delete;
+    PreparedShaders& operator=(const PreparedShaders&) = delete;
+    ~PreparedShaders();
+
+    // Prepares the shader once per render; false when it cannot render.
+    bool Prepare(BaseShader* shader, BaseDocument* document, bool linear);
+
+private:
+    std::vector<BaseShader*> ready_;
+    std::vector<BaseShader*> refused_;
+};
+
+// The camera-mapping tags of the object and of the generators whose cache holds it: projection camera, a
+// linked camera object and a material with a luminance or colour shader that prepares.
+std::vector<CameraMap> GatherCameraMaps(const BaseObject* object, BaseDocument* document, bool linear,
+                                        PreparedShaders& shaders);
+
+// The lit colour of a point after the maps that cover it: colours multiply it, luminances add to it.
+// `pixel_world` is the world size of the render's pixel at the point; `hit` tells the shaders what was hit.
+Vector ApplyCameraMaps(const std::vector<CameraMap>& maps, const Vector& lit, const Vector& p,
+                       const Vector& n, Float pixel_world, VolumeData& hit);
+
+}  // namespace render
+}  // namespace cinema
