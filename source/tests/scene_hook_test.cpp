@@ -92,6 +92,16 @@ protected:
         TrackProjectorInSceneHook(op);
         return op;
     }
+    // A part material of the document, worn by hand by a cube so that the purge keeps it.
+    BaseMaterial* AddWornPartMaterial() {
+        BaseMaterial* part = BaseMaterial::Alloc();
+        part->GetDataInstance()->SetInt32(kSystemMaterialMarker, kPartMaterialMarker);
+        document_->InsertMaterial(part);
+        BaseObject* cube = BaseObject::Alloc(5159);
+        dynamic_cast<TextureTag*>(cube->MakeTag(kTextureTagType))->SetMaterial(part);
+        document_->InsertObject(cube, nullptr);
+        return part;
+    }
     void OffMainThread(const std::function<void()>& work) {
         std::thread worker(work);
         worker.join();
@@ -135,24 +145,13 @@ TEST_F(SceneHookTest, AnInactiveDocumentIsLeftAlone) {
 }
 
 TEST_F(SceneHookTest, TheDocumentsEvaluationRunsTheHook) {
-    BaseMaterial* part = BaseMaterial::Alloc();
-    part->GetDataInstance()->SetInt32(kSystemMaterialMarker, kPartMaterialMarker);
-    document_->InsertMaterial(part);
-    BaseObject* cube = BaseObject::Alloc(5159);
-    dynamic_cast<TextureTag*>(cube->MakeTag(kTextureTagType))->SetMaterial(part);
-    document_->InsertObject(cube, nullptr);
+    BaseMaterial* part = AddWornPartMaterial();
     ASSERT_TRUE(document_->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE));
     EXPECT_EQ(part->GetDataInstance()->GetFloat(kMaterialLuminanceBrightness), 0.1);
 }
 
 TEST_F(SceneHookTest, MaterialPreferencesAreAppliedOncePerChange) {
-    BaseMaterial* part = BaseMaterial::Alloc();
-    part->GetDataInstance()->SetInt32(kSystemMaterialMarker, kPartMaterialMarker);
-    document_->InsertMaterial(part);
-    // Worn by hand, so that the purge keeps it.
-    BaseObject* cube = BaseObject::Alloc(5159);
-    dynamic_cast<TextureTag*>(cube->MakeTag(kTextureTagType))->SetMaterial(part);
-    document_->InsertObject(cube, nullptr);
+    BaseMaterial* part = AddWornPartMaterial();
     Hook().ExecuteHook(document_);
     EXPECT_EQ(part->GetDataInstance()->GetFloat(kMaterialLuminanceBrightness), 0.1);
     const UInt32 updates = part->GetUpdateCount();
