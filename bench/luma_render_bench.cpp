@@ -20,6 +20,7 @@
 #include "projector/projector_functions.h"
 #include "quad_mesh.h"
 #include "ratio_reporter.h"
+#include "halyx_build_paths.h"
 
 namespace {
 

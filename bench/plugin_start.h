@@ -7,6 +7,7 @@
 #include "host/jobs.h"
 #include "host/module.h"
 #include "plugin_main.h"
+#include "halyx_build_paths.h"
 
 namespace halyx_bench {
 

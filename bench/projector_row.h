@@ -12,6 +12,7 @@
 #include "projector/object/projector_generator.h"
 #include "projector/object/projector_params.h"
 #include "projector/projector_functions.h"
+#include "halyx_build_paths.h"
 
 namespace halyx_bench {
 

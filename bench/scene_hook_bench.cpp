@@ -12,6 +12,7 @@
 #include "projector/projector_functions.h"
 #include "ratio_reporter.h"
 #include "row_state.h"
+#include "halyx_build_paths.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "projector/object/projector_params.h"
 #include "projector/projector_functions.h"
 #include "ratio_reporter.h"
+#include "halyx_build_paths.h"
 
 namespace {
 

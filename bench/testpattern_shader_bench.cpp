@@ -10,6 +10,7 @@
 #include "host/shader.h"
 #include "plugin_main.h"
 #include "shader/testpattern_shader.h"
+#include "halyx_build_paths.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "projector/venue_summary.h"
 #include "ratio_reporter.h"
 #include "scene_steps.h"
+#include "halyx_build_paths.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "db/database_cache.h"
 #include "db/database_files.h"
 #include "plugin_main.h"
+#include "halyx_build_paths.h"
 
 namespace cinema {
 

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host_run.h"
+#include "halyx_build_paths.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host_run.h"
+#include "halyx_build_paths.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "catalogue_fixture.h"
 #include "catalogue_server.h"
 #include "host_run.h"
+#include "halyx_build_paths.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host_run.h"
+#include "halyx_build_paths.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "db/database_manifest.h"
 #include "db/model_materials.h"
 #include "db/projector_database.h"
+#include "halyx_build_paths.h"
 
 namespace common_ketra {
 namespace {

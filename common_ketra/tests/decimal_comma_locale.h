@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include "halyx_build_paths.h"
 
 namespace common_ketra {
 

@@ -11,6 +11,7 @@
 
 #include "image/image_codec.h"
 #include "scratch_folder.h"
+#include "halyx_build_paths.h"
 
 namespace common_ketra::testing {
 

@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <sstream>
+#include "halyx_build_paths.h"
 
 namespace common_ketra {
 namespace {

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "host_program.h"
+#include "halyx_build_paths.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

@@ -18,6 +18,7 @@
 #include "host/polygon_object.h"
 #include "host/render_data.h"
 #include "quarter_picture.h"
+#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

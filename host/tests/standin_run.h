@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include "halyx_build_paths.h"
 
 namespace halyx_host::testing {
 

@@ -9,6 +9,7 @@
 #include "host/bitmap.h"
 #include "host/document.h"
 #include "host/polygon_object.h"
+#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

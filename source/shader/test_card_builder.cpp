@@ -9,6 +9,7 @@
 #include "image/test_card_build.h"
 #include "plugin_main.h"
 #include "shader/test_card_container.h"
+#include "halyx_build_paths.h"
 
 namespace cinema {
 

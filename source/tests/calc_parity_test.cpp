@@ -12,6 +12,7 @@
 #include "host/module.h"
 #include "host/output.h"
 #include "scoped_environment.h"
+#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

@@ -11,6 +11,7 @@
 #include "projector/build/materials.h"
 #include "scratch_folder.h"
 #include "shader/projector_texture_shader.h"
+#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

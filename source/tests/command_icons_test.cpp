@@ -8,6 +8,7 @@
 
 #include "host/clip_map.h"
 #include "plugin_root.h"
+#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

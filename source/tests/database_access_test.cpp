@@ -11,6 +11,7 @@
 #include "db/database_cache.h"
 #include "db/database_manifest.h"
 #include "host/output.h"
+#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "host/interface_colours.h"
+#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

@@ -27,6 +27,7 @@
 #include "registration.h"
 #include "scratch_folder.h"
 #include "ui/gui/custom_guis.h"
+#include "halyx_build_paths.h"
 
 namespace cinema::testing {
 

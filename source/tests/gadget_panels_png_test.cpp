@@ -7,6 +7,7 @@
 
 #include "gadget_panel_fixture.h"
 #include "host/bitmap.h"
+#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

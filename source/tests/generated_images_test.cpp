@@ -12,6 +12,7 @@
 
 #include "preferences.h"
 #include "projector/object/projector_generator.h"
+#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

@@ -9,6 +9,7 @@
 #include "image/test_card_raster.h"
 #include "shader/testpattern_shader.h"
 #include "shader_fixture.h"
+#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

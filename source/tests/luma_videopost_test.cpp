@@ -17,6 +17,7 @@
 #include "projector/host_frames.h"
 #include "projector/illumination/luma_overlay_draw.h"
 #include "projector/illumination/luma_settings.h"
+#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

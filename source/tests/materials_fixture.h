@@ -16,6 +16,7 @@
 #include "image/image_codec.h"
 #include "projector_test_catalogue.h"
 #include "registration.h"
+#include "halyx_build_paths.h"
 
 namespace cinema::testing {
 

@@ -10,6 +10,7 @@
 #include "host/plugins.h"
 #include "plugin_main.h"
 #include "plugin_root.h"
+#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

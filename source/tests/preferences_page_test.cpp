@@ -13,6 +13,7 @@
 #include "preferences.h"
 #include "projector/projector_functions.h"
 #include "registration.h"
+#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

@@ -31,6 +31,7 @@
 #include "registration.h"
 #include "shader/testpattern_shader.h"
 #include "texture_ram_disk.h"
+#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

@@ -21,6 +21,7 @@
 #include "projector/build/generator_objects.h"
 #include "projector/build/materials.h"
 #include "scratch_folder.h"
+#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

@@ -19,6 +19,7 @@
 #include "projector/optics/tr_scale_data.h"
 #include "projector_handles_fixture.h"
 #include "row_state.h"
+#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

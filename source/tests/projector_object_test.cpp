@@ -12,6 +12,7 @@
 #include "projector/object/projector_params.h"
 #include "projector_object_fixture.h"
 #include "ui/gui/gui_data_types.h"
+#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

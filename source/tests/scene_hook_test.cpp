@@ -37,6 +37,7 @@
 #include "projector_test_catalogue.h"
 #include "registration.h"
 #include "row_state.h"
+#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

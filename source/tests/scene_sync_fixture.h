@@ -27,6 +27,7 @@
 #include "projector/projector_functions.h"
 #include "registration.h"
 #include "row_state.h"
+#include "halyx_build_paths.h"
 
 namespace cinema::testing {
 

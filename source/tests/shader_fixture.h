@@ -16,6 +16,7 @@
 #include "host/render_sample.h"
 #include "host/shader.h"
 #include "registration.h"
+#include "halyx_build_paths.h"
 
 namespace cinema {
 

@@ -13,6 +13,7 @@
 #include "preferences_scope.h"
 #include "projector/object/projector_params.h"
 #include "projector_object_fixture.h"
+#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

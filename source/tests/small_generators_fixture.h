@@ -10,6 +10,7 @@
 #include "host/tags.h"
 #include "projector/build/generator_objects.h"
 #include "registration.h"
+#include "halyx_build_paths.h"
 
 namespace cinema::testing {
 

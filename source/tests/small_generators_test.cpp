@@ -12,6 +12,7 @@
 #include "projector/build/casing_objects.h"
 #include "projector/build/generator_objects.h"
 #include "small_generators_fixture.h"
+#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

@@ -8,6 +8,7 @@
 #include "image/test_card_build.h"
 #include "util/atomic_file.h"
 #include "shader/test_card_container.h"
+#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

@@ -15,6 +15,7 @@
 #include "shader/projector_texture_shader.h"
 #include "shader/test_card_container.h"
 #include "shader_fixture.h"
+#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

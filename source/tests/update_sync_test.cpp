@@ -23,6 +23,7 @@
 #include "plugin_root.h"
 #include "preferences.h"
 #include "registration.h"
+#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "host/clip_map.h"
 #include "plugin_main.h"
+#include "halyx_build_paths.h"
 
 namespace cinema {
 

@@ -7,6 +7,7 @@
 #include "db/database_reader.h"
 #include "db/model_loader.h"
 #include "db/sqlite_util.h"
+#include "halyx_build_paths.h"
 
 #ifndef HALYX_LIBRARY_DATA_ROOT
 #error "HALYX_LIBRARY_DATA_ROOT must name the library's data root of the build tree"

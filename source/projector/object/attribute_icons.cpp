@@ -6,6 +6,7 @@
 
 #include "plugin_main.h"
 #include "ui/command_icons.h"
+#include "halyx_build_paths.h"
 
 namespace cinema {
 
