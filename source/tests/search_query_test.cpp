@@ -4,13 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <clocale>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "decimal_comma_locale.h"
-#include "halyx_build_paths.h"
 #include "ui/search/query_evaluation.h"
 #include "ui/search/query_texts.h"
 #include "ui/search/search_fields.h"
@@ -205,10 +202,15 @@ TEST(SearchQueryWords, CaseFoldedTextTests) {
         std::int32_t expected;
     };
     const Compare compares[] = {
-        {"abc", "ABC", 0},    {"a", "b", -1}, {"B", "a", 1},  {"ab", "abc", -1},
-        {"abc", "ab", 1},     {"", "", 0},    {"_", "A", -1},  // folded before comparing: '_' (0x5F) < 'a'
-                                                               // (0x61)
-        {"\xC3\xA9", "z", 1},                                  // unsigned bytes
+        {"abc", "ABC", 0},
+        {"a", "b", -1},
+        {"B", "a", 1},
+        {"ab", "abc", -1},
+        {"abc", "ab", 1},
+        {"", "", 0},
+        {"_", "A", -1},        // folded before comparing: '_' (0x5F) < 'a'
+                               // (0x61)
+        {"\xC3\xA9", "z", 1},  // unsigned bytes
     };
     for (const Compare& c : compares) EXPECT_EQ(CompareNoCase(c.a, c.b), c.expected) << c.a << " / " << c.b;
 }
@@ -308,29 +310,6 @@ TEST(SearchQueryTexts, LumensGadgetValuesClampIntoTheirRange) {
     EXPECT_EQ(ClampLumensGadgetValues(40000, 100, 30000), (LumensGadgetValues{30000, 100}));
 }
 
-// Sets a locale for the length of a scope; `active` is false when the system cannot provide it.
-class ScopedLocale {
-public:
-    explicit ScopedLocale(const char* name) : saved_(std::setlocale(LC_ALL, nullptr)) {
-#ifdef HALYX_TEST_LOCALE_DIR
-        setenv("LOCPATH", HALYX_TEST_LOCALE_DIR, 0);
-#endif
-        active_ = std::setlocale(LC_ALL, name) != nullptr;
-    }
-    ~ScopedLocale() {
-        std::setlocale(LC_ALL, saved_.c_str());
-    }
-    ScopedLocale(const ScopedLocale&) = delete;
-    ScopedLocale& operator=(const ScopedLocale&) = delete;
-    bool active() const {
-        return active_;
-    }
-
-private:
-    std::string saved_;
-    bool active_ = false;
-};
-
 // What the language reads and writes, checked in the locale the process runs in.
 void ExpectLocaleFreeTexts() {
     EXPECT_DOUBLE_EQ(ParseQueryNumber("12.5").value_or(0), 12.5);
@@ -352,7 +331,7 @@ TEST(SearchQueryLocale, DecimalCommaLocaleChangesNothing) {
 }
 
 TEST(SearchQueryLocale, TurkishLocaleChangesNothing) {
-    ScopedLocale locale("tr_TR.ISO-8859-9");
+    common_ketra::ScopedLocale locale({"tr_TR.ISO-8859-9"});
     if (!locale.active()) GTEST_SKIP() << "no Turkish single-byte locale on this system";
     // In this locale the C library folds 'I' to the dotless i: byte-wise folding must not.
     ASSERT_NE(std::tolower('I'), 'i');

@@ -101,33 +101,10 @@ bool FreeWordMatches(const ProjectorDatabase& database, const ProjectorRecord& m
     return AccessoriesMatchWord(database, model.IdProjector, lenses.List(), word);
 }
 
-bool NumberSatisfies(double v, const NumericCondition& c) {
-    switch (c.op) {
-        case CompareOp::GreaterEqual:
-            return v >= c.a;
-        case CompareOp::LessEqual:
-            return v <= c.a;
-        case CompareOp::Greater:
-            return v > c.a;
-        case CompareOp::Less:
-            return v < c.a;
-        case CompareOp::Equal:
-            return std::fabs(v - c.a) <= 1e-6 * std::max(1.0, std::fabs(c.a));
-        case CompareOp::Between:
-            return c.a <= v && v <= c.b;
-        default:
-            return false;
-    }
-}
-
-// A lens range (throw ratios or f-values) against a condition: a bound of 0 or less takes the other bound's
-// value; both 0 or less fail.
-bool RangeSatisfies(double first, double second, const NumericCondition& c) {
-    if (first <= 0.0 && second <= 0.0) return false;
-    if (first <= 0.0) first = second;
-    if (second <= 0.0) second = first;
-    const double lo = std::min(first, second);
-    const double hi = std::max(first, second);
+// A condition on the interval lo..hi, a single number being lo = hi: GreaterEqual and Greater ask that it
+// reach a, LessEqual and Less that it come below a, Equal that a lie in it (for a single number within a
+// relative tolerance) and Between that it overlap a..b.
+bool IntervalSatisfies(double lo, double hi, const NumericCondition& c, bool singleNumber) {
     switch (c.op) {
         case CompareOp::GreaterEqual:
             return hi >= c.a;
@@ -138,12 +115,26 @@ bool RangeSatisfies(double first, double second, const NumericCondition& c) {
         case CompareOp::Less:
             return lo < c.a;
         case CompareOp::Equal:
+            if (singleNumber) return std::fabs(lo - c.a) <= 1e-6 * std::max(1.0, std::fabs(c.a));
             return lo <= c.a && c.a <= hi;
         case CompareOp::Between:
             return c.a <= hi && lo <= c.b;
         default:
             return false;
     }
+}
+
+bool NumberSatisfies(double v, const NumericCondition& c) {
+    return IntervalSatisfies(v, v, c, true);
+}
+
+// A lens range (throw ratios or f-values) against a condition: a bound of 0 or less takes the other bound's
+// value; both 0 or less fail.
+bool RangeSatisfies(double first, double second, const NumericCondition& c) {
+    if (first <= 0.0 && second <= 0.0) return false;
+    if (first <= 0.0) first = second;
+    if (second <= 0.0) second = first;
+    return IntervalSatisfies(std::min(first, second), std::max(first, second), c, false);
 }
 
 // The condition of a term of a known field, with its chip; false when the term is dropped.
@@ -226,10 +217,12 @@ bool ModelMatchesQuery(const ProjectorDatabase& database, const ProjectorRecord&
 }
 
 std::vector<QueryTerm> RunSearchQuery(SearchState& state, std::string_view line) {
+    // Conditions, free words and chips of the line.
     SearchQuery query = BuildSearchQuery(line);
     state.chips = std::move(query.chips);
     state.freeWords = query.freeWords;
 
+    // Every model of the catalogue, in its order.
     state.matches.clear();
     if (state.database != nullptr) {
         const ProjectorDatabase& database = *state.database;
@@ -238,6 +231,8 @@ std::vector<QueryTerm> RunSearchQuery(SearchState& state, std::string_view line)
         }
     }
 
+    // The selection, kept while its model passes (its lens and accessory rows are rebuilt from it), else
+    // none.
     const bool selectionPasses = std::any_of(
         state.matches.begin(), state.matches.end(),
         [&state](const ProjectorRecord* model) { return model->IdProjector == state.selectedModelId; });
@@ -247,6 +242,9 @@ std::vector<QueryTerm> RunSearchQuery(SearchState& state, std::string_view line)
         state.lensRows.clear();
         state.accessoryRows.clear();
     }
+
+    // The kept model's lens and accessory rows, the result table, the filter gadgets (from the terms), the
+    // datasheet and the add button follow from here.
     return std::move(query.terms);
 }
 
