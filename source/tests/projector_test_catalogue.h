@@ -149,6 +149,7 @@ public:
     bool loaded() const { return built_; }
     const common_ketra::ProjectorDatabase& db() const { return *database_; }
     const common_ketra::ProjectorDatabase* get() const { return database_.get(); }
+    std::shared_ptr<const common_ketra::ProjectorDatabase> shared() const { return database_; }
     const std::filesystem::path& file() const { return file_; }
 
 private:
