@@ -85,5 +85,6 @@ void PrintLoad() {
 int main(int argc, char** argv) {
     PrintLoad();
     return halyx_bench::RunWithRatios(
-        argc, argv, {{"mesh JSON of 1M points / plain transform", "BM_WriteMeshJson", "BM_TransformPointsOnce", 1.5}});
+        argc, argv,
+        {{"mesh JSON of 1M points / plain transform", "BM_WriteMeshJson", "BM_TransformPointsOnce", 1.5}});
 }

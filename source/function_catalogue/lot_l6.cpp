@@ -66,7 +66,8 @@ BaseObject* ChildNamed(const BaseObject& root, const char* name) {
 // The last selected polygon of the first selection named "diapo"; -1 for none.
 Int32 LastSlideFace(const PolygonObject& mesh) {
     for (const BaseTag* tag : mesh.GetTags()) {
-        if (tag->GetType() != kPolygonSelectionTagType || tag->GetName().Utf8() != kSlideSelectionName) continue;
+        if (tag->GetType() != kPolygonSelectionTagType || tag->GetName().Utf8() != kSlideSelectionName)
+            continue;
         const auto* selection = dynamic_cast<const SelectionTag*>(tag);
         if (!selection) return -1;
         Int32 last = -1;
@@ -348,13 +349,12 @@ json BuildProceduralAssemblyCase(const json& in) {
     }
     const BaseObject* lens_part = ChildNamed(*root, kCustomLensName);
     if (const PolygonObject* lens_mesh = PolygonCache(lens_part)) {
-        answer["lens"] = {
-            {"exit_point", WriteMirroredPointJson(frame.lens_exit)},
-            {"exit_dir", WriteMirroredVectorJson(frame.projection_direction)},
-            {"glass_first_face",
-             FindTailSelectionStart(*lens_mesh, kGlassSelectionName, lens_mesh->GetPolygonCount())},
-            {"geometry", WriteMeshJson(*lens_mesh, ObjectValue(probe, "lens"),
-                                       to_front * lens_part->GetMl() * lens_mesh->GetMl())}};
+        answer["lens"] = {{"exit_point", WriteMirroredPointJson(frame.lens_exit)},
+                          {"exit_dir", WriteMirroredVectorJson(frame.projection_direction)},
+                          {"glass_first_face", FindTailSelectionStart(*lens_mesh, kGlassSelectionName,
+                                                                      lens_mesh->GetPolygonCount())},
+                          {"geometry", WriteMeshJson(*lens_mesh, ObjectValue(probe, "lens"),
+                                                     to_front * lens_part->GetMl() * lens_mesh->GetMl())}};
     }
     return answer;
 }

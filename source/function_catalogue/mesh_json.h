@@ -24,7 +24,8 @@ namespace cinema {
 //   their points in polygon order, a later polygon winning a shared point; "uvs" is empty without the tag.
 // Raises "probe vertex out of range", "probe face out of range" or "probe uv out of range" for an index
 // outside the mesh, and the JSON library's type error for an entry that is no number or boolean.
-nlohmann::json WriteMeshJson(const PolygonObject& object, const nlohmann::json& probe, const Matrix& placement);
+nlohmann::json WriteMeshJson(const PolygonObject& object, const nlohmann::json& probe,
+                             const Matrix& placement);
 
 // [x * 0.01, y * 0.01, z * -0.01]: a host point in metres with Z negated.
 nlohmann::json WriteMirroredPointJson(const Vector& point);

@@ -1,5 +1,5 @@
-// The generator side of lot "L6": the procedural casing of a catalogue projector, where the projector places a
-// catalogue model's body and lens, and the model descriptions it reads.
+// The generator side of lot "L6": the procedural casing of a catalogue projector, where the projector places
+// a catalogue model's body and lens, and the model descriptions it reads.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,10 +34,10 @@ std::vector<std::string> Differences(const json& got, const json& expected, doub
 #define EXPECT_MATCHES(got, expected) \
     EXPECT_EQ(Differences((got), (expected)), std::vector<std::string>()) << (got).dump()
 
-const json kBodyPreset = {{"width", 0.8}, {"height", 0.4}, {"depth", 1.1}, {"lens_offset_x", 0},
-                          {"lens_offset_y", 0}};
-const json kLensPreset = {{"type", 0}, {"diameter", 0.1}, {"l1", 0.05}, {"l2", 0.2}, {"l3", 0.15},
-                          {"rotation_deg", 0}};
+const json kBodyPreset = {
+    {"width", 0.8}, {"height", 0.4}, {"depth", 1.1}, {"lens_offset_x", 0}, {"lens_offset_y", 0}};
+const json kLensPreset = {{"type", 0}, {"diameter", 0.1}, {"l1", 0.05},
+                          {"l2", 0.2}, {"l3", 0.15},      {"rotation_deg", 0}};
 const json kFallbackSize = {0.8, 0.4, 1.1};
 const json kZero = {0, 0, 0};
 
@@ -53,9 +53,9 @@ json BoxMesh(bool faces = true) {
 }
 
 TEST(GeneratorLotL6, ProceduralDbCasingWithBothPresets) {
-    const json answer = Call("ResolveProceduralDbCasing", {{"body_preset", kBodyPreset},
-                                                           {"lens_preset", kLensPreset},
-                                                           {"fallback_body_size", kFallbackSize}});
+    const json answer = Call(
+        "ResolveProceduralDbCasing",
+        {{"body_preset", kBodyPreset}, {"lens_preset", kLensPreset}, {"fallback_body_size", kFallbackSize}});
     EXPECT_MATCHES(answer, (json{{"build_body", true},
                                  {"build_lens", true},
                                  {"mount", kZero},
@@ -74,20 +74,11 @@ TEST(GeneratorLotL6, ProceduralDbCasingWithBothPresets) {
 }
 
 TEST(GeneratorLotL6, ProceduralDbCasingWithoutPresets) {
-    const json absent = {{"build_body", false},
-                         {"build_lens", false},
-                         {"mount", kZero},
-                         {"body_center", kZero},
-                         {"body_base", kZero},
-                         {"body_box_origin", kZero},
-                         {"has_mesh_shift", false},
-                         {"mesh_shift", kZero},
-                         {"has_proj_dir", false},
-                         {"proj_dir", kZero},
-                         {"lens_diameter", 0},
-                         {"lens_protrusion", 0},
-                         {"body", kBodyPreset},
-                         {"lens", kLensPreset}};
+    const json absent = {{"build_body", false},     {"build_lens", false}, {"mount", kZero},
+                         {"body_center", kZero},    {"body_base", kZero},  {"body_box_origin", kZero},
+                         {"has_mesh_shift", false}, {"mesh_shift", kZero}, {"has_proj_dir", false},
+                         {"proj_dir", kZero},       {"lens_diameter", 0},  {"lens_protrusion", 0},
+                         {"body", kBodyPreset},     {"lens", kLensPreset}};
     EXPECT_MATCHES(Call("ResolveProceduralDbCasing", {{"fallback_body_size", kFallbackSize}}), absent);
     // Null presets count as absent.
     EXPECT_MATCHES(Call("ResolveProceduralDbCasing", {{"body_preset", nullptr},
@@ -118,10 +109,11 @@ TEST(GeneratorLotL6, ProceduralDbCasingBodyWithOrWithoutALensMesh) {
     // the mesh's middle: the lens offset x of 0.1 moves the mount by -0.1.
     json body = kBodyPreset;
     body["lens_offset_x"] = 0.1;
-    const json fitted = Call("ResolveProceduralDbCasing", {{"body_preset", body},
-                                                           {"has_lens_mesh", true},
-                                                           {"lens_mesh_bounds", {{-0.1, -0.1, 0.2}, {0.3, 0.1, 0.5}}},
-                                                           {"fallback_body_size", kFallbackSize}});
+    const json fitted =
+        Call("ResolveProceduralDbCasing", {{"body_preset", body},
+                                           {"has_lens_mesh", true},
+                                           {"lens_mesh_bounds", {{-0.1, -0.1, 0.2}, {0.3, 0.1, 0.5}}},
+                                           {"fallback_body_size", kFallbackSize}});
     EXPECT_MATCHES(fitted, (json{{"build_body", true},
                                  {"build_lens", false},
                                  {"mount", {0.0, 0.0, 0.2}},
@@ -138,7 +130,8 @@ TEST(GeneratorLotL6, ProceduralDbCasingRefusals) {
         std::string error;
     };
     const Row rows[] = {
-        {{{"body_preset", kBodyPreset}}, "[json.exception.out_of_range.403] key 'fallback_body_size' not found"},
+        {{{"body_preset", kBodyPreset}},
+         "[json.exception.out_of_range.403] key 'fallback_body_size' not found"},
         {{{"fallback_body_size", {1, 2}}}, "[x, y, z] expected, got [1,2]"},
         {{{"body_center", {1, 2}}, {"fallback_body_size", kFallbackSize}}, "[x, y, z] expected, got [1,2]"},
         {{{"lens_mesh_bounds", {{0, 0, 0}}}, {"fallback_body_size", kFallbackSize}},
@@ -158,47 +151,45 @@ TEST(GeneratorLotL6, ProceduralDbCasingRefusals) {
 
 TEST(GeneratorLotL6, PlacementWithoutModels) {
     const json answer = Call("ResolveDbModelPlacement", {{"body", nullptr}, {"lens", nullptr}});
-    EXPECT_MATCHES(answer, (json{{"body_size", {0.8, 0.4, 1.1}},
-                                 {"body_center", kZero},
-                                 {"body_base", kZero},
-                                 {"body_box_origin", kZero},
-                                 {"base_pivot", {0, -0.2, -0.55}},
-                                 {"box_origin", kZero},
-                                 {"mesh_shift", kZero},
-                                 {"proj_dir", {0, 0, 1}},
-                                 {"has_body_mesh", false},
-                                 {"has_body_center", false},
-                                 {"has_body_base", false},
-                                 {"has_lens_mesh", false},
-                                 {"has_lens_geometry", false},
-                                 {"has_box_origin", false},
-                                 {"has_mesh_shift", false},
-                                 {"has_proj_dir", false},
-                                 {"has_procedural_body", false},
-                                 {"has_procedural_lens", false},
-                                 {"fallback_body", true},
-                                 {"fallback_lens", true},
-                                 {"lens_diameter", 0},
-                                 {"lens_protrusion", 0},
-                                 {"procedural", {{"build_body", false}, {"build_lens", false}, {"mount", kZero}}},
-                                 {"fallback_lens_params",
-                                  {{"type", 0},
-                                   {"diameter", 0.1},
-                                   {"l1", 0.05},
-                                   {"l2", 0.05},
-                                   {"l3", 0.05},
-                                   {"rotation_deg", 0}}},
-                                 {"fallback_lens_frame",
-                                  {{"cx", 0},
-                                   {"cy", 0},
-                                   {"roll_rad", 0},
-                                   {"l1_eff", 0.05},
-                                   {"lens_exit", {0, 0, 0.05}},
-                                   {"proj_dir", {0, 0, 1}},
-                                   {"lens_origin", kZero},
-                                   {"lens_axis_x", {1, 0, 0}},
-                                   {"lens_axis_y", {0, -1, 0}},
-                                   {"lens_axis_z", {0, 0, -1}}}}}));
+    EXPECT_MATCHES(
+        answer,
+        (json{
+            {"body_size", {0.8, 0.4, 1.1}},
+            {"body_center", kZero},
+            {"body_base", kZero},
+            {"body_box_origin", kZero},
+            {"base_pivot", {0, -0.2, -0.55}},
+            {"box_origin", kZero},
+            {"mesh_shift", kZero},
+            {"proj_dir", {0, 0, 1}},
+            {"has_body_mesh", false},
+            {"has_body_center", false},
+            {"has_body_base", false},
+            {"has_lens_mesh", false},
+            {"has_lens_geometry", false},
+            {"has_box_origin", false},
+            {"has_mesh_shift", false},
+            {"has_proj_dir", false},
+            {"has_procedural_body", false},
+            {"has_procedural_lens", false},
+            {"fallback_body", true},
+            {"fallback_lens", true},
+            {"lens_diameter", 0},
+            {"lens_protrusion", 0},
+            {"procedural", {{"build_body", false}, {"build_lens", false}, {"mount", kZero}}},
+            {"fallback_lens_params",
+             {{"type", 0}, {"diameter", 0.1}, {"l1", 0.05}, {"l2", 0.05}, {"l3", 0.05}, {"rotation_deg", 0}}},
+            {"fallback_lens_frame",
+             {{"cx", 0},
+              {"cy", 0},
+              {"roll_rad", 0},
+              {"l1_eff", 0.05},
+              {"lens_exit", {0, 0, 0.05}},
+              {"proj_dir", {0, 0, 1}},
+              {"lens_origin", kZero},
+              {"lens_axis_x", {1, 0, 0}},
+              {"lens_axis_y", {0, -1, 0}},
+              {"lens_axis_z", {0, 0, -1}}}}}));
 }
 
 TEST(GeneratorLotL6, PlacementOfABodyMesh) {
@@ -215,15 +206,17 @@ TEST(GeneratorLotL6, PlacementOfABodyMesh) {
                                  {"fallback_lens", true}}));
     // Points without faces are no mesh, although the description was read.
     const json pointless = Call("ResolveDbModelPlacement", {{"body", BoxMesh(false)}, {"lens", nullptr}});
-    EXPECT_MATCHES(pointless, (json{{"has_body_mesh", false}, {"fallback_body", true}, {"body_size", kFallbackSize}}));
+    EXPECT_MATCHES(pointless,
+                   (json{{"has_body_mesh", false}, {"fallback_body", true}, {"body_size", kFallbackSize}}));
 }
 
 TEST(GeneratorLotL6, PlacementOfALens) {
     // A procedural lens is built by the casing: no box origin although there is a mesh shift, and no
     // fallback lens.
-    const json procedural_lens = {{"procedural", true},
-                                  {"kind", "lens"},
-                                  {"lens", {{"type", 0}, {"diameter", 0.1}, {"l1", 0.05}, {"l2", 0.2}, {"l3", 0.15}}}};
+    const json procedural_lens = {
+        {"procedural", true},
+        {"kind", "lens"},
+        {"lens", {{"type", 0}, {"diameter", 0.1}, {"l1", 0.05}, {"l2", 0.2}, {"l3", 0.15}}}};
     const json answer = Call("ResolveDbModelPlacement", {{"body", nullptr}, {"lens", procedural_lens}});
     EXPECT_MATCHES(answer, (json{{"has_procedural_lens", true},
                                  {"procedural", {{"build_body", false}, {"build_lens", true}}},
@@ -292,7 +285,9 @@ TEST(ModelGeometryJson, MeshDescriptions) {
 TEST(ModelGeometryJson, ProceduralDescriptions) {
     common_ketra::ModelGeometry body;
     ASSERT_TRUE(ReadModelGeometryJson(
-        {{"procedural", nullptr}, {"kind", "projector"}, {"body", {{"width", 0.5}, {"height", 0.3}, {"depth", 0.7}, {"offsetY", 0.02}}}},
+        {{"procedural", nullptr},
+         {"kind", "projector"},
+         {"body", {{"width", 0.5}, {"height", 0.3}, {"depth", 0.7}, {"offsetY", 0.02}}}},
         body));
     EXPECT_TRUE(body.procedural);
     EXPECT_EQ(body.preset.kind, 0);
@@ -305,7 +300,8 @@ TEST(ModelGeometryJson, ProceduralDescriptions) {
         {{"procedural", 1},
          {"kind", "lens"},
          {"vertices", "not read"},
-         {"lens", {{"type", 1.9}, {"diameter", 0.1}, {"l1", 0.05}, {"l2", 0.2}, {"l3", 0.15}, {"rotationDeg", 45}}}},
+         {"lens",
+          {{"type", 1.9}, {"diameter", 0.1}, {"l1", 0.05}, {"l2", 0.2}, {"l3", 0.15}, {"rotationDeg", 45}}}},
         lens));
     EXPECT_EQ(lens.preset.kind, 1);
     EXPECT_EQ(lens.preset.lens.type, 1);
@@ -324,7 +320,8 @@ TEST(ModelGeometryJson, Refusals) {
         {{{"vertices", points}, {"faces", {{0, -1, 2}}}}, "face 0 names no point"},
         {{{"vertices", points}, {"faces", {{0, 1, 2, 3}}}}, "face 0 names no point"},
         {{{"faces", {{0, 0, 0}}}}, "face 0 names no point"},
-        {{{"vertices", points}, {"faces", {{0, 1}}}}, "[json.exception.out_of_range.401] array index 2 is out of range"},
+        {{{"vertices", points}, {"faces", {{0, 1}}}},
+         "[json.exception.out_of_range.401] array index 2 is out of range"},
         {{{"vertices", {{0, 0}}}}, "[x, y, z] expected, got [0,0]"},
         {{{"box_origin", {{"rotation_y", 0}}}}, "[json.exception.out_of_range.403] key 'position' not found"},
         {{{"direction", {{"position", {0, 0, 1}}, {"rotation_y", "0"}}}},

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,14 +14,17 @@
 #include "function_catalogue/calc_parity.h"
 #include "function_catalogue/lot_l6.h"
 #include "function_catalogue/parity_compare.h"
+#include "halyx_build_paths.h"
 #include "host/document.h"
 #include "host/module.h"
 #include "host/plugins.h"
 #include "lot_call.h"
+#include "parity_cases_checks.h"
+#include "scratch_folder.h"
+#include "text_mutations.h"
 #include "model/casing_spec.h"
 #include "projector/build/generator_objects.h"
 #include "registration.h"
-#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {
@@ -156,17 +160,18 @@ TEST(LotL6Reading, CasingWritersAreMetres) {
     CasingParams c;
     c.lens_type = 1;
     c.lens_rotation = 30.0;
-    EXPECT_TRUE(Differences(WriteBodyParametersJson(c), {{"width", 0.8},
-                                                         {"height", 0.4},
-                                                         {"depth", 1.1},
-                                                         {"lens_offset_x", 0.0},
-                                                         {"lens_offset_y", 0.0}})
-                    .empty());
+    EXPECT_TRUE(
+        Differences(
+            WriteBodyParametersJson(c),
+            {{"width", 0.8}, {"height", 0.4}, {"depth", 1.1}, {"lens_offset_x", 0.0}, {"lens_offset_y", 0.0}})
+            .empty());
     const json lens = WriteLensParametersJson(c);
     EXPECT_TRUE(lens["type"].is_number_integer());
-    EXPECT_TRUE(Differences(lens, {{"type", 1}, {"diameter", 0.1}, {"l1", 0.05}, {"l2", 0.2}, {"l3", 0.15},
-                                   {"rotation_deg", 30.0}})
-                    .empty());
+    EXPECT_TRUE(
+        Differences(
+            lens,
+            {{"type", 1}, {"diameter", 0.1}, {"l1", 0.05}, {"l2", 0.2}, {"l3", 0.15}, {"rotation_deg", 30.0}})
+            .empty());
 }
 
 TEST(LotL6Reading, GateParametersInTheContainer) {
@@ -260,9 +265,9 @@ TEST_F(LotL6Test, ProceduralLensMesh) {
     // The segment counts are the "Lens Generator"'s to limit.
     EXPECT_EQ(Call("BuildProceduralLensMesh", {{"segments", 1000000000}, {"lens", {{"type", 0}}}}),
               Call("BuildProceduralLensMesh", {{"segments", 256}, {"lens", {{"type", 0}}}}));
-    EXPECT_GT(Call("BuildProceduralLensMesh", {{"segments", 48}, {"lens", {{"type", 0}}}})["geometry"]
-                  ["vertex_count"]
-                      .get<int>(),
+    EXPECT_GT(Call("BuildProceduralLensMesh",
+                   {{"segments", 48}, {"lens", {{"type", 0}}}})["geometry"]["vertex_count"]
+                  .get<int>(),
               straight["geometry"]["vertex_count"].get<int>());
     ExpectUserDocumentsKept("lens");
 }
@@ -332,10 +337,10 @@ TEST_F(LotL6Test, CasingFrameInTheLibraryOrientation) {
 
 TEST_F(LotL6Test, CustomProjectorClampsItsCasing) {
     // An in-range casing comes back as it was given.
-    const json body = {{"width", 0.6}, {"height", 0.3}, {"depth", 0.9}, {"lens_offset_x", 0.05},
-                       {"lens_offset_y", -0.02}};
-    const json lens = {{"type", 1}, {"diameter", 0.08}, {"l1", 0.04}, {"l2", 0.1}, {"l3", 0.12},
-                       {"rotation_deg", 30}};
+    const json body = {
+        {"width", 0.6}, {"height", 0.3}, {"depth", 0.9}, {"lens_offset_x", 0.05}, {"lens_offset_y", -0.02}};
+    const json lens = {{"type", 1}, {"diameter", 0.08}, {"l1", 0.04},
+                       {"l2", 0.1}, {"l3", 0.12},       {"rotation_deg", 30}};
     const json kept = Call("ClampCustomCasingParameters", {{"body", body}, {"lens", lens}});
     EXPECT_TRUE(Differences(kept, {{"body", body}, {"lens", lens}}).empty()) << kept.dump();
     // A lens wider than the body's front face is narrowed to it and the offset pulled in.
@@ -347,11 +352,10 @@ TEST_F(LotL6Test, CustomProjectorClampsItsCasing) {
 }
 
 TEST_F(LotL6Test, ProceduralAssembly) {
-    const json answer =
-        Call("BuildProceduralAssembly",
-             {{"body", json::object()},
-              {"lens", json::object()},
-              {"_probe", {{"body", {{"vertices", {0}}}}, {"lens", {{"faces", {0}}}}}}});
+    const json answer = Call("BuildProceduralAssembly",
+                             {{"body", json::object()},
+                              {"lens", json::object()},
+                              {"_probe", {{"body", {{"vertices", {0}}}}, {"lens", {{"faces", {0}}}}}}});
     // The mesh shift is exactly the negated lens exit of the frame.
     ASSERT_TRUE(answer.contains("frame")) << answer.dump();
     for (int i = 0; i < 3; ++i) {
@@ -402,23 +406,32 @@ TEST_F(LotL6Test, Refusals) {
         {"ResolveDbModelPlacements", json::object(), "unknown function: ResolveDbModelPlacements"},
         {"BuildProjectionGate", json::object(), "[json.exception.out_of_range.403] key 'params' not found"},
         {"BuildProceduralLensMesh", json::object(), "[json.exception.out_of_range.403] key 'lens' not found"},
-        {"BuildProceduralLensMesh", {{"lens", json::object()}},
+        {"BuildProceduralLensMesh",
+         {{"lens", json::object()}},
          "[json.exception.out_of_range.403] key 'type' not found"},
-        {"BuildProceduralLensMesh", {{"segments", "24"}, {"lens", {{"type", 0}}}},
+        {"BuildProceduralLensMesh",
+         {{"segments", "24"}, {"lens", {{"type", 0}}}},
          "[json.exception.type_error.302] type must be number, but is string"},
-        {"SanitizeProceduralCasing", {{"body", json::object()}, {"lens", nullptr}},
+        {"SanitizeProceduralCasing",
+         {{"body", json::object()}, {"lens", nullptr}},
          "[json.exception.type_error.306] cannot use value() with null"},
-        {"SanitizeProceduralCasing", {{"lens", json::object()}},
+        {"SanitizeProceduralCasing",
+         {{"lens", json::object()}},
          "[json.exception.out_of_range.403] key 'body' not found"},
-        {"BuildProjectionGate", {{"params", {{"show_slide", 1}}}},
+        {"BuildProjectionGate",
+         {{"params", {{"show_slide", 1}}}},
          "[json.exception.type_error.302] type must be boolean, but is number"},
-        {"BuildProjectionGate", {{"params", {{"collar", true}, {"cone_corners", {{0, 0, 1}, {1, 2}}}}}},
+        {"BuildProjectionGate",
+         {{"params", {{"collar", true}, {"cone_corners", {{0, 0, 1}, {1, 2}}}}}},
          "[x, y, z] expected, got [1,2]"},
-        {"BuildProjectionGate", {{"params", {{"collar", true}, {"cone_corners", {{0, 0, 1}}}}}},
+        {"BuildProjectionGate",
+         {{"params", {{"collar", true}, {"cone_corners", {{0, 0, 1}}}}}},
          "[json.exception.out_of_range.401] array index 1 is out of range"},
-        {"BuildProjectionGate", {{"params", json::object()}, {"_probe", {{"geometry", {{"faces", {999}}}}}}},
+        {"BuildProjectionGate",
+         {{"params", json::object()}, {"_probe", {{"geometry", {{"faces", {999}}}}}}},
          "probe face out of range"},
-        {"ResolveDbModelPlacement", {{"body", nullptr}},
+        {"ResolveDbModelPlacement",
+         {{"body", nullptr}},
          "[json.exception.out_of_range.403] key 'lens' not found"},
     };
     for (const Row& row : rows) {
@@ -473,6 +486,37 @@ TEST_F(LotL6Test, ScratchDocumentsStayOutOfTheHostsList) {
     }
     Call("BuildProjectionGate", {{"params", json::object()}});
     EXPECT_EQ(GetDocumentCount(), 0);
+}
+
+// Mutated cases files of the lot through the runner: every run ends in a report or an error, and the
+// user's documents stay as they were.
+TEST_F(LotL6Test, MutatedCasesEndInAReportOrAnError) {
+    common_ketra::testing::ScratchFolder folder;
+    const std::vector<std::string> tokens = text_mutations::JsonTokens(
+        {"\"_probe\"", "\"geometry\"", "\"vertices\"", "\"faces\"", "\"uvs\"", "\"lens\"", "\"body\"",
+         "\"type\"", "\"params\"", "\"collar\"", "\"cone_corners\"", "\"segments\"", "\"procedural\"",
+         "\"kind\"", "\"box_origin\"", "\"position\"", "\"fallback_body_size\"", "\"BuildProjectionGate\"",
+         "\"BuildProceduralLensMesh\"", "\"ResolveDbModelPlacement\"", "\"BuildProceduralAssembly\""});
+    const std::vector<std::string> seeds = {
+        R"({"cases": [{"function": "BuildProjectionGate", "input": {"params": {"collar": true, "cone_corners":
+            [[-0.6, 0.4, 2], [0.6, 0.4, 2], [0.6, -0.4, 2], [-0.6, -0.4, 2]]}, "_probe": {"geometry":
+            {"vertices": [0, 3], "faces": [1], "uvs": [2]}}}}, {"function": "BuildProceduralLensMesh", "input":
+            {"segments": 12, "bend_segments": 2, "lens": {"type": 1, "l2": 0.3}}}]})",
+        R"({"cases": [{"function": "ResolveDbModelPlacement", "input": {"body": {"vertices": [[0, 0, 0],
+            [1, 0, 0], [1, 1, 1]], "faces": [[0, 1, 2]]}, "lens": {"procedural": true, "kind": "lens", "lens":
+            {"type": 2, "diameter": 0.1, "l1": 0.05, "l2": 0.2, "l3": 0.15}}}}, {"function":
+            "ResolveProceduralDbCasing", "input": {"body_preset": {"width": 0.8, "height": 0.4, "depth": 1.1,
+            "lens_offset_x": 0, "lens_offset_y": 0}, "has_lens_mesh": true, "lens_mesh_bounds": [[0, 0, 0],
+            [1, 1, 1]], "fallback_body_size": [0.8, 0.4, 1.1]}}]})",
+        R"({"cases": [{"function": "BuildProceduralAssembly", "input": {"body": {"width": 0.5}, "lens":
+            {"type": 2}, "_probe": {"body": {"vertices": [1]}, "lens": {"faces": [0]}}}}]})",
+    };
+    std::mt19937 rng(1906);
+    for (int i = 0; i < 90; ++i) {
+        const std::string text = text_mutations::Mutate(seeds[i % seeds.size()], tokens, rng);
+        EXPECT_EQ(parity_cases_checks::ParityRunFault(text, "L6", ParityLots(), folder.path()), "") << text;
+        ExpectUserDocumentsKept(text);
+    }
 }
 
 }  // namespace

@@ -79,8 +79,8 @@ TEST(MeshJson, UnitQuadCountsBoundsAndFaces) {
 }
 
 TEST(MeshJson, TriangleFacesAreReversedAndEndInMinusOne) {
-    const MeshHandle mesh =
-        Mesh({{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, {CPolygon(0, 1, 2, 2), CPolygon(0, 1, 2, 3)});
+    const MeshHandle mesh = Mesh({{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, {0, 0, 100}},
+                                 {CPolygon(0, 1, 2, 2), CPolygon(0, 1, 2, 3)});
     EXPECT_EQ(WriteMeshJson(*mesh, {{"faces", {0, 1, 0}}}, Matrix())["faces"],
               json::parse("[[0, [0, 2, 1, -1]], [1, [0, 3, 2, 1]], [0, [0, 2, 1, -1]]]"));
 }
@@ -112,10 +112,10 @@ TEST(MeshJson, ProbeListsAndTheirIndexes) {
         json vertex_indexes;  // the indexes answered, in order
     };
     const Row rows[] = {
-        {{{"vertices", {1.9}}}, {1}},            // truncated toward zero
-        {{{"vertices", {-0.5}}}, {0}},           // truncated toward zero, so not negative
+        {{{"vertices", {1.9}}}, {1}},             // truncated toward zero
+        {{{"vertices", {-0.5}}}, {0}},            // truncated toward zero, so not negative
         {{{"vertices", {true, false}}}, {1, 0}},  // booleans as 1 and 0
-        {{{"vertices", 3}}, {3}},                // one number is one entry
+        {{{"vertices", 3}}, {3}},                 // one number is one entry
         {{{"vertices", nullptr}}, json::array()},
         {{{"vertices", {{"b", 2}, {"a", 0}}}}, {0, 2}},  // an object by its values in key order
     };
@@ -187,7 +187,8 @@ TEST(MeshJson, TextureTableSkipsCornersThatNameNoPoint) {
 
 TEST(MeshJson, EmptyObjectsAndNanBounds) {
     const MeshHandle empty = Mesh({}, {});
-    EXPECT_EQ(WriteMeshJson(*empty, json::object(), Matrix()), (json{{"vertex_count", 0}, {"face_count", 0}}));
+    EXPECT_EQ(WriteMeshJson(*empty, json::object(), Matrix()),
+              (json{{"vertex_count", 0}, {"face_count", 0}}));
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     // A NaN coordinate never replaces a value (the placement makes every coordinate of that point NaN); a
