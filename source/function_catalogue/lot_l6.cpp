@@ -1,6 +1,7 @@
 #include "function_catalogue/lot_l6.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "function_catalogue/generator_lot_l6.h"
 #include "function_catalogue/json_int32.h"
@@ -159,35 +160,31 @@ json ResolveDbModelPlacementAnswer(const json& in) {
     return GeneratorLotL6("ResolveDbModelPlacement", in);
 }
 
+// Where a custom projector's container keeps each casing length (centimetres) and the rotation (degrees).
+constexpr std::pair<Int32, Float CasingParams::*> kProjectorCasingReals[] = {
+    {kCustomBodyWidth, &CasingParams::body_width},
+    {kCustomBodyHeight, &CasingParams::body_height},
+    {kCustomBodyDepth, &CasingParams::body_depth},
+    {kCustomLensOffsetX, &CasingParams::lens_offset_x},
+    {kCustomLensOffsetY, &CasingParams::lens_offset_y},
+    {kCustomLensDiameter, &CasingParams::lens_diameter},
+    {kCustomLensL1, &CasingParams::lens_l1},
+    {kCustomLensL2, &CasingParams::lens_l2},
+    {kCustomLensL3, &CasingParams::lens_l3},
+    {kCustomLensRotation, &CasingParams::lens_rotation},
+};
+
 // The casing parameters of a custom projector's container as they stand (0 for a missing value).
 CasingParams ReadProjectorCasingParameters(const BaseContainer& bc) {
     CasingParams casing;
-    casing.body_width = bc.GetFloat(kCustomBodyWidth);
-    casing.body_height = bc.GetFloat(kCustomBodyHeight);
-    casing.body_depth = bc.GetFloat(kCustomBodyDepth);
-    casing.lens_offset_x = bc.GetFloat(kCustomLensOffsetX);
-    casing.lens_offset_y = bc.GetFloat(kCustomLensOffsetY);
+    for (const auto& [id, field] : kProjectorCasingReals) casing.*field = bc.GetFloat(id);
     casing.lens_type = bc.GetInt32(kCustomLensType);
-    casing.lens_diameter = bc.GetFloat(kCustomLensDiameter);
-    casing.lens_l1 = bc.GetFloat(kCustomLensL1);
-    casing.lens_l2 = bc.GetFloat(kCustomLensL2);
-    casing.lens_l3 = bc.GetFloat(kCustomLensL3);
-    casing.lens_rotation = bc.GetFloat(kCustomLensRotation);
     return casing;
 }
 
 void WriteProjectorCasingParameters(const CasingParams& casing, BaseContainer& bc) {
-    bc.SetFloat(kCustomBodyWidth, casing.body_width);
-    bc.SetFloat(kCustomBodyHeight, casing.body_height);
-    bc.SetFloat(kCustomBodyDepth, casing.body_depth);
-    bc.SetFloat(kCustomLensOffsetX, casing.lens_offset_x);
-    bc.SetFloat(kCustomLensOffsetY, casing.lens_offset_y);
+    for (const auto& [id, field] : kProjectorCasingReals) bc.SetFloat(id, casing.*field);
     bc.SetInt32(kCustomLensType, casing.lens_type);
-    bc.SetFloat(kCustomLensDiameter, casing.lens_diameter);
-    bc.SetFloat(kCustomLensL1, casing.lens_l1);
-    bc.SetFloat(kCustomLensL2, casing.lens_l2);
-    bc.SetFloat(kCustomLensL3, casing.lens_l3);
-    bc.SetFloat(kCustomLensRotation, casing.lens_rotation);
 }
 
 Matrix Translation(const Vector& offset) {

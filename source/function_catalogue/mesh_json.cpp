@@ -19,6 +19,11 @@ using nlohmann::json;
 constexpr double kMetresPerCm = 0.01;
 constexpr double kPi = 3.141592653589793;
 
+// A host position in metres with Z negated.
+Vector MirroredMetres(const Vector& q) {
+    return Vector(q.x * kMetresPerCm, q.y * kMetresPerCm, q.z * -kMetresPerCm);
+}
+
 struct UvPair {
     double u = 0.0;
     double v = 0.0;
@@ -76,26 +81,25 @@ json WriteMeshJson(const PolygonObject& object, const json& probe, const Matrix&
     const Int32 n = object.GetPointCount();
     const Int32 f = object.GetPolygonCount();
 
-    // Every point transformed once; the bounds follow in the same pass (a NaN coordinate never replaces a
-    // value, so a NaN first point stays).
+    // Every point transformed once; the bounds follow in the same pass. A coordinate replaces a bound only
+    // when it compares below (above) it, so a NaN never replaces a value and a NaN first point stays.
     std::vector<Vector> points(static_cast<std::size_t>(n));
+    const std::vector<Vector>& source = object.Points();
     Vector lo;
     Vector hi;
-    const std::vector<Vector>& source = object.Points();
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const Vector q = m * source[i];
-        const Vector p(q.x * kMetresPerCm, q.y * kMetresPerCm, q.z * -kMetresPerCm);
+    if (!points.empty()) {
+        points[0] = MirroredMetres(m * source[0]);
+        lo = hi = points[0];
+    }
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const Vector p = MirroredMetres(m * source[i]);
         points[i] = p;
-        if (i == 0) {
-            lo = hi = p;
-            continue;
-        }
-        if (p.x < lo.x) lo.x = p.x;
-        if (p.x > hi.x) hi.x = p.x;
-        if (p.y < lo.y) lo.y = p.y;
-        if (p.y > hi.y) hi.y = p.y;
-        if (p.z < lo.z) lo.z = p.z;
-        if (p.z > hi.z) hi.z = p.z;
+        lo.x = p.x < lo.x ? p.x : lo.x;
+        lo.y = p.y < lo.y ? p.y : lo.y;
+        lo.z = p.z < lo.z ? p.z : lo.z;
+        hi.x = p.x > hi.x ? p.x : hi.x;
+        hi.y = p.y > hi.y ? p.y : hi.y;
+        hi.z = p.z > hi.z ? p.z : hi.z;
     }
 
     json answer = {{"vertex_count", n}, {"face_count", f}};
@@ -136,7 +140,7 @@ json WriteMeshJson(const PolygonObject& object, const json& probe, const Matrix&
 }
 
 json WriteMirroredPointJson(const Vector& p) {
-    return WriteVec3Json(Vector(p.x * kMetresPerCm, p.y * kMetresPerCm, p.z * -kMetresPerCm));
+    return WriteVec3Json(MirroredMetres(p));
 }
 
 json WriteMirroredVectorJson(const Vector& d) {

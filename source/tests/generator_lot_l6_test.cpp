@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "function_catalogue/generator_lot_l6.h"
-#include "function_catalogue/parity_compare.h"
 #include "host/object.h"
 #include "lot_call.h"
 
@@ -23,16 +22,8 @@ std::string ErrorOf(const std::string& function, const json& input) {
     return LotErrorOf(GeneratorLotL6, function, input);
 }
 
-// The runner's own comparison: the texts of the differences, none when `got` matches `expected`.
-std::vector<std::string> Differences(const json& got, const json& expected, double tolerance = 1e-9) {
-    double max_error = 0.0;
-    std::vector<std::string> diffs;
-    CompareParityValue(got, expected, tolerance, 0.0, std::string(), max_error, diffs);
-    return diffs;
-}
-
 #define EXPECT_MATCHES(got, expected) \
-    EXPECT_EQ(Differences((got), (expected)), std::vector<std::string>()) << (got).dump()
+    EXPECT_EQ(ParityDifferences((got), (expected)), std::vector<std::string>()) << (got).dump()
 
 const json kBodyPreset = {
     {"width", 0.8}, {"height", 0.4}, {"depth", 1.1}, {"lens_offset_x", 0}, {"lens_offset_y", 0}};

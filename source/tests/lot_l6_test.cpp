@@ -13,18 +13,18 @@
 #include "deferred_work_scope.h"
 #include "function_catalogue/calc_parity.h"
 #include "function_catalogue/lot_l6.h"
-#include "function_catalogue/parity_compare.h"
 #include "halyx_build_paths.h"
 #include "host/document.h"
 #include "host/module.h"
 #include "host/plugins.h"
 #include "lot_call.h"
-#include "parity_cases_checks.h"
-#include "scratch_folder.h"
-#include "text_mutations.h"
 #include "model/casing_spec.h"
+#include "parity_cases_checks.h"
 #include "projector/build/generator_objects.h"
 #include "registration.h"
+#include "scratch_folder.h"
+#include "small_generators_fixture.h"
+#include "text_mutations.h"
 
 namespace cinema {
 namespace {
@@ -39,33 +39,20 @@ std::string ErrorOf(const std::string& function, const json& input) {
     return LotErrorOf(ParityLotL6, function, input);
 }
 
-// The runner's own comparison: empty when `got` matches `expected` within the tolerance.
-std::vector<std::string> Differences(const json& got, const json& expected, double tolerance = 1e-9) {
-    double max_error = 0.0;
-    std::vector<std::string> diffs;
-    CompareParityValue(got, expected, tolerance, 0.0, std::string(), max_error, diffs);
-    return diffs;
-}
-
 json Vec(const common_ketra::Vector3D& v) {
     return {v.x, v.y, v.z};
 }
 
 // The generator objects and the custom projector registered as the plugin registers them, with the real
 // scene hook, and the user's own document active.
-class LotL6Test : public ::testing::Test {
+class LotL6Test : public testing::SmallGeneratorsTest {
 protected:
     void SetUp() override {
         work_ = std::make_unique<testing::DeferredWorkScope>();
-        previous_path_ = GeGetPluginPath();
-        PluginRegistry::Instance().Clear();
-        SetPluginPath(Filename(HALYX_TEST_PLUGIN_ROOT));
+        SmallGeneratorsTest::SetUp();
         ASSERT_TRUE(RegisterGadgets());
         ASSERT_TRUE(RegisterProjectorGenerator());
         ASSERT_TRUE(RegisterProjectorSceneHook());
-        ASSERT_TRUE(RegisterOpenBoxObject());
-        ASSERT_TRUE(RegisterLensGeneratorObject());
-        ASSERT_TRUE(RegisterFrameObject());
         ResetDocuments();
         user_document_ = BaseDocument::Alloc();
         SetActiveDocument(user_document_);
@@ -74,8 +61,7 @@ protected:
         FailNextObjectAllocations(0);
         FailNextDocumentAllocations(0);
         ResetDocuments();
-        PluginRegistry::Instance().Clear();
-        SetPluginPath(previous_path_);
+        SmallGeneratorsTest::TearDown();
         work_.reset();
     }
 
@@ -90,7 +76,13 @@ protected:
 
 private:
     std::unique_ptr<testing::DeferredWorkScope> work_;
-    Filename previous_path_;
+};
+
+// A call and the error it raises.
+struct RefusedCall {
+    std::string function;
+    json input;
+    std::string error;
 };
 
 const json kEmptyCasing = {{"body", json::object()}, {"lens", json::object()}};
@@ -161,14 +153,14 @@ TEST(LotL6Reading, CasingWritersAreMetres) {
     c.lens_type = 1;
     c.lens_rotation = 30.0;
     EXPECT_TRUE(
-        Differences(
+        ParityDifferences(
             WriteBodyParametersJson(c),
             {{"width", 0.8}, {"height", 0.4}, {"depth", 1.1}, {"lens_offset_x", 0.0}, {"lens_offset_y", 0.0}})
             .empty());
     const json lens = WriteLensParametersJson(c);
     EXPECT_TRUE(lens["type"].is_number_integer());
     EXPECT_TRUE(
-        Differences(
+        ParityDifferences(
             lens,
             {{"type", 1}, {"diameter", 0.1}, {"l1", 0.05}, {"l2", 0.2}, {"l3", 0.15}, {"rotation_deg", 30.0}})
             .empty());
@@ -274,28 +266,28 @@ TEST_F(LotL6Test, ProceduralLensMesh) {
 
 TEST_F(LotL6Test, SanitizedCasingDefaults) {
     const json answer = Call("SanitizeProceduralCasing", kEmptyCasing);
-    EXPECT_TRUE(Differences(answer, {{"body",
-                                      {{"width", 0.8},
-                                       {"height", 0.4},
-                                       {"depth", 1.1},
-                                       {"lens_offset_x", 0.0},
-                                       {"lens_offset_y", 0.0}}},
-                                     {"lens",
-                                      {{"type", 0},
-                                       {"diameter", 0.1},
-                                       {"l1", 0.05},
-                                       {"l2", 0.2},
-                                       {"l3", 0.15},
-                                       {"rotation_deg", 0.0}}}})
+    EXPECT_TRUE(ParityDifferences(answer, {{"body",
+                                            {{"width", 0.8},
+                                             {"height", 0.4},
+                                             {"depth", 1.1},
+                                             {"lens_offset_x", 0.0},
+                                             {"lens_offset_y", 0.0}}},
+                                           {"lens",
+                                            {{"type", 0},
+                                             {"diameter", 0.1},
+                                             {"l1", 0.05},
+                                             {"l2", 0.2},
+                                             {"l3", 0.15},
+                                             {"rotation_deg", 0.0}}}})
                     .empty())
         << answer.dump();
     // The clamp applies: sizes, type, the diameter inside the front face, a folded rotation.
     const json clamped = Call("SanitizeProceduralCasing", {{"body", {{"width", 0.3}, {"height", 0.0}}},
                                                            {"lens", {{"type", 7}, {"rotation_deg", 370}}}});
-    EXPECT_TRUE(Differences(clamped["body"]["height"], 0.01).empty()) << clamped.dump();
+    EXPECT_TRUE(ParityDifferences(clamped["body"]["height"], 0.01).empty()) << clamped.dump();
     EXPECT_EQ(clamped["lens"]["type"], 2);
-    EXPECT_TRUE(Differences(clamped["lens"]["diameter"], 0.01).empty()) << clamped.dump();
-    EXPECT_TRUE(Differences(clamped["lens"]["rotation_deg"], 10.0).empty()) << clamped.dump();
+    EXPECT_TRUE(ParityDifferences(clamped["lens"]["diameter"], 0.01).empty()) << clamped.dump();
+    EXPECT_TRUE(ParityDifferences(clamped["lens"]["rotation_deg"], 10.0).empty()) << clamped.dump();
 }
 
 TEST_F(LotL6Test, CasingFrameInTheLibraryOrientation) {
@@ -323,13 +315,13 @@ TEST_F(LotL6Test, CasingFrameInTheLibraryOrientation) {
                                {"lens_axis_x", Vec(library.lens_axis_x)},
                                {"lens_axis_y", Vec(library.lens_axis_y)},
                                {"lens_axis_z", Vec(library.lens_axis_z)}};
-        EXPECT_TRUE(Differences(answer, expected).empty()) << answer.dump() << "\n" << expected.dump();
+        EXPECT_TRUE(ParityDifferences(answer, expected).empty()) << answer.dump() << "\n" << expected.dump();
     }
     // The default straight lens: its light leaves 5 cm in front of the body along +Z, while the host frame
     // record holds it with Z negated.
     const json answer = Call("ResolveProceduralCasingFrame", kEmptyCasing);
-    EXPECT_TRUE(Differences(answer["lens_exit"], {0.0, 0.0, 0.05}).empty());
-    EXPECT_TRUE(Differences(answer["proj_dir"], {0.0, 0.0, 1.0}).empty());
+    EXPECT_TRUE(ParityDifferences(answer["lens_exit"], {0.0, 0.0, 0.05}).empty());
+    EXPECT_TRUE(ParityDifferences(answer["proj_dir"], {0.0, 0.0, 1.0}).empty());
     const CasingFrame host = ResolveProceduralCasingFrame(CasingParams{});
     EXPECT_DOUBLE_EQ(host.lens_exit.z, -5.0);
     EXPECT_EQ(host.projection_direction.z, -1.0);
@@ -342,12 +334,12 @@ TEST_F(LotL6Test, CustomProjectorClampsItsCasing) {
     const json lens = {{"type", 1}, {"diameter", 0.08}, {"l1", 0.04},
                        {"l2", 0.1}, {"l3", 0.12},       {"rotation_deg", 30}};
     const json kept = Call("ClampCustomCasingParameters", {{"body", body}, {"lens", lens}});
-    EXPECT_TRUE(Differences(kept, {{"body", body}, {"lens", lens}}).empty()) << kept.dump();
+    EXPECT_TRUE(ParityDifferences(kept, {{"body", body}, {"lens", lens}}).empty()) << kept.dump();
     // A lens wider than the body's front face is narrowed to it and the offset pulled in.
     const json clamped = Call("ClampCustomCasingParameters",
                               {{"body", {{"lens_offset_x", 0.5}}}, {"lens", {{"diameter", 2.0}}}});
-    EXPECT_TRUE(Differences(clamped["lens"]["diameter"], 0.4).empty()) << clamped.dump();
-    EXPECT_TRUE(Differences(clamped["body"]["lens_offset_x"], 0.2).empty()) << clamped.dump();
+    EXPECT_TRUE(ParityDifferences(clamped["lens"]["diameter"], 0.4).empty()) << clamped.dump();
+    EXPECT_TRUE(ParityDifferences(clamped["body"]["lens_offset_x"], 0.2).empty()) << clamped.dump();
     ExpectUserDocumentsKept("clamp");
 }
 
@@ -361,11 +353,11 @@ TEST_F(LotL6Test, ProceduralAssembly) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(answer["mesh_shift"][i].get<double>(), -answer["frame"]["lens_exit"][i].get<double>()) << i;
     }
-    EXPECT_TRUE(Differences(answer["proj_dir"], {0.0, 0.0, 1.0}).empty());
+    EXPECT_TRUE(ParityDifferences(answer["proj_dir"], {0.0, 0.0, 1.0}).empty());
 
     // The body lies behind its front face at the origin: 80 x 40 cm, 110 cm deep.
     ASSERT_TRUE(answer.contains("body")) << answer.dump();
-    EXPECT_TRUE(Differences(answer["body"]["bounds"], {{-0.4, -0.2, -1.1}, {0.4, 0.2, 0.0}}).empty())
+    EXPECT_TRUE(ParityDifferences(answer["body"]["bounds"], {{-0.4, -0.2, -1.1}, {0.4, 0.2, 0.0}}).empty())
         << answer["body"]["bounds"].dump();
     EXPECT_EQ(answer["body"]["vertices"].size(), 1u);
 
@@ -377,8 +369,8 @@ TEST_F(LotL6Test, ProceduralAssembly) {
     EXPECT_GE(lens["glass_first_face"].get<int>(), 0);
     EXPECT_EQ(lens["geometry"]["faces"].size(), 1u);
     const json& bounds = lens["geometry"]["bounds"];
-    EXPECT_TRUE(Differences(bounds[0][2], 0.0).empty()) << bounds.dump();
-    EXPECT_TRUE(Differences(bounds[1][2], 0.05).empty()) << bounds.dump();
+    EXPECT_TRUE(ParityDifferences(bounds[0][2], 0.0).empty()) << bounds.dump();
+    EXPECT_TRUE(ParityDifferences(bounds[1][2], 0.05).empty()) << bounds.dump();
     for (int axis = 0; axis < 2; ++axis) {
         EXPECT_NEAR(bounds[0][axis].get<double>(), -bounds[1][axis].get<double>(), 1e-9) << bounds.dump();
         EXPECT_GE(bounds[1][axis].get<double>(), 0.05) << bounds.dump();  // at least the lens radius
@@ -388,18 +380,13 @@ TEST_F(LotL6Test, ProceduralAssembly) {
 
 TEST_F(LotL6Test, TheGeneratorSideAnswersTheCatalogueModelNames) {
     const json placement = Call("ResolveDbModelPlacement", {{"body", nullptr}, {"lens", nullptr}});
-    EXPECT_TRUE(Differences(placement["body_size"], {0.8, 0.4, 1.1}).empty()) << placement.dump();
+    EXPECT_TRUE(ParityDifferences(placement["body_size"], {0.8, 0.4, 1.1}).empty()) << placement.dump();
     const json casing = Call("ResolveProceduralDbCasing", {{"fallback_body_size", {0.8, 0.4, 1.1}}});
     EXPECT_EQ(casing["build_body"], false);
 }
 
 TEST_F(LotL6Test, Refusals) {
-    struct Row {
-        std::string function;
-        json input;
-        std::string error;
-    };
-    const Row rows[] = {
+    const RefusedCall rows[] = {
         {"BuildTubeFrame", json::object(), "unknown function: BuildTubeFrame"},
         {"buildProjectionGate", {{"params", json::object()}}, "unknown function: buildProjectionGate"},
         {"", json::object(), "unknown function: "},
@@ -434,19 +421,14 @@ TEST_F(LotL6Test, Refusals) {
          {{"body", nullptr}},
          "[json.exception.out_of_range.403] key 'lens' not found"},
     };
-    for (const Row& row : rows) {
+    for (const RefusedCall& row : rows) {
         EXPECT_EQ(ErrorOf(row.function, row.input), row.error) << row.function << " " << row.input.dump();
         ExpectUserDocumentsKept(row.function);
     }
 }
 
 TEST_F(LotL6Test, FailedAllocationsLeaveNothingBehind) {
-    struct Row {
-        std::string function;
-        json input;
-        std::string error;
-    };
-    const Row rows[] = {
+    const RefusedCall rows[] = {
         {"BuildTubeFrameMesh", json::object(), "no Frame"},
         {"BuildProjectionGate", {{"params", json::object()}}, "no OpenBox"},
         {"BuildProceduralLensMesh", {{"lens", {{"type", 0}}}}, "no Lens Generator"},
@@ -454,7 +436,7 @@ TEST_F(LotL6Test, FailedAllocationsLeaveNothingBehind) {
         {"BuildProceduralAssembly", kEmptyCasing, "no projector generator"},
         {"ResolveDbModelPlacement", {{"body", nullptr}, {"lens", nullptr}}, "no null object"},
     };
-    for (const Row& row : rows) {
+    for (const RefusedCall& row : rows) {
         FailNextObjectAllocations(1);
         EXPECT_EQ(ErrorOf(row.function, row.input), row.error) << row.function;
         FailNextObjectAllocations(0);
@@ -492,11 +474,27 @@ TEST_F(LotL6Test, ScratchDocumentsStayOutOfTheHostsList) {
 // user's documents stay as they were.
 TEST_F(LotL6Test, MutatedCasesEndInAReportOrAnError) {
     common_ketra::testing::ScratchFolder folder;
-    const std::vector<std::string> tokens = text_mutations::JsonTokens(
-        {"\"_probe\"", "\"geometry\"", "\"vertices\"", "\"faces\"", "\"uvs\"", "\"lens\"", "\"body\"",
-         "\"type\"", "\"params\"", "\"collar\"", "\"cone_corners\"", "\"segments\"", "\"procedural\"",
-         "\"kind\"", "\"box_origin\"", "\"position\"", "\"fallback_body_size\"", "\"BuildProjectionGate\"",
-         "\"BuildProceduralLensMesh\"", "\"ResolveDbModelPlacement\"", "\"BuildProceduralAssembly\""});
+    const std::vector<std::string> tokens = text_mutations::JsonTokens({"\"_probe\"",
+                                                                        "\"geometry\"",
+                                                                        "\"vertices\"",
+                                                                        "\"faces\"",
+                                                                        "\"uvs\"",
+                                                                        "\"lens\"",
+                                                                        "\"body\"",
+                                                                        "\"type\"",
+                                                                        "\"params\"",
+                                                                        "\"collar\"",
+                                                                        "\"cone_corners\"",
+                                                                        "\"segments\"",
+                                                                        "\"procedural\"",
+                                                                        "\"kind\"",
+                                                                        "\"box_origin\"",
+                                                                        "\"position\"",
+                                                                        "\"fallback_body_size\"",
+                                                                        "\"BuildProjectionGate\"",
+                                                                        "\"BuildProceduralLensMesh\"",
+                                                                        "\"ResolveDbModelPlacement\"",
+                                                                        "\"BuildProceduralAssembly\""});
     const std::vector<std::string> seeds = {
         R"({"cases": [{"function": "BuildProjectionGate", "input": {"params": {"collar": true, "cone_corners":
             [[-0.6, 0.4, 2], [0.6, 0.4, 2], [0.6, -0.4, 2], [-0.6, -0.4, 2]]}, "_probe": {"geometry":
