@@ -3,10 +3,12 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "function_catalogue/calc_parity.h"
+#include "function_catalogue/parity_compare.h"
 
 namespace cinema {
 
@@ -19,6 +21,16 @@ inline std::string LotErrorOf(ParityLotFunction lot, const std::string& function
         return e.what();
     }
     return "(no error)";
+}
+
+// The runner's own comparison of an answer with its expected value: the texts of the differences, none when
+// they match within the absolute tolerance.
+inline std::vector<std::string> ParityDifferences(const nlohmann::json& got, const nlohmann::json& expected,
+                                                  double tolerance = 1e-9) {
+    double max_error = 0.0;
+    std::vector<std::string> diffs;
+    CompareParityValue(got, expected, tolerance, 0.0, std::string(), max_error, diffs);
+    return diffs;
 }
 
 }  // namespace cinema

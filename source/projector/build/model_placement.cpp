@@ -39,6 +39,18 @@ void MeshPart::ToHostArrays(const common_ketra::ModelGeometry& mesh, HostMeshArr
     }
 }
 
+void StoreProceduralCasing(ResolvedProjector& r, const common_ketra::ProceduralDbCasing& casing) {
+    r.casing_builds_lens = casing.build_lens;
+    r.casing_spec = CasingParamsFromSpecs(casing.body, casing.lens);
+    const CasingFrame frame = CasingFrameFromLibrary(casing.frame);
+    r.casing_lens_offset = {frame.lens_offset_x, frame.lens_offset_y};
+    r.casing_roll = frame.roll;
+    r.casing_l1_eff = frame.l1_eff;
+    r.casing_lens_exit = frame.lens_exit;
+    r.casing_proj_dir = frame.projection_direction;
+    r.casing_mount = HostPointFromLibrary(casing.mount);
+}
+
 void PlaceDatabaseModelMeshes(ResolvedProjector& r, const common_ketra::ModelGeometry* body_geometry,
                               const common_ketra::ModelGeometry* lens_geometry) {
     const common_ketra::DbModelPlacement p =
@@ -69,18 +81,7 @@ void PlaceDatabaseModelMeshes(ResolvedProjector& r, const common_ketra::ModelGeo
 
     r.body_is_procedural = p.has_procedural_body;
     r.lens_is_procedural = p.has_procedural_lens;
-    if (p.has_procedural_body || p.has_procedural_lens) {
-        const common_ketra::ProceduralDbCasing& casing = p.procedural;
-        r.casing_builds_lens = casing.build_lens;
-        r.casing_spec = CasingParamsFromSpecs(casing.body, casing.lens);
-        const CasingFrame frame = CasingFrameFromLibrary(casing.frame);
-        r.casing_lens_offset = {frame.lens_offset_x, frame.lens_offset_y};
-        r.casing_roll = frame.roll;
-        r.casing_l1_eff = frame.l1_eff;
-        r.casing_lens_exit = frame.lens_exit;
-        r.casing_proj_dir = frame.projection_direction;
-        r.casing_mount = HostPointFromLibrary(casing.mount);
-    }
+    if (p.has_procedural_body || p.has_procedural_lens) StoreProceduralCasing(r, p.procedural);
 
     r.fallback_lens = p.fallback_lens;
     if (p.fallback_lens) {

@@ -2,6 +2,7 @@
 // body and lens geometries written into a resolved record in host units (cm, Z negated).
 #pragma once
 
+#include "model/db_model_placement.h"
 #include "model/model_geometry.h"
 #include "projector/object/resolved_projector.h"
 
@@ -17,6 +18,10 @@ struct MeshPart {
     // v, 0) per point only when the mesh has exactly one UV per point.
     static void ToHostArrays(const common_ketra::ModelGeometry& mesh, HostMeshArrays& out, double scale);
 };
+
+// Stores a catalogue model's procedural casing in the record as the projector keeps it: the build-lens flag,
+// the clamped body and lens in centimetres, the lens frame and the mount point in host units.
+void StoreProceduralCasing(ResolvedProjector& record, const common_ketra::ProceduralDbCasing& casing);
 
 // Runs the database model placement of the two geometries (either may be null) and stores it in the record:
 // the mesh flags with their meshes at scale 100, the body size, front point, base pivot and every flag

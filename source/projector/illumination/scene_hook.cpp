@@ -263,7 +263,9 @@ EXECUTIONRESULT ProjectorSceneHook::Execute(BaseSceneHook*, BaseDocument* doc, B
 }
 
 void ProjectorSceneHook::ExecuteHook(BaseDocument* document) {
-    if (!document || document != GetActiveDocument()) return;
+    // Only the active document is kept in step; with no document open there is none (and asking for it
+    // would make the host open one).
+    if (!document || GetDocumentCount() == 0 || document != GetActiveDocument()) return;
     try {
         FollowViewProjectorResolution(document);
         RefreshProjectors(document);
