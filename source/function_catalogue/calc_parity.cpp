@@ -14,6 +14,7 @@
 #include "function_catalogue/lot_adapter.h"
 #include "function_catalogue/lot_l1.h"
 #include "function_catalogue/lot_l3.h"
+#include "function_catalogue/lot_l8.h"
 #include "function_catalogue/parity_compare.h"
 #include "function_catalogue/parity_json.h"
 #include "function_catalogue/parity_report.h"
@@ -236,6 +237,7 @@ std::span<const ParityLot> ParityLots() {
         {"adapter", ParityLotAdapter},
         {"L1", ParityLotL1},
         {"L3", ParityLotL3},
+        {"L8", ParityLotL8},
     };
     return kLots;
 }
