@@ -213,6 +213,8 @@ void CopyCatalogueFile(const fs::path& source, const fs::path& destination) {
     if (open_code != SQLITE_OK) {
         ScratchDatabaseError(false, what, to ? sqlite3_errmsg(to.get()) : sqlite3_errstr(open_code));
     }
+    // A scratch copy goes with its case: no commit waits for the disk.
+    sqlite3_exec(to.get(), "PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
     // A destination of one page stands in for a full disk.
     if (TakeCopyFailure()) sqlite3_exec(to.get(), "PRAGMA max_page_count=1;", nullptr, nullptr, nullptr);
 
@@ -260,7 +262,7 @@ void PrepareAccessoryScratchDatabase(ScratchCatalogue& scratch, const json& link
     scratch.probe_to_catalogue.clear();
     scratch.catalogue_to_probe.clear();
 
-    DatabaseWriter writer(scratch.File());
+    DatabaseWriter writer(scratch.File(), common_ketra::WriteDurability::kUnsynced);
     OpenWriter(writer);
     const std::int32_t brand_id = InsertProbeBrand(writer, "ParityL7Brand");
     scratch.projector_id = InsertProbeProjector(writer, brand_id, "ParityL7Projector", "PL7");
@@ -298,7 +300,7 @@ void PrepareAutoNameScratchDatabase(ScratchCatalogue& scratch, const json& input
     scratch.projector_id = 0;
     scratch.lens_id = 0;
 
-    DatabaseWriter writer(scratch.File());
+    DatabaseWriter writer(scratch.File(), common_ketra::WriteDurability::kUnsynced);
     OpenWriter(writer);
     if (!brand_label.empty() && brand_id == 0) brand_id = InsertProbeBrand(writer, brand_label);
     if (brand_label.empty() && !has_brand_row_0) {

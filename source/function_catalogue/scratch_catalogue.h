@@ -66,7 +66,8 @@ void PrepareAutoNameScratchDatabase(ScratchCatalogue& scratch, const nlohmann::j
 
 // Copies the catalogue at `source` (plain or enciphered, read through a read-only connection) into the new
 // file `destination` with SQLite's backup. A destination that exists (the catalogue itself included) is
-// refused before anything is written; a destination left half written is removed. Raises
+// refused before anything is written; a destination left half written is removed. The copy is meant to go
+// with its case: its writes do not wait for the disk. Raises
 // "scratch database: copy of <source>: <reason>".
 void CopyCatalogueFile(const std::filesystem::path& source, const std::filesystem::path& destination);
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "db/projector_database.h"
-#include "function_catalogue/parity_compare.h"
+#include "lot_call.h"
 
 namespace cinema {
 namespace {
@@ -23,14 +23,6 @@ json Answer(const std::string& function, const json& input,
         return std::string("error: ") + e.what();
     }
     return out;
-}
-
-// Numbers compared within 1e-12, as the runner compares them.
-void ExpectAnswer(const json& actual, const json& expected, const std::string& label) {
-    double max_error = 0.0;
-    std::vector<std::string> diffs;
-    CompareParityValue(actual, expected, 1e-12, 0.0, std::string(), max_error, diffs);
-    EXPECT_TRUE(diffs.empty()) << label << ": " << actual.dump() << " expected " << expected.dump();
 }
 
 TEST(GeneratorLotL8, SingleFunctions) {
@@ -79,7 +71,7 @@ TEST(GeneratorLotL8, SingleFunctions) {
              "group_of": [], "visible": [[]], "first_model": 0})"},
     };
     for (const Case& c : cases) {
-        ExpectAnswer(Answer(c.function, json::parse(c.input)), json::parse(c.expected),
+        ExpectParityAnswer(Answer(c.function, json::parse(c.input)), json::parse(c.expected),
                      std::string(c.function) + " " + c.input);
     }
 }

@@ -8,7 +8,6 @@
 
 #include "db/projector_database.h"
 #include "function_catalogue/calc_parity.h"
-#include "function_catalogue/parity_compare.h"
 #include "host/document.h"
 #include "host/gradient.h"
 #include "host/object.h"
@@ -30,13 +29,6 @@ json Call(const std::string& function, const json& input) {
 
 std::string ErrorOf(const std::string& function, const json& input) {
     return LotErrorOf(ParityLotL8, function, input);
-}
-
-void ExpectAnswer(const json& actual, const json& expected, const std::string& label) {
-    double max_error = 0.0;
-    std::vector<std::string> diffs;
-    CompareParityValue(actual, expected, 1e-12, 0.0, std::string(), max_error, diffs);
-    EXPECT_TRUE(diffs.empty()) << label << ": " << actual.dump() << " expected " << expected.dump();
 }
 
 // The JSON library raised the error (its texts start with "[json.exception.").
@@ -101,7 +93,7 @@ TEST(LotL8, AnswersOfTheGeneratorSideAndTheGadgets) {
              "rgb_lut": [0.2901960784313725, 0.11372549019607843, 0.043137254901960784]})"},
     };
     for (const Case& c : cases) {
-        ExpectAnswer(Call(c.function, json::parse(c.input)), json::parse(c.expected),
+        ExpectParityAnswer(Call(c.function, json::parse(c.input)), json::parse(c.expected),
                      std::string(c.function) + " " + c.input);
     }
     // The even ticks and the graduation are the gadgets' own answers.
