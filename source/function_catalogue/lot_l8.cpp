@@ -1,5 +1,6 @@
 #include "function_catalogue/lot_l8.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -51,6 +52,15 @@ json Gadget(const std::string& function, const json& in) {
 json MemberOrNull(const json& answer, const char* key) {
     const auto it = answer.is_object() ? answer.find(key) : answer.end();
     return it == answer.end() ? json(nullptr) : *it;
+}
+
+// The names answered by one side alone.
+json GeneratorSideAnswer(const std::string& function, const json& in) {
+    return Generator(function, in);
+}
+
+json GadgetAnswer(const std::string& function, const json& in) {
+    return Gadget(function, in);
 }
 
 json LogAxisTicksAnswer(const std::string& function, const json& in) {
@@ -137,13 +147,13 @@ struct L8Function {
 // Exact names. The catalogue sweep ("DbScan") is not answered here yet.
 constexpr L8Function kL8Functions[] = {
     {"LogAxisTicks", LogAxisTicksAnswer},
-    {"SplitAutoName", [](const std::string& f, const json& in) { return Generator(f, in); }},
-    {"LensWindowMidTr", [](const std::string& f, const json& in) { return Generator(f, in); }},
-    {"RenameWithAutoName", [](const std::string& f, const json& in) { return Generator(f, in); }},
-    {"BuildBrandCatalogue", [](const std::string& f, const json& in) { return Generator(f, in); }},
-    {"ThrowRatioSpectralColor", [](const std::string& f, const json& in) { return Generator(f, in); }},
-    {"EvenAxisTicks", [](const std::string& f, const json& in) { return Gadget(f, in); }},
-    {"TrScaleGraduation", [](const std::string& f, const json& in) { return Gadget(f, in); }},
+    {"SplitAutoName", GeneratorSideAnswer},
+    {"LensWindowMidTr", GeneratorSideAnswer},
+    {"RenameWithAutoName", GeneratorSideAnswer},
+    {"BuildBrandCatalogue", GeneratorSideAnswer},
+    {"ThrowRatioSpectralColor", GeneratorSideAnswer},
+    {"EvenAxisTicks", GadgetAnswer},
+    {"TrScaleGraduation", GadgetAnswer},
     {"FormatThrowRatio", FormatThrowRatioAnswer},
     {"FormatImageRatio", FormatImageRatioAnswer},
     {"ComposeAutoName", ComposeAutoNameAnswer},
