@@ -1,6 +1,8 @@
 // Calling a lot function in a test.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <exception>
 #include <string>
 #include <vector>
@@ -31,6 +33,13 @@ inline std::vector<std::string> ParityDifferences(const nlohmann::json& got, con
     std::vector<std::string> diffs;
     CompareParityValue(got, expected, tolerance, 0.0, std::string(), max_error, diffs);
     return diffs;
+}
+
+// Expects the answer to match the expected value as the runner compares them, numbers within 1e-12.
+inline void ExpectParityAnswer(const nlohmann::json& actual, const nlohmann::json& expected,
+                               const std::string& label) {
+    const std::vector<std::string> diffs = ParityDifferences(actual, expected, 1e-12);
+    EXPECT_TRUE(diffs.empty()) << label << ": " << actual.dump() << " expected " << expected.dump();
 }
 
 }  // namespace cinema

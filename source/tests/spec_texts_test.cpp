@@ -263,6 +263,17 @@ TEST(FormatImageRatioString, StoredRatioElseTheReducedMatrix) {
     }
 }
 
+TEST(FormatThrowRatioString, TheGaugeStyle) {
+    struct Case {
+        double tr;
+        const char* text;
+    };
+    // The decimals are chosen before rounding: 9.999 is below 10 and keeps two.
+    const Case cases[] = {
+        {9.999, "10.00"}, {150.0, "150"}, {0.456, "0.46"}, {12.34, "12.3"}, {99.96, "100.0"}};
+    for (const Case& c : cases) EXPECT_EQ(FormatThrowRatioString(c.tr), c.text) << c.tr;
+}
+
 TEST(ColourMaterialName, WhiteKeepsTheLabelAndOtherTintsGetTheirHexCode) {
     struct Case {
         Vector colour;

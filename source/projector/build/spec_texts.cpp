@@ -6,6 +6,7 @@
 #include "math/frame_choice.h"
 #include "math/number_text.h"
 #include "projector/object/projector_params.h"
+#include "row_state.h"
 
 namespace cinema {
 
@@ -70,6 +71,12 @@ String FormatIsoAnsiPair(double iso, double ansi, std::string_view suffix) {
 String FormatImageRatioString(double ratio_h, double ratio_v, Int32 matrix_h, Int32 matrix_v) {
     const std::string text = common_ketra::FormatImageRatio(ratio_h, ratio_v, matrix_h, matrix_v, true);
     return String(text.empty() ? std::string(kDash) : text);
+}
+
+std::string FormatThrowRatioString(double throw_ratio) {
+    // Through the host's string type, as the texts the host shows.
+    return ContainerStringToStd(String(
+        common_ketra::FormatThrowRatio(throw_ratio, common_ketra::ThrowRatioTextStyle::Gauge, 2, false)));
 }
 
 bool SpecCard(const common_ketra::ProjectorDatabase* database, Int32 projector_id, Int32 frame_choice,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,5 +49,7 @@ String FormatPositiveInt(Int32 value, std::string_view suffix);
 String FormatIsoAnsiPair(double iso, double ansi, std::string_view suffix);
 // The catalogue's image ratio ("16:9"), else the reduced pixel matrix (8:5 written 16:10); "-" for none.
 String FormatImageRatioString(double ratio_h, double ratio_v, Int32 matrix_h, Int32 matrix_v);
+// The gauge's throw-ratio text: two decimals below 10, one below 100, none from 100 on ("10.00" for 9.999).
+std::string FormatThrowRatioString(double throw_ratio);
 
 }  // namespace cinema
