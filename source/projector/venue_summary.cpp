@@ -81,12 +81,13 @@ ProjectorSummary Summarise(BaseObject* projector, const common_ketra::ProjectorD
     const ProjectorThrowFigures figures = ReadProjectorThrowFigures(*bc);
     summary.lines.push_back("  throw ratio " + FormatFixed(bc->GetFloat(kProjectorThrowRatio), 3) +
                             ", throw distance " + Metres(figures.throw_distance) + ", image " +
-                            FormatFixed(figures.image_width / 100.0, 3) + " x " + Metres(figures.image_height));
+                            FormatFixed(figures.image_width / 100.0, 3) + " x " +
+                            Metres(figures.image_height));
     summary.lines.push_back("  lens shift H " + Signed(bc->GetFloat(kProjectorShiftH)) + " V " +
                             Signed(bc->GetFloat(kProjectorShiftV)) + ", " +
                             (bc->GetBool(kProjectorRigFits) ? "fits" : "does not fit") + " the image circle");
-    summary.lines.push_back("  " + FormatFixed(lumens, 0) + " lm, " +
-                            FormatFixed(figures.lux, 1) + " lux on the image");
+    summary.lines.push_back("  " + FormatFixed(lumens, 0) + " lm, " + FormatFixed(figures.lux, 1) +
+                            " lux on the image");
     return summary;
 }
 

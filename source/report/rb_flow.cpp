@@ -60,8 +60,8 @@ RbFlowElement CoverElement(const RbReportHeader& header) {
     std::size_t most_lines = 0;
     for (int i = 0; i < 4; ++i) {
         const double x = kCoverFieldPitch * i;
-        RbAddText(items, x, fields + kRbFieldLabel.Baseline(), labels[i], kRbFieldLabel.size, kRbFieldLabel.bold,
-                  kRbMuted);
+        RbAddText(items, x, fields + kRbFieldLabel.Baseline(), labels[i], kRbFieldLabel.size,
+                  kRbFieldLabel.bold, kRbMuted);
         if (values[i]->empty()) continue;
         const std::vector<std::string> lines = Wrap(*values[i], kRbFieldValue, kCoverFieldWidth);
         RbAddLines(items, lines, x, fields + kRbFieldLabel.Band(), kRbFieldValue, kRbInk);
@@ -84,8 +84,9 @@ RbFlowElement HeadingElement(const RbSection& section, std::size_t position) {
     const std::vector<std::string> lines =
         RbWrapLines(section.title, kRbHeading.size, kRbHeading.bold, kRbBodyWidth - indent, kRbBodyWidth);
     for (std::size_t j = 0; j < lines.size(); ++j) {
-        RbAddText(heading.items, j == 0 ? indent : 0.0, kRbHeading.Band() * static_cast<double>(j) + kRbHeading.Baseline(),
-                  lines[j], kRbHeading.size, kRbHeading.bold, kRbInk);
+        RbAddText(heading.items, j == 0 ? indent : 0.0,
+                  kRbHeading.Band() * static_cast<double>(j) + kRbHeading.Baseline(), lines[j],
+                  kRbHeading.size, kRbHeading.bold, kRbInk);
     }
     const double bands = kRbHeading.Band() * static_cast<double>(std::max<std::size_t>(lines.size(), 1));
     RbAddRule(heading.items, bands + 6.0, kRbRuleGrey);
@@ -118,9 +119,12 @@ void AppendTextBlock(const RbBlock& block, RbFlow& flow) {
 
 void AppendBlock(const RbBlock& block, const RbSceneData&, const RbFrameStateFn&, RbFlow& flow) {
     switch (block.kind) {
-        case kRbBlockText: AppendTextBlock(block, flow); return;
+        case kRbBlockText:
+            AppendTextBlock(block, flow);
+            return;
         // Frame and table blocks make no element yet.
-        default: return;
+        default:
+            return;
     }
 }
 
@@ -129,8 +133,8 @@ void AppendBlock(const RbBlock& block, const RbSceneData&, const RbFrameStateFn&
 void RbAddLines(RbPageItems& items, const std::vector<std::string>& lines, double x, double band_top,
                 const RbTextStyle& style, const RbColour& colour) {
     for (std::size_t j = 0; j < lines.size(); ++j) {
-        RbAddText(items, x, band_top + style.Band() * static_cast<double>(j) + style.Baseline(), lines[j], style.size,
-                  style.bold, colour);
+        RbAddText(items, x, band_top + style.Band() * static_cast<double>(j) + style.Baseline(), lines[j],
+                  style.size, style.bold, colour);
     }
 }
 

@@ -17,9 +17,10 @@ struct RbFlowElement {
     double height = 0.0;  // of its content, the gap not included
     RbPageItems items;    // element space
     bool keep_with_next = false;
-    Int32 repeat_element = -1;  // the flow index of an element placed first on a page that breaks before this one
-    Int32 section_id = 0;       // 0 for the cover
-    Int32 block_id = 0;         // 0 for the cover and section headings
+    Int32 repeat_element =
+        -1;                // the flow index of an element placed first on a page that breaks before this one
+    Int32 section_id = 0;  // 0 for the cover
+    Int32 block_id = 0;    // 0 for the cover and section headings
     bool break_before = false;
 
     bool operator==(const RbFlowElement&) const = default;

@@ -8,8 +8,8 @@ namespace {
 RbPreviewRect PreviewOf(const RbGridArea& area) {
     constexpr double kColumn = 40.0 / 6.0;
     constexpr double kRow = 12.0;
-    return {(area.col0 - 1) * kColumn + 1.0, (area.row0 - 1) * kRow + 1.0, (area.col1 - area.col0) * kColumn - 2.0,
-            (area.row1 - area.row0) * kRow - 2.0};
+    return {(area.col0 - 1) * kColumn + 1.0, (area.row0 - 1) * kRow + 1.0,
+            (area.col1 - area.col0) * kColumn - 2.0, (area.row1 - area.row0) * kRow - 2.0};
 }
 
 RbFrameLayout MakeLayout(Int32 id, const char* name, std::vector<RbGridArea> areas) {
@@ -18,9 +18,13 @@ RbFrameLayout MakeLayout(Int32 id, const char* name, std::vector<RbGridArea> are
     return layout;
 }
 
-bool IsProjectorKey(const std::string& key) { return key.rfind("proj:", 0) == 0; }
+bool IsProjectorKey(const std::string& key) {
+    return key.rfind("proj:", 0) == 0;
+}
 
-bool Bit(const std::vector<bool>& bits, Int32 i) { return i >= 0 && static_cast<std::size_t>(i) < bits.size() && bits[i]; }
+bool Bit(const std::vector<bool>& bits, Int32 i) {
+    return i >= 0 && static_cast<std::size_t>(i) < bits.size() && bits[i];
+}
 
 }  // namespace
 
@@ -44,31 +48,46 @@ const RbFrameLayout& RbFindFrameLayout(Int32 id) {
 
 std::string RbBlockKindName(Int32 kind) {
     switch (kind) {
-        case kRbBlockFrames: return "Render frames";
-        case kRbBlockTable: return "Table";
-        case kRbBlockAllViews: return "All VPs view";
-        default: return "Text";
+        case kRbBlockFrames:
+            return "Render frames";
+        case kRbBlockTable:
+            return "Table";
+        case kRbBlockAllViews:
+            return "All VPs view";
+        default:
+            return "Text";
     }
 }
 
 std::string RbAspectName(Int32 aspect) {
     switch (aspect) {
-        case 1: return "16:9";
-        case 2: return "4:3";
-        case 3: return "Panoramic";
-        default: return "From projector";
+        case 1:
+            return "16:9";
+        case 2:
+            return "4:3";
+        case 3:
+            return "Panoramic";
+        default:
+            return "From projector";
     }
 }
 
-std::string RbQualityName(Int32 quality) { return quality == 1 ? "Realistic" : "Viewport"; }
+std::string RbQualityName(Int32 quality) {
+    return quality == 1 ? "Realistic" : "Viewport";
+}
 
 std::string RbTableKindName(Int32 table_kind) {
     switch (table_kind) {
-        case kRbTablePlacement: return "Scene: placement (positions, shift, lux)";
-        case kRbTableSurfaces: return "Scene: projection surfaces";
-        case kRbTablePower: return "Calculated: power budget";
-        case kRbTableRigs: return "Scene: rigs (a line per machine)";
-        default: return "Database: projector inventory";
+        case kRbTablePlacement:
+            return "Scene: placement (positions, shift, lux)";
+        case kRbTableSurfaces:
+            return "Scene: projection surfaces";
+        case kRbTablePower:
+            return "Calculated: power budget";
+        case kRbTableRigs:
+            return "Scene: rigs (a line per machine)";
+        default:
+            return "Database: projector inventory";
     }
 }
 
@@ -107,10 +126,14 @@ bool RbBlock::FrameSolo(const RbSceneData& scene, Int32 i) const {
 double RbBlock::FrameAspect(const RbSceneData& scene, std::string* explanation) const {
     if (explanation) explanation->clear();
     switch (aspect) {
-        case 1: return 16.0 / 9.0;
-        case 2: return 4.0 / 3.0;
-        case 3: return 7.0 / 3.0;
-        default: break;
+        case 1:
+            return 16.0 / 9.0;
+        case 2:
+            return 4.0 / 3.0;
+        case 3:
+            return 7.0 / 3.0;
+        default:
+            break;
     }
     const Int32 frames = FrameCount(scene);
     for (Int32 i = 0; i < frames; ++i) {
@@ -200,9 +223,10 @@ RbReport RbDemoReport(const RbSceneData& scene) {
     hero.caption = "The venue from above and from two of its projectors.";
 
     RbSection& placement = AddSection(report, "Placement");
-    AddText(report, placement,
-            "Positions are the lens exits in metres; aims are heading, pitch and bank in degrees; lens shifts "
-            "are in percent of the image. A rig gets a line per machine.");
+    AddText(
+        report, placement,
+        "Positions are the lens exits in metres; aims are heading, pitch and bank in degrees; lens shifts "
+        "are in percent of the image. A rig gets a line per machine.");
     AddTable(report, placement, kRbTablePlacement);
     AddTable(report, placement, kRbTableRigs);
 
@@ -216,9 +240,10 @@ RbReport RbDemoReport(const RbSceneData& scene) {
     RbSection& equipment = AddSection(report, "Equipment and power");
     AddTable(report, equipment, kRbTableInventory);
     AddTable(report, equipment, kRbTablePower);
-    AddText(report, equipment,
-            "Power figures are the catalogue's nominal consumption per machine; check them against the venue's "
-            "circuits before the rigging day.");
+    AddText(
+        report, equipment,
+        "Power figures are the catalogue's nominal consumption per machine; check them against the venue's "
+        "circuits before the rigging day.");
     return report;
 }
 

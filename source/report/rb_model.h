@@ -49,7 +49,7 @@ struct RbSceneData;
 struct RbBlock {
     Int32 id = 0;
     Int32 kind = kRbBlockText;
-    std::string text;     // the paragraph of a text block
+    std::string text;  // the paragraph of a text block
     std::string caption;
     Int32 quality = 0;       // 0 Viewport, 1 Realistic
     Int32 aspect = 0;        // 0 from projector, 1 16:9, 2 4:3, 3 panoramic
@@ -62,8 +62,8 @@ struct RbBlock {
     bool pattern_on_all = true;
     bool solo_on_all = false;
     Int32 table_kind = kRbTableInventory;
-    bool expand_stacks = true;        // the table shows a line per machine of a rig
-    bool flag_out_of_range = true;    // shifts beyond the lens range are drawn in red, with a legend
+    bool expand_stacks = true;      // the table shows a line per machine of a rig
+    bool flag_out_of_range = true;  // shifts beyond the lens range are drawn in red, with a legend
 
     // The number of frames: the areas of the frame layout (kind 1), the captured projectors (kind 3), else 0.
     Int32 FrameCount(const RbSceneData& scene) const;
@@ -112,7 +112,7 @@ struct RbRigUnit {
     Vector lens_exit;       // cm, world
     double shift_h = 0.0;   // %
     double shift_v = 0.0;
-    bool lands_off = false;  // off the image the rig shares
+    bool lands_off = false;         // off the image the rig shares
     double landing_distance = 0.0;  // cm
     Vector hpb;                     // degrees
     bool shift_h_beyond_range = false;
@@ -139,8 +139,8 @@ struct RbSceneProjector {
     double power_watts = -1.0;  // of one machine; -1 unknown
     Vector lens_exit;           // cm, world
     bool tilt_known = false;
-    double tilt = 0.0;  // degrees
-    Vector hpb;         // degrees
+    double tilt = 0.0;            // degrees
+    Vector hpb;                   // degrees
     double throw_distance = 0.0;  // cm
     double image_width = 0.0;
     double image_height = 0.0;
@@ -159,8 +159,8 @@ struct RbSceneProjector {
 
 struct RbSceneView {
     std::string key;
-    std::string label;       // "Camera: top view", ...
-    std::string short_name;  // "Top view", ...
+    std::string label;           // "Camera: top view", ...
+    std::string short_name;      // "Top view", ...
     Int32 resolution_width = 0;  // a projector view's; 0 for the others
     Int32 resolution_height = 0;
 

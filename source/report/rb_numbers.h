@@ -9,7 +9,8 @@
 namespace cinema {
 
 // `x` with `decimals` digits after the point (at most 6; below 1 none), the magnitude rounded half away
-// from zero; a value that is not finite counts as 0 and a "-" is written only when the rounded value is not 0.
+// from zero; a value that is not finite counts as 0 and a "-" is written only when the rounded value is not
+// 0.
 std::string RbFixed(double x, Int32 decimals);
 
 // RbFixed with a decimal comma ("8,8"), as the report's tables print their figures.

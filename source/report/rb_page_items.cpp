@@ -58,8 +58,12 @@ RbPageItem RbElementItemToPage(const RbPageItem& item, double offset) {
     return RbToPagePoints(item, kRbMargin, kRbMargin + offset);
 }
 
-RbPageItem RbFooterItemToPage(const RbPageItem& item) { return RbToPagePoints(item, kRbMargin, 0.0); }
+RbPageItem RbFooterItemToPage(const RbPageItem& item) {
+    return RbToPagePoints(item, kRbMargin, 0.0);
+}
 
-RbPageItem RbSheetItemToPage(const RbPageItem& item) { return RbToPagePoints(item, 0.0, 0.0); }
+RbPageItem RbSheetItemToPage(const RbPageItem& item) {
+    return RbToPagePoints(item, 0.0, 0.0);
+}
 
 }  // namespace cinema

@@ -83,7 +83,8 @@ using RbImageSource = std::function<BaseBitmap*(Int32 block_id, Int32 frame_inde
 void RbAddFill(RbPageItems& items, double x, double y, double w, double h, const RbColour& colour);
 // A rule across the body width at y: 472 long, 1 thick.
 void RbAddRule(RbPageItems& items, double y, const RbColour& colour);
-// A text at x with its baseline at y, measured in Helvetica (bold: Helvetica-Bold); nothing for an empty text.
+// A text at x with its baseline at y, measured in Helvetica (bold: Helvetica-Bold); nothing for an empty
+// text.
 void RbAddText(RbPageItems& items, double x, double y, const std::string& text, double font_size, bool bold,
                const RbColour& colour);
 

@@ -21,7 +21,9 @@ namespace cinema {
 
 namespace {
 
-std::string ObjectKey(const BaseObject* object) { return RbObjectKey(ObjectGuidHash(object)); }
+std::string ObjectKey(const BaseObject* object) {
+    return RbObjectKey(ObjectGuidHash(object));
+}
 
 // Catalogue name, brand, brightness, power, range and resolution of a catalogue projector.
 void CaptureCatalogueModel(const BaseObject* object, const BaseContainer& bc,

@@ -140,7 +140,8 @@ std::vector<const GeData*> ListEntries(const BaseContainer& c, Int32 id) {
     std::vector<const GeData*> by_index(list->Size(), nullptr);
     for (std::size_t k = 0; k < list->Size(); ++k) {
         const Int32 index = list->GetIndexId(k);
-        if (index >= 0 && static_cast<std::size_t>(index) < by_index.size()) by_index[index] = list->GetIndexData(k);
+        if (index >= 0 && static_cast<std::size_t>(index) < by_index.size())
+            by_index[index] = list->GetIndexData(k);
     }
     for (const GeData* entry : by_index) {
         if (!entry) break;
@@ -242,7 +243,8 @@ bool RbLoadReport(BaseDocument* document, RbReport& report) {
     std::string* const header[6] = {&h.title, &h.venue, &h.client, &h.dates, &h.version, &h.summary};
     for (Int32 i = 0; i < 6; ++i) ReadText(*c, kStoreTitle + i, *header[i]);
     for (const GeData* entry : ListEntries(*c, kStoreSections)) {
-        if (const BaseContainer* section = entry->GetContainer()) loaded.sections.push_back(ReadSection(*section));
+        if (const BaseContainer* section = entry->GetContainer())
+            loaded.sections.push_back(ReadSection(*section));
     }
     MakeIdsUnique(loaded, next_id);
     report = std::move(loaded);

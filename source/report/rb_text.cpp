@@ -10,18 +10,18 @@ namespace {
 // Glyph widths in 1/1000 em of the bytes 32 to 127 under WinAnsiEncoding: Helvetica-Bold, then Helvetica.
 // Entry 127 is never read.
 constexpr std::int16_t kCoreFontWidths[2][96] = {
-    {278, 333, 474, 556, 556, 889, 722, 238, 333, 333, 389, 584, 278, 333, 278, 278,  // 32-47
-     556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 333, 333, 584, 584, 584, 611,  // 48-63
-     975, 722, 722, 722, 722, 667, 611, 778, 722, 278, 556, 722, 611, 833, 722, 778,  // 64-79
-     667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 333, 278, 333, 584, 556,  // 80-95
-     333, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556, 278, 889, 611, 611,  // 96-111
-     611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584, 0},   // 112-127
-    {278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278,  // 32-47
-     556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,  // 48-63
+    {278, 333, 474, 556, 556, 889, 722, 238, 333, 333, 389, 584, 278, 333, 278, 278,   // 32-47
+     556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 333, 333, 584, 584, 584, 611,   // 48-63
+     975, 722, 722, 722, 722, 667, 611, 778, 722, 278, 556, 722, 611, 833, 722, 778,   // 64-79
+     667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 333, 278, 333, 584, 556,   // 80-95
+     333, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556, 278, 889, 611, 611,   // 96-111
+     611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584, 0},    // 112-127
+    {278,  278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278,  // 32-47
+     556,  556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,  // 48-63
      1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778,  // 64-79
-     667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,  // 80-95
-     333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,  // 96-111
-     556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584, 0},   // 112-127
+     667,  778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,  // 80-95
+     333,  556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,  // 96-111
+     556,  556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584, 0},   // 112-127
 };
 
 // The base letter whose width each byte 0xC0 to 0xFF borrows.
@@ -31,23 +31,64 @@ static_assert(kFoldLetters.size() == 64);
 constexpr int ByteWidth(unsigned char b, bool bold) {
     if (b >= 32 && b <= 126) return kCoreFontWidths[bold ? 0 : 1][b - 32];
     switch (b) {
-        case 0x80: case 0x86: case 0x87: case 0x96: case 0xAB: case 0xBB: return 556;
-        case 0x82: case 0x91: case 0x92: return bold ? 278 : 222;
-        case 0x84: case 0x93: case 0x94: return bold ? 500 : 333;
-        case 0x85: case 0x89: case 0x97: case 0x99: case 0xC6: return 1000;
-        case 0x8B: case 0x9B: case 0xB2: case 0xB3: case 0xB9: return 333;
-        case 0x95: return 350;
-        case 0xA0: case 0xB7: return 278;
-        case 0xA9: case 0xAE: return 737;
-        case 0xB0: return 400;
-        case 0xBC: case 0xBD: case 0xBE: return 834;
-        case 0xD7: case 0xF7: return 584;
-        case 0xDF: return 611;
-        case 0xE6: return 889;
-        case 0xEC: case 0xED: case 0xEE: case 0xEF: return 278;
-        default: break;
+        case 0x80:
+        case 0x86:
+        case 0x87:
+        case 0x96:
+        case 0xAB:
+        case 0xBB:
+            return 556;
+        case 0x82:
+        case 0x91:
+        case 0x92:
+            return bold ? 278 : 222;
+        case 0x84:
+        case 0x93:
+        case 0x94:
+            return bold ? 500 : 333;
+        case 0x85:
+        case 0x89:
+        case 0x97:
+        case 0x99:
+        case 0xC6:
+            return 1000;
+        case 0x8B:
+        case 0x9B:
+        case 0xB2:
+        case 0xB3:
+        case 0xB9:
+            return 333;
+        case 0x95:
+            return 350;
+        case 0xA0:
+        case 0xB7:
+            return 278;
+        case 0xA9:
+        case 0xAE:
+            return 737;
+        case 0xB0:
+            return 400;
+        case 0xBC:
+        case 0xBD:
+        case 0xBE:
+            return 834;
+        case 0xD7:
+        case 0xF7:
+            return 584;
+        case 0xDF:
+            return 611;
+        case 0xE6:
+            return 889;
+        case 0xEC:
+        case 0xED:
+        case 0xEE:
+        case 0xEF:
+            return 278;
+        default:
+            break;
     }
-    if (b >= 0xC0) return kCoreFontWidths[bold ? 0 : 1][static_cast<unsigned char>(kFoldLetters[b - 0xC0]) - 32];
+    if (b >= 0xC0)
+        return kCoreFontWidths[bold ? 0 : 1][static_cast<unsigned char>(kFoldLetters[b - 0xC0]) - 32];
     return 556;
 }
 
@@ -55,7 +96,8 @@ using WidthTable = std::array<std::int16_t, 256>;
 
 constexpr WidthTable MakeWidthTable(bool bold) {
     WidthTable table{};
-    for (int b = 0; b < 256; ++b) table[b] = static_cast<std::int16_t>(ByteWidth(static_cast<unsigned char>(b), bold));
+    for (int b = 0; b < 256; ++b)
+        table[b] = static_cast<std::int16_t>(ByteWidth(static_cast<unsigned char>(b), bold));
     return table;
 }
 
@@ -82,45 +124,124 @@ void AppendCodePoint(char32_t c, std::string& out) {
     }
     const auto put = [&out](unsigned char b) { out += static_cast<char>(b); };
     switch (c) {
-        case 0x0152: put(0x8C); return;
-        case 0x0153: put(0x9C); return;
-        case 0x0160: put(0x8A); return;
-        case 0x0161: put(0x9A); return;
-        case 0x0178: put(0x9F); return;
-        case 0x017D: put(0x8E); return;
-        case 0x017E: put(0x9E); return;
-        case 0x0192: put(0x83); return;
-        case 0x02C6: put(0x88); return;
-        case 0x02DC: put(0x98); return;
-        case 0x2002: case 0x2003: case 0x2007: case 0x2009: case 0x200A: case 0x202F: put(' '); return;
-        case 0x2010: case 0x2011: case 0x2212: put('-'); return;
-        case 0x2013: put(0x96); return;
-        case 0x2014: put(0x97); return;
-        case 0x2018: put(0x91); return;
-        case 0x2019: put(0x92); return;
-        case 0x201A: put(0x82); return;
-        case 0x201C: put(0x93); return;
-        case 0x201D: put(0x94); return;
-        case 0x201E: put(0x84); return;
-        case 0x2020: put(0x86); return;
-        case 0x2021: put(0x87); return;
-        case 0x2022: put(0x95); return;
-        case 0x2026: put(0x85); return;
-        case 0x2030: put(0x89); return;
-        case 0x2039: put(0x8B); return;
-        case 0x203A: put(0x9B); return;
-        case 0x20AC: put(0x80); return;
-        case 0x2122: put(0x99); return;
-        case 0x2190: out += "<-"; return;
-        case 0x2192: out += "->"; return;
-        case 0x2248: out += "~"; return;
-        case 0x2264: out += "<="; return;
-        case 0x2265: out += ">="; return;
-        default: out += '?'; return;
+        case 0x0152:
+            put(0x8C);
+            return;
+        case 0x0153:
+            put(0x9C);
+            return;
+        case 0x0160:
+            put(0x8A);
+            return;
+        case 0x0161:
+            put(0x9A);
+            return;
+        case 0x0178:
+            put(0x9F);
+            return;
+        case 0x017D:
+            put(0x8E);
+            return;
+        case 0x017E:
+            put(0x9E);
+            return;
+        case 0x0192:
+            put(0x83);
+            return;
+        case 0x02C6:
+            put(0x88);
+            return;
+        case 0x02DC:
+            put(0x98);
+            return;
+        case 0x2002:
+        case 0x2003:
+        case 0x2007:
+        case 0x2009:
+        case 0x200A:
+        case 0x202F:
+            put(' ');
+            return;
+        case 0x2010:
+        case 0x2011:
+        case 0x2212:
+            put('-');
+            return;
+        case 0x2013:
+            put(0x96);
+            return;
+        case 0x2014:
+            put(0x97);
+            return;
+        case 0x2018:
+            put(0x91);
+            return;
+        case 0x2019:
+            put(0x92);
+            return;
+        case 0x201A:
+            put(0x82);
+            return;
+        case 0x201C:
+            put(0x93);
+            return;
+        case 0x201D:
+            put(0x94);
+            return;
+        case 0x201E:
+            put(0x84);
+            return;
+        case 0x2020:
+            put(0x86);
+            return;
+        case 0x2021:
+            put(0x87);
+            return;
+        case 0x2022:
+            put(0x95);
+            return;
+        case 0x2026:
+            put(0x85);
+            return;
+        case 0x2030:
+            put(0x89);
+            return;
+        case 0x2039:
+            put(0x8B);
+            return;
+        case 0x203A:
+            put(0x9B);
+            return;
+        case 0x20AC:
+            put(0x80);
+            return;
+        case 0x2122:
+            put(0x99);
+            return;
+        case 0x2190:
+            out += "<-";
+            return;
+        case 0x2192:
+            out += "->";
+            return;
+        case 0x2248:
+            out += "~";
+            return;
+        case 0x2264:
+            out += "<=";
+            return;
+        case 0x2265:
+            out += ">=";
+            return;
+        default:
+            out += '?';
+            return;
     }
 }
 
-constexpr bool IsContinuation(unsigned char b) { return b >= 0x80 && b <= 0xBF; }
+constexpr bool IsContinuation(unsigned char b) {
+    return b >= 0x80 && b <= 0xBF;
+}
 
 // Reads the character at `pos` as the conversion reads it, appends its WinAnsi bytes and answers how many
 // bytes it took (at least 1). A sequence cut short by a byte that does not continue it ends before that byte.
@@ -173,13 +294,18 @@ Units CharacterUnits(std::string_view s, std::size_t pos, bool bold, std::size_t
     return WinAnsiUnits(bytes, bold);
 }
 
-Units TextUnits(std::string_view utf8, bool bold) { return WinAnsiUnits(RbWinAnsi(utf8), bold); }
+Units TextUnits(std::string_view utf8, bool bold) {
+    return WinAnsiUnits(RbWinAnsi(utf8), bold);
+}
 
-double UnitsToWidth(Units units, double size) { return static_cast<double>(units) * size / 1000.0; }
+double UnitsToWidth(Units units, double size) {
+    return static_cast<double>(units) * size / 1000.0;
+}
 
 // Breaks one non-empty hard line into `lines`; `limit` answers the width of the next line to output.
 template <typename Limit>
-void WrapHardLine(std::string_view hard, double size, bool bold, const Limit& limit, std::vector<std::string>& lines) {
+void WrapHardLine(std::string_view hard, double size, bool bold, const Limit& limit,
+                  std::vector<std::string>& lines) {
     // Not "<=" negated: a NaN limit fits nothing.
     const auto fits = [&](Units units) { return UnitsToWidth(units, size) <= limit(); };
     const Units space = TextUnits(" ", bold);
@@ -242,7 +368,9 @@ std::string RbWinAnsi(std::string_view utf8) {
     return out;
 }
 
-double RbTextWidth(std::string_view utf8, double size, bool bold) { return UnitsToWidth(TextUnits(utf8, bold), size); }
+double RbTextWidth(std::string_view utf8, double size, bool bold) {
+    return UnitsToWidth(TextUnits(utf8, bold), size);
+}
 
 std::vector<std::string> RbWrap(std::string_view utf8, double size, bool bold, double width) {
     return RbWrapLines(utf8, size, bold, width, width);

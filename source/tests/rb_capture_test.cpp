@@ -61,7 +61,9 @@ protected:
         }
         return document;
     }
-    static fs::path Venue(const char* name) { return fs::path(HALYX_SOURCE_DIR) / "examples" / "venues" / name; }
+    static fs::path Venue(const char* name) {
+        return fs::path(HALYX_SOURCE_DIR) / "examples" / "venues" / name;
+    }
 
     ScopedPluginRoot root_{HALYX_TEST_PLUGIN_ROOT};
     testing::CatalogueCacheScope catalogue_{common_ketra::DefaultDatabasePath()};

@@ -56,6 +56,72 @@ std::string Lines(int n) {
     return text;
 }
 
+TEST(RbPageItems, BuildersMakeTheirKindWithTheDefaults) {
+    RbPageItems items;
+    RbAddRule(items, 10.0, kRbRuleGrey);
+    ASSERT_EQ(items.size(), 1u);
+    RbPageItem rule;
+    rule.kind = kRbItemRule;
+    rule.y = 10.0;
+    rule.w = 472.0;
+    rule.h = 1.0;
+    rule.line_width = 1.0;
+    rule.colour = kRbRuleGrey;
+    EXPECT_EQ(items[0], rule);
+
+    RbAddText(items, 3.0, 12.0, "", 9.0, true, kRbInk);
+    EXPECT_EQ(items.size(), 1u);
+    RbAddText(items, 3.0, 12.0, "Helvetica", 10.0, true, kRbInk);
+    ASSERT_EQ(items.size(), 2u);
+    const RbPageItem& text = items[1];
+    EXPECT_EQ(text.kind, kRbItemText);
+    EXPECT_DOUBLE_EQ(text.w, RbTextWidth("Helvetica", 10.0, true));
+    EXPECT_EQ(text.h, 0.0);
+    EXPECT_EQ(text.line_width, 0.5);
+    EXPECT_TRUE(text.bold);
+    EXPECT_FALSE(text.dashed || text.clip);
+    EXPECT_EQ(text.block_id + text.frame_index, 0);
+
+    RbAddFill(items, 1.0, 2.0, 3.0, 4.0, kRbPageColour);
+    const RbPageItem& fill = items[2];
+    EXPECT_EQ(fill.kind, kRbItemFill);
+    EXPECT_EQ(fill.font_size, 10.0);
+    EXPECT_EQ(fill.text, "");
+    EXPECT_EQ(fill.line_width, 0.5);
+}
+
+TEST(RbPageItems, SheetUnitsBecomePointsWithTheirPlaceOnThePage) {
+    RbPageItems items;
+    RbAddFill(items, 0.0, 0.0, 560.0, 792.0, kRbPageColour);
+    const RbPageItem sheet = RbSheetItemToPage(items[0]);
+    EXPECT_NEAR(sheet.x, 0.0, 1e-12);
+    EXPECT_NEAR(sheet.w, 595.276, 1e-9);
+    EXPECT_NEAR(sheet.h, 841.8903, 1e-4);
+    EXPECT_EQ(sheet.colour, kRbPageColour);
+
+    // An element-space item at (0, 0) of an element 100 units down the page body.
+    RbPageItem item;
+    item.text = "x";
+    item.clip = true;
+    item.clip_w = 10.0;
+    const RbPageItem placed = RbElementItemToPage(item, 100.0);
+    EXPECT_NEAR(placed.x, 46.7717, 1e-4);
+    EXPECT_NEAR(placed.y, 153.0710, 1e-4);
+    EXPECT_NEAR(placed.line_width, 0.5315, 1e-4);
+    EXPECT_NEAR(placed.font_size, 10.6299, 1e-4);
+    EXPECT_NEAR(placed.clip_x, 46.7717, 1e-4);
+    EXPECT_NEAR(placed.clip_y, 153.0710, 1e-4);
+    EXPECT_NEAR(placed.clip_w, 10.0 * RbPointsPerUnit, 1e-12);
+    EXPECT_EQ(placed.text, "x");
+    EXPECT_TRUE(placed.clip);
+    // A footer item: x from the body's edge, y from the sheet's top.
+    item.y = kRbFooterBaseline;
+    const RbPageItem footer = RbFooterItemToPage(item);
+    EXPECT_NEAR(footer.x, 44.0 * RbPointsPerUnit, 1e-12);
+    EXPECT_NEAR(footer.y, 764.44 * RbPointsPerUnit, 1e-9);
+    EXPECT_DOUBLE_EQ(RbPointsPerUnit, 1.062992857142857);
+}
+
 TEST(RbFlowCover, NothingWithoutHeaderOrSectionsAndOneCoverWithTheHeader) {
     EXPECT_TRUE(RbBuildFlow(Bare(), RbSceneData(), {}).empty());
     RbReport report;
@@ -195,7 +261,8 @@ TEST(RbFlowSections, HeadingsNumberInOrderAndKeepWithTheirFirstBlock) {
 
 TEST(RbFlowSections, ALongTitleRunsOnUnderTheNumber) {
     RbReport report = Bare();
-    AddSection(report, 1, "Positions of every projector and every machine of the rigs on the balcony and the stage");
+    AddSection(report, 1,
+               "Positions of every projector and every machine of the rigs on the balcony and the stage");
     const RbFlowElement heading = RbBuildFlow(report, RbSceneData(), {}).at(0);
     const std::vector<const RbPageItem*> texts = Texts(heading);
     ASSERT_EQ(texts.size(), 3u);  // the number and two lines
@@ -277,8 +344,9 @@ TEST(RbFlowIds, EveryElementCarriesItsSectionAndBlock) {
 }
 
 TEST(RbFlowSweep, EveryTextStaysInsideTheBodyAndItsElement) {
-    const std::vector<std::string> words = {"projector", "lens", "rig", "1920", "x", "balcony", "\xC3\xA9t\xC3\xA9",
-                                            "\xE2\x80\x94", "stage-left", "\n", "Lumen", "throw"};
+    const std::vector<std::string> words = {
+        "projector",         "lens",         "rig",        "1920", "x",     "balcony",
+        "\xC3\xA9t\xC3\xA9", "\xE2\x80\x94", "stage-left", "\n",   "Lumen", "throw"};
     std::mt19937 rng(103);
     for (int i = 0; i < 150; ++i) {
         const auto text = [&](int most) {

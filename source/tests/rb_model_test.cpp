@@ -33,18 +33,32 @@ TEST(RbNumbers, FixedDecimalsRoundHalfAwayFromZeroWithoutNegativeZero) {
         Int32 decimals;
         const char* text;
     } cases[] = {
-        {12.5, 2, "12.50"},      {-0.004, 2, "0.00"},        {595.276, 2, "595.28"}, {1.0 / 3.0, 3, "0.333"},
-        {1234.5678, 1, "1234.6"}, {nan, 2, "0.00"},          {inf, 1, "0.0"},        {-inf, 0, "0"},
-        {0.5, 0, "1"},            {-0.5, 0, "-1"},           {-2.5, 0, "-3"},        {0.125, 2, "0.13"},
-        {-0.0, 2, "0.00"},        {-0.006, 2, "-0.01"},      {7.0, 0, "7"},          {0.25, 1, "0.3"},
-        {3.14159265, 9, "3.141593"}, {3.14159265, -2, "3"},  {3.6, 0, "4"},          {0.000001, 6, "0.000001"},
+        {12.5, 2, "12.50"},
+        {-0.004, 2, "0.00"},
+        {595.276, 2, "595.28"},
+        {1.0 / 3.0, 3, "0.333"},
+        {1234.5678, 1, "1234.6"},
+        {nan, 2, "0.00"},
+        {inf, 1, "0.0"},
+        {-inf, 0, "0"},
+        {0.5, 0, "1"},
+        {-0.5, 0, "-1"},
+        {-2.5, 0, "-3"},
+        {0.125, 2, "0.13"},
+        {-0.0, 2, "0.00"},
+        {-0.006, 2, "-0.01"},
+        {7.0, 0, "7"},
+        {0.25, 1, "0.3"},
+        {3.14159265, 9, "3.141593"},
+        {3.14159265, -2, "3"},
+        {3.6, 0, "4"},
+        {0.000001, 6, "0.000001"},
         {1e20, 3, "100000000000000000000.000"},
         {-9007199254740992.0, 1, "-9007199254740992.0"},
     };
     for (const auto& c : cases) EXPECT_EQ(RbFixed(c.x, c.decimals), c.text) << c.x << " " << c.decimals;
     // Nine decimals write six.
-    for (const double x : {2.0 / 3.0, -1234.56789012, 1e-7})
-        EXPECT_EQ(RbFixed(x, 9), RbFixed(x, 6)) << x;
+    for (const double x : {2.0 / 3.0, -1234.56789012, 1e-7}) EXPECT_EQ(RbFixed(x, 9), RbFixed(x, 6)) << x;
     // Products at or beyond 2^53 are written from the double's digits (no cast that could overflow).
     const std::string huge = RbFixed(1e300, 6);
     EXPECT_EQ(huge.size(), 301u + 7u);
@@ -73,17 +87,20 @@ TEST(RbModelNames, NameEveryChoiceAndFallBackForOthers) {
         std::vector<std::string> texts;  // for 0, 1, 2, 3, 4, then -1 and 99
     } names[] = {
         {RbBlockKindName, {"Text", "Render frames", "Table", "All VPs view", "Text", "Text", "Text"}},
-        {RbAspectName, {"From projector", "16:9", "4:3", "Panoramic", "From projector", "From projector",
-                        "From projector"}},
-        {RbQualityName, {"Viewport", "Realistic", "Viewport", "Viewport", "Viewport", "Viewport", "Viewport"}},
+        {RbAspectName,
+         {"From projector", "16:9", "4:3", "Panoramic", "From projector", "From projector",
+          "From projector"}},
+        {RbQualityName,
+         {"Viewport", "Realistic", "Viewport", "Viewport", "Viewport", "Viewport", "Viewport"}},
         {RbTableKindName,
-         {"Database: projector inventory", "Scene: placement (positions, shift, lux)", "Scene: projection surfaces",
-          "Calculated: power budget", "Scene: rigs (a line per machine)", "Database: projector inventory",
-          "Database: projector inventory"}},
+         {"Database: projector inventory", "Scene: placement (positions, shift, lux)",
+          "Scene: projection surfaces", "Calculated: power budget", "Scene: rigs (a line per machine)",
+          "Database: projector inventory", "Database: projector inventory"}},
     };
     const Int32 values[] = {0, 1, 2, 3, 4, -1, 99};
     for (const auto& n : names) {
-        for (std::size_t i = 0; i < std::size(values); ++i) EXPECT_EQ(n.name(values[i]), n.texts[i]) << values[i];
+        for (std::size_t i = 0; i < std::size(values); ++i)
+            EXPECT_EQ(n.name(values[i]), n.texts[i]) << values[i];
     }
 }
 
@@ -388,8 +405,9 @@ TEST(RbBuildTable, AnEmptySceneGivesTheTitlesAndTheNote) {
         EXPECT_FALSE(table.column_titles.empty()) << kind;
         EXPECT_EQ(table.column_weights.size(), table.column_titles.size()) << kind;
         EXPECT_TRUE(table.rows.empty()) << kind;
-        EXPECT_EQ(table.note, kind == kRbTableRigs ? "No rig in the scene: every projector is a single machine."
-                                                   : "No projector in the scene.")
+        EXPECT_EQ(table.note, kind == kRbTableRigs
+                                  ? "No rig in the scene: every projector is a single machine."
+                                  : "No projector in the scene.")
             << kind;
     }
     EXPECT_EQ(RbBuildTable(kRbTablePlacement, RbSceneData()).column_titles.at(2), "Position X/Y/Z (m)");
@@ -419,7 +437,8 @@ TEST(RbBuildTable, EveryKindOverTheFixture) {
     EXPECT_EQ(placement.rows[0].cells[2].text, "-6,00 / 3,00 / 42,00");
     EXPECT_EQ(placement.rows[0].cells[3].text, "0,0 / 4,1 / 0,0");
     EXPECT_EQ(placement.rows[0].cells[7].text, "192");
-    // P2 does not span its frame, but as a rig its machines carry the marks: the first one's horizontal shift.
+    // P2 does not span its frame, but as a rig its machines carry the marks: the first one's horizontal
+    // shift.
     std::vector<std::string> marked;
     for (const RbTableRow& row : placement.rows) {
         for (const RbTableCell& cell : row.cells) {
@@ -480,7 +499,9 @@ class RbStorage : public ::testing::Test {
 protected:
     void SetUp() override { document_ = BaseDocument::Alloc(); }
     void TearDown() override { BaseDocument::Free(document_); }
-    BaseContainer& Stored() { return *document_->GetDataInstance()->GetContainerInstance(kInstallationReportId); }
+    BaseContainer& Stored() {
+        return *document_->GetDataInstance()->GetContainerInstance(kInstallationReportId);
+    }
     BaseDocument* document_ = nullptr;
 };
 
@@ -545,7 +566,7 @@ TEST_F(RbStorage, AHandEditedReportLoadsWhatReads) {
     hero->SetInt32(1, blocks->GetContainerInstance(0)->GetInt32(1));
     BaseContainer* sources = hero->GetContainerInstance(8);
     sources->RemoveData(1);
-    sources->SetInt32(0, 5);  // a number where a text belongs
+    sources->SetInt32(0, 5);            // a number where a text belongs
     hero->SetString(2, String("one"));  // the kind as a text
     sections->SetString(3, String("lost"));
     stored.SetInt32(2, 1);
@@ -611,7 +632,8 @@ TEST(RbStorageRandomInput, AnyContainerTreeLoadsSoundlyOrNotAtAll) {
         for (std::size_t k = 0; k < size; ++k) bytes += static_cast<char>(rng());
         EXPECT_EQ(report_checks::StorageFault(bytes), "") << i;
         BaseDocument document;
-        document.GetDataInstance()->SetContainer(kInstallationReportId, report_checks::DecodeContainer(bytes));
+        document.GetDataInstance()->SetContainer(kInstallationReportId,
+                                                 report_checks::DecodeContainer(bytes));
         RbReport report;
         loaded += RbLoadReport(&document, report) ? 1 : 0;
     }

@@ -44,26 +44,27 @@ TEST(RbWinAnsi, FoldsCharactersAndMalformedBytes) {
         std::string winansi;
     } cases[] = {
         {"\xC3\xA9\xE2\x80\x93\xC3\x97", "\xE9\x96\xD7"},  // e acute, en dash, times
-        {"\xE2\x88\x92", "-"},                              // minus sign
-        {"\xE2\x80\x90\xE2\x80\x91", "--"},                 // hyphen, non-breaking hyphen
+        {"\xE2\x88\x92", "-"},                             // minus sign
+        {"\xE2\x80\x90\xE2\x80\x91", "--"},                // hyphen, non-breaking hyphen
         {"a\tb", "a b"},
         {"a\nb", "ab"},
         {"a\r\n", "a"},
         {"\x07", ""},
-        {"\x7F\xC2\x85", "??"},                         // DEL and a C1 control
-        {"\x80", "?"},                                  // a stray continuation byte
-        {"\xF8\xFF", "??"},                             // bytes no sequence starts with
-        {"\xC3\x41", "?A"},                             // a sequence cut short goes on at the next byte
-        {"\xE2\x80", "?"},                              // the text ends inside a sequence
+        {"\x7F\xC2\x85", "??"},  // DEL and a C1 control
+        {"\x80", "?"},           // a stray continuation byte
+        {"\xF8\xFF", "??"},      // bytes no sequence starts with
+        {"\xC3\x41", "?A"},      // a sequence cut short goes on at the next byte
+        {"\xE2\x80", "?"},       // the text ends inside a sequence
         {"x\xC3", "x?"},
-        {"\xE4\xB8\xAD\xE6\x96\x87", "??"},             // two CJK characters
-        {"\xF0\x9F\x8E\xA5", "?"},                      // U+1F3A5 is beyond the code page
-        {"\xED\xA0\x80", "?"},                          // a surrogate
-        {"\xC0\xA0", " "},                              // an overlong form is read by its value
+        {"\xE4\xB8\xAD\xE6\x96\x87", "??"},  // two CJK characters
+        {"\xF0\x9F\x8E\xA5", "?"},           // U+1F3A5 is beyond the code page
+        {"\xED\xA0\x80", "?"},               // a surrogate
+        {"\xC0\xA0", " "},                   // an overlong form is read by its value
         {"\xE2\x86\x92 \xE2\x86\x90", "-> <-"},
         {"\xE2\x89\xA4\xE2\x89\xA5\xE2\x89\x88", "<=>=~"},
         {"\xE2\x82\xAC\xE2\x84\xA2\xC5\x93", "\x80\x99\x9C"},
-        {"\xE2\x80\x83\xE2\x80\xAF\xE2\x80\x84", "  ?"},  // em space, narrow no-break space; U+2004 is not folded
+        {"\xE2\x80\x83\xE2\x80\xAF\xE2\x80\x84",
+         "  ?"},  // em space, narrow no-break space; U+2004 is not folded
         {"\xC2\xA0\xC3\xBF", "\xA0\xFF"},
     };
     for (const auto& c : cases) EXPECT_EQ(RbWinAnsi(c.utf8), c.winansi) << c.utf8;
@@ -77,7 +78,9 @@ TEST(RbWinAnsi, EveryPrintableCodePageByteHasExactlyItsCharacter) {
     for (char32_t c = 0; c < 0x10000; ++c) {
         const std::string out = RbWinAnsi(Utf8(c));
         ASSERT_LE(out.size(), 2u) << std::hex << static_cast<unsigned>(c);
-        for (const char b : out) ASSERT_TRUE(report_checks::IsWinAnsiByte(static_cast<unsigned char>(b))) << static_cast<unsigned>(c);
+        for (const char b : out)
+            ASSERT_TRUE(report_checks::IsWinAnsiByte(static_cast<unsigned char>(b)))
+                << static_cast<unsigned>(c);
         if (out.size() == 1 && static_cast<unsigned char>(out[0]) >= 0x80)
             single[static_cast<unsigned char>(out[0])].push_back(c);
     }
@@ -100,23 +103,23 @@ TEST(RbTextWidth, MeasuresWithTheCoreFontWidths) {
         double regular;
         double bold;
     } glyphs[] = {
-        {"\xC3\x89", 667, 667},         // E acute measures as E
-        {"\xC3\xAC", 278, 278},         // i grave
-        {"\xC3\xA6", 889, 889},         // ae
-        {"\xE2\x82\xAC", 556, 556},     // euro
-        {"'", 191, 238},                // quotesingle
-        {"`", 333, 333},                // grave
-        {"\xC3\x86", 1000, 1000},       // AE
-        {"\xC3\x9F", 611, 611},         // sharp s
-        {"\xE2\x80\x9C", 333, 500},     // left double quote
-        {"\xE2\x80\x98", 222, 278},     // left single quote
-        {"\xC3\xB8", 556, 611},         // o slash folds to o
-        {"\xC3\xBE", 556, 611},         // thorn folds to p
-        {"\xC2\xB0", 400, 400},         // degree
-        {"\xC2\xBD", 834, 834},         // one half
-        {"\xC3\x97", 584, 584},         // times
+        {"\xC3\x89", 667, 667},      // E acute measures as E
+        {"\xC3\xAC", 278, 278},      // i grave
+        {"\xC3\xA6", 889, 889},      // ae
+        {"\xE2\x82\xAC", 556, 556},  // euro
+        {"'", 191, 238},             // quotesingle
+        {"`", 333, 333},             // grave
+        {"\xC3\x86", 1000, 1000},    // AE
+        {"\xC3\x9F", 611, 611},      // sharp s
+        {"\xE2\x80\x9C", 333, 500},  // left double quote
+        {"\xE2\x80\x98", 222, 278},  // left single quote
+        {"\xC3\xB8", 556, 611},      // o slash folds to o
+        {"\xC3\xBE", 556, 611},      // thorn folds to p
+        {"\xC2\xB0", 400, 400},      // degree
+        {"\xC2\xBD", 834, 834},      // one half
+        {"\xC3\x97", 584, 584},      // times
         {"@", 1015, 975},
-        {"\xE4\xB8\xAD", 556, 611},     // a CJK character is "?"
+        {"\xE4\xB8\xAD", 556, 611},              // a CJK character is "?"
         {"\xE2\x86\x92", 333 + 584, 333 + 584},  // "->"
     };
     for (const auto& g : glyphs) {
@@ -173,14 +176,29 @@ TEST(RbWrap, EndsForWidthsOfZeroBelowZeroAndNaN) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (const double width : {0.0, -3.0, nan}) {
         EXPECT_EQ(RbWrap("ab c", 10, false, width), (Lines{"a", "b", "c"})) << width;
-        EXPECT_EQ(RbWrap("a\xE2\x80\x93" "b", 10, false, width), (Lines{"a", "\xE2\x80\x93", "b"})) << width;
+        EXPECT_EQ(RbWrap("a\xE2\x80\x93"
+                         "b",
+                         10, false, width),
+                  (Lines{"a", "\xE2\x80\x93", "b"}))
+            << width;
     }
     EXPECT_EQ(RbWrap("ab", nan, false, 100), (Lines{"a", "b"}));
 }
 
 TEST(RbWrap, SweptTextsKeepEveryLineWithinItsWidth) {
-    const std::vector<std::string> pieces = {"a",  "bb", "Wide", "word", " ",           "  ",       "\n",
-                                             "\r", "\xC3\xA9", "\xE6\x96\x87", "\xF0\x9F\x8E\xA5", "mmmmmmmmmm", "-"};
+    const std::vector<std::string> pieces = {"a",
+                                             "bb",
+                                             "Wide",
+                                             "word",
+                                             " ",
+                                             "  ",
+                                             "\n",
+                                             "\r",
+                                             "\xC3\xA9",
+                                             "\xE6\x96\x87",
+                                             "\xF0\x9F\x8E\xA5",
+                                             "mmmmmmmmmm",
+                                             "-"};
     std::mt19937 rng(64);
     for (int i = 0; i < 1500; ++i) {
         std::string text;

@@ -25,7 +25,10 @@ inline std::size_t WellFormedLength(std::string_view s, std::size_t pos) {
     const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
     const unsigned char lead = b(pos);
     if (lead < 0x80) return 1;
-    std::size_t n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    std::size_t n = lead >= 0xC2 && lead <= 0xDF   ? 2
+                    : lead >= 0xE0 && lead <= 0xEF ? 3
+                    : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                   : 0;
     if (n == 0 || pos + n > s.size()) return 0;
     for (std::size_t k = 1; k < n; ++k) {
         if ((b(pos + k) & 0xC0) != 0x80) return 0;
@@ -46,7 +49,8 @@ inline bool IsWellFormed(std::string_view s) {
     return true;
 }
 
-// The bytes RbWinAnsi may write: printable ASCII, the 27 printable characters of 0x80 to 0x9F and 0xA0 to 0xFF.
+// The bytes RbWinAnsi may write: printable ASCII, the 27 printable characters of 0x80 to 0x9F and 0xA0 to
+// 0xFF.
 inline bool IsWinAnsiByte(unsigned char c) {
     if (c >= 0x20 && c <= 0x7E) return true;
     if (c >= 0xA0) return true;
@@ -77,7 +81,8 @@ inline std::string WrapFault(std::string_view text, double size, bool bold, doub
         const bool one_character = RbWrapLines(line, size, bold, -1.0, -1.0).size() == 1;
         if (!(width <= limit) && !one_character && !line.empty())
             return "line " + std::to_string(i) + " is wider than its limit: \"" + line + "\"";
-        if (IsWellFormed(text) && !IsWellFormed(line)) return "line " + std::to_string(i) + " cuts a character";
+        if (IsWellFormed(text) && !IsWellFormed(line))
+            return "line " + std::to_string(i) + " cuts a character";
     }
     if (WithoutBytes(joined, " \r\n") != WithoutBytes(text, " \r\n")) return "the lines do not hold the text";
     return "";
@@ -87,14 +92,15 @@ inline std::string WrapFault(std::string_view text, double size, bool bold, doub
 inline std::string TextFault(std::string_view bytes) {
     const std::string winansi = RbWinAnsi(bytes);
     for (const char c : winansi) {
-        if (!IsWinAnsiByte(static_cast<unsigned char>(c))) return "RbWinAnsi wrote byte " + std::to_string(c & 0xff);
+        if (!IsWinAnsiByte(static_cast<unsigned char>(c)))
+            return "RbWinAnsi wrote byte " + std::to_string(c & 0xff);
     }
     if (winansi.size() > 2 * bytes.size()) return "RbWinAnsi grew more than twice";
     const double width = RbTextWidth(bytes, 10.0, false);
     if (!(width >= 0.0) || width > 25.0 * static_cast<double>(bytes.size())) return "an impossible width";
     if (bytes.size() < 2) return WrapFault(bytes, 10.0, false, 50.0, 100.0);
-    static constexpr double kWidths[] = {0.0, -5.0, std::numeric_limits<double>::quiet_NaN(), 3.0, 20.0, 60.0,
-                                         150.0, 1e300};
+    static constexpr double kWidths[] = {
+        0.0, -5.0, std::numeric_limits<double>::quiet_NaN(), 3.0, 20.0, 60.0, 150.0, 1e300};
     const auto pick = [&](unsigned char b) { return kWidths[b % std::size(kWidths)]; };
     const auto head = static_cast<unsigned char>(bytes[0]);
     const auto second = static_cast<unsigned char>(bytes[1]);
@@ -109,7 +115,9 @@ inline BaseContainer DecodeContainer(std::string_view bytes) {
     std::vector<BaseContainer> stack(1);
     std::vector<Int32> opened;
     std::size_t pos = 0;
-    const auto next = [&]() -> unsigned char { return pos < bytes.size() ? static_cast<unsigned char>(bytes[pos++]) : 0; };
+    const auto next = [&]() -> unsigned char {
+        return pos < bytes.size() ? static_cast<unsigned char>(bytes[pos++]) : 0;
+    };
     const auto close = [&] {
         BaseContainer done = std::move(stack.back());
         stack.pop_back();
@@ -121,15 +129,21 @@ inline BaseContainer DecodeContainer(std::string_view bytes) {
         const Int32 id = static_cast<Int32>(next() % 24) - 2;
         BaseContainer& top = stack.back();
         switch (op % 6) {
-            case 0: top.SetInt32(id, static_cast<Int32>(static_cast<signed char>(next()))); break;
-            case 1: top.SetInt32(id, static_cast<Int32>(next() & 1 ? 0x7fffffff : 0x3fffffff + next())); break;
+            case 0:
+                top.SetInt32(id, static_cast<Int32>(static_cast<signed char>(next())));
+                break;
+            case 1:
+                top.SetInt32(id, static_cast<Int32>(next() & 1 ? 0x7fffffff : 0x3fffffff + next()));
+                break;
             case 2: {
                 const std::size_t length = std::min<std::size_t>(next() % 16, bytes.size() - pos);
                 top.SetString(id, String(std::string(bytes.substr(pos, length))));
                 pos += length;
                 break;
             }
-            case 3: top.SetFloat(id, static_cast<double>(next())); break;
+            case 3:
+                top.SetFloat(id, static_cast<double>(next()));
+                break;
             case 4:
                 if (stack.size() < 8) {
                     opened.push_back(id);
@@ -151,10 +165,12 @@ inline std::string IdFault(const RbReport& report) {
     std::set<Int32> sections;
     std::set<Int32> blocks;
     for (const RbSection& section : report.sections) {
-        if (section.id <= 0 || !sections.insert(section.id).second) return "section id " + std::to_string(section.id);
+        if (section.id <= 0 || !sections.insert(section.id).second)
+            return "section id " + std::to_string(section.id);
         if (section.id >= report.next_id) return "section id not below the next id";
         for (const RbBlock& block : section.blocks) {
-            if (block.id <= 0 || !blocks.insert(block.id).second) return "block id " + std::to_string(block.id);
+            if (block.id <= 0 || !blocks.insert(block.id).second)
+                return "block id " + std::to_string(block.id);
             if (block.id >= report.next_id) return "block id not below the next id";
         }
     }

@@ -32,8 +32,9 @@ constexpr FixtureProjector kFixtureProjectors[4] = {
 };
 
 // A machine of a fixture rig: index, grid cell, offsets (cm), shifts (%), landing and the short axis.
-RbRigUnit Unit(const RbSceneProjector& p, Int32 index, Int32 row, Int32 column, double offset_h, double offset_v,
-               double shift_h, double shift_v, bool lands_off, double landing, bool h_short) {
+RbRigUnit Unit(const RbSceneProjector& p, Int32 index, Int32 row, Int32 column, double offset_h,
+               double offset_v, double shift_h, double shift_v, bool lands_off, double landing,
+               bool h_short) {
     RbRigUnit unit;
     unit.index = index;
     unit.row = row;
