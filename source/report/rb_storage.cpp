@@ -47,65 +47,91 @@ constexpr Int32 kStorageVersion = 1;
 // Ids above this leave too little room for new ones; a report holding one is numbered anew.
 constexpr Int32 kLargestKeptId = 1 << 30;
 
+// The entries of a block, a section's own entries and the report's own entries, listed once for writing
+// and reading alike: `fields` is a Writer or a Reader.
+template <typename Block, typename Fields>
+void BlockFields(Block& block, Fields& fields) {
+    fields.Int(kBlockId, block.id);
+    fields.Int(kBlockKind, block.kind);
+    fields.Text(kBlockText, block.text);
+    fields.Text(kBlockCaption, block.caption);
+    fields.Int(kBlockQuality, block.quality);
+    fields.Int(kBlockAspect, block.aspect);
+    fields.Int(kBlockLayout, block.frame_layout);
+    fields.Texts(kBlockSources, block.frame_sources);
+    fields.Bits(kBlockPatternBits, block.pattern_bits);
+    fields.Bits(kBlockSoloBits, block.solo_bits);
+    fields.Int(kBlockPerRow, block.frames_per_row);
+    fields.Bool(kBlockPatternOnAll, block.pattern_on_all);
+    fields.Bool(kBlockSoloOnAll, block.solo_on_all);
+    fields.Int(kBlockTableKind, block.table_kind);
+    fields.Bool(kBlockExpandStacks, block.expand_stacks);
+    fields.Bool(kBlockFlagOutOfRange, block.flag_out_of_range);
+}
+
+template <typename Section, typename Fields>
+void SectionFields(Section& section, Fields& fields) {
+    fields.Int(kSectionId, section.id);
+    fields.Text(kSectionTitle, section.title);
+    fields.Bool(kSectionFlag, section.flag);
+    fields.Bool(kSectionNewPage, section.new_page);
+}
+
+template <typename Report, typename Fields>
+void ReportFields(Report& report, Fields& fields) {
+    fields.Bool(kStoreHeaderShown, report.header_shown);
+    auto& h = report.header;
+    fields.Text(kStoreTitle, h.title);
+    fields.Text(kStoreTitle + 1, h.venue);
+    fields.Text(kStoreTitle + 2, h.client);
+    fields.Text(kStoreTitle + 3, h.dates);
+    fields.Text(kStoreTitle + 4, h.version);
+    fields.Text(kStoreTitle + 5, h.summary);
+}
+
 // ---- writing ----
 
-BaseContainer StringList(const std::vector<std::string>& texts) {
-    BaseContainer list;
-    for (std::size_t i = 0; i < texts.size(); ++i) list.SetString(static_cast<Int32>(i), String(texts[i]));
-    return list;
-}
+struct Writer {
+    BaseContainer& c;
 
-BaseContainer BitList(const std::vector<bool>& bits) {
-    BaseContainer list;
-    for (std::size_t i = 0; i < bits.size(); ++i) list.SetBool(static_cast<Int32>(i), bits[i]);
-    return list;
-}
-
-BaseContainer WriteBlock(const RbBlock& block) {
-    BaseContainer c;
-    c.SetInt32(kBlockId, block.id);
-    c.SetInt32(kBlockKind, block.kind);
-    c.SetString(kBlockText, String(block.text));
-    c.SetString(kBlockCaption, String(block.caption));
-    c.SetInt32(kBlockQuality, block.quality);
-    c.SetInt32(kBlockAspect, block.aspect);
-    c.SetInt32(kBlockLayout, block.frame_layout);
-    c.SetContainer(kBlockSources, StringList(block.frame_sources));
-    c.SetContainer(kBlockPatternBits, BitList(block.pattern_bits));
-    c.SetContainer(kBlockSoloBits, BitList(block.solo_bits));
-    c.SetInt32(kBlockPerRow, block.frames_per_row);
-    c.SetBool(kBlockPatternOnAll, block.pattern_on_all);
-    c.SetBool(kBlockSoloOnAll, block.solo_on_all);
-    c.SetInt32(kBlockTableKind, block.table_kind);
-    c.SetBool(kBlockExpandStacks, block.expand_stacks);
-    c.SetBool(kBlockFlagOutOfRange, block.flag_out_of_range);
-    return c;
-}
-
-BaseContainer WriteSection(const RbSection& section) {
-    BaseContainer c;
-    c.SetInt32(kSectionId, section.id);
-    c.SetString(kSectionTitle, String(section.title));
-    c.SetBool(kSectionFlag, section.flag);
-    c.SetBool(kSectionNewPage, section.new_page);
-    BaseContainer blocks;
-    for (std::size_t i = 0; i < section.blocks.size(); ++i)
-        blocks.SetContainer(static_cast<Int32>(i), WriteBlock(section.blocks[i]));
-    c.SetContainer(kSectionBlocks, blocks);
-    return c;
-}
+    void Int(Int32 id, Int32 value) { c.SetInt32(id, value); }
+    void Bool(Int32 id, bool value) { c.SetBool(id, value); }
+    void Text(Int32 id, const std::string& value) { c.SetString(id, String(value)); }
+    void Texts(Int32 id, const std::vector<std::string>& texts) {
+        BaseContainer list;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            list.SetString(static_cast<Int32>(i), String(texts[i]));
+        c.SetContainer(id, list);
+    }
+    void Bits(Int32 id, const std::vector<bool>& bits) {
+        BaseContainer list;
+        for (std::size_t i = 0; i < bits.size(); ++i) list.SetBool(static_cast<Int32>(i), bits[i]);
+        c.SetContainer(id, list);
+    }
+};
 
 BaseContainer WriteReport(const RbReport& report) {
     BaseContainer c(kInstallationReportId);
-    c.SetInt32(kStoreVersion, kStorageVersion);
-    c.SetInt32(kStoreNextId, report.next_id);
-    c.SetBool(kStoreHeaderShown, report.header_shown);
-    const RbReportHeader& h = report.header;
-    const std::string* const header[6] = {&h.title, &h.venue, &h.client, &h.dates, &h.version, &h.summary};
-    for (Int32 i = 0; i < 6; ++i) c.SetString(kStoreTitle + i, String(*header[i]));
+    Writer writer{c};
+    writer.Int(kStoreVersion, kStorageVersion);
+    writer.Int(kStoreNextId, report.next_id);
+    ReportFields(report, writer);
     BaseContainer sections;
-    for (std::size_t i = 0; i < report.sections.size(); ++i)
-        sections.SetContainer(static_cast<Int32>(i), WriteSection(report.sections[i]));
+    for (std::size_t i = 0; i < report.sections.size(); ++i) {
+        const RbSection& section = report.sections[i];
+        BaseContainer sc;
+        Writer section_writer{sc};
+        SectionFields(section, section_writer);
+        BaseContainer blocks;
+        for (std::size_t k = 0; k < section.blocks.size(); ++k) {
+            BaseContainer bc;
+            Writer block_writer{bc};
+            BlockFields(section.blocks[k], block_writer);
+            blocks.SetContainer(static_cast<Int32>(k), bc);
+        }
+        sc.SetContainer(kSectionBlocks, blocks);
+        sections.SetContainer(static_cast<Int32>(i), sc);
+    }
     c.SetContainer(kStoreSections, sections);
     return c;
 }
@@ -115,18 +141,6 @@ BaseContainer WriteReport(const RbReport& report) {
 const GeData* Entry(const BaseContainer& c, Int32 id, DataType type) {
     const GeData* data = c.GetDataPointer(id);
     return data && data->GetType() == type ? data : nullptr;
-}
-
-void ReadInt(const BaseContainer& c, Int32 id, Int32& out) {
-    if (const GeData* d = Entry(c, id, DataType::Int32)) out = d->GetInt32();
-}
-
-void ReadBool(const BaseContainer& c, Int32 id, bool& out) {
-    if (const GeData* d = Entry(c, id, DataType::Int32)) out = d->GetInt32() != 0;
-}
-
-void ReadText(const BaseContainer& c, Int32 id, std::string& out) {
-    if (const GeData* d = Entry(c, id, DataType::String)) out = d->GetString().Utf8();
 }
 
 // The entries 0, 1, 2, ... of a list container up to the first missing index, whatever their kind; none
@@ -150,54 +164,49 @@ std::vector<const GeData*> ListEntries(const BaseContainer& c, Int32 id) {
     return entries;
 }
 
-std::vector<std::string> ReadTexts(const BaseContainer& c, Int32 id) {
-    std::vector<std::string> texts;
-    for (const GeData* entry : ListEntries(c, id))
-        texts.push_back(entry->GetType() == DataType::String ? entry->GetString().Utf8() : std::string());
-    return texts;
-}
+// Reads what is there and of the right kind; anything else leaves the value as it was.
+struct Reader {
+    const BaseContainer& c;
 
-std::vector<bool> ReadBits(const BaseContainer& c, Int32 id) {
-    std::vector<bool> bits;
-    for (const GeData* entry : ListEntries(c, id))
-        bits.push_back(entry->GetType() == DataType::Int32 && entry->GetInt32() != 0);
-    return bits;
-}
-
-RbBlock ReadBlock(const BaseContainer& c) {
-    RbBlock block;
-    ReadInt(c, kBlockId, block.id);
-    ReadInt(c, kBlockKind, block.kind);
-    ReadText(c, kBlockText, block.text);
-    ReadText(c, kBlockCaption, block.caption);
-    ReadInt(c, kBlockQuality, block.quality);
-    ReadInt(c, kBlockAspect, block.aspect);
-    ReadInt(c, kBlockLayout, block.frame_layout);
-    block.frame_sources = ReadTexts(c, kBlockSources);
-    block.pattern_bits = ReadBits(c, kBlockPatternBits);
-    block.solo_bits = ReadBits(c, kBlockSoloBits);
-    ReadInt(c, kBlockPerRow, block.frames_per_row);
-    ReadBool(c, kBlockPatternOnAll, block.pattern_on_all);
-    ReadBool(c, kBlockSoloOnAll, block.solo_on_all);
-    ReadInt(c, kBlockTableKind, block.table_kind);
-    ReadBool(c, kBlockExpandStacks, block.expand_stacks);
-    ReadBool(c, kBlockFlagOutOfRange, block.flag_out_of_range);
-    return block;
-}
+    void Int(Int32 id, Int32& value) const {
+        if (const GeData* d = Entry(c, id, DataType::Int32)) value = d->GetInt32();
+    }
+    void Bool(Int32 id, bool& value) const {
+        if (const GeData* d = Entry(c, id, DataType::Int32)) value = d->GetInt32() != 0;
+    }
+    void Text(Int32 id, std::string& value) const {
+        if (const GeData* d = Entry(c, id, DataType::String)) value = d->GetString().Utf8();
+    }
+    // An entry of the wrong kind keeps its place in the list, so that later frames keep their index.
+    void Texts(Int32 id, std::vector<std::string>& texts) const {
+        texts.clear();
+        for (const GeData* entry : ListEntries(c, id))
+            texts.push_back(entry->GetType() == DataType::String ? entry->GetString().Utf8() : std::string());
+    }
+    void Bits(Int32 id, std::vector<bool>& bits) const {
+        bits.clear();
+        for (const GeData* entry : ListEntries(c, id))
+            bits.push_back(entry->GetType() == DataType::Int32 && entry->GetInt32() != 0);
+    }
+};
 
 RbSection ReadSection(const BaseContainer& c) {
     RbSection section;
-    ReadInt(c, kSectionId, section.id);
-    ReadText(c, kSectionTitle, section.title);
-    ReadBool(c, kSectionFlag, section.flag);
-    ReadBool(c, kSectionNewPage, section.new_page);
+    const Reader reader{c};
+    SectionFields(section, reader);
     for (const GeData* entry : ListEntries(c, kSectionBlocks)) {
-        if (const BaseContainer* block = entry->GetContainer()) section.blocks.push_back(ReadBlock(*block));
+        const BaseContainer* bc = entry->GetContainer();
+        if (!bc) continue;
+        RbBlock& block = section.blocks.emplace_back();
+        const Reader block_reader{*bc};
+        BlockFields(block, block_reader);
     }
     return section;
 }
 
-// Sections and blocks each get unique ids above 0; the next id ends above every one of them.
+// Sections and blocks each get unique ids above 0 and the next id ends above every one of them: ids already
+// taken keep their first holder, later holders and ids of 0 or less get new ones. When that would leave no
+// room for new ids, every id is numbered anew from 1. A report loaded once loads unchanged again.
 void MakeIdsUnique(RbReport& report, Int32 stored_next_id) {
     std::vector<Int32*> sections;
     std::vector<Int32*> blocks;
@@ -205,23 +214,26 @@ void MakeIdsUnique(RbReport& report, Int32 stored_next_id) {
         sections.push_back(&section.id);
         for (RbBlock& block : section.blocks) blocks.push_back(&block.id);
     }
-    Int32 largest = 0;
-    for (const Int32* id : sections) largest = std::max(largest, *id);
-    for (const Int32* id : blocks) largest = std::max(largest, *id);
-    const bool renumber_all = largest > kLargestKeptId;
-    Int32 next = renumber_all ? 1 : largest + 1;
-    if (!renumber_all && stored_next_id > next && stored_next_id <= kLargestKeptId) next = stored_next_id;
-    for (std::vector<Int32*>* ids : {&sections, &blocks}) {
-        std::set<Int32> used;
-        // Ids already taken keep their first holder; later holders, and ids of 0 or less, get new ones.
-        std::vector<Int32*> fresh;
-        for (Int32* id : *ids) {
-            if (!renumber_all && *id > 0 && used.insert(*id).second) continue;
-            fresh.push_back(id);
-        }
-        for (Int32* id : fresh) *id = next++;
+    Int64 largest = 0;
+    for (const std::vector<Int32*>* ids : {&sections, &blocks}) {
+        for (const Int32* id : *ids) largest = std::max<Int64>(largest, *id);
     }
-    report.next_id = next;
+    Int64 next = largest + 1;
+    if (stored_next_id > next && stored_next_id <= Int64(kLargestKeptId) + 1) next = stored_next_id;
+    std::vector<Int32*> fresh;
+    for (const std::vector<Int32*>* ids : {&sections, &blocks}) {
+        std::set<Int32> used;
+        for (Int32* id : *ids) {
+            if (*id <= 0 || !used.insert(*id).second) fresh.push_back(id);
+        }
+    }
+    if (next + static_cast<Int64>(fresh.size()) - 1 > kLargestKeptId) {
+        fresh = sections;
+        fresh.insert(fresh.end(), blocks.begin(), blocks.end());
+        next = 1;
+    }
+    for (Int32* id : fresh) *id = static_cast<Int32>(next++);
+    report.next_id = static_cast<Int32>(next);
 }
 
 }  // namespace
@@ -231,17 +243,15 @@ bool RbLoadReport(BaseDocument* document, RbReport& report) {
     const GeData* stored = data ? Entry(*data, kInstallationReportId, DataType::Container) : nullptr;
     const BaseContainer* c = stored ? stored->GetContainer() : nullptr;
     if (!c) return false;
+    const Reader reader{*c};
     Int32 version = 0;
-    ReadInt(*c, kStoreVersion, version);
+    reader.Int(kStoreVersion, version);
     if (version <= 0) return false;
 
     RbReport loaded;
     Int32 next_id = 1;
-    ReadInt(*c, kStoreNextId, next_id);
-    ReadBool(*c, kStoreHeaderShown, loaded.header_shown);
-    RbReportHeader& h = loaded.header;
-    std::string* const header[6] = {&h.title, &h.venue, &h.client, &h.dates, &h.version, &h.summary};
-    for (Int32 i = 0; i < 6; ++i) ReadText(*c, kStoreTitle + i, *header[i]);
+    reader.Int(kStoreNextId, next_id);
+    ReportFields(loaded, reader);
     for (const GeData* entry : ListEntries(*c, kStoreSections)) {
         if (const BaseContainer* section = entry->GetContainer())
             loaded.sections.push_back(ReadSection(*section));

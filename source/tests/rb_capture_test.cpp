@@ -32,6 +32,7 @@ namespace cinema {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ExpectCells;
 
 class RbCaptureTest : public ::testing::Test {
 protected:
@@ -138,11 +139,11 @@ TEST_F(RbCaptureTest, TheConferenceHallsRigWithItsFiguresAndViews) {
     // The capture as the tables print it.
     const RbTable placement = RbBuildTable(kRbTablePlacement, scene);
     ASSERT_EQ(placement.rows.size(), 4u);
-    EXPECT_EQ(placement.rows[0].cells[0].text, "P1 Stage rig");
-    EXPECT_EQ(placement.rows[0].cells[1].text, "Aldrion Orvel 8");
-    EXPECT_EQ(placement.rows[0].cells[6].text, "7,50");
-    EXPECT_EQ(placement.rows[0].cells[7].text, "1024");
-    EXPECT_EQ(placement.rows[1].cells[0].text, "P1: a rig of 2 machines (2 x 1)");
+    ExpectCells(placement, {{0, 0, "P1 Stage rig"},
+                            {0, 1, "Aldrion Orvel 8"},
+                            {0, 6, "7,50"},
+                            {0, 7, "1024"},
+                            {1, 0, "P1: a rig of 2 machines (2 x 1)"}});
     const RbTable power = RbBuildTable(kRbTablePower, scene);
     EXPECT_EQ(power.rows.at(0).cells[2].text, "2");
 }

@@ -21,6 +21,7 @@ namespace cinema {
 namespace {
 
 using testing::ChangedDemoReport;
+using testing::ExpectCells;
 using testing::LensRangeScene;
 
 // ---- numbers ----
@@ -424,19 +425,17 @@ TEST(RbBuildTable, EveryKindOverTheFixture) {
     // The inventory: a line per model, counting machines.
     const RbTable inventory = RbBuildTable(kRbTableInventory, scene);
     ASSERT_EQ(inventory.rows.size(), 3u);
-    EXPECT_EQ(inventory.rows[0].cells[1].text, "Model 30k");
-    EXPECT_EQ(inventory.rows[0].cells[3].text, "3840 x 2400");
-    EXPECT_EQ(inventory.rows[0].cells[4].text, "30000");
-    EXPECT_EQ(inventory.rows[0].cells[5].text, "4");
-    EXPECT_EQ(inventory.rows[2].cells[1].text, "Model 12k");
-    EXPECT_EQ(inventory.rows[2].cells[5].text, "1");
+    ExpectCells(inventory, {{0, 1, "Model 30k"},
+                            {0, 3, "3840 x 2400"},
+                            {0, 4, "30000"},
+                            {0, 5, "4"},
+                            {2, 1, "Model 12k"},
+                            {2, 5, "1"}});
 
     // The placement: four projectors, two rigs of a note and two machines each.
     const RbTable placement = RbBuildTable(kRbTablePlacement, scene);
     EXPECT_EQ(placement.rows.size(), 4u + 2 * 3);
-    EXPECT_EQ(placement.rows[0].cells[2].text, "-6,00 / 3,00 / 42,00");
-    EXPECT_EQ(placement.rows[0].cells[3].text, "0,0 / 4,1 / 0,0");
-    EXPECT_EQ(placement.rows[0].cells[7].text, "192");
+    ExpectCells(placement, {{0, 2, "-6,00 / 3,00 / 42,00"}, {0, 3, "0,0 / 4,1 / 0,0"}, {0, 7, "192"}});
     // P2 does not span its frame, but as a rig its machines carry the marks: the first one's horizontal
     // shift.
     std::vector<std::string> marked;
@@ -450,25 +449,21 @@ TEST(RbBuildTable, EveryKindOverTheFixture) {
     // Surfaces: 13 m x 8.1 m.
     const RbTable surfaces = RbBuildTable(kRbTableSurfaces, scene);
     ASSERT_EQ(surfaces.rows.size(), 4u);
-    EXPECT_EQ(surfaces.rows[0].cells[2].text, "13,00 x 8,10");
-    EXPECT_EQ(surfaces.rows[0].cells[3].text, "105,30");
+    ExpectCells(surfaces, {{0, 2, "13,00 x 8,10"}, {0, 3, "105,30"}});
 
     // Power: 1150 W x 2 twice, 850 W and 480 W, and the total.
     const RbTable power = RbBuildTable(kRbTablePower, scene);
     ASSERT_EQ(power.rows.size(), 5u);
-    EXPECT_EQ(power.rows[0].cells[4].text, "2300");
-    EXPECT_EQ(power.rows[4].cells[0].text, "Total");
-    EXPECT_EQ(power.rows[4].cells[2].text, "6");
-    EXPECT_EQ(power.rows[4].cells[4].text, "5930");
+    ExpectCells(power, {{0, 4, "2300"}, {4, 0, "Total"}, {4, 2, "6"}, {4, 4, "5930"}});
 
     // Rigs: P1 and P2 only.
     const RbTable rigs = RbBuildTable(kRbTableRigs, scene);
     ASSERT_EQ(rigs.rows.size(), 8u);
-    EXPECT_EQ(rigs.rows[0].cells[0].text, "P1 Projector 1");
-    EXPECT_EQ(rigs.rows[1].cells[0].text, "P1: a rig of 2 machines (2 x 1)");
-    EXPECT_EQ(rigs.rows[3].cells[2].text, "0,0 / 21,0");
-    EXPECT_EQ(rigs.rows[5].cells[0].text, "P2: a rig of 2 machines (1 x 2)");
-    EXPECT_EQ(rigs.rows[6].cells[6].text, "lands 25,5 cm off");
+    ExpectCells(rigs, {{0, 0, "P1 Projector 1"},
+                       {1, 0, "P1: a rig of 2 machines (2 x 1)"},
+                       {3, 2, "0,0 / 21,0"},
+                       {5, 0, "P2: a rig of 2 machines (1 x 2)"},
+                       {6, 6, "lands 25,5 cm off"}});
     EXPECT_TRUE(rigs.rows[6].cells[4].out_of_range);
     EXPECT_FALSE(rigs.rows[6].cells[5].out_of_range);
 }
@@ -488,9 +483,7 @@ TEST(RbBuildTable, ASingleMachineWhoseLensFallsShortIsMarked) {
     // Unknown power is said, and left out of the total.
     const RbTable power = RbBuildTable(kRbTablePower, scene);
     ASSERT_EQ(power.rows.size(), 2u);
-    EXPECT_EQ(power.rows[0].cells[3].text, "unknown");
-    EXPECT_EQ(power.rows[1].cells[1].text, "without 1 projector(s) of unknown power");
-    EXPECT_EQ(power.rows[1].cells[4].text, "0");
+    ExpectCells(power, {{0, 3, "unknown"}, {1, 1, "without 1 projector(s) of unknown power"}, {1, 4, "0"}});
 }
 
 // ---- the report in its document ----
@@ -602,6 +595,17 @@ TEST_F(RbStorage, AHandEditedReportLoadsWhatReads) {
     EXPECT_EQ(loaded.sections[0].id, 1);
     RbBlock next = RbNewBlock(loaded, kRbBlockText);
     EXPECT_GT(next.id, 0);
+
+    // The largest id at the limit and taken twice: a new id would pass the limit, so all are numbered anew,
+    // and what loads once loads unchanged again.
+    s0->SetInt32(1, 1 << 30);
+    s1->SetInt32(1, 1 << 30);
+    ASSERT_TRUE(RbLoadReport(document_, loaded));
+    EXPECT_EQ(loaded.sections[1].id, 2);
+    RbSaveReport(document_, loaded);
+    RbReport again;
+    ASSERT_TRUE(RbLoadReport(document_, again));
+    EXPECT_EQ(again, loaded);
 }
 
 TEST_F(RbStorage, AReportTravelsThroughTheSceneFile) {
@@ -638,6 +642,17 @@ TEST(RbStorageRandomInput, AnyContainerTreeLoadsSoundlyOrNotAtAll) {
         loaded += RbLoadReport(&document, report) ? 1 : 0;
     }
     EXPECT_GT(loaded, 500);
+    // Found by fuzzing: ids near the limit once loaded back renumbered.
+    const std::string near_the_limit(
+        "\x00\x03\x01\x00\x00\x00\x0f\x00\x44\x07\x04\x16\x00\x44\x00\x03\x05\x02\x51\x00\x03\x01\x00\x9e\x07"
+        "\x04\x16"
+        "\x04\x02\x00\x02\x05\x03\x61\x03\x04\x74\x65\x78\x74\x21\x05\x05\x05\xf9\x04\x03\x61\x61\x8f\x63\x07"
+        "\x03"
+        "\x05\x50\x04\x03\x61\x62\x63\x04\x07\x63\x03\x02\x62\x03\x61\x04\x04\x02\x00\x03\x05\x61\x61\x8f\x63"
+        "\x07"
+        "\x03\x05\x50\x04\x03\x61\x62\xfd\x00\x03\x05\x63\x04\x04\x51\x51\x51\x51\x02\x00\x03\x33\x05",
+        102);
+    EXPECT_EQ(report_checks::StorageFault(near_the_limit), "");
 }
 
 }  // namespace

@@ -3,6 +3,11 @@
 // than defaults.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
 #include "report/rb_model.h"
 
 namespace cinema::testing {
@@ -57,6 +62,21 @@ inline RbReport ChangedDemoReport(const RbSceneData& scene) {
     rigs.flag_out_of_range = false;
     report.sections.at(0).blocks.push_back(rigs);
     return report;
+}
+
+// One expected cell of a table: its row, its column and its text.
+struct ExpectedCell {
+    std::size_t row;
+    std::size_t column;
+    std::string text;
+};
+
+inline void ExpectCells(const RbTable& table, const std::vector<ExpectedCell>& cells) {
+    for (const ExpectedCell& cell : cells) {
+        ASSERT_LT(cell.row, table.rows.size()) << cell.text;
+        ASSERT_LT(cell.column, table.rows[cell.row].cells.size()) << cell.text;
+        EXPECT_EQ(table.rows[cell.row].cells[cell.column].text, cell.text) << cell.row << ", " << cell.column;
+    }
 }
 
 }  // namespace cinema::testing
