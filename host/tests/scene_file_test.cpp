@@ -390,6 +390,7 @@ TEST_F(SceneFileTest, SavingWritesBesideAndLoadingKeepsTheFolder) {
     // Saved under another name, the document takes that name.
     ASSERT_TRUE(SaveDocument(loaded.get(), Filename::FromPath(folder_ / "copy.json"), &error)) << error.Utf8();
     EXPECT_EQ(loaded->GetDocumentName(), Filename("copy.json"));
+    std::filesystem::remove(folder_ / "copy.json");
     EXPECT_EQ(Text(*loaded), Text(*doc));
 
     std::ifstream in(folder_ / "venue.json");
