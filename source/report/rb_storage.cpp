@@ -44,7 +44,7 @@ enum : Int32 {
 };
 
 constexpr Int32 kStorageVersion = 1;
-// Ids above this leave too little room for new ones; a report holding one is numbered anew.
+// The largest id a load keeps: a report whose ids would pass it is numbered anew, so that new ids have room.
 constexpr Int32 kLargestKeptId = 1 << 30;
 
 // The entries of a block, a section's own entries and the report's own entries, listed once for writing
