@@ -10,6 +10,7 @@
 #include "projector/illumination/lux_hud.h"
 #include "projector/illumination/sonde_object.h"
 #include "projector/object/projector_params.h"
+#include "projector/object/report_capture.h"
 #include "projector/object/stack_frame.h"
 #include "projector/optics/optics_update.h"
 #include "projector/projector_functions.h"
@@ -77,15 +78,16 @@ ProjectorSummary Summarise(BaseObject* projector, const common_ketra::ProjectorD
     if (frame.stacked)
         first += ", " + std::to_string(frame.units) + " x " + std::to_string(frame.units_cross) + " stack";
     summary.lines.push_back(first);
+    const ProjectorThrowFigures figures = ReadProjectorThrowFigures(*bc);
     summary.lines.push_back("  throw ratio " + FormatFixed(bc->GetFloat(kProjectorThrowRatio), 3) +
-                            ", throw distance " + Metres(bc->GetFloat(kProjectorThrowDistance)) + ", image " +
-                            FormatFixed(bc->GetFloat(kProjectorResultWidth) / 100.0, 3) + " x " +
-                            Metres(bc->GetFloat(kProjectorImageHeight)));
+                            ", throw distance " + Metres(figures.throw_distance) + ", image " +
+                            FormatFixed(figures.image_width / 100.0, 3) + " x " +
+                            Metres(figures.image_height));
     summary.lines.push_back("  lens shift H " + Signed(bc->GetFloat(kProjectorShiftH)) + " V " +
                             Signed(bc->GetFloat(kProjectorShiftV)) + ", " +
                             (bc->GetBool(kProjectorRigFits) ? "fits" : "does not fit") + " the image circle");
-    summary.lines.push_back("  " + FormatFixed(lumens, 0) + " lm, " +
-                            FormatFixed(bc->GetFloat(kProjectorIlluminance), 1) + " lux on the image");
+    summary.lines.push_back("  " + FormatFixed(lumens, 0) + " lm, " + FormatFixed(figures.lux, 1) +
+                            " lux on the image");
     return summary;
 }
 

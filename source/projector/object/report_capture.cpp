@@ -39,6 +39,11 @@ Float ReportAngleDegrees(Float radians) {
     return degrees;
 }
 
+ProjectorThrowFigures ReadProjectorThrowFigures(const BaseContainer& container) {
+    return {container.GetFloat(kProjectorThrowDistance), container.GetFloat(kProjectorResultWidth),
+            container.GetFloat(kProjectorImageHeight), container.GetFloat(kProjectorIlluminance)};
+}
+
 bool CaptureProjectorForReport(const BaseObject* object, ReportRigCapture& result) {
     result = ReportRigCapture();
     if (!object || object->GetType() != kProjectorObjectId) return false;
@@ -92,6 +97,7 @@ bool CaptureProjectorForReport(const BaseObject* object, ReportRigCapture& resul
         rig = global * moved;
     }
 
+    result.rig_position = rig.off;
     for (const common_ketra::StackPlacement& p : layout) {
         ReportRigUnit unit;
         unit.row = p.row;
