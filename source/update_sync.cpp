@@ -15,8 +15,8 @@
 #include "host/system_network.h"
 #include "net/download_jobs.h"
 #include "net/network_settings.h"
-#include "plugin_main.h"
-#include "plugin_messages.h"
+#include "startup/plugin_main.h"
+#include "startup/plugin_messages.h"
 
 namespace cinema {
 

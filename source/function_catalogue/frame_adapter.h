@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "host_frames.h"
 #include "math/vector3d.h"
-#include "projector/host_frames.h"
 
 namespace cinema {
 

@@ -1,4 +1,4 @@
-#include "projector/optics/distance_moves.h"
+#include "projector/object/distance_moves.h"
 
 #include <gtest/gtest.h>
 

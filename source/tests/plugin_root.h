@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "plugin_main.h"
+#include "startup/plugin_main.h"
 
 namespace cinema {
 

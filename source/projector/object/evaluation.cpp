@@ -14,11 +14,11 @@
 #include "projector/object/consistency.h"
 #include "projector/object/lookups.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
 #include "projector/object/scene_bounds.h"
 #include "projector/object/view_refresh.h"
 #include "projector/optics/optics_update.h"
-#include "row_state.h"
+#include "projector/record/projector_params.h"
+#include "projector/record/row_state.h"
 #include "util/fnv_hash.h"
 
 namespace cinema {

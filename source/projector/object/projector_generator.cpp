@@ -4,9 +4,9 @@
 
 #include "host/bitmap.h"
 #include "host/plugins.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_functions.h"
 #include "registration.h"
-#include "ui/command_icons.h"
+#include "resources/command_icons.h"
 
 namespace cinema {
 

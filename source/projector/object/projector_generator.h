@@ -22,11 +22,11 @@
 #include "math/cone_description.h"
 #include "math/image_circle.h"
 #include "math/point2d.h"
-#include "projector/build/generated_images.h"
+#include "projector/assembly/generated_images.h"
 #include "projector/object/handles.h"
-#include "projector/object/resolved_projector.h"
 #include "projector/object/viewport_icons.h"
 #include "projector/optics/gauge_layout.h"
+#include "projector/record/resolved_projector.h"
 
 namespace cinema {
 

@@ -10,8 +10,8 @@
 #include "host/jobs.h"
 #include "model/casing_spec.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 

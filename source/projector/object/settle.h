@@ -15,7 +15,7 @@
 #include "host/link.h"
 #include "host/object.h"
 #include "host/string.h"
-#include "projector/build/casing_material.h"
+#include "projector/assembly/casing_material.h"
 
 namespace cinema {
 

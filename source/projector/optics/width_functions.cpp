@@ -4,12 +4,12 @@
 
 #include "math/calc_input_rules.h"
 #include "math/optics_solver.h"
-#include "projector/object/projector_params.h"
-#include "projector/object/stack_frame.h"
-#include "projector/optics/distance_moves.h"
+#include "projector/object/distance_moves.h"
 #include "projector/optics/gauge_json.h"
 #include "projector/optics/optics_update.h"
-#include "ui/gui/gui_data_types.h"
+#include "projector/record/projector_params.h"
+#include "projector/record/stack_frame.h"
+#include "resources/gui_data_types.h"
 
 namespace cinema {
 

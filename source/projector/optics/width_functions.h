@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "host/container.h"
-#include "projector/object/resolved_projector.h"
 #include "projector/optics/optics_case.h"
 #include "projector/optics/recalculate_optics.h"
+#include "projector/record/resolved_projector.h"
 
 namespace cinema {
 
