@@ -4,7 +4,7 @@
 #include "db/database_cache.h"
 #include "db/database_files.h"
 #include "halyx_build_paths.h"
-#include "startup/plugin_main.h"
+#include "resources/plugin_root_path.h"
 
 namespace cinema {
 

@@ -15,7 +15,7 @@
 #include "host/system_network.h"
 #include "net/download_jobs.h"
 #include "net/network_settings.h"
-#include "startup/plugin_main.h"
+#include "resources/plugin_root_path.h"
 #include "startup/plugin_messages.h"
 
 namespace cinema {

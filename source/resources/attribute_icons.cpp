@@ -6,7 +6,7 @@
 
 #include "halyx_build_paths.h"
 #include "resources/command_icons.h"
-#include "startup/plugin_main.h"
+#include "resources/plugin_root_path.h"
 
 namespace cinema {
 

@@ -7,7 +7,7 @@
 
 #include "halyx_build_paths.h"
 #include "host/clip_map.h"
-#include "startup/plugin_main.h"
+#include "resources/plugin_root_path.h"
 
 namespace cinema {
 

@@ -8,8 +8,8 @@
 #include "host/output.h"
 #include "image/image_codec.h"
 #include "image/test_card_build.h"
+#include "resources/plugin_root_path.h"
 #include "shader/test_card_container.h"
-#include "startup/plugin_main.h"
 
 namespace cinema {
 

@@ -7,18 +7,12 @@
 #include "host/module.h"
 #include "host/output.h"
 #include "registration.h"
+#include "resources/plugin_root_path.h"
 #include "startup/plugin_messages.h"
 
 namespace cinema {
 
 namespace {
-
-// Written once by the start action, read afterwards from any thread without a lock.
-std::filesystem::path& RootPathStorage() {
-    static std::filesystem::path* root = new std::filesystem::path();
-    return *root;
-}
-bool g_root_path_set = false;
 
 int g_init_count = 0;
 
@@ -76,22 +70,12 @@ bool RunRegistrations(std::span<const RegistrationStep> steps) {
 bool PluginStart() {
     const Filename folder = GeGetPluginPath();
     maxon::DiagnosticOutput("Plugin path: @", folder);
-    if (!g_root_path_set) {
-        RootPathStorage() = folder.ToPath();
-        g_root_path_set = true;
-    }
+    RecordPluginRootPath(folder.ToPath());
     LocateDatabaseFiles();
     return RunRegistrations(RegistrationSequence());
 }
 
 void PluginEnd() {}
-
-const std::filesystem::path& GetPluginRootPath() { return RootPathStorage(); }
-
-void SetPluginRootPathForTesting(const std::filesystem::path& root) {
-    RootPathStorage() = root;
-    g_root_path_set = !root.empty();
-}
 
 }  // namespace cinema
 

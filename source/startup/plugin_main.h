@@ -2,7 +2,6 @@
 // registration of every plugin of the system.
 #pragma once
 
-#include <filesystem>
 #include <span>
 
 #include "host/types.h"
@@ -16,10 +15,6 @@ inline constexpr Int32 kMinimumHostApiVersion = 2026000;
 
 bool PluginStart();
 void PluginEnd();
-// The folder the host loaded the module from; empty until the start action.
-const std::filesystem::path& GetPluginRootPath();
-// Tests only, while no plugin thread runs: replaces the recorded folder (empty: as before the start action).
-void SetPluginRootPathForTesting(const std::filesystem::path& root);
 
 // One step of the start-up's registration table.
 struct RegistrationStep {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "startup/plugin_main.h"
+#include "resources/plugin_root_path.h"
 
 namespace cinema {
 
