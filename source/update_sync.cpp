@@ -16,7 +16,6 @@
 #include "net/download_jobs.h"
 #include "net/network_settings.h"
 #include "resources/plugin_root_path.h"
-#include "startup/plugin_messages.h"
 
 namespace cinema {
 
