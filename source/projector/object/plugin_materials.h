@@ -12,6 +12,10 @@
 
 namespace cinema {
 
+// Writes preferences 1000 and 1001 into the materials the system generated in the document. On the main
+// thread only, and nothing for a null document.
+void ApplyPreferencesToPluginMaterials(BaseDocument* document);
+
 // Writes the real parameter when it differs from the value by more than 1e-6; true when written.
 bool SetRealIfChanged(BaseMaterial* material, Int32 id, Float value);
 

@@ -53,12 +53,10 @@ void WalkObjectTree(BaseObject* first, Visit&& visit) {
 // sibling); a null start appends nothing.
 void ListProjectorObjects(BaseObject* first, std::vector<BaseObject*>& out);
 
-// On the main thread only, and nothing for a null document:
-// writes preferences 1000 and 1001 into the materials the system generated in the document;
-void ApplyPreferencesToPluginMaterials(BaseDocument* document);
-// marks every projector object of the document changed (data and description), so that each rebuilds;
+// Marks every projector object of the document changed (data and description), so that each rebuilds. On the
+// main thread only, and nothing for a null document. (The materials and slides follow the preferences through
+// ApplyPreferencesToPluginMaterials, projector/object/plugin_materials.h, and SyncAllProjectorSlides,
+// projector/object/slides.h.)
 void MarkAllProjectorsDirty(BaseDocument* document);
-// brings every projector's slide material and test card in line with the preferences and row state.
-void SyncAllProjectorSlides(BaseDocument* document);
 
 }  // namespace cinema

@@ -8,6 +8,8 @@
 #include "host/plugins.h"
 #include "host/world.h"
 #include "preferences.h"
+#include "projector/object/plugin_materials.h"
+#include "projector/object/slides.h"
 #include "projector/record/projector_functions.h"
 #include "registration.h"
 
