@@ -1,5 +1,5 @@
 // The host side of a procedural casing and the conversion of library meshes into polygon objects.
-#include "projector/assembly/casing_objects.h"
+#include "projector/record/casing_frame.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 
 #include "halyx_build_paths.h"
 #include "host/description.h"
-#include "projector/assembly/casing_objects.h"
 #include "projector/assembly/generator_objects.h"
+#include "projector/record/casing_frame.h"
 #include "small_generators_fixture.h"
 
 namespace cinema {

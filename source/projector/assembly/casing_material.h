@@ -7,7 +7,7 @@
 
 #include "host/document.h"
 #include "host/material.h"
-#include "projector/assembly/casing_objects.h"
+#include "projector/record/casing_frame.h"
 
 namespace cinema {
 

@@ -5,12 +5,12 @@
 #include "database_access.h"
 #include "db/model_materials.h"
 #include "host/document.h"
-#include "projector/assembly/casing_objects.h"
 #include "projector/assembly/gate_box.h"
 #include "projector/assembly/generator_objects.h"
 #include "projector/assembly/materials.h"
 #include "projector/assembly/stack_units.h"
 #include "projector/object/settle.h"
+#include "projector/record/casing_frame.h"
 #include "projector/record/projector_params.h"
 #include "projector/record/row_state.h"
 

@@ -5,9 +5,9 @@
 #include "host/tags.h"
 #include "model/procedural_preset.h"
 #include "model/tube_frame_mesh.h"
-#include "projector/assembly/casing_objects.h"
 #include "projector/assembly/generator_objects.h"
 #include "projector/assembly/polygon_objects.h"
+#include "projector/record/casing_frame.h"
 #include "registration.h"
 
 namespace cinema {

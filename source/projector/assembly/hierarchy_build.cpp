@@ -9,7 +9,6 @@
 #include "host/tags.h"
 #include "math/throw_ratio_gauge.h"
 #include "model/box_body_mesh.h"
-#include "projector/assembly/casing_objects.h"
 #include "projector/assembly/custom_casing_build.h"
 #include "projector/assembly/gate_box.h"
 #include "projector/assembly/generator_objects.h"
@@ -17,6 +16,7 @@
 #include "projector/assembly/polygon_objects.h"
 #include "projector/assembly/stack_units.h"
 #include "projector/optics/optics_update.h"
+#include "projector/record/casing_frame.h"
 #include "projector/record/projector_params.h"
 #include "projector/record/row_state.h"
 

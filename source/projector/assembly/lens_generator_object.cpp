@@ -6,9 +6,9 @@
 #include "host/tags.h"
 #include "model/lens_mesh.h"
 #include "model/procedural_preset.h"
-#include "projector/assembly/casing_objects.h"
 #include "projector/assembly/generator_objects.h"
 #include "projector/assembly/polygon_objects.h"
+#include "projector/record/casing_frame.h"
 #include "registration.h"
 
 namespace cinema {

@@ -16,7 +16,7 @@
 #include "model/custom_projector_preset.h"
 #include "model/procedural_preset.h"
 #include "projector/assembly/casing_material.h"
-#include "projector/assembly/casing_objects.h"
+#include "projector/record/casing_frame.h"
 #include "registration.h"
 #include "resources/command_icons.h"
 

@@ -1,7 +1,7 @@
 #include "projector/record/model_placement.h"
 
 #include "model/db_model_placement.h"
-#include "projector/assembly/casing_objects.h"
+#include "projector/record/casing_frame.h"
 
 namespace cinema {
 namespace {

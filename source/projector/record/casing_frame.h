@@ -1,7 +1,7 @@
 // The host side of a procedural casing (centimetres, host axes: the body's front face in the plane z = 0
 // through the casing's origin, the body reaching back to z = +depth, a straight lens pointing along -z):
-// the clamp of its parameters, where its lens sits and where the light leaves it, and its body and lens
-// objects. CasingParams itself is in resolved_projector.h.
+// the clamp of its parameters, where its lens sits and where the light leaves it. CasingParams itself is in
+// resolved_projector.h; its body and lens objects are made in projector/assembly/casing_objects.cpp.
 #pragma once
 
 #include "model/casing_spec.h"
