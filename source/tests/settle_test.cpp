@@ -11,6 +11,7 @@
 #include "host/events.h"
 #include "host/link.h"
 #include "host/module.h"
+#include "projector/assembly/casing_material.h"
 #include "projector/record/projector_params.h"
 #include "projector_object_fixture.h"
 #include "startup/plugin_messages.h"

@@ -8,9 +8,11 @@
 #include "host/node_data.h"
 #include "image/casing_texture.h"
 #include "image/rgba_image.h"
+#include "model/casing_spec.h"
 #include "projector/assembly/generated_images.h"
 #include "projector/assembly/material_names.h"
 #include "projector/assembly/materials.h"
+#include "projector/record/projector_params.h"
 #include "shader/projector_texture_shader.h"
 
 namespace cinema {
@@ -20,6 +22,11 @@ namespace {
 constexpr std::size_t kNameCut = 111;
 // The preview size code of a 2048-pixel texture.
 constexpr Int32 kCasingPreviewSize = 11;
+constexpr Float kCmPerMetre = 100.0;
+
+Float PositiveOr(Float value, Float fallback) {
+    return value > 0.0 ? value : fallback;
+}
 
 }  // namespace
 
@@ -125,6 +132,53 @@ bool RenderCasingTexture(const Filename& file, const CasingParams& casing, const
     }
     BaseBitmap::Free(bitmap);
     return saved;
+}
+
+CasingMaterialSpec ReadStoredCasing(const BaseContainer& container) {
+    const Vector body = container.GetVector(kCasingSettledBody);
+    const Vector lens = container.GetVector(kCasingSettledLens);
+    CasingMaterialSpec stored;
+    stored.width = body.x;
+    stored.height = body.y;
+    stored.depth = body.z;
+    stored.lens_offset_x = lens.x;
+    stored.lens_offset_y = lens.y;
+    stored.lens_diameter = lens.z;
+    stored.branded = true;
+    stored.colour = container.GetVector(kCasingSettledColour, Vector(1.0, 1.0, 1.0));
+    return stored;
+}
+
+CasingMaterialSpec ReadCustomCasing(const BaseContainer& container) {
+    CasingMaterialSpec spec;
+    spec.width = PositiveOr(container.GetFloat(kCustomBodyWidth), 80.0);
+    spec.height = PositiveOr(container.GetFloat(kCustomBodyHeight), 40.0);
+    spec.depth = PositiveOr(container.GetFloat(kCustomBodyDepth), 110.0);
+    spec.lens_diameter = PositiveOr(container.GetFloat(kCustomLensDiameter), 10.0);
+    // The offsets as a straight lens of that diameter sits on the front face.
+    common_ketra::BodySpec body;
+    body.width = spec.width / kCmPerMetre;
+    body.height = spec.height / kCmPerMetre;
+    body.depth = spec.depth / kCmPerMetre;
+    body.offsetX = container.GetFloat(kCustomLensOffsetX) / kCmPerMetre;
+    body.offsetY = container.GetFloat(kCustomLensOffsetY) / kCmPerMetre;
+    common_ketra::LensSpec lens;
+    lens.type = 0;
+    lens.diameter = spec.lens_diameter / kCmPerMetre;
+    lens.l1 = 0.05;
+    lens.l2 = 0.2;
+    lens.l3 = 0.15;
+    lens.rotationDeg = 0.0;
+    const common_ketra::CasingLensFrame frame = common_ketra::ResolveCasingLensFrame(body, lens);
+    spec.lens_offset_x = frame.cx * kCmPerMetre;
+    spec.lens_offset_y = frame.cy * kCmPerMetre;
+    spec.branded = true;
+    spec.colour = LiftedChassisColour(container);
+    return spec;
+}
+
+bool CasingMaterialNameUnchanged(const CasingMaterialSpec& a, const CasingMaterialSpec& b) {
+    return CustomCasingMaterialName(a, a.colour) == CustomCasingMaterialName(b, b.colour);
 }
 
 }  // namespace cinema

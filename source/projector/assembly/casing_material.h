@@ -44,6 +44,15 @@ BaseMaterial* CustomCasingMaterialFromParams(BaseDocument* document, const Casin
 void ApplyCustomCasingMaterial(BaseObject* body, BaseDocument* document, const CasingParams& casing,
                                const CasingFrame& frame);
 
+// The casing a custom projector's parameters give its material: the body 5102-5104 (80, 40, 110 cm when not
+// positive), the lens diameter 5202 (10 cm when not positive) with its offsets 5204, 5205 clamped onto the
+// front face, branded, the colour 4010 lifted to half brightness.
+CasingMaterialSpec ReadCustomCasing(const BaseContainer& container);
+// The casing stored in 9041-9043 (branded); its size may hold zeros when none was stored.
+CasingMaterialSpec ReadStoredCasing(const BaseContainer& container);
+// Two casings whose material names are equal look the same.
+bool CasingMaterialNameUnchanged(const CasingMaterialSpec& a, const CasingMaterialSpec& b);
+
 // Writes the unbranded 2048-pixel casing texture as a PNG file; false when the painting is empty, the bitmap
 // cannot be made or the file cannot be written.
 bool RenderCasingTexture(const Filename& file, const CasingParams& casing, const CasingFrame& frame);

@@ -9,7 +9,6 @@
 #include "projector/assembly/generator_objects.h"
 #include "projector/assembly/materials.h"
 #include "projector/assembly/stack_units.h"
-#include "projector/object/settle.h"
 #include "projector/record/casing_frame.h"
 #include "projector/record/projector_params.h"
 #include "projector/record/row_state.h"
