@@ -12,7 +12,6 @@
 #include "image/image_codec.h"
 #include "preferences.h"
 #include "projector/assembly/material_names.h"
-#include "projector/object/plugin_materials.h"
 #include "shader/projector_texture_shader.h"
 
 namespace cinema {
@@ -272,6 +271,13 @@ void CollectModelMaterialNames(const common_ketra::ProjectorDatabase* database, 
                 names.push_back(ColourMaterialName(record->Label, kWhite).Utf8());
         }
     }
+}
+
+bool SetRealIfChanged(BaseMaterial* material, Int32 id, Float value) {
+    BaseContainer* bc = material ? material->GetDataInstance() : nullptr;
+    if (!bc || std::abs(bc->GetFloat(id) - value) <= 1e-6) return false;
+    bc->SetFloat(id, value);
+    return true;
 }
 
 void SetMaterialRealIfChanged::operator()(Int32 id, Float value) const {

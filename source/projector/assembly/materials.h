@@ -89,6 +89,9 @@ bool ParseHexColour(std::string_view text, Vector& colour);
 void CollectModelMaterialNames(const common_ketra::ProjectorDatabase* database, std::string_view model_name,
                                std::vector<std::string>& names);
 
+// Writes the real parameter when it differs from the value by more than 1e-6; true when written.
+bool SetRealIfChanged(BaseMaterial* material, Int32 id, Float value);
+
 // Sets a real parameter of the material when it differs by more than 1e-6, and raises `changed`.
 class SetMaterialRealIfChanged {
 public:

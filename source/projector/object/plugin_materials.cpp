@@ -100,13 +100,6 @@ bool NameIn(const String& name, const std::vector<String>& names) {
 
 }  // namespace
 
-bool SetRealIfChanged(BaseMaterial* material, Int32 id, Float value) {
-    BaseContainer* bc = material ? material->GetDataInstance() : nullptr;
-    if (!bc || std::abs(bc->GetFloat(id) - value) <= 1e-6) return false;
-    bc->SetFloat(id, value);
-    return true;
-}
-
 void ApplyPreferencesToPluginMaterials(BaseDocument* document) {
     if (!document || !maxon::IsMainThread()) return;
     const Float mix = ProjectorPreferences::GetReal1000();

@@ -16,9 +16,6 @@ namespace cinema {
 // thread only, and nothing for a null document.
 void ApplyPreferencesToPluginMaterials(BaseDocument* document);
 
-// Writes the real parameter when it differs from the value by more than 1e-6; true when written.
-bool SetRealIfChanged(BaseMaterial* material, Int32 id, Float value);
-
 // Names of the materials some object of a hierarchy needs, depth first, each object before its children:
 // a "Projector Builder"'s casing, a custom projector's casing, and with a catalogue a catalogue projector's
 // body, lens, zones, frame, accessories and resolved slots.
