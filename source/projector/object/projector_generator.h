@@ -383,7 +383,7 @@ public:
     // After the optics: the default anchor, its distance and the aim of the object at its target.
     void AimAtTarget(BaseObject* object);
 
-    // The projector's own images (build/generated_images.cpp), owned by its cache: the 8 x 8 dark tile, and
+    // The projector's own images (projector_generator.cpp), owned by its cache: the 8 x 8 dark tile, and
     // the name band of the text at width x height pixels with the inset (repainted when one of them
     // changes; none below 8 x 6). The band fills the part images.band_fill_u x band_fill_v of its bitmap.
     const BaseBitmap* IcSolidTile();
