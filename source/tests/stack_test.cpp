@@ -10,6 +10,7 @@
 #include "deferred_work_scope.h"
 #include "math/rig_shift_solvers.h"
 #include "optics_test_fixture.h"
+#include "projector/object/stack_follow.h"
 #include "projector/record/projector_params.h"
 
 namespace cinema {

@@ -11,10 +11,10 @@
 #include "projector/object/projector_generator.h"
 #include "projector/object/settle.h"
 #include "projector/object/slides.h"
+#include "projector/object/stack_follow.h"
 #include "projector/optics/optics_update.h"
 #include "projector/optics/range_and_cover.h"
 #include "projector/record/projector_params.h"
-#include "projector/record/stack.h"
 
 namespace cinema {
 

@@ -248,9 +248,10 @@ public:
     // Main thread only: a casing settle 500 ms ahead unless one was armed less than 2000 ms ago (settle.cpp).
     void ScheduleCasingSettle(BaseObject* object);
 
-    // Keeps the placement and lens shift in step with the stack origin the current rig asks for (stack.cpp):
-    // after the first build, a rig whose origin differs from the applied one (60025) moves along its
-    // generated root's axes by the difference, its shift corrected for the move. True when it moved.
+    // Keeps the placement and lens shift in step with the stack origin the current rig asks for
+    // (stack_follow.cpp): after the first build, a rig whose origin differs from the applied one (60025)
+    // moves along its generated root's axes by the difference, its shift corrected for the move. True when
+    // it moved.
     bool KeepStackOrigin(BaseObject* object);
     // Moves the object by a world offset, with the points the hold remembers, and stores the axis hold; the
     // next pass does not take the move for the user's.

@@ -1,6 +1,7 @@
 // A stacked rig on a projector object: where each unit sits on the shared image and which lens shift it
-// takes, the stack origin the object's placement follows, and the refusal of stacking requests the rig
-// cannot hold. Lengths in centimetres, shifts in image widths.
+// takes, the stack origin the object's placement follows, and whether the rig can hold the picture (the
+// object follows the origin and refuses requests the rig cannot hold in projector/object/stack_follow.h).
+// Lengths in centimetres, shifts in image widths.
 #pragma once
 
 #include <vector>
@@ -11,8 +12,6 @@
 #include "projector/record/stack_frame.h"
 
 namespace cinema {
-
-class ProjectorGenerator;
 
 // One unit of a stacked rig.
 struct StackUnitPlacement {
@@ -45,12 +44,6 @@ Vector StackLegacyAppliedOriginOnObject(const StackFrameInfo& frame, const BaseC
 bool RigHoldsThePictureOnObject(const BaseContainer* container, const ResolvedProjector* record);
 // The count of 7001 (or 7009 for that id) lowered until the rig holds the picture.
 Int32 RefusedStackCountOnObject(const BaseContainer* container, const ResolvedProjector* record, Int32 id);
-
-// After 7001, 7007 or 7009 was set on an object whose stacking is on: a rig that cannot hold the picture
-// switches stacking off again (7007) or takes the count that holds, and the reason is posted as a deferred
-// message. `record` counts only when it is a catalogue record.
-void CheckStackRequest(ProjectorGenerator* generator, BaseObject* object, Int32 id,
-                       const ResolvedProjector* record);
 
 // The deferred message of a refused stacking request under the title.
 String StackRefusalMessage(const char* title);
