@@ -111,11 +111,6 @@ std::vector<BaseObject*> DocumentLinkedProjectors(BaseDocument* document) {
     return out;
 }
 
-void TrackProjectorInSceneHook(BaseObject* projector) {
-    BaseDocument* document = projector ? projector->GetDocument() : nullptr;
-    if (ProjectorSceneHook* hook = HookOf(document)) hook->TrackProjector(projector);
-}
-
 NodeData* ProjectorSceneHook::Alloc() {
     return new (std::nothrow) ProjectorSceneHook();
 }
