@@ -1,6 +1,6 @@
 // The hold that keeps a projector's axis point, held position or anchor in place while its parameters change.
-#include "projector/object/distance_moves.h"
 #include "projector/object/projector_generator.h"
+#include "projector/optics/width_functions.h"
 #include "projector/record/projector_functions.h"
 #include "projector/record/projector_params.h"
 

@@ -22,23 +22,6 @@ constexpr int kCalcBlockDistance = 7;
 
 }  // namespace
 
-void ApplyCalcInputValue(BaseContainer* container, Float distance) {
-    if (!container) return;
-    const Float throw_ratio = container->GetFloat(kProjectorThrowRatio);
-    const Float width = container->GetFloat(kProjectorScreenWidth);
-    const Int32 mode = common_ketra::CalculationModeIndex(container->GetInt32(kProjectorCalcMode));
-    const common_ketra::TargetDistanceOptics optics =
-        common_ketra::OpticsFromTargetDistance(mode, distance, width, throw_ratio, kUnitsPerMetre);
-    if (!optics.valid) return;
-    container->SetFloat(kProjectorSceneDistance, distance);
-    if (optics.sets_width_and_distance) {
-        container->SetFloat(kProjectorThrowDistance, optics.distance);
-        container->SetFloat(kProjectorScreenWidth, optics.screen_width);
-    } else {
-        container->SetFloat(kProjectorThrowRatio, optics.throw_ratio);
-    }
-}
-
 bool ProjectorGenerator::ApplyCalcBlockDistance(BaseObject* object, BaseContainer* container,
                                                 const CalcBlockData& requested) {
     if (!object || !container) return false;

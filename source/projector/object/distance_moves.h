@@ -1,16 +1,13 @@
-// Throw-distance changes of a projector: a measured scene distance applied in the calculation mode, and the
-// scratch run of a distance move that the engine functions report. Lengths in centimetres, host world axes.
+// Throw-distance changes of a projector object: the calculation block's distance applied
+// (ProjectorGenerator::ApplyCalcBlockDistance is defined here), and the scratch run of a distance move that
+// the engine functions report. A measured scene distance is applied by ApplyCalcInputValue
+// (projector/optics/width_functions.h). Lengths in centimetres, host world axes.
 #pragma once
 
 #include "host/container.h"
 #include "host/types.h"
 
 namespace cinema {
-
-// Applies a distance to the anchor: writes 60014, then in the throw-distance mode 2003 and the width that
-// keeps the throw ratio, in every other mode the throw ratio 2008 that keeps the width. Nothing below
-// 0.001 cm or without a container.
-void ApplyCalcInputValue(BaseContainer* container, Float distance);
 
 struct DistanceMoveResult {
     bool changed = false;

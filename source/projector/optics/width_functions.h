@@ -14,6 +14,11 @@
 
 namespace cinema {
 
+// Applies a distance to the anchor: writes 60014, then in the throw-distance mode 2003 and the width that
+// keeps the throw ratio, in every other mode the throw ratio 2008 that keeps the width. Nothing below
+// 0.001 cm or without a container.
+void ApplyCalcInputValue(BaseContainer* container, Float distance);
+
 // An optics case of the engine functions: "context" (required), "inputs" when given, then a top-level "mode"
 // and "l_m" over what "inputs" gave.
 void ApplyOpticsCaseJson(const nlohmann::json& input, OpticsCase& optics_case);
