@@ -26,6 +26,7 @@
 #include "projector/object/handles.h"
 #include "projector/object/viewport_icons.h"
 #include "projector/optics/gauge_layout.h"
+#include "projector/record/model_record_source.h"
 #include "projector/record/resolved_projector.h"
 
 namespace cinema {
@@ -138,7 +139,7 @@ struct DragPlacement {
     Matrix global;
 };
 
-class ProjectorGenerator : public ObjectData {
+class ProjectorGenerator : public ObjectData, public ModelRecordSource {
 public:
     static NodeData* Alloc();
     ~ProjectorGenerator() override;
@@ -185,7 +186,7 @@ public:
     // The cached catalogue record of a catalogue projector, refreshed when its model, lens, casing colour,
     // frame or hand accessory, the catalogue file or its write time changed; none for a custom projector
     // (whose shift zone is refreshed instead), without a container or catalogue. Valid until the next call.
-    const ResolvedProjector* GetCachedModelRecord(const BaseContainer* container);
+    const ResolvedProjector* GetCachedModelRecord(const BaseContainer* container) override;
     // The next GetCachedModelRecord fills the record again.
     void InvalidateModelRecord() { model_record_valid = false; }
     // A custom projector's shift zone from its shift travel and matrix, rebuilt only when it changed.

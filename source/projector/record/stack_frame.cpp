@@ -1,6 +1,6 @@
 #include "projector/record/stack_frame.h"
 
-#include "projector/object/projector_generator.h"
+#include "projector/record/model_record_source.h"
 #include "projector/record/projector_params.h"
 
 namespace cinema {
@@ -73,8 +73,8 @@ StackFrameInfo ResolveStackFrame(const BaseContainer* bc, const ResolvedProjecto
 const ResolvedProjector* RigRecordOfObject(const BaseObject* object, const BaseContainer* container,
                                            const ResolvedProjector& filled) {
     if (object && container && container->GetInt32(kProjectorKind) == kCatalogueProjector) {
-        if (auto* generator = object->GetNodeData<ProjectorGenerator>()) {
-            const ResolvedProjector* cached = generator->GetCachedModelRecord(container);
+        if (auto* source = object->GetNodeData<ModelRecordSource>()) {
+            const ResolvedProjector* cached = source->GetCachedModelRecord(container);
             if (cached && cached->from_database) return cached;
         }
     }
