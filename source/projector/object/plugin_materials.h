@@ -1,6 +1,7 @@
 // The system's materials of a document as a family: the ones a projector needs made before it is built,
 // the preference values written into them, and the ones nothing uses any more deleted. A material belongs to
-// the family by its marker (kSystemMaterialMarker, build/materials.h), never by its name alone. Main thread.
+// the family by its marker (kSystemMaterialMarker, assembly/materials.h), never by its name alone. Main
+// thread.
 #pragma once
 
 #include <set>

@@ -1,7 +1,7 @@
 // The "Custom Projector" object: a generator whose node data (this class) keeps the runtime state of one
-// projector object. The parameters live in the object's data container (projector_params.h); the node data
-// holds what is derived from them or outlives a single call: the cached catalogue record, the hold state
-// that keeps the projector in place while its parameters change, and the lens-shift zone.
+// projector object. The parameters live in the object's data container (record/projector_params.h); the
+// node data holds what is derived from them or outlives a single call: the cached catalogue record, the hold
+// state that keeps the projector in place while its parameters change, and the lens-shift zone.
 //
 // One concern per file: persistence.cpp (defaults, scene file, copies), description.cpp (the attribute
 // manager's view), model_record_cache.cpp (the cached record and shift zone), axis_hold.cpp (the hold state).
@@ -343,12 +343,12 @@ public:
     ViewportIconSet viewport_icons;                       // the shared icons (LoadHandleIcons)
     common_ketra::AccessoryLensWatch lens_watch{-1, -1};  // the pair the lens watch saw last
 
-    // The projector's cone for lighting (cones/cone_description.cpp); false, the cone untouched, when it has
+    // The projector's cone for lighting (cone_description.cpp); false, the cone untouched, when it has
     // none. Reads only; safe on render threads.
     bool ReadConeDescription(const BaseObject* object, common_ketra::ConeDescription& cone) const;
     // What that cone is made of (the generator state it reads); `object` not null.
     ConeSource ReadConeSource(const BaseObject* object) const;
-    // The geometry that shows the image and its throw-ratio range (cones/draw_geometry_json.cpp): frame,
+    // The geometry that shows the image and its throw-ratio range (draw_geometry_json.cpp): frame,
     // screen distance, range, screen and image quads, the rig's units and the range markers. Main thread.
     nlohmann::json WriteDrawGeometryJson(BaseObject* object, const BaseContainer* container);
 

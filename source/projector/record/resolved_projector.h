@@ -60,7 +60,7 @@ struct CasingParams {
     Float lens_l3 = 15.0;
     Float lens_rotation = 0.0;  // degrees
 
-    // Host objects of the casing (build/casing_objects.cpp), new and free (the caller names, inserts and
+    // Host objects of the casing (assembly/casing_objects.cpp), new and free (the caller names, inserts and
     // owns them); none when one cannot be made. `origin` marks the centre of the body's front face in the
     // parent's frame. The body uses the size only: a cube primitive, or a box mesh with the casing texture's
     // UV layout; the lens is a "Lens Generator" named "Lens".
