@@ -45,13 +45,7 @@ CasingParams ReadProjectorCasing(const BaseContainer& bc) {
 // The textured casing once the stored casing looks like the current one; else the casing colour.
 void DressCustomBody(BaseObject* body, BaseDocument* document, const BaseContainer& bc,
                      const CasingParams& casing, const CasingFrame& frame) {
-    CasingMaterialSpec spec;
-    spec.width = casing.body_width;
-    spec.height = casing.body_height;
-    spec.depth = casing.body_depth;
-    spec.lens_offset_x = frame.lens_offset_x;
-    spec.lens_offset_y = frame.lens_offset_y;
-    spec.lens_diameter = casing.lens_diameter;
+    CasingMaterialSpec spec = CasingMaterialSpecFromParams(casing, frame);
     spec.branded = true;
     spec.colour = LiftedChassisColour(bc);
     const CasingMaterialSpec settled = ReadBodyBox(bc);
