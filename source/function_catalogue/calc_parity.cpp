@@ -10,18 +10,18 @@
 #include <utility>
 #include <vector>
 
-#include "function_catalogue/json_list.h"
 #include "function_catalogue/lot_adapter.h"
 #include "function_catalogue/lot_l1.h"
 #include "function_catalogue/lot_l3.h"
 #include "function_catalogue/lot_l6.h"
 #include "function_catalogue/lot_l8.h"
 #include "function_catalogue/parity_compare.h"
-#include "function_catalogue/parity_json.h"
 #include "function_catalogue/parity_report.h"
 #include "host/module.h"
 #include "host/output.h"
 #include "host/string.h"
+#include "json/json_list.h"
+#include "json/parity_json.h"
 #include "util/bounded_file.h"
 #include "util/bounded_json.h"
 

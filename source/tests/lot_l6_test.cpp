@@ -20,7 +20,7 @@
 #include "lot_call.h"
 #include "model/casing_spec.h"
 #include "parity_cases_checks.h"
-#include "projector/build/generator_objects.h"
+#include "projector/assembly/generator_objects.h"
 #include "registration.h"
 #include "scratch_folder.h"
 #include "small_generators_fixture.h"

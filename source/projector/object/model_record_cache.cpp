@@ -2,9 +2,9 @@
 #include "database_access.h"
 #include "db/database_files.h"
 #include "math/image_circle.h"
-#include "projector/object/catalogue_fill.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/catalogue_fill.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "function_catalogue/host_handles.h"
+#include "json/host_handles.h"
 #include "math/lens_window.h"
 #include "preferences.h"
-#include "projector/object/projector_params.h"
-#include "projector/projector_functions.h"
-#include "ui/gui/gui_data_types.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
+#include "resources/gui_data_types.h"
 
 namespace cinema {
 

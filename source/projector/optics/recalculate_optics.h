@@ -7,8 +7,8 @@
 
 #include "host/container.h"
 #include "host/object.h"
-#include "projector/object/resolved_projector.h"
 #include "projector/optics/optics_case.h"
+#include "projector/record/resolved_projector.h"
 
 namespace cinema {
 
