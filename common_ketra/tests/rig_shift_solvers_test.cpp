@@ -196,7 +196,9 @@ TEST(RigSolvers, RefusedCountsBeyondTheLargestLayoutAnswerAtOnce) {
     // down to the same answer as a rig of that many rows.
     EXPECT_EQ(RefusedStackCount({1, 2147483647, 1, 0.2, 0.5}, false, 2.0, 0.0, 0.0, {}, box), 2);
     EXPECT_EQ(RefusedStackCount({1, 2147483647, 2147483647, 0.2, 0.5}, false, 2.0, 0.0, 0.0, {}, box), 1);
-    EXPECT_EQ(RefusedStackCount({1, 2, 2147483647, 0.2, 0.5}, true, 2.0, 0.0, 0.0, {}, box), 1);
+    // Two rows leave room for three columns 0.25 image widths apart.
+    EXPECT_EQ(RefusedStackCount({1, 2, 2147483647, 0.2, 0.5}, true, 2.0, 0.0, 0.0, {}, box), 3);
+    EXPECT_EQ(RefusedStackCount({1, 2, 2048, 0.2, 0.5}, true, 2.0, 0.0, 0.0, {}, box), 3);
     // 4096 rows on a screen wide enough for all of them hold as they are; 8192 rows, beyond every layout,
     // start again from 4096.
     const double wide = 1e6;
