@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "function_catalogue/calc_parity.h"
 #include "lot_call.h"
 #include "optics_test_fixture.h"
+#include "parity_cases_checks.h"
 #include "projector/optics/gauge_sweep.h"
+#include "scratch_folder.h"
+#include "text_mutations.h"
 
 namespace cinema {
 namespace {
@@ -173,6 +178,30 @@ TEST_F(LotL14SweepTest, DbScanIsTheGaugeSweep) {
     EXPECT_EQ(sweep, gauge_sweep::DbScan());
     // The input is not read.
     EXPECT_EQ(Call("DbScan", {{"anything", 1}}), sweep);
+}
+
+
+// Mutated cases files of the lot through the runner: every run ends in a report or an error.
+TEST(LotL14, MutatedCasesEndInAReportOrAnError) {
+    common_ketra::testing::ScratchFolder folder;
+    const std::vector<std::string> tokens = text_mutations::JsonTokens(
+        {"\"windows\"", "\"max_bands\"", "\"cover_count\"", "\"mode\"", "\"surface\"", "\"lens_id\"", "\"tr_min\"",
+         "\"ViewportGauge\"", "2147483647"});
+    const std::vector<std::string> seeds = {
+        R"({"cases": [{"function": "BuildTrScale", "input": {"max_bands": 2, "fallback_hi": 2.0,
+            "fallback_lo": 1.2, "custom_bounds": true, "lens_locked": false, "tr": 1.5, "active_lens_id": 1,
+            "windows": [{"lens_id": 1, "tr_min": 1.2, "tr_max": 2.0}, {"lens_id": 2, "tr_min": 0.8}]}},
+            {"function": "GaugeBarOrder", "input": {"windows": [{"tr_min": 1}, {"tr_max": 1.01}, {}]}}]})",
+        R"({"cases": [{"function": "TrEditable", "input": {"surface": "ViewportGauge", "mode": "SW"}},
+            {"function": "LensMounted", "input": {"lens_locked": false, "cover_count": -1}}, {"function":
+            "GaugeLensPick", "input": {"current_lens_id": 1, "current_tr": 2.5, "window": {"lens_id": 1,
+            "tr_min": 1.2, "tr_max": 2.0}}}]})",
+    };
+    std::mt19937 rng(2077);
+    for (int i = 0; i < 100; ++i) {
+        const std::string text = text_mutations::Mutate(seeds[i % seeds.size()], tokens, rng);
+        EXPECT_EQ(parity_cases_checks::ParityRunFault(text, "L14", ParityLots(), folder.path()), "") << text;
+    }
 }
 
 }  // namespace

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "function_catalogue/calc_parity.h"
 #include "lot_call.h"
+#include "parity_cases_checks.h"
+#include "scratch_folder.h"
+#include "text_mutations.h"
 
 namespace cinema {
 namespace {
@@ -181,6 +185,29 @@ TEST(LotL17, ResolveStackTakesTheFrameByNumber) {
     EXPECT_EQ(framed["model_max"], 0);
     catalogue["db_frame_accessory_id"] = 0;
     EXPECT_EQ(Call("ResolveStack", catalogue)["has_frame"], false);
+}
+
+
+// Mutated cases files of the lot through the runner: every run ends in a report or an error.
+TEST(LotL17, MutatedCasesEndInAReportOrAnError) {
+    common_ketra::testing::ScratchFolder folder;
+    const std::vector<std::string> tokens = text_mutations::JsonTokens(
+        {"\"n\"", "\"units\"", "\"enabled\"", "\"stacked\"", "\"frame\"", "2147483647"});
+    const std::vector<std::pair<std::string, std::string>> seeds = {
+        {"L17", R"({"cases": [{"function": "RigLoad", "input": {"n": 4, "unit_weight": 20, "unit_power": 500,
+            "loss_pct": 20, "unit_lumens": 5000}}, {"function": "MachineCount", "input": {"frame": {"units_cross": 2,
+            "units": 3, "enabled": true}}}]})"},
+        {"L17", R"({"cases": [{"function": "ResolveStack", "input": {"enabled": true, "units": 2, "frame_choice_id":
+            1007, "db_frame_accessory_id": 7, "has_database": true, "db_frame_pitch_m": 0.55}}, {"function":
+            "StackFrameKindFor", "input": {"has_database": true, "frame_choice_id": 1, "db_frame_accessory_id": 0}},
+            {"function": "RigNodeEmits", "input": {"stacked": true, "throw_ratio": 1.5}}]})"},
+    };
+    std::mt19937 rng(2076);
+    for (int i = 0; i < 100; ++i) {
+        const auto& [lot, seed] = seeds[i % seeds.size()];
+        const std::string text = text_mutations::Mutate(seed, tokens, rng);
+        EXPECT_EQ(parity_cases_checks::ParityRunFault(text, lot, ParityLots(), folder.path()), "") << text;
+    }
 }
 
 }  // namespace

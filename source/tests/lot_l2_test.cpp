@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "host/world.h"
 #include "lot_call.h"
 #include "optics_test_fixture.h"
+#include "parity_cases_checks.h"
+#include "scratch_folder.h"
+#include "text_mutations.h"
 #include "preferences.h"
 #include "projector/optics/optics_update.h"
 
@@ -375,6 +379,41 @@ TEST_F(LotL2Test, TheCalculationBlockOfACase) {
     EXPECT_EQ(out["lens_count"], 1);
     EXPECT_EQ(out["status"], "Feasible");
     ExpectUserDocumentsKept("calculation block");
+}
+
+
+// Mutated cases files of the lot through the runner: every run ends in a report or an error, and the
+// user's documents stay as they were.
+TEST_F(LotL2Test, MutatedCasesEndInAReportOrAnError) {
+    common_ketra::testing::ScratchFolder folder;
+    const std::vector<std::string> tokens = text_mutations::JsonTokens(
+        {"\"context\"", "\"inputs\"", "\"mode\"", "\"L\"", "\"Lux\"", "\"aspect_vh\"", "\"lumens\"", "\"sw_m\"",
+         "\"dist_m\"", "\"relations\"", "\"matrix_v\"", "\"pixel_scale\"", "\"measured\"", "\"requested_m\""});
+    const std::string context = CatalogueContext(true).dump();
+    const std::vector<std::string> seeds = {
+        R"({"cases": [{"function": "ScreenWidthForLux", "input": {"aspect_vh": 0.5625, "lumens": 4500,
+            "apply_loss": true, "want_lux": 500, "throw_ratio": 1.5, "scene_dist_m": 0, "commercial_min": 1.2,
+            "commercial_max": 2.0, "loss_w": 10, "loss_t": 10}}, {"function": "IlluminanceOnImage", "input":
+            {"aspect_vh": 0.5, "lumens_out": 5000, "sw_m": 4}}]})",
+        R"({"cases": [{"function": "RecalculateOptics", "input": {"context": )" + context +
+            R"(, "inputs": {"mode": "Lux", "sw_m": 3, "sw_request_m": 3, "l_m": 4.5, "pixel_mm": 1.5, "lux": 200,
+            "throw_ratio": 1.5, "scene_dist_m": 6, "target_drag": true, "previous_lens_count": 2}}}]})",
+        R"({"cases": [{"function": "ResyncOpticsToTarget", "input": {"context": )" + context +
+            R"(, "mode": "SW", "l_m": 4.5, "dist_m": 6}}, {"function": "ApplyScreenWidthInput", "input":
+            {"context": )" + context + R"(, "current_sw_m": 3, "current_tr": 1.5, "scene_dist_m": 6,
+            "requested_sw_m": 4}}]})",
+        R"({"cases": [{"function": "EditThrowDistance", "input": {"measured": true, "current_dist_m": 5,
+            "requested_m": 4}}, {"function": "LensMoveForDistance", "input": {"lens_pos": [1, 0, 2], "target_pos":
+            [1, 10, 2], "requested_m": 8}}, {"function": "OpticsFromTargetDistance", "input": {"mode": "L", "sw_m": 3,
+            "throw_ratio": 1.5, "dist_m": 6}}]})",
+    };
+    std::mt19937 rng(2074);
+    for (int i = 0; i < 80; ++i) {
+        const std::string text = text_mutations::Mutate(seeds[i % seeds.size()], tokens, rng, 8192);
+        EXPECT_EQ(parity_cases_checks::ParityRunFault(text, "L2", ParityLots(), folder.path()), "") << text;
+        ExpectUserDocumentsKept(text);
+        EXPECT_EQ(InjectedOpticsRelations(), nullptr) << text;
+    }
 }
 
 }  // namespace

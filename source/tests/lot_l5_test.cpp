@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "host/memory.h"
 #include "lot_call.h"
 #include "math/rig_shift_solvers.h"
+#include "parity_cases_checks.h"
+#include "scratch_folder.h"
+#include "text_mutations.h"
 
 namespace cinema {
 namespace {
@@ -288,6 +292,40 @@ TEST(LotL5, ShiftLimitsOfARig) {
     EXPECT_NEAR(Call("StackUnitMissDistance", {{"resid_h", 0.03}, {"resid_v", 0.04}, {"screen_width", 0}})["distance"]
                     .get<double>(),
                 0.05 * 0.001 / 100, 1e-18);
+}
+
+
+// Mutated cases files of the lot through the runner: every run ends in a report or an error.
+TEST_F(LotL5Test, MutatedCasesEndInAReportOrAnError) {
+    common_ketra::testing::ScratchFolder folder;
+    const std::vector<std::string> tokens = text_mutations::JsonTokens(
+        {"\"units\"", "\"units_cross\"", "\"enabled\"", "\"pitch\"", "\"polygon\"", "\"aspect\"", "\"frame\"",
+         "\"DB\"", "\"CUSTOM\"", "\"image_circle\"", "\"rig_probes\"", "\"2147483647\"", "2147483647"});
+    const std::vector<std::string> seeds = {
+        R"({"cases": [{"function": "ResolveStack", "input": {"frame": "DB", "has_database": true, "enabled": true,
+            "units": 3, "units_cross": 2, "db_frame_pitch_m": 0.3, "db_frame_has_mesh": true, "db_frame_h_m": 0.5}},
+            {"function": "RefitCustomFrame", "input": {"fitted_body": [0.8, 0.4, 1.1], "body": [1.6, 0.4, 0.55],
+            "frame": [1.0, 0.5, 0], "min_size": 0.01}}]})",
+        R"({"cases": [{"function": "RefusedStackCount", "input": {"frame_at_min_gap": {"enabled": true, "units": 4,
+            "units_cross": 2, "pitch": 0.4, "cross_pitch": 0.5}, "screen_width": 4, "h": 0, "v": 0, "applied_origin":
+            [0, 0.2], "along_cross": true, "image_circle": {"polygon": [[-1, -1], [1, -1], [1, 1], [-1, 1]]}}}]})",
+        R"({"cases": [{"function": "ClampStackGap", "input": {"image_circle": {"polygon": [[-1, -1], [1, -1], [1, 1],
+            [-1, 1]], "aspect": 0.5}, "frame": {"enabled": true, "units": 1, "units_cross": 2, "cross_pitch": 1.0},
+            "cross_pitch_min_m": 0.6, "stored_gap_m": 0.4, "was_held": false, "screen_width_m": 0.8}},
+            {"function": "ClampStoredShift", "input": {"h": 0.9, "v": 0, "image_circle": {"polygon": [[-1, -1],
+            [1, -1], [1, 1], [-1, 1]]}, "frame": {"enabled": true, "units": 2, "pitch": 0.5}, "screen_width_m": 4}}]})",
+        R"({"cases": [{"function": "HoldShiftNearest", "input": {"rig_probes": [[0.1, 0]], "image_circle":
+            {"polygon": [[-1, -1], [1, -1], [1, 1], [-1, 1]], "matrix_width": 1.5}, "seed_h": 0, "seed_v": 0,
+            "desired_v": 0.9, "desired_h": 0.2}}, {"function": "ShiftDragGain", "input": {"rig_probes": [],
+            "image_circle": {"polygon": [[-1, -1], [1, -1], [1, 1]]}, "pixels_per_raw_unit": 5}},
+            {"function": "CustomShiftTravelRaw", "input": {"matrix_h": 1920, "matrix_v": 1080, "up_frac": 50,
+            "down_frac": 0.1, "left_frac": 0.2, "right_frac": 0.3}}]})",
+    };
+    std::mt19937 rng(2075);
+    for (int i = 0; i < 120; ++i) {
+        const std::string text = text_mutations::Mutate(seeds[i % seeds.size()], tokens, rng);
+        EXPECT_EQ(parity_cases_checks::ParityRunFault(text, "L5", ParityLots(), folder.path()), "") << text;
+    }
 }
 
 }  // namespace
