@@ -1,67 +1,42 @@
 // Lot "L2" "RecalculateOptics" through the lot (the case read from JSON, two scratch projectors each in a
 // scratch document of its own, the calculation block written back as JSON) against the two optics updates
-// the case evaluates, run on a projector that already holds the case's parameters in a document kept for
-// the run, with the same relations injected and lens-loss answer. Goal: at most 2 times the two updates. The
-// machine's load is printed first, since it is shared.
+// the case evaluates, run on a projector kept in a document for the run that takes the case's parameters
+// (then the second evaluation's) before each update, with the same relations injected and lens-loss answer.
+// The case is the "RecalculateOptics" case of examples/cases/L2.json. Goal: at most 2 times the two updates.
+// The machine's load is printed first, since it is shared.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
 #include "function_catalogue/lot_l2.h"
+#include "halyx_build_paths.h"
 #include "host/document.h"
 #include "host/object.h"
 #include "plugin_start.h"
 #include "projector/object/projector_params.h"
 #include "projector/optics/optics_case.h"
 #include "projector/optics/optics_update.h"
+#include "projector/projector_functions.h"
 #include "ratio_reporter.h"
 
 namespace {
 
 using nlohmann::json;
 
-// A catalogue projector with two lenses at 4.5 m in the distance mode, lens loss on.
+// The input of the example "RecalculateOptics" case.
 const json& Case() {
-    static const json c = {
-        {"context",
-         {{"relations", json::array({{{"IdProjector", 4},
-                                      {"IdLens", 104},
-                                      {"CommercialRatioMin", 1.2},
-                                      {"CommercialRatioMax", 2.0},
-                                      {"LuminosityLossW", 10},
-                                      {"LuminosityLossT", 20}},
-                                     {{"IdProjector", 4},
-                                      {"IdLens", 106},
-                                      {"CommercialRatioMin", 2.5},
-                                      {"CommercialRatioMax", 3.0}}})},
-          {"id_projector", 4},
-          {"db_mode", true},
-          {"has_db_data", true},
-          {"lumens", 6000},
-          {"selected_lens_id", 104},
-          {"built_lens_id", 104},
-          {"lens_locked", false},
-          {"use_formula_range", false},
-          {"custom_tr_min", 0.8},
-          {"custom_tr_max", 2.0},
-          {"matrix_h", 1920},
-          {"matrix_v", 1200},
-          {"lens_loss_preference", true}}},
-        {"inputs",
-         {{"mode", "L"},
-          {"sw_m", 3.0},
-          {"sw_request_m", 3.0},
-          {"l_m", 4.5},
-          {"pixel_mm", 1.5},
-          {"lux", 200},
-          {"throw_ratio", 1.5},
-          {"scene_dist_m", 0.0},
-          {"target_drag", false},
-          {"previous_lens_count", -1}}}};
-    return c;
+    static const json input = [] {
+        std::ifstream in(HALYX_BENCH_SOURCE_DIR "/examples/cases/L2.json");
+        const json cases = json::parse(in);
+        for (const json& c : cases.at("cases")) {
+            if (c.at("function") == "RecalculateOptics") return c.at("input");
+        }
+        throw std::runtime_error("examples/cases/L2.json has no RecalculateOptics case");
+    }();
+    return input;
 }
 
 void BM_RecalculateOpticsLot(benchmark::State& state) {
@@ -77,17 +52,24 @@ BENCHMARK(BM_RecalculateOpticsLot)->Unit(benchmark::kMicrosecond)->Repetitions(h
 void BM_TwoOpticsUpdates(benchmark::State& state) {
     halyx_bench::StartPlugin();
     cinema::OpticsCase optics_case;
-    cinema::ReadOpticsContextJson(Case().at("context"), optics_case);
+    const json& context = Case().at("context");
+    cinema::ReadOpticsContextJson(context, optics_case);
     cinema::ReadOpticsInputsJson(Case().at("inputs"), optics_case);
-    const cinema::OpticsCaseScope scope(optics_case, true);
+    const cinema::OpticsCaseScope scope(optics_case, cinema::ReadLensLossPreferenceJson(context));
     cinema::BaseDocument* document = cinema::BaseDocument::Alloc();
     cinema::BaseObject* projector = cinema::BaseObject::Alloc(cinema::kProjectorObjectId);
     document->InsertObject(projector, nullptr);
-    projector->GetDataInstance()->MergeContainer(optics_case.parameters);
+    // The second evaluation's parameters: no screen-width request, the cover-count marker.
+    cinema::BaseContainer probe = optics_case.parameters;
+    probe.SetFloat(cinema::kProjectorWidthRequest, 0.0);
+    probe.SetString(cinema::kProjectorLensCover, cinema::String("777"));
+    cinema::BaseContainer& bc = *projector->GetDataInstance();
     for (auto _ : state) {
+        bc.MergeContainer(optics_case.parameters);
         cinema::UpdateProjectorOptics(projector, &optics_case.resolved, false);
+        bc.MergeContainer(probe);
         cinema::UpdateProjectorOptics(projector, &optics_case.resolved, false);
-        benchmark::DoNotOptimize(projector->GetDataInstance()->GetFloat(cinema::kProjectorScreenWidth));
+        benchmark::DoNotOptimize(bc.GetFloat(cinema::kProjectorScreenWidth));
     }
     cinema::BaseDocument::Free(document);
 }
@@ -96,10 +78,8 @@ BENCHMARK(BM_TwoOpticsUpdates)->Unit(benchmark::kMicrosecond)->Repetitions(halyx
 }  // namespace
 
 int main(int argc, char** argv) {
-    double load[3] = {0, 0, 0};
-    if (getloadavg(load, 3) == 3) std::printf("machine load: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
-    return halyx_bench::RunWithRatios(
-        argc, argv,
-        {{"RecalculateOptics through L2 / two optics updates", "BM_RecalculateOpticsLot", "BM_TwoOpticsUpdates",
-          2.0}});
+    halyx_bench::PrintMachineLoad();
+    return halyx_bench::RunWithRatios(argc, argv,
+                                      {{"RecalculateOptics through L2 / two optics updates",
+                                        "BM_RecalculateOpticsLot", "BM_TwoOpticsUpdates", 2.0}});
 }

@@ -36,7 +36,7 @@ const json kWindows = json::array({{{"lens_id", 1}, {"tr_min", 1.2}, {"tr_max", 
                                    {{"lens_id", 3}, {"tr_min", 2.5}, {"tr_max", 3.0}}});
 
 json ScaleInput() {
-    return {{"fallback_hi", 2.0}, {"fallback_lo", 1.2}, {"custom_bounds", false}, {"lens_locked", false},
+    return {{"fallback_hi", 2.0}, {"fallback_lo", 1.2},  {"custom_bounds", false}, {"lens_locked", false},
             {"tr", 1.5},          {"active_lens_id", 1}, {"windows", kWindows}};
 }
 
@@ -122,21 +122,25 @@ TEST(LotL14, ChangesAndClicksOnTheGauge) {
         double wanted;
         bool applies;
     };
-    for (const Row& r : {Row{"L", 1.5, 1.5, false}, Row{"L", 1.5, 0.001, false}, Row{"Pixel", 1.5, 1.6, false},
-                         Row{"Lux", 1.5, 1.6, false}, Row{"SW", 1.5, 1.6, true}, Row{"L", 1.5, 0.0011, true},
-                         Row{"L", 1.5, 1.5 + 1e-9, true}}) {
-        EXPECT_EQ(Call("GaugeTrChangeApplies", {{"mode", r.mode}, {"current_tr", r.current}, {"new_tr", r.wanted}}),
-                  r.applies)
+    for (const Row& r :
+         {Row{"L", 1.5, 1.5, false}, Row{"L", 1.5, 0.001, false}, Row{"Pixel", 1.5, 1.6, false},
+          Row{"Lux", 1.5, 1.6, false}, Row{"SW", 1.5, 1.6, true}, Row{"L", 1.5, 0.0011, true},
+          Row{"L", 1.5, 1.5 + 1e-9, true}}) {
+        EXPECT_EQ(
+            Call("GaugeTrChangeApplies", {{"mode", r.mode}, {"current_tr", r.current}, {"new_tr", r.wanted}}),
+            r.applies)
             << r.mode << " " << r.wanted;
     }
 
     const json window = kWindows[0];
     EXPECT_EQ(Call("GaugeLensPick", {{"current_lens_id", 1}, {"current_tr", 1.5}, {"window", window}}),
               (json{{"move_tr", false}, {"tr", 0.0}, {"switch_lens", false}, {"is_auto_switch", false}}));
-    const json back = Call("GaugeLensPick", {{"current_lens_id", 1}, {"current_tr", 2.5}, {"window", window}});
+    const json back =
+        Call("GaugeLensPick", {{"current_lens_id", 1}, {"current_tr", 2.5}, {"window", window}});
     EXPECT_EQ(back["move_tr"], true);
     EXPECT_DOUBLE_EQ(back["tr"].get<double>(), std::sqrt(1.2 * 2.0));
-    const json other = Call("GaugeLensPick", {{"current_lens_id", 1}, {"current_tr", 1.5}, {"window", kWindows[2]}});
+    const json other =
+        Call("GaugeLensPick", {{"current_lens_id", 1}, {"current_tr", 1.5}, {"window", kWindows[2]}});
     EXPECT_EQ(other["switch_lens"], true);
     EXPECT_EQ(other["is_auto_switch"], true);
     EXPECT_DOUBLE_EQ(other["tr"].get<double>(), std::sqrt(2.5 * 3.0));
@@ -159,14 +163,17 @@ TEST(LotL14, ScaleBandLimit) {
     ASSERT_EQ(single["bands"].size(), 1u);
     EXPECT_EQ(single["bands"][0]["lens_id"], 1);
     one["max_bands"] = "2";
-    EXPECT_EQ(ErrorOf("BuildTrScale", one), "[json.exception.type_error.302] type must be number, but is string");
+    EXPECT_EQ(ErrorOf("BuildTrScale", one),
+              "[json.exception.type_error.302] type must be number, but is string");
 
     // Keys are read in order: the high fallback first, the windows last.
-    EXPECT_EQ(ErrorOf("BuildTrScale", json::object()), "[json.exception.out_of_range.403] key 'fallback_hi' not found");
+    EXPECT_EQ(ErrorOf("BuildTrScale", json::object()),
+              "[json.exception.out_of_range.403] key 'fallback_hi' not found");
     json no_windows = ScaleInput();
     no_windows.erase("windows");
     no_windows["custom_bounds"] = 1;
-    EXPECT_EQ(ErrorOf("BuildTrScale", no_windows), "[json.exception.type_error.302] type must be boolean, but is number");
+    EXPECT_EQ(ErrorOf("BuildTrScale", no_windows),
+              "[json.exception.type_error.302] type must be boolean, but is number");
 }
 
 class LotL14SweepTest : public testing::OpticsObjectTest {};
@@ -180,13 +187,12 @@ TEST_F(LotL14SweepTest, DbScanIsTheGaugeSweep) {
     EXPECT_EQ(Call("DbScan", {{"anything", 1}}), sweep);
 }
 
-
 // Mutated cases files of the lot through the runner: every run ends in a report or an error.
 TEST(LotL14, MutatedCasesEndInAReportOrAnError) {
     common_ketra::testing::ScratchFolder folder;
     const std::vector<std::string> tokens = text_mutations::JsonTokens(
-        {"\"windows\"", "\"max_bands\"", "\"cover_count\"", "\"mode\"", "\"surface\"", "\"lens_id\"", "\"tr_min\"",
-         "\"ViewportGauge\"", "2147483647"});
+        {"\"windows\"", "\"max_bands\"", "\"cover_count\"", "\"mode\"", "\"surface\"", "\"lens_id\"",
+         "\"tr_min\"", "\"ViewportGauge\"", "2147483647"});
     const std::vector<std::string> seeds = {
         R"({"cases": [{"function": "BuildTrScale", "input": {"max_bands": 2, "fallback_hi": 2.0,
             "fallback_lo": 1.2, "custom_bounds": true, "lens_locked": false, "tr": 1.5, "active_lens_id": 1,

@@ -32,7 +32,10 @@ const std::string kMissing = "[json.exception.out_of_range.403] key '";
 const std::string kNotBoolean = "[json.exception.type_error.302] type must be boolean, but is ";
 
 json Load(const json& n, double weight, double power, double loss, double lumens) {
-    return Call("RigLoad", {{"n", n}, {"unit_weight", weight}, {"unit_power", power}, {"loss_pct", loss},
+    return Call("RigLoad", {{"n", n},
+                            {"unit_weight", weight},
+                            {"unit_power", power},
+                            {"loss_pct", loss},
                             {"unit_lumens", lumens}});
 }
 
@@ -92,15 +95,18 @@ TEST(LotL17, RigLoad) {
     EXPECT_EQ(huge["rig_lumens"], 5000.0 * 2147483647.0);
 
     EXPECT_EQ(ErrorOf("RigLoad", json::object()), kMissing + "n' not found");
-    EXPECT_EQ(ErrorOf("RigLoad", {{"n", 1}, {"unit_weight", 1}, {"unit_power", 1}}), kMissing + "loss_pct' not found");
-    EXPECT_EQ(ErrorOf("RigLoad", {{"n", "4"}}), "[json.exception.type_error.302] type must be number, but is string");
+    EXPECT_EQ(ErrorOf("RigLoad", {{"n", 1}, {"unit_weight", 1}, {"unit_power", 1}}),
+              kMissing + "loss_pct' not found");
+    EXPECT_EQ(ErrorOf("RigLoad", {{"n", "4"}}),
+              "[json.exception.type_error.302] type must be number, but is string");
 }
 
 TEST(LotL17, StrictBooleansAreJsonBooleansOnly) {
     EXPECT_EQ(Call("RigNodeEmits", {{"stacked", false}, {"throw_ratio", 1.5}}), (json{{"emits", true}}));
     EXPECT_EQ(Call("RigNodeEmits", {{"stacked", false}, {"throw_ratio", -2}}), (json{{"emits", true}}));
     for (const double ratio : {1.5, 0.0, 20.0}) {
-        EXPECT_EQ(Call("RigNodeEmits", {{"stacked", true}, {"throw_ratio", ratio}}), (json{{"emits", false}})) << ratio;
+        EXPECT_EQ(Call("RigNodeEmits", {{"stacked", true}, {"throw_ratio", ratio}}), (json{{"emits", false}}))
+            << ratio;
     }
     struct Row {
         const char* function;
@@ -111,24 +117,31 @@ TEST(LotL17, StrictBooleansAreJsonBooleansOnly) {
         {"RigNodeEmits", {{"stacked", 1}, {"throw_ratio", 1.5}}, kNotBoolean + "number"},
         {"RigNodeEmits", {{"stacked", "true"}, {"throw_ratio", 1.5}}, kNotBoolean + "string"},
         {"RigNodeEmits", {{"throw_ratio", 1.5}}, kMissing + "stacked' not found"},
-        {"MachineCount", {{"frame", {{"units_cross", 1}, {"units", 2}, {"enabled", 1}}}}, kNotBoolean + "number"},
+        {"MachineCount",
+         {{"frame", {{"units_cross", 1}, {"units", 2}, {"enabled", 1}}}},
+         kNotBoolean + "number"},
         {"MachineCount", {{"frame", {{"units", 2}, {"enabled", true}}}}, kMissing + "units_cross' not found"},
         {"MachineCount", json::object(), kMissing + "frame' not found"},
-        {"StackFrameKindFor", {{"has_database", 0}, {"frame_choice_id", 1}, {"db_frame_accessory_id", 0}},
+        {"StackFrameKindFor",
+         {{"has_database", 0}, {"frame_choice_id", 1}, {"db_frame_accessory_id", 0}},
          kNotBoolean + "number"},
-        {"StackFrameKindFor", {{"has_database", true}, {"db_frame_accessory_id", 0}},
+        {"StackFrameKindFor",
+         {{"has_database", true}, {"db_frame_accessory_id", 0}},
          kMissing + "frame_choice_id' not found"},
         {"ResolveStack", {{"enabled", true}}, kMissing + "frame_choice_id' not found"},
         {"ResolveStack", {{"frame_choice_id", 0}}, kMissing + "db_frame_accessory_id' not found"},
-        {"ResolveStack", {{"enabled", 1}, {"frame_choice_id", 0}, {"db_frame_accessory_id", 0}},
+        {"ResolveStack",
+         {{"enabled", 1}, {"frame_choice_id", 0}, {"db_frame_accessory_id", 0}},
          kNotBoolean + "number"},
     };
-    for (const Row& r : rows) EXPECT_EQ(ErrorOf(r.function, r.input), r.error) << r.function << r.input.dump();
+    for (const Row& r : rows)
+        EXPECT_EQ(ErrorOf(r.function, r.input), r.error) << r.function << r.input.dump();
 }
 
 TEST(LotL17, MachinesAndFrameKinds) {
     const auto machines = [](bool enabled, const json& units, const json& cross) {
-        return Call("MachineCount", {{"frame", {{"units_cross", cross}, {"units", units}, {"enabled", enabled}}}})
+        return Call("MachineCount",
+                    {{"frame", {{"units_cross", cross}, {"units", units}, {"enabled", enabled}}}})
             .at("machines");
     };
     EXPECT_EQ(machines(false, 5, 5), 1);
@@ -155,8 +168,9 @@ TEST(LotL17, MachinesAndFrameKinds) {
 }
 
 TEST(LotL17, ResolveStackTakesTheFrameByNumber) {
-    const json base = {{"enabled", true}, {"units", 2}, {"frame_choice_id", 0}, {"db_frame_accessory_id", 0},
-                       {"body_h_m", 0.5}, {"body_w_m", 0.7}};
+    const json base = {{"enabled", true},      {"units", 2},
+                       {"frame_choice_id", 0}, {"db_frame_accessory_id", 0},
+                       {"body_h_m", 0.5},      {"body_w_m", 0.7}};
     // Without a catalogue record the body size comes from the parameters, which this function does not fill.
     const json bare = Call("ResolveStack", base);
     EXPECT_EQ(bare["frame"]["pitch"], 0.01);
@@ -187,7 +201,6 @@ TEST(LotL17, ResolveStackTakesTheFrameByNumber) {
     EXPECT_EQ(Call("ResolveStack", catalogue)["has_frame"], false);
 }
 
-
 // Mutated cases files of the lot through the runner: every run ends in a report or an error.
 TEST(LotL17, MutatedCasesEndInAReportOrAnError) {
     common_ketra::testing::ScratchFolder folder;
@@ -197,7 +210,8 @@ TEST(LotL17, MutatedCasesEndInAReportOrAnError) {
         {"L17", R"({"cases": [{"function": "RigLoad", "input": {"n": 4, "unit_weight": 20, "unit_power": 500,
             "loss_pct": 20, "unit_lumens": 5000}}, {"function": "MachineCount", "input": {"frame": {"units_cross": 2,
             "units": 3, "enabled": true}}}]})"},
-        {"L17", R"({"cases": [{"function": "ResolveStack", "input": {"enabled": true, "units": 2, "frame_choice_id":
+        {"L17",
+         R"({"cases": [{"function": "ResolveStack", "input": {"enabled": true, "units": 2, "frame_choice_id":
             1007, "db_frame_accessory_id": 7, "has_database": true, "db_frame_pitch_m": 0.55}}, {"function":
             "StackFrameKindFor", "input": {"has_database": true, "frame_choice_id": 1, "db_frame_accessory_id": 0}},
             {"function": "RigNodeEmits", "input": {"stacked": true, "throw_ratio": 1.5}}]})"},

@@ -16,12 +16,13 @@
 #include "host/jobs.h"
 #include "host/world.h"
 #include "lot_call.h"
+#include "optics_case_json.h"
 #include "optics_test_fixture.h"
 #include "parity_cases_checks.h"
-#include "scratch_folder.h"
-#include "text_mutations.h"
 #include "preferences.h"
 #include "projector/optics/optics_update.h"
+#include "scratch_folder.h"
+#include "text_mutations.h"
 
 namespace cinema {
 namespace {
@@ -38,37 +39,29 @@ std::string ErrorOf(const std::string& function, const json& input) {
 
 const std::string kMissing = "[json.exception.out_of_range.403] key '";
 
-// A catalogue projector with two lenses (1.2 to 2.0, 2.5 to 3.0).
+// A catalogue projector with two lenses (1.2 to 2.0 with 10 % to 20 % loss, 2.5 to 3.0).
 json CatalogueContext(bool lens_loss) {
-    return {{"relations", json::array({{{"IdProjector", 4},
-                                        {"IdLens", 104},
-                                        {"CommercialRatioMin", 1.2},
-                                        {"CommercialRatioMax", 2.0},
-                                        {"LuminosityLossW", 10},
-                                        {"LuminosityLossT", 20}},
-                                       {{"IdProjector", 4},
-                                        {"IdLens", 106},
-                                        {"CommercialRatioMin", 2.5},
-                                        {"CommercialRatioMax", 3.0}}})},
-            {"id_projector", 4},
-            {"db_mode", true},
-            {"has_db_data", true},
-            {"lumens", 6000},
-            {"selected_lens_id", 104},
-            {"built_lens_id", 104},
-            {"lens_locked", false},
-            {"use_formula_range", false},
-            {"custom_tr_min", 0.8},
-            {"custom_tr_max", 2.0},
-            {"matrix_h", 1920},
-            {"matrix_v", 1200},
-            {"lens_loss_preference", lens_loss}};
+    json lossy = testing::RelationRowJson(4, 104, 1.2, 2.0);
+    lossy["LuminosityLossW"] = 10;
+    lossy["LuminosityLossT"] = 20;
+    json context = testing::CustomCaseContext();
+    context.update({{"relations", json::array({lossy, testing::RelationRowJson(4, 106, 2.5, 3.0)})},
+                    {"id_projector", 4},
+                    {"db_mode", true},
+                    {"has_db_data", true},
+                    {"selected_lens_id", 104},
+                    {"built_lens_id", 104},
+                    {"custom_tr_max", 2.0},
+                    {"lens_loss_preference", lens_loss}});
+    return context;
 }
 
 // 3 m at 4.5 m in the distance mode.
 json CaseInputs() {
-    return {{"mode", "L"},       {"sw_m", 3.0},       {"sw_request_m", 3.0}, {"l_m", 4.5},
-            {"pixel_mm", 1.5},   {"lux", 200},        {"throw_ratio", 1.5},  {"scene_dist_m", 0.0},
+    return {{"mode", "L"},          {"sw_m", 3.0},
+            {"sw_request_m", 3.0},  {"l_m", 4.5},
+            {"pixel_mm", 1.5},      {"lux", 200},
+            {"throw_ratio", 1.5},   {"scene_dist_m", 0.0},
             {"target_drag", false}, {"previous_lens_count", -1}};
 }
 
@@ -125,7 +118,8 @@ TEST(LotL2Table, StandsInTheLotTableBetweenL1AndL3) {
 }
 
 TEST(LotL2Dispatch, UnknownNamesAreRefusedWithTheirName) {
-    for (const char* name : {"recalculateOptics", "RecalculateOptics ", "ScreenWidthForLu", "Recalculate", ""}) {
+    for (const char* name :
+         {"recalculateOptics", "RecalculateOptics ", "ScreenWidthForLu", "Recalculate", ""}) {
         EXPECT_EQ(ErrorOf(name, json::object()), std::string("unknown function: ") + name);
     }
 }
@@ -166,7 +160,8 @@ TEST_F(LotL2Test, NoLumensAnswersAtOnceOnlyForTheWidth) {
 TEST_F(LotL2Test, InputsAreReadInTheirOrder) {
     EXPECT_EQ(ErrorOf("IlluminanceOnImage", json::object()), kMissing + "aspect_vh' not found");
     EXPECT_EQ(ErrorOf("IlluminanceOnImage", {{"aspect_vh", 0.5}}), kMissing + "lumens_out' not found");
-    EXPECT_EQ(ErrorOf("ScreenWidthForLux", {{"aspect_vh", 0.5}, {"lumens", 1}}), kMissing + "apply_loss' not found");
+    EXPECT_EQ(ErrorOf("ScreenWidthForLux", {{"aspect_vh", 0.5}, {"lumens", 1}}),
+              kMissing + "apply_loss' not found");
     // The flag is read, and refused, before the later keys are looked up.
     EXPECT_EQ(ErrorOf("ScreenWidthForLux", {{"aspect_vh", 0.5}, {"lumens", 1}, {"apply_loss", 1}}),
               "[json.exception.type_error.302] type must be boolean, but is number");
@@ -198,9 +193,11 @@ TEST_F(LotL2Test, OpticsCaseErrors) {
     json doubled = OpticsCaseInput({{"throw_dist_m", 6}, {"requested_sw_m", 4}});
     doubled["context"]["pixel_scale"] = 2;
     doubled["context"]["has_db_data"] = false;
-    EXPECT_EQ(ErrorOf("ClampScreenWidthToThrow", doubled), "C4D doubles the pixels of a loaded database record only");
+    EXPECT_EQ(ErrorOf("ClampScreenWidthToThrow", doubled),
+              "C4D doubles the pixels of a loaded database record only");
     EXPECT_EQ(ErrorOf("SnapScreenWidthOutOfLensGap", OpticsCaseInput({{"mode", "px"}})), "unknown mode: px");
-    EXPECT_EQ(ErrorOf("RecalculateOptics", {{"context", CatalogueContext(false)}}), kMissing + "inputs' not found");
+    EXPECT_EQ(ErrorOf("RecalculateOptics", {{"context", CatalogueContext(false)}}),
+              kMissing + "inputs' not found");
 }
 
 TEST_F(LotL2Test, TheFiveCaseFunctions) {
@@ -219,8 +216,11 @@ TEST_F(LotL2Test, TheFiveCaseFunctions) {
     EXPECT_DOUBLE_EQ(resynced["lux"].get<double>(), 6000.0 / (3.0 * 1.875));
     EXPECT_EQ(Call("ResyncOpticsToTarget", OpticsCaseInput({{"dist_m", 0}, {"mode", "SW"}})), nullptr);
 
-    json typed = OpticsCaseInput(
-        {{"mode", "SW"}, {"current_sw_m", 3}, {"current_tr", 1.5}, {"scene_dist_m", 6}, {"requested_sw_m", 4}});
+    json typed = OpticsCaseInput({{"mode", "SW"},
+                                  {"current_sw_m", 3},
+                                  {"current_tr", 1.5},
+                                  {"scene_dist_m", 6},
+                                  {"requested_sw_m", 4}});
     EXPECT_EQ(Call("ApplyScreenWidthInput", typed),
               (json{{"applied", true}, {"sw_request_m", 4.0}, {"sw_m", 4.0}, {"throw_ratio", 1.5}}));
     typed["requested_sw_m"] = 0;
@@ -229,7 +229,8 @@ TEST_F(LotL2Test, TheFiveCaseFunctions) {
 
     // At 6 m the two lenses give 2 to 2.4 m and 3 to 5 m.
     const auto clamp = [](double requested) {
-        return Call("ClampScreenWidthToThrow", OpticsCaseInput({{"throw_dist_m", 6}, {"requested_sw_m", requested}}))
+        return Call("ClampScreenWidthToThrow",
+                    OpticsCaseInput({{"throw_dist_m", 6}, {"requested_sw_m", requested}}))
             .get<double>();
     };
     EXPECT_DOUBLE_EQ(clamp(10), 5.0);
@@ -301,17 +302,24 @@ TEST(LotL2Scratch, OpticsFromATargetDistance) {
         return Call("OpticsFromTargetDistance",
                     {{"mode", mode}, {"sw_m", width}, {"throw_ratio", ratio}, {"dist_m", distance}});
     };
-    EXPECT_EQ(call("L", 3, 1.5, 6),
-              (json{{"sw_m", 4.0}, {"throw_ratio", 1.5}, {"l_m", 6.0}, {"sets_sw", true}, {"sets_throw_ratio", false}}));
-    EXPECT_EQ(call("SW", 4, 9, 6),
-              (json{{"sw_m", 4.0}, {"throw_ratio", 1.5}, {"l_m", 0.0}, {"sets_sw", false}, {"sets_throw_ratio", true}}));
+    EXPECT_EQ(call("L", 3, 1.5, 6), (json{{"sw_m", 4.0},
+                                          {"throw_ratio", 1.5},
+                                          {"l_m", 6.0},
+                                          {"sets_sw", true},
+                                          {"sets_throw_ratio", false}}));
+    EXPECT_EQ(call("SW", 4, 9, 6), (json{{"sw_m", 4.0},
+                                         {"throw_ratio", 1.5},
+                                         {"l_m", 0.0},
+                                         {"sets_sw", false},
+                                         {"sets_throw_ratio", true}}));
     for (const char* mode : {"Pixel", "Lux"}) {
         const json out = call(mode, 4, 9, 6);
         EXPECT_EQ(out["sets_throw_ratio"], true) << mode;
         EXPECT_EQ(out["throw_ratio"], 1.5) << mode;
     }
     // Below 0.001 cm the distance is refused.
-    for (const double distance : {0.0, 0.000009, -1.0}) EXPECT_EQ(call("L", 3, 1.5, distance), nullptr) << distance;
+    for (const double distance : {0.0, 0.000009, -1.0})
+        EXPECT_EQ(call("L", 3, 1.5, distance), nullptr) << distance;
 }
 
 TEST(LotL2Scratch, PixelScaleIsTwoOnlyForAQuadPixelCatalogueProjector) {
@@ -322,7 +330,8 @@ TEST(LotL2Scratch, PixelScaleIsTwoOnlyForAQuadPixelCatalogueProjector) {
                                                               {"quad_pixel_enabled", enabled},
                                                               {"has_quad_pixel_drive", drive}});
                 EXPECT_TRUE(out.is_number_integer());
-                EXPECT_EQ(out, from_database && enabled && drive ? 2 : 1) << from_database << enabled << drive;
+                EXPECT_EQ(out, from_database && enabled && drive ? 2 : 1)
+                    << from_database << enabled << drive;
             }
         }
     }
@@ -335,7 +344,8 @@ TEST_F(LotL2Test, DistanceMovesOnScratchProjectors) {
     };
     // Unchanged: the request floored at 1 cm, no axis fraction.
     EXPECT_EQ(edit(false, 5, 5), (json{{"changes", false}, {"wanted_m", 5.0}, {"axis_fraction", 0.0}}));
-    EXPECT_EQ(edit(true, 0.01, 0.004), (json{{"changes", false}, {"wanted_m", 0.01}, {"axis_fraction", 0.0}}));
+    EXPECT_EQ(edit(true, 0.01, 0.004),
+              (json{{"changes", false}, {"wanted_m", 0.01}, {"axis_fraction", 0.0}}));
     EXPECT_EQ(edit(false, 5, 4), (json{{"changes", true}, {"wanted_m", 4.0}, {"axis_fraction", 0.0}}));
     const json measured = edit(true, 5, 4);
     EXPECT_EQ(measured["changes"], true);
@@ -343,20 +353,22 @@ TEST_F(LotL2Test, DistanceMovesOnScratchProjectors) {
     EXPECT_DOUBLE_EQ(measured["axis_fraction"].get<double>(), 0.2);
 
     const auto axis = [](double current, double wanted) {
-        return Call("AxisMoveForDistance", {{"current_dist_m", current}, {"wanted_dist_m", wanted}}).get<double>();
+        return Call("AxisMoveForDistance", {{"current_dist_m", current}, {"wanted_dist_m", wanted}})
+            .get<double>();
     };
     EXPECT_DOUBLE_EQ(axis(10, 7.5), 0.25);
     EXPECT_EQ(axis(10, 10), 0.0);
     EXPECT_DOUBLE_EQ(axis(10, 12), -0.2);  // further away moves back past the start
 
     // The library's frame: a target 10 m along +y; 8 m asked moves the lens 2 m along +y.
-    const json move =
-        Call("LensMoveForDistance", {{"lens_pos", {1, 0, 2}}, {"target_pos", {1, 10, 2}}, {"requested_m", 8}});
+    const json move = Call("LensMoveForDistance",
+                           {{"lens_pos", {1, 0, 2}}, {"target_pos", {1, 10, 2}}, {"requested_m", 8}});
     ASSERT_TRUE(move.is_array());
     EXPECT_NEAR(move[0].get<double>(), 0.0, 1e-12);
     EXPECT_NEAR(move[1].get<double>(), 2.0, 1e-12);
     EXPECT_NEAR(move[2].get<double>(), 0.0, 1e-12);
-    EXPECT_EQ(Call("LensMoveForDistance", {{"lens_pos", {1, 0, 2}}, {"target_pos", {1, 10, 2}}, {"requested_m", 10}}),
+    EXPECT_EQ(Call("LensMoveForDistance",
+                   {{"lens_pos", {1, 0, 2}}, {"target_pos", {1, 10, 2}}, {"requested_m", 10}}),
               nullptr);
 
     FailNextDocumentAllocations(1);
@@ -381,14 +393,14 @@ TEST_F(LotL2Test, TheCalculationBlockOfACase) {
     ExpectUserDocumentsKept("calculation block");
 }
 
-
 // Mutated cases files of the lot through the runner: every run ends in a report or an error, and the
 // user's documents stay as they were.
 TEST_F(LotL2Test, MutatedCasesEndInAReportOrAnError) {
     common_ketra::testing::ScratchFolder folder;
-    const std::vector<std::string> tokens = text_mutations::JsonTokens(
-        {"\"context\"", "\"inputs\"", "\"mode\"", "\"L\"", "\"Lux\"", "\"aspect_vh\"", "\"lumens\"", "\"sw_m\"",
-         "\"dist_m\"", "\"relations\"", "\"matrix_v\"", "\"pixel_scale\"", "\"measured\"", "\"requested_m\""});
+    const std::vector<std::string> tokens =
+        text_mutations::JsonTokens({"\"context\"", "\"inputs\"", "\"mode\"", "\"L\"", "\"Lux\"",
+                                    "\"aspect_vh\"", "\"lumens\"", "\"sw_m\"", "\"dist_m\"", "\"relations\"",
+                                    "\"matrix_v\"", "\"pixel_scale\"", "\"measured\"", "\"requested_m\""});
     const std::string context = CatalogueContext(true).dump();
     const std::vector<std::string> seeds = {
         R"({"cases": [{"function": "ScreenWidthForLux", "input": {"aspect_vh": 0.5625, "lumens": 4500,
@@ -400,7 +412,8 @@ TEST_F(LotL2Test, MutatedCasesEndInAReportOrAnError) {
             "throw_ratio": 1.5, "scene_dist_m": 6, "target_drag": true, "previous_lens_count": 2}}}]})",
         R"({"cases": [{"function": "ResyncOpticsToTarget", "input": {"context": )" + context +
             R"(, "mode": "SW", "l_m": 4.5, "dist_m": 6}}, {"function": "ApplyScreenWidthInput", "input":
-            {"context": )" + context + R"(, "current_sw_m": 3, "current_tr": 1.5, "scene_dist_m": 6,
+            {"context": )" +
+            context + R"(, "current_sw_m": 3, "current_tr": 1.5, "scene_dist_m": 6,
             "requested_sw_m": 4}}]})",
         R"({"cases": [{"function": "EditThrowDistance", "input": {"measured": true, "current_dist_m": 5,
             "requested_m": 4}}, {"function": "LensMoveForDistance", "input": {"lens_pos": [1, 0, 2], "target_pos":

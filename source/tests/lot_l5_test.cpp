@@ -75,22 +75,33 @@ TEST(LotL5, WhatTheHostCodeDoesNotHaveIsRefused) {
         // Refused before "rig_probes" is looked up.
         {"ClampShiftAxisFollow", {{"snap_to_display", false}}, "C4D always snaps to the display precision"},
         {"HoldShiftNearest", {{"snap_to_display", false}}, "C4D always snaps to the display precision"},
-        {"ClampStoredShift", {{"is_custom", true}, {"frame", {{"enabled", true}}}},
+        {"ClampStoredShift",
+         {{"is_custom", true}, {"frame", {{"enabled", true}}}},
          "a stacked custom projector draws its circle from the container"},
-        {"RefitCustomFrame", {{"fitted_body", 0}, {"body", 0}, {"frame", 0}, {"min_size", 0.010001}},
+        {"RefitCustomFrame",
+         {{"fitted_body", 0}, {"body", 0}, {"frame", 0}, {"min_size", 0.010001}},
          "C4D's custom frame floor is 1 cm"},
-        {"RefitCustomFrame", {{"fitted_body", 0}, {"body", 0}, {"frame", 0}, {"min_size", 0.0099}},
+        {"RefitCustomFrame",
+         {{"fitted_body", 0}, {"body", 0}, {"frame", 0}, {"min_size", 0.0099}},
          "C4D's custom frame floor is 1 cm"},
         // Only a boolean says "no snap"; the frame is looked up for a custom projector's refusal.
-        {"ClampShiftAxisFollow", {{"snap_to_display", 0}},
+        {"ClampShiftAxisFollow",
+         {{"snap_to_display", 0}},
          "[json.exception.type_error.302] type must be boolean, but is number"},
-        {"ClampStoredShift", {{"is_custom", true}}, "[json.exception.out_of_range.403] key 'frame' not found"},
+        {"ClampStoredShift",
+         {{"is_custom", true}},
+         "[json.exception.out_of_range.403] key 'frame' not found"},
     };
-    for (const Row& r : rows) EXPECT_EQ(ErrorOf(r.function, r.input), r.error) << r.function << r.input.dump();
+    for (const Row& r : rows)
+        EXPECT_EQ(ErrorOf(r.function, r.input), r.error) << r.function << r.input.dump();
 
     // With snap_to_display true or absent they run; the floor within 1e-12 of 1 cm runs.
-    const json follow = {{"rig_probes", json::array()}, {"image_circle", {{"polygon", kSquare}}}, {"target", 0.2},
-                         {"cur_v", 0},                  {"cur_h", 0},                         {"edit_is_h", true}};
+    const json follow = {{"rig_probes", json::array()},
+                         {"image_circle", {{"polygon", kSquare}}},
+                         {"target", 0.2},
+                         {"cur_v", 0},
+                         {"cur_h", 0},
+                         {"edit_is_h", true}};
     EXPECT_EQ(Call("ClampShiftAxisFollow", follow), (json{{"h", 0.2}, {"v", 0.0}}));
     json snapped = follow;
     snapped["snap_to_display"] = true;
@@ -113,12 +124,21 @@ TEST_F(LotL5Test, WithoutHostMemoryThereIsNoScratchGenerator) {
     const json circle = {{"polygon", kSquare}};
     const std::vector<std::pair<const char*, json>> calls = {
         {"ClampShiftAxisFollow",
-         {{"rig_probes", json::array()}, {"image_circle", circle}, {"target", 0.2}, {"cur_v", 0}, {"cur_h", 0},
+         {{"rig_probes", json::array()},
+          {"image_circle", circle},
+          {"target", 0.2},
+          {"cur_v", 0},
+          {"cur_h", 0},
           {"edit_is_h", true}}},
         {"HoldShiftNearest",
-         {{"rig_probes", json::array()}, {"image_circle", circle}, {"seed_h", 0}, {"seed_v", 0}, {"desired_v", 0},
+         {{"rig_probes", json::array()},
+          {"image_circle", circle},
+          {"seed_h", 0},
+          {"seed_v", 0},
+          {"desired_v", 0},
           {"desired_h", 0.9}}},
-        {"ShiftDragGain", {{"rig_probes", json::array()}, {"image_circle", circle}, {"pixels_per_raw_unit", 5}}},
+        {"ShiftDragGain",
+         {{"rig_probes", json::array()}, {"image_circle", circle}, {"pixels_per_raw_unit", 5}}},
     };
     for (const auto& [function, input] : calls) {
         FailNextMemoryAllocations(1);
@@ -147,7 +167,8 @@ TEST(LotL5, TheScratchGeneratorsZone) {
               (json{{"h", 0.0}, {"v", 0.8125}}));
     // A zone of two points limits nothing: the drag keeps its gain and the wanted pair stays.
     const json line = {{"polygon", {{0, 0}, {1, 1}}}};
-    EXPECT_EQ(Call("ShiftDragGain", {{"rig_probes", json::array()}, {"image_circle", line}, {"pixels_per_raw_unit", 1}}),
+    EXPECT_EQ(Call("ShiftDragGain",
+                   {{"rig_probes", json::array()}, {"image_circle", line}, {"pixels_per_raw_unit", 1}}),
               (json{{"gain", 1.0}}));
     EXPECT_EQ(Call("HoldShiftNearest", {{"rig_probes", json::array()},
                                         {"image_circle", line},
@@ -159,8 +180,8 @@ TEST(LotL5, TheScratchGeneratorsZone) {
 }
 
 TEST(LotL5, ResolveStackReadsItsFrameTextExactly) {
-    const json base = {{"has_database", true}, {"db_frame_pitch_m", 0.3}, {"is_custom", false},
-                       {"custom_frame_h_m", 0.5}, {"enabled", true}, {"units", 2}};
+    const json base = {{"has_database", true},    {"db_frame_pitch_m", 0.3}, {"is_custom", false},
+                       {"custom_frame_h_m", 0.5}, {"enabled", true},         {"units", 2}};
     struct Row {
         const char* frame;
         bool custom;
@@ -191,7 +212,8 @@ TEST(LotL5, ResolveStackUnitCounts) {
     EXPECT_EQ(units_of(2.9, true), std::make_pair(2, 1));  // cut toward zero; a boolean is 1
     EXPECT_EQ(units_of(0, -4), std::make_pair(1, 1));      // at least 1 each way
     EXPECT_EQ(units_of(1e30, 2147483647.0), std::make_pair(2147483647, 2147483647));
-    const json huge = Call("ResolveStack", {{"enabled", true}, {"units", 2147483647}, {"units_cross", 2147483647}});
+    const json huge =
+        Call("ResolveStack", {{"enabled", true}, {"units", 2147483647}, {"units_cross", 2147483647}});
     EXPECT_EQ(huge["lumens_factor"], 2147483647.0);
     EXPECT_EQ(ErrorOf("ResolveStack", {{"units", "2"}}),
               "[json.exception.type_error.302] type must be number, but is string");
@@ -201,7 +223,10 @@ TEST(LotL5, ResolveStackUnitCounts) {
 
 TEST(LotL5, HugeRigsAnswerAtOnce) {
     for (const bool along_cross : {false, true}) {
-        json input = RigInput({{"enabled", true}, {"units", 2147483647}, {"units_cross", 2147483647}, {"pitch", 0.4},
+        json input = RigInput({{"enabled", true},
+                               {"units", 2147483647},
+                               {"units_cross", 2147483647},
+                               {"pitch", 0.4},
                                {"cross_pitch", 0.5}});
         input["along_cross"] = along_cross;
         const json out = Call("RefusedStackCount", input);
@@ -209,8 +234,11 @@ TEST(LotL5, HugeRigsAnswerAtOnce) {
         EXPECT_LE(out["count"].get<int>(), common_ketra::kMaxStackLayoutUnits) << along_cross;
         EXPECT_EQ(Call("RigHoldsThePicture", input), (json{{"holds", false}}));
     }
-    const json huge_frame = {{"enabled", true}, {"units", 2147483647}, {"units_cross", 2147483647},
-                             {"pitch", 0.4}, {"cross_pitch", 0.5}};
+    const json huge_frame = {{"enabled", true},
+                             {"units", 2147483647},
+                             {"units_cross", 2147483647},
+                             {"pitch", 0.4},
+                             {"cross_pitch", 0.5}};
     EXPECT_EQ(Call("ClampStoredShift", {{"h", 0},
                                         {"v", 0},
                                         {"image_circle", {{"polygon", kSquare}}},
@@ -218,17 +246,19 @@ TEST(LotL5, HugeRigsAnswerAtOnce) {
                                         {"screen_width_m", 4}})["rig_fits"],
               false);
     EXPECT_TRUE(Call("ClampStackGap", {{"image_circle", {{"polygon", kSquare}}},
-                                     {"frame", huge_frame},
-                                     {"cross_pitch_min_m", 0.4},
-                                     {"stored_gap_m", 0.1},
-                                     {"was_held", false},
-                                     {"screen_width_m", 4}})["gap_m"]
+                                       {"frame", huge_frame},
+                                       {"cross_pitch_min_m", 0.4},
+                                       {"stored_gap_m", 0.1},
+                                       {"was_held", false},
+                                       {"screen_width_m", 4}})["gap_m"]
                     .is_number());
-    EXPECT_TRUE(Call("StackLegacyAppliedOrigin", {{"position", "TOP"}, {"frame", huge_frame}})["y"].is_number());
+    EXPECT_TRUE(
+        Call("StackLegacyAppliedOrigin", {{"position", "TOP"}, {"frame", huge_frame}})["y"].is_number());
 }
 
 TEST(LotL5, RigsAtTheirMinimumGap) {
-    // Pitch 0 takes the record's initial 40 cm body height: one row too far, as 40 cm given, while 39 cm holds.
+    // Pitch 0 takes the record's initial 40 cm body height: one row too far, as 40 cm given, while 39 cm
+    // holds.
     EXPECT_EQ(Call("RigHoldsThePicture", RigInput({{"enabled", true}, {"units", 2}, {"pitch", 0}})),
               (json{{"holds", false}}));
     EXPECT_EQ(Call("RigHoldsThePicture", RigInput({{"enabled", true}, {"units", 2}, {"pitch", 0.4}})),
@@ -252,15 +282,18 @@ TEST(LotL5, RigsAtTheirMinimumGap) {
 TEST(LotL5, InputsAreReadInTheirOrder) {
     EXPECT_EQ(ErrorOf("ClampStoredShift", json::object()), kMissing + "h' not found");
     EXPECT_EQ(ErrorOf("ClampStoredShift", {{"h", 0}, {"v", 0}}), kMissing + "image_circle' not found");
-    EXPECT_EQ(ErrorOf("ClampStackGap", {{"image_circle", {{"polygon", kSquare}}}}), kMissing + "frame' not found");
-    EXPECT_EQ(ErrorOf("SnapShiftPairToDisplayPrecision", {{"h", 0}, {"v", 0}}), kMissing + "aspect' not found");
+    EXPECT_EQ(ErrorOf("ClampStackGap", {{"image_circle", {{"polygon", kSquare}}}}),
+              kMissing + "frame' not found");
+    EXPECT_EQ(ErrorOf("SnapShiftPairToDisplayPrecision", {{"h", 0}, {"v", 0}}),
+              kMissing + "aspect' not found");
     EXPECT_EQ(ErrorOf("ShiftAfterRigMove", {{"h", 0}}), kMissing + "move' not found");
     EXPECT_EQ(ErrorOf("ShiftAfterRigMove", {{"move", {1}}, {"h", 0}}),
               "[json.exception.out_of_range.401] array index 1 is out of range");
     EXPECT_EQ(ErrorOf("HoldCustomShiftInZone", {{"h", 0}, {"v", 0}, {"travel", {{"up", 0}}}}),
               kMissing + "down' not found");
     EXPECT_EQ(ErrorOf("CustomShiftTravelRaw", {{"matrix_h", 1920}}), kMissing + "matrix_v' not found");
-    EXPECT_EQ(ErrorOf("StackLegacyAppliedOrigin", {{"frame", json::object()}}), kMissing + "position' not found");
+    EXPECT_EQ(ErrorOf("StackLegacyAppliedOrigin", {{"frame", json::object()}}),
+              kMissing + "position' not found");
     EXPECT_EQ(ErrorOf("RefitCustomFrame", {{"body", 0}, {"frame", 0}, {"min_size", 0.01}}),
               kMissing + "fitted_body' not found");
     // A size vector is read from its last element: a short one names the missing element before a wrong type.
@@ -274,7 +307,8 @@ TEST(LotL5, InputsAreReadInTheirOrder) {
 TEST(LotL5, ShiftLimitsOfARig) {
     // A concave circle gives one outline per delta, the polygon moved by minus it.
     const json notched = json::array({{-1, -1}, {1, -1}, {1, 1}, {0, 0.2}, {-1, 1}});
-    const json out = Call("RigShiftLimitOutlines", {{"image_circle", {{"polygon", notched}}}, {"deltas", {{0.5, 0}}}});
+    const json out =
+        Call("RigShiftLimitOutlines", {{"image_circle", {{"polygon", notched}}}, {"deltas", {{0.5, 0}}}});
     ASSERT_EQ(out["outlines"].size(), 1u);
     EXPECT_EQ(out["outlines"][0], json({{-1.5, -1.0}, {0.5, -1.0}, {0.5, 1.0}, {-0.5, 0.2}, {-1.5, 1.0}}));
     EXPECT_EQ(Call("RigShiftLimitOutlines",
@@ -282,18 +316,20 @@ TEST(LotL5, ShiftLimitsOfARig) {
                   .size(),
               2u);
     // A circle of two points limits nothing: no outline.
-    EXPECT_EQ(Call("RigShiftLimitOutlines", {{"image_circle", {{"polygon", {{0, 0}, {1, 0}}}}}, {"deltas", {{0, 0}}}}),
+    EXPECT_EQ(Call("RigShiftLimitOutlines",
+                   {{"image_circle", {{"polygon", {{0, 0}, {1, 0}}}}}, {"deltas", {{0, 0}}}}),
               (json{{"outlines", json::array()}}));
     // Deltas that leave no common region give none either.
-    EXPECT_EQ(Call("RigShiftLimitOutlines", {{"image_circle", {{"polygon", kSquare}}}, {"deltas", {{3, 0}, {-3, 0}}}}),
+    EXPECT_EQ(Call("RigShiftLimitOutlines",
+                   {{"image_circle", {{"polygon", kSquare}}}, {"deltas", {{3, 0}, {-3, 0}}}}),
               (json{{"outlines", json::array()}}));
 
     // A screen width of 0 counts as 0.001 cm.
-    EXPECT_NEAR(Call("StackUnitMissDistance", {{"resid_h", 0.03}, {"resid_v", 0.04}, {"screen_width", 0}})["distance"]
-                    .get<double>(),
-                0.05 * 0.001 / 100, 1e-18);
+    EXPECT_NEAR(
+        Call("StackUnitMissDistance", {{"resid_h", 0.03}, {"resid_v", 0.04}, {"screen_width", 0}})["distance"]
+            .get<double>(),
+        0.05 * 0.001 / 100, 1e-18);
 }
-
 
 // Mutated cases files of the lot through the runner: every run ends in a report or an error.
 TEST_F(LotL5Test, MutatedCasesEndInAReportOrAnError) {

@@ -1,5 +1,5 @@
-// What the stack lots share: the record's catalogue stack data read from JSON, the "ResolveStack" answer and the
-// scratch generator made through the host's allocator.
+// What the stack lots share: the record's catalogue stack data read from JSON, the "ResolveStack" answer and
+// the scratch generator made through the host's allocator.
 #include "function_catalogue/stack_case_json.h"
 
 #include <gtest/gtest.h>
@@ -76,16 +76,18 @@ TEST(StackCaseJson, TheResolveStackAnswer) {
     stack.frame_name = "Rig frame";
     stack.lumens_factor = 6.0;
     const json out = WriteResolvedStackJson(stack);
-    EXPECT_EQ(out, (json{{"frame",
-                          {{"enabled", true}, {"units", 3}, {"units_cross", 2}, {"pitch", 0.42}, {"cross_pitch", 0.65}}},
-                         {"cross_pitch_min_m", 0.6},
-                         {"pitch_source", "FRAME"},
-                         {"model_max", 4},
-                         {"frame_max_table", 3},
-                         {"frame_max_ceiling", 2},
-                         {"has_frame", true},
-                         {"frame_is_custom", false},
-                         {"lumens_factor", 6.0}}));
+    EXPECT_EQ(
+        out,
+        (json{{"frame",
+               {{"enabled", true}, {"units", 3}, {"units_cross", 2}, {"pitch", 0.42}, {"cross_pitch", 0.65}}},
+              {"cross_pitch_min_m", 0.6},
+              {"pitch_source", "FRAME"},
+              {"model_max", 4},
+              {"frame_max_table", 3},
+              {"frame_max_ceiling", 2},
+              {"has_frame", true},
+              {"frame_is_custom", false},
+              {"lumens_factor", 6.0}}));
     for (const auto& [source, name] : {std::pair{common_ketra::kPitchDatasheet, "DATASHEET"},
                                        std::pair{common_ketra::kPitchTyped, "TYPED"},
                                        std::pair{common_ketra::kPitchBodyHeight, "BODY_HEIGHT"},
