@@ -12,6 +12,7 @@
 #include "projector/optics/distance_moves.h"
 #include "projector/optics/optics_case.h"
 #include "projector/optics/optics_update.h"
+#include "projector/optics/range_and_cover.h"
 #include "projector/optics/recalculate_optics.h"
 #include "projector/optics/width_functions.h"
 
@@ -21,7 +22,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr double kCmPerMetre = 100.0;
 constexpr double kMetresPerCm = 0.01;
 
 // Values the host code never writes: what differs afterwards was written by it.
@@ -61,7 +61,7 @@ json AnswerOnOpticsCase(const json& in) {
 }
 
 json ResolveOpticsRangeStep(const json& in, OpticsCase& c) {
-    const double width = Number(in, "sw_m") * kCmPerMetre;
+    const double width = JsonMetresToCm(in, "sw_m");
     Float tr_min = 0.0;
     Float tr_max = 0.0;
     const bool trusted = ResolveOpticsRangeOnObject(&c.parameters, &c.resolved, width, tr_min, tr_max);
@@ -69,7 +69,7 @@ json ResolveOpticsRangeStep(const json& in, OpticsCase& c) {
 }
 
 json ResyncOpticsToTargetStep(const json& in, OpticsCase& c) {
-    const double distance = Number(in, "dist_m") * kCmPerMetre;
+    const double distance = JsonMetresToCm(in, "dist_m");
     BaseContainer& bc = c.parameters;
     bc.SetFloat(kProjectorThrowRatio, kUnsetThrowRatio);
     bc.SetFloat(kProjectorPixelSize, kUnsetPixelOrLux);
@@ -91,10 +91,10 @@ json ResyncOpticsToTargetStep(const json& in, OpticsCase& c) {
 }
 
 json ApplyScreenWidthInputStep(const json& in, OpticsCase& c) {
-    const double current_width = Number(in, "current_sw_m") * kCmPerMetre;
+    const double current_width = JsonMetresToCm(in, "current_sw_m");
     const double current_tr = Number(in, "current_tr");
-    const double scene_distance = Number(in, "scene_dist_m") * kCmPerMetre;
-    const double requested = Number(in, "requested_sw_m") * kCmPerMetre;
+    const double scene_distance = JsonMetresToCm(in, "scene_dist_m");
+    const double requested = JsonMetresToCm(in, "requested_sw_m");
     BaseContainer& bc = c.parameters;
     bc.SetFloat(kProjectorScreenWidth, current_width);
     bc.SetFloat(kProjectorThrowRatio, current_tr);
@@ -109,14 +109,14 @@ json ApplyScreenWidthInputStep(const json& in, OpticsCase& c) {
 }
 
 json ClampScreenWidthToThrowStep(const json& in, OpticsCase& c) {
-    const double distance = Number(in, "throw_dist_m") * kCmPerMetre;
-    const double requested = Number(in, "requested_sw_m") * kCmPerMetre;
+    const double distance = JsonMetresToCm(in, "throw_dist_m");
+    const double requested = JsonMetresToCm(in, "requested_sw_m");
     return ClampScreenWidthToThrowOnObject(c.parameters, &c.resolved, requested, distance) * kMetresPerCm;
 }
 
 json SnapScreenWidthOutOfLensGapStep(const json& in, OpticsCase& c) {
-    const double distance = Number(in, "throw_dist_m") * kCmPerMetre;
-    const double width = Number(in, "sw_m") * kCmPerMetre;
+    const double distance = JsonMetresToCm(in, "throw_dist_m");
+    const double width = JsonMetresToCm(in, "sw_m");
     return SnapScreenWidthOutOfLensGapOnObject(c.parameters, &c.resolved, width, distance) * kMetresPerCm;
 }
 
@@ -162,8 +162,8 @@ json OpticsFromTargetDistanceAnswer(const json& in) {
 
 json EditThrowDistanceAnswer(const json& in) {
     const bool measured = Flag(in, "measured");
-    const double current = Number(in, "current_dist_m") * kCmPerMetre;
-    const double requested = Number(in, "requested_m") * kCmPerMetre;
+    const double current = JsonMetresToCm(in, "current_dist_m");
+    const double requested = JsonMetresToCm(in, "requested_m");
     const DistanceMoveResult move =
         MoveScratchProjectorForDistance(measured, Vector(), Vector(0.0, 0.0, current), current, requested);
     const double wanted = move.changed ? move.distance : std::max(requested, kShortestWantedDistance);
@@ -173,8 +173,8 @@ json EditThrowDistanceAnswer(const json& in) {
 }
 
 json AxisMoveForDistanceAnswer(const json& in) {
-    const double current = Number(in, "current_dist_m") * kCmPerMetre;
-    const double wanted = Number(in, "wanted_dist_m") * kCmPerMetre;
+    const double current = JsonMetresToCm(in, "current_dist_m");
+    const double wanted = JsonMetresToCm(in, "wanted_dist_m");
     return MoveScratchProjectorForDistance(true, Vector(), Vector(0.0, 0.0, current), current, wanted)
         .axis_fraction;
 }
@@ -182,7 +182,7 @@ json AxisMoveForDistanceAnswer(const json& in) {
 json LensMoveForDistanceAnswer(const json& in) {
     const Vector lens = FromKetraPoint(ReadVec3JsonValue(in.at("lens_pos")));
     const Vector target = FromKetraPoint(ReadVec3JsonValue(in.at("target_pos")));
-    const double requested = Number(in, "requested_m") * kCmPerMetre;
+    const double requested = JsonMetresToCm(in, "requested_m");
     const DistanceMoveResult move =
         MoveScratchProjectorForDistance(true, lens, target, (target - lens).GetLength(), requested);
     if (!move.changed) return nullptr;

@@ -16,6 +16,7 @@
 #include "projector/object/projector_params.h"
 #include "projector/object/stack.h"
 #include "projector/optics/optics_update.h"
+#include "projector/optics/range_and_cover.h"
 #include "projector/optics/shift_functions.h"
 
 namespace cinema {
@@ -184,7 +185,7 @@ json ClampStoredShiftAnswer(const json& in) {
     bc.SetFloat(kProjectorShiftV, v);
     ReadImageCircleJson(in.at("image_circle"), c.record);
     const StackFrameInfo frame = ReadStackSettingsJson(in.at("frame"));
-    ClampStoredShiftOnObject(&bc, &c.record, frame, Number(in, "screen_width_m") * kCmPerMetre);
+    ClampStoredShiftOnObject(&bc, &c.record, frame, JsonMetresToCm(in, "screen_width_m"));
     const double clamped_h = bc.GetFloat(kProjectorShiftH);
     const double clamped_v = bc.GetFloat(kProjectorShiftV);
     return {{"h", clamped_h},
@@ -199,11 +200,11 @@ json ClampStackGapAnswer(const json& in) {
     bc.SetInt32(kProjectorKind, kCatalogueProjector);
     ReadImageCircleJson(in.at("image_circle"), c.record);
     StackFrameInfo frame = ReadStackSettingsJson(in.at("frame"));
-    frame.cross_pitch_min = Number(in, "cross_pitch_min_m") * kCmPerMetre;
-    bc.SetFloat(kStackExtraCrossGap, Number(in, "stored_gap_m") * kCmPerMetre);
+    frame.cross_pitch_min = JsonMetresToCm(in, "cross_pitch_min_m");
+    bc.SetFloat(kStackExtraCrossGap, JsonMetresToCm(in, "stored_gap_m"));
     bc.SetBool(kStackGapLimited, Flag(in, "was_held"));
     const bool changed =
-        ClampStackGapOnObject(&bc, &c.record, frame, Number(in, "screen_width_m") * kCmPerMetre);
+        ClampStackGapOnObject(&bc, &c.record, frame, JsonMetresToCm(in, "screen_width_m"));
     return {{"gap_m", bc.GetFloat(kStackExtraCrossGap) * kMetresPerCm},
             {"held", bc.GetBool(kStackGapLimited)},
             {"changed", changed}};
@@ -276,7 +277,7 @@ json RefitCustomFrameAnswer(const json& in) {
 json ShiftAfterRigMoveAnswer(const json& in) {
     const json& move = in.at("move");
     const Point2D move_cm{move.at(0).get<double>() * kCmPerMetre, move.at(1).get<double>() * kCmPerMetre};
-    const double width = std::max(Number(in, "screen_width") * kCmPerMetre, kNarrowestScreenWidth);
+    const double width = std::max(JsonMetresToCm(in, "screen_width"), kNarrowestScreenWidth);
     const double v = Number(in, "v");
     const double h = Number(in, "h");
     return ShiftPairJson(common_ketra::ShiftAfterRigMove(h, v, move_cm, width));
@@ -301,7 +302,7 @@ json StackUnitMissDistanceAnswer(const json& in) {
     common_ketra::StackPlacement placement;
     placement.resid_h = Number(in, "resid_h");
     placement.resid_v = Number(in, "resid_v");
-    const double width = std::max(Number(in, "screen_width") * kCmPerMetre, kNarrowestScreenWidth);
+    const double width = std::max(JsonMetresToCm(in, "screen_width"), kNarrowestScreenWidth);
     return {{"distance", common_ketra::StackUnitMissDistance(placement, width) * kMetresPerCm}};
 }
 
