@@ -12,7 +12,10 @@
 
 #include "function_catalogue/lot_adapter.h"
 #include "function_catalogue/lot_l1.h"
+#include "function_catalogue/lot_l12.h"
+#include "function_catalogue/lot_l13.h"
 #include "function_catalogue/lot_l14.h"
+#include "function_catalogue/lot_l15.h"
 #include "function_catalogue/lot_l17.h"
 #include "function_catalogue/lot_l2.h"
 #include "function_catalogue/lot_l3.h"
@@ -246,7 +249,10 @@ std::span<const ParityLot> ParityLots() {
         {"L5", ParityLotL5},
         {"L6", ParityLotL6},
         {"L8", ParityLotL8},
+        {"L12", ParityLotL12},
+        {"L13", ParityLotL13},
         {"L14", ParityLotL14},
+        {"L15", ParityLotL15},
         {"L17", ParityLotL17},
     };
     return kLots;
