@@ -118,7 +118,8 @@ json SpecCardAnswer(const json& in, const ProjectorDatabase& database) {
     std::vector<SpecCardLine> lines;
     const bool found = SpecCard(&database, projector, frame, lines);
     json cells = json::array();
-    for (const SpecCardLine& line : lines) cells.push_back(json::array({line.label.Utf8(), line.value.Utf8()}));
+    for (const SpecCardLine& line : lines)
+        cells.push_back(json::array({line.label.Utf8(), line.value.Utf8()}));
     return {{"found", found}, {"cells", std::move(cells)}};
 }
 

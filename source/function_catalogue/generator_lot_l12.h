@@ -14,8 +14,8 @@ namespace cinema {
 // The answer of the function: a bare number for "SpecParseId" and "PublishedLumens", an object otherwise.
 // "SpecParseId", "CommercialWindow" and "PublishedLumens" need no catalogue; every other name raises
 // "generator: L12 " + the name + " needs a database" without one, and "generator: no L12 function " + the
-// name with one when it is not "InfoTab", "Brands", "Pick" or "SpecCard" (matched exactly). The JSON library's
-// errors for a missing or mistyped input reach the caller.
+// name with one when it is not "InfoTab", "Brands", "Pick" or "SpecCard" (matched exactly). The JSON
+// library's errors for a missing or mistyped input reach the caller.
 nlohmann::json GeneratorLotL12(const std::string& function, const nlohmann::json& input,
                                const common_ketra::ProjectorDatabase* database);
 

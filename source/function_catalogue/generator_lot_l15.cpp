@@ -79,8 +79,8 @@ json GeneratorLotL15(const std::string& function, const json& input) {
     const ObjectHandle projector(BaseObject::Alloc(kProjectorObjectId));
     BaseContainer* parameters = projector ? projector->GetDataInstance() : nullptr;
     if (parameters == nullptr) throw std::runtime_error("cannot allocate a projector");
-    const ScratchProjectorFunction& entry = EntryByName(std::span<const ScratchProjectorFunction>(kL15Functions),
-                                                        function, kUnknownGeneratorL15Function);
+    const ScratchProjectorFunction& entry = EntryByName(
+        std::span<const ScratchProjectorFunction>(kL15Functions), function, kUnknownGeneratorL15Function);
     return entry.answer(input, *projector, *parameters);
 }
 

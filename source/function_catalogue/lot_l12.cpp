@@ -1,11 +1,14 @@
 #include "function_catalogue/lot_l12.h"
 
 #include <cctype>
+#include <filesystem>
 #include <limits>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "database_access.h"
 #include "db/catalogue_records.h"
@@ -78,13 +81,14 @@ json PublishedLumensAnswer(const json& in) {
     const double normal_ansi = in.value("lumens_normal_ansi", -1.0);
     const double eco_iso = in.value("lumens_eco_iso", -1.0);
     const double eco_ansi = in.value("lumens_eco_ansi", -1.0);
-    return {{"lumens", GeneratorLotL12("PublishedLumens", LumensInput(normal_iso, normal_ansi, eco_iso, eco_ansi),
-                                       nullptr)},
+    return {{"lumens", GeneratorLotL12("PublishedLumens",
+                                       LumensInput(normal_iso, normal_ansi, eco_iso, eco_ansi), nullptr)},
             {"report_lumens", ReportLumens(normal_iso, normal_ansi)}};
 }
 
 json ParseForeignKeyAnswer(const json& in) {
-    return {{"id", Gadget("ParseId", in, nullptr)}, {"id_spec_card", GeneratorLotL12("SpecParseId", in, nullptr)}};
+    return {{"id", Gadget("ParseId", in, nullptr)},
+            {"id_spec_card", GeneratorLotL12("SpecParseId", in, nullptr)}};
 }
 
 json CommercialWindowOfAnswer(const json& in) {
@@ -202,11 +206,10 @@ json OnProjectorPicked(const ProjectorDatabase& database, std::int32_t projector
     return GeneratorLotL12("Pick", {{"id_projector", projector}, {"current_lens_id", lens}}, &database);
 }
 
-json SpecSheetOf(const ProjectorDatabase& database, std::int32_t projector, std::int32_t lens, bool quad_pixel,
-                 std::int32_t frame_reference) {
-    json info_tab =
-        GeneratorLotL12("InfoTab", {{"id_projector", projector}, {"id_lens", lens}, {"quad_pixel", quad_pixel}},
-                        &database);
+json SpecSheetOf(const ProjectorDatabase& database, std::int32_t projector, std::int32_t lens,
+                 bool quad_pixel, std::int32_t frame_reference) {
+    json info_tab = GeneratorLotL12(
+        "InfoTab", {{"id_projector", projector}, {"id_lens", lens}, {"quad_pixel", quad_pixel}}, &database);
     json sheet = Gadget("InfoSheet",
                         {{"id_projector", projector},
                          {"id_lens", lens},
@@ -269,18 +272,19 @@ json ScanCatalogue(const ProjectorDatabase& database) {
         model["catalog"] = json::array({default_lens, default_ratio});
 
         std::vector<std::int32_t> lenses;
-        for (const common_ketra::LensRecord* lens : database.LensesOfProjector(p)) lenses.push_back(lens->IdLens);
+        for (const common_ketra::LensRecord* lens : database.LensesOfProjector(p))
+            lenses.push_back(lens->IdLens);
 
         json windows = json::array();
         for (const std::int32_t lens : lenses) {
             const common_ketra::RelationRecord* relation = database.FindRelation(p, lens);
             if (relation == nullptr) continue;
-            windows.push_back(json::array(
-                {lens, relation->CommercialRatioMin, relation->CommercialRatioMax,
-                 GeneratorLotL12("CommercialWindow",
-                                 {{"commercial_ratio_min", relation->CommercialRatioMin},
-                                  {"commercial_ratio_max", relation->CommercialRatioMax}},
-                                 &database)}));
+            windows.push_back(
+                json::array({lens, relation->CommercialRatioMin, relation->CommercialRatioMax,
+                             GeneratorLotL12("CommercialWindow",
+                                             {{"commercial_ratio_min", relation->CommercialRatioMin},
+                                              {"commercial_ratio_max", relation->CommercialRatioMax}},
+                                             &database)}));
         }
         model["windows"] = std::move(windows);
 

@@ -10,7 +10,8 @@ namespace cinema {
 
 namespace {
 
-constexpr std::string_view kCalcBlockFunctions[] = {"HonourRequest", "FloorCalcBlockInput", "FloorThrowRatioInput"};
+constexpr std::string_view kCalcBlockFunctions[] = {"HonourRequest", "FloorCalcBlockInput",
+                                                    "FloorThrowRatioInput"};
 
 }  // namespace
 

@@ -61,7 +61,8 @@ template <bool x>
 json DefImageAnswer(const json&) {
     const ScratchTestCard card;
     json values = json::array();
-    for (const common_ketra::TestCardOverlay& overlay : card.params.overlays) values.push_back(x ? overlay.x : overlay.y);
+    for (const common_ketra::TestCardOverlay& overlay : card.params.overlays)
+        values.push_back(x ? overlay.x : overlay.y);
     return {{"value", std::move(values)}};
 }
 

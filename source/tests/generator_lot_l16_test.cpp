@@ -57,7 +57,8 @@ TEST(GeneratorLotL16, BeamColour) {
     }
     // The colours are read before the missing switch is found.
     json no_switch = Slide("Pattern");
-    EXPECT_EQ(ErrorOf("BeamColour", no_switch), "[json.exception.out_of_range.403] key 'show_slide' not found");
+    EXPECT_EQ(ErrorOf("BeamColour", no_switch),
+              "[json.exception.out_of_range.403] key 'show_slide' not found");
     no_switch.erase("body");
     EXPECT_EQ(ErrorOf("BeamColour", no_switch), "[json.exception.out_of_range.403] key 'body' not found");
     json number_image = Beam("Pattern", true, false);

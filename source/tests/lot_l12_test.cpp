@@ -37,7 +37,8 @@ json Generator(const std::string& function, const json& input, const ProjectorDa
     return GeneratorLotL12(function, input, database);
 }
 
-std::string GeneratorErrorOf(const std::string& function, const json& input, const ProjectorDatabase* database) {
+std::string GeneratorErrorOf(const std::string& function, const json& input,
+                             const ProjectorDatabase* database) {
     try {
         GeneratorLotL12(function, input, database);
     } catch (const std::exception& e) {
@@ -104,7 +105,8 @@ TEST(LotL12, PublishedLumens) {
         {{{"lumens_normal_iso", std::nan("")}, {"lumens_normal_ansi", 10}}, 10.0, 10.0},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(Call("PublishedLumens", row.input), (json{{"lumens", row.lumens}, {"report_lumens", row.report}}))
+        EXPECT_EQ(Call("PublishedLumens", row.input),
+                  (json{{"lumens", row.lumens}, {"report_lumens", row.report}}))
             << row.input.dump();
     }
     EXPECT_EQ(ErrorOf("PublishedLumens", {{"lumens_eco_ansi", "4500"}}),
@@ -118,7 +120,8 @@ TEST(LotL12, ParseForeignKeyReadsTheTextTwice) {
     };
     for (const Row& row : {Row{"42", 42}, Row{"", 0}, Row{"4 2", 0}, Row{"-1", 0}, Row{"2147483648", 0},
                            Row{"2147483647", 2147483647}, Row{"007", 7}, Row{"+5", 0}}) {
-        EXPECT_EQ(Call("ParseForeignKey", {{"text", row.text}}), (json{{"id", row.id}, {"id_spec_card", row.id}}))
+        EXPECT_EQ(Call("ParseForeignKey", {{"text", row.text}}),
+                  (json{{"id", row.id}, {"id_spec_card", row.id}}))
             << row.text;
         EXPECT_EQ(Generator("SpecParseId", {{"text", row.text}}, nullptr), row.id) << row.text;
     }
@@ -140,7 +143,8 @@ TEST(LotL12, CommercialWindowOf) {
 
 TEST(LotL12, NamesNeedingACatalogueAskForTheDatabaseFirst) {
     for (const char* name : {"BrandsForMenu", "SpecSheetOf", "NoSuchFunction", "dbScan", ""}) {
-        EXPECT_EQ(ErrorOf(name, {{"id_projector", 10}}), std::string(name) + ": the case carries no database");
+        EXPECT_EQ(ErrorOf(name, {{"id_projector", 10}}),
+                  std::string(name) + ": the case carries no database");
         EXPECT_EQ(ErrorOf(name, json::array({1})), std::string(name) + ": the case carries no database");
         EXPECT_EQ(ErrorOf(name, nullptr), std::string(name) + ": the case carries no database");
     }
@@ -167,7 +171,8 @@ TEST(LotL12, TheCaseCatalogueIsCachedAndAFailedImportKeepsIt) {
     json respelled = database;
     respelled["Brands"] = respelled["brands"];
     respelled.erase("brands");
-    EXPECT_EQ(Call("BrandsForMenu", {{"database", respelled}}), (json{{"ids", json::array()}, {"labels", json::array()}}));
+    EXPECT_EQ(Call("BrandsForMenu", {{"database", respelled}}),
+              (json{{"ids", json::array()}, {"labels", json::array()}}));
     EXPECT_EQ(Call("BrandsForMenu", {{"database", database}}), brands);
 }
 
@@ -175,7 +180,8 @@ TEST(LotL12, DefaultLensAndPicks) {
     const json database = TwoModels();
     EXPECT_EQ(Call("DefaultLensForProjector", {{"database", database}, {"id_projector", 20}}),
               (json{{"id_lens", 0}, {"tr_min", 0.0}}));
-    EXPECT_EQ(ErrorOf("DefaultLensForProjector", {{"database", database}}), kMissing + "id_projector' not found");
+    EXPECT_EQ(ErrorOf("DefaultLensForProjector", {{"database", database}}),
+              kMissing + "id_projector' not found");
 
     // A pick with the default frame clears it and the hand accessory, and pairs the default lens.
     const json picked = Call("OnProjectorPicked", {{"database", database}, {"id_projector", 10}});
@@ -191,11 +197,12 @@ TEST(LotL12, DefaultLensAndPicks) {
     EXPECT_GE(picked["tr_after"].get<double>(), 1.2);
     EXPECT_LE(picked["tr_after"].get<double>(), 1.6);
     // The current lens is kept when the model has it.
-    EXPECT_EQ(Call("OnProjectorPicked", {{"database", database}, {"id_projector", 10}, {"current_lens_id", 101}})
-                  ["lens_id"],
+    EXPECT_EQ(Call("OnProjectorPicked",
+                   {{"database", database}, {"id_projector", 10}, {"current_lens_id", 101}})["lens_id"],
               101);
     // No relation: the lens and throw ratio stay, the throw ratio is answered as 0.
-    const json lone = Call("OnProjectorPicked", {{"database", database}, {"id_projector", 20}, {"current_lens_id", 7}});
+    const json lone =
+        Call("OnProjectorPicked", {{"database", database}, {"id_projector", 20}, {"current_lens_id", 7}});
     EXPECT_EQ(lone["has_projector"], true);
     EXPECT_EQ(lone["has_relation"], false);
     EXPECT_EQ(lone["lens_id"], 7);
@@ -314,7 +321,8 @@ TEST(GeneratorLotL12, InfoTabAndSpecCard) {
         ASSERT_EQ(cell.size(), 2u);
         EXPECT_TRUE(cell[0].is_string() && cell[1].is_string());
     }
-    EXPECT_EQ(GeneratorErrorOf("SpecCard", {{"frame", 0}}, catalogue.get()), kMissing + "id_projector' not found");
+    EXPECT_EQ(GeneratorErrorOf("SpecCard", {{"frame", 0}}, catalogue.get()),
+              kMissing + "id_projector' not found");
 }
 
 TEST(LotL12Sweep, ScanOfATestCatalogue) {
@@ -409,14 +417,19 @@ TEST_F(LotL12SharedCatalogue, DbScanSheetsOfTheAccessories) {
     const json sweep = Call("DbScan", json::object());
     ProjectorDatabase catalogue(file);
     ASSERT_TRUE(catalogue.Load());
-    const json& first = sweep["models"][0];
+    json first;
+    for (const json& model : sweep["models"]) {
+        if (model["id"] == 1) first = model;
+    }
+    ASSERT_TRUE(first.is_object());
     const std::vector<const common_ketra::ProjectorAccessoryRow*> rows = catalogue.ProjectorAccessories(1);
     ASSERT_FALSE(rows.empty());
     const std::size_t lenses = catalogue.LensesOfProjector(1).size();
     ASSERT_EQ(first["sheets"].size(), 2 + lenses + rows.size());
     const std::int32_t first_lens = catalogue.LensesOfProjector(1).front()->IdLens;
     EXPECT_EQ(first["sheets"][1 + lenses], SpecSheetOf(catalogue, 1, first_lens, false, -1));
-    EXPECT_EQ(first["sheets"][2 + lenses], SpecSheetOf(catalogue, 1, first_lens, false, rows[0]->IdAccessory));
+    EXPECT_EQ(first["sheets"][2 + lenses],
+              SpecSheetOf(catalogue, 1, first_lens, false, rows[0]->IdAccessory));
     // A catalogue frame reference reaches the card as its frame choice.
     EXPECT_NE(first["sheets"][2 + lenses]["card"], first["sheets"][0]["card"]);
     // Lens 12 has no relation with model 1: one more pick for it.

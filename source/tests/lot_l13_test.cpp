@@ -13,6 +13,7 @@
 #include "lot_call.h"
 #include "optics_case_json.h"
 #include "preferences.h"
+#include "projector_object_fixture.h"
 #include "projector/optics/optics_update.h"
 #include "projector/optics/recalculate_optics.h"
 #include "ui/gui/am_gadgets.h"
@@ -48,10 +49,11 @@ json LockedContext(bool lens_loss) {
 }
 
 json CaseInputs(double scene_distance) {
-    return {{"mode", "SW"},         {"sw_m", 3.0},        {"sw_request_m", 3.0},
-            {"l_m", 4.5},           {"pixel_mm", 1.5},    {"lux", 200},
-            {"throw_ratio", 1.5},   {"scene_dist_m", scene_distance}, {"target_drag", false},
-            {"previous_lens_count", -1}};
+    return {{"mode", "SW"},         {"sw_m", 3.0},
+            {"sw_request_m", 3.0},  {"l_m", 4.5},
+            {"pixel_mm", 1.5},      {"lux", 200},
+            {"throw_ratio", 1.5},   {"scene_dist_m", scene_distance},
+            {"target_drag", false}, {"previous_lens_count", -1}};
 }
 
 TEST(LotL13Table, StandsBetweenL12AndL14) {
@@ -64,18 +66,14 @@ TEST(LotL13Table, StandsBetweenL12AndL14) {
 }
 
 TEST(LotL13, RoutesToTheGadgetsOrTheGeneratorSide) {
-    const json request = {{"mode", "SW"}, {"sw_m", 2},      {"l_m", 3},        {"pixel_mm", 1},
-                          {"lux", 400},   {"sw_in_m", 4},   {"pixel_in_mm", 0}, {"lux_in", 0}};
+    const json request = {{"mode", "SW"}, {"sw_m", 2},    {"l_m", 3},         {"pixel_mm", 1},
+                          {"lux", 400},   {"sw_in_m", 4}, {"pixel_in_mm", 0}, {"lux_in", 0}};
     json gadget;
     EXPECT_EQ(Call("HonourRequest", request), GadgetCalcBlock(gadget, "HonourRequest", request));
-    EXPECT_EQ(Call("FloorThrowRatioInput", {{"tr", 0.0}}), GadgetCalcBlock(gadget, "FloorThrowRatioInput", {{"tr", 0.0}}));
+    EXPECT_EQ(Call("FloorThrowRatioInput", {{"tr", 0.0}}),
+              GadgetCalcBlock(gadget, "FloorThrowRatioInput", {{"tr", 0.0}}));
     EXPECT_EQ(Call("FloorCalcBlockInput", {{"mode", "L"}, {"value", -1}}),
               GadgetCalcBlock(gadget, "FloorCalcBlockInput", {{"mode", "L"}, {"value", -1}}));
-
-    const json optics = {{"context", LockedContext(false)}, {"inputs", CaseInputs(0.0)}};
-    json direct;
-    RecalculateOptics(direct, optics);
-    EXPECT_EQ(Call("RecalculateOptics", optics), direct);
 
     // Never the gadgets' own refusal.
     for (const char* name : {"honourRequest", "HonourRequests", "Floor", "InfoSheet", ""}) {
@@ -84,13 +82,27 @@ TEST(LotL13, RoutesToTheGadgetsOrTheGeneratorSide) {
     EXPECT_EQ(ErrorOf("HonourRequest", {{"mode", "sw"}}), "unknown mode: sw");
 }
 
+class LotL13Projector : public testing::ProjectorObjectTest {};
+
+TEST_F(LotL13Projector, RecalculateOpticsReachesTheGeneratorSide) {
+    const json optics = {{"context", LockedContext(false)}, {"inputs", CaseInputs(0.0)}};
+    json direct;
+    RecalculateOptics(direct, optics);
+    EXPECT_EQ(Call("RecalculateOptics", optics), direct);
+    EXPECT_EQ(direct, GeneratorLotL13("RecalculateOptics", optics));
+}
+
 TEST(LotL13, ScreenAndNominalThrowDistances) {
-    EXPECT_DOUBLE_EQ(Call("ScreenDistance", {{"floor_m", 0.00001}, {"tr", 1.5}, {"sw_m", 2}, {"measured_m", 0}}), 3.0);
-    EXPECT_DOUBLE_EQ(Call("ScreenDistance", {{"floor_m", 0.00001}, {"tr", 1.5}, {"sw_m", 2}, {"measured_m", 3}}), 3.0);
-    EXPECT_DOUBLE_EQ(Call("ScreenDistance", {{"floor_m", 0.00001}, {"tr", 0.9}, {"sw_m", 5}, {"measured_m", 3}}), 3.0);
+    EXPECT_DOUBLE_EQ(
+        Call("ScreenDistance", {{"floor_m", 0.00001}, {"tr", 1.5}, {"sw_m", 2}, {"measured_m", 0}}), 3.0);
+    EXPECT_DOUBLE_EQ(
+        Call("ScreenDistance", {{"floor_m", 0.00001}, {"tr", 1.5}, {"sw_m", 2}, {"measured_m", 3}}), 3.0);
+    EXPECT_DOUBLE_EQ(
+        Call("ScreenDistance", {{"floor_m", 0.00001}, {"tr", 0.9}, {"sw_m", 5}, {"measured_m", 3}}), 3.0);
     for (const double floor : {0.001, 0.0, 0.0001}) {
-        EXPECT_EQ(ErrorOf("ScreenDistance", {{"floor_m", floor}, {"tr", 1.5}, {"sw_m", 2}, {"measured_m", 0}}),
-                  "C4D measures against 0.001 cm only");
+        EXPECT_EQ(
+            ErrorOf("ScreenDistance", {{"floor_m", floor}, {"tr", 1.5}, {"sw_m", 2}, {"measured_m", 0}}),
+            "C4D measures against 0.001 cm only");
     }
     // The floor is checked before the other keys are read.
     EXPECT_EQ(ErrorOf("ScreenDistance", {{"floor_m", 0.00001}}), kMissing + "tr' not found");
@@ -127,8 +139,9 @@ TEST(LotL13, ACaseRaisingInsideTheScopeLeavesTheThreadAsItWas) {
         EXPECT_EQ(ProjectorPreferences::LensLossPreference(), before);
         EXPECT_EQ(InjectedOpticsRelations(), nullptr);
     }
-    EXPECT_EQ(ErrorOf("ThrowRatioToReselectLens", {{"context", LockedContext(true)}, {"inputs", CaseInputs(0)}}),
-              kMissing + "scene_dist_m' not found");
+    EXPECT_EQ(
+        ErrorOf("ThrowRatioToReselectLens", {{"context", LockedContext(true)}, {"inputs", CaseInputs(0)}}),
+        kMissing + "scene_dist_m' not found");
     EXPECT_EQ(InjectedOpticsRelations(), nullptr);
 }
 
@@ -140,7 +153,7 @@ TEST(LotL13, ThrowRatioToReselectLens) {
                     {{"context", context}, {"inputs", CaseInputs(0.0)}, {"scene_dist_m", scene}});
     };
     EXPECT_DOUBLE_EQ(ratio(unlocked, 6.0).get<double>(), 2.0);
-    EXPECT_EQ(ratio(unlocked, 0.0), nullptr);            // no usable distance
+    EXPECT_EQ(ratio(unlocked, 0.0), nullptr);              // no usable distance
     EXPECT_EQ(ratio(LockedContext(false), 6.0), nullptr);  // a locked lens
     EXPECT_EQ(ratio(testing::CustomCaseContext(), 6.0), nullptr);
 }
@@ -152,21 +165,23 @@ TEST(LotL13, PixelSizeAfterQuadPixelToggle) {
         bool drive;
         double pixel;
     };
-    for (const Row& row : {Row{"Pixel", true, true, 0.75}, Row{"Pixel", false, true, 3.0},
-                           Row{"SW", true, true, 1.5}, Row{"Pixel", true, false, 1.5}, Row{"Lux", false, true, 1.5}}) {
+    for (const Row& row :
+         {Row{"Pixel", true, true, 0.75}, Row{"Pixel", false, true, 3.0}, Row{"SW", true, true, 1.5},
+          Row{"Pixel", true, false, 1.5}, Row{"Lux", false, true, 1.5}}) {
         EXPECT_DOUBLE_EQ(Call("PixelSizeAfterQuadPixelToggle", {{"mode", row.mode},
-                                                                 {"pixel_mm", 1.5},
-                                                                 {"enabled", row.enabled},
-                                                                 {"has_quad_pixel_drive", row.drive}}),
+                                                                {"pixel_mm", 1.5},
+                                                                {"enabled", row.enabled},
+                                                                {"has_quad_pixel_drive", row.drive}}),
                          row.pixel)
             << row.mode << row.enabled << row.drive;
     }
     EXPECT_EQ(ErrorOf("PixelSizeAfterQuadPixelToggle",
                       {{"mode", "Pixel"}, {"pixel_mm", 1.5}, {"enabled", 1}, {"has_quad_pixel_drive", true}}),
               kNotBoolean + "number");
-    EXPECT_EQ(ErrorOf("PixelSizeAfterQuadPixelToggle",
-                      {{"mode", "Pixel"}, {"pixel_mm", 1.5}, {"enabled", true}, {"has_quad_pixel_drive", "yes"}}),
-              kNotBoolean + "string");
+    EXPECT_EQ(
+        ErrorOf("PixelSizeAfterQuadPixelToggle",
+                {{"mode", "Pixel"}, {"pixel_mm", 1.5}, {"enabled", true}, {"has_quad_pixel_drive", "yes"}}),
+        kNotBoolean + "string");
 }
 
 TEST(LotL13, CustomThrowRatioRange) {

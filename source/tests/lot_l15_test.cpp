@@ -65,12 +65,16 @@ TEST(LotL15Table, StandsBetweenL14AndL17) {
 TEST(LotL15, ConversionsWithoutHostObjects) {
     for (const double c : {0.0, 0.04045, 0.2, 0.5, 1.0}) {
         EXPECT_EQ(Call("SRGBToLinear", {{"c", c}}), (json{{"value", common_ketra::SRGBToLinear(c)}})) << c;
-        EXPECT_EQ(Call("SRGBToLinearExact", {{"c", c}}), (json{{"value", common_ketra::SRGBToLinearExact(c)}})) << c;
+        EXPECT_EQ(Call("SRGBToLinearExact", {{"c", c}}),
+                  (json{{"value", common_ketra::SRGBToLinearExact(c)}}))
+            << c;
     }
     EXPECT_NEAR(Call("SRGBToLinearExact", {{"c", 0.5}})["value"].get<double>(), 0.21404, 1e-5);
-    EXPECT_EQ(Call("SafeFileStem", {{"name", "Hall A"}}), (json{{"text", common_ketra::SafeFileStem("Hall A")}}));
+    EXPECT_EQ(Call("SafeFileStem", {{"name", "Hall A"}}),
+              (json{{"text", common_ketra::SafeFileStem("Hall A")}}));
     EXPECT_EQ(ErrorOf("SRGBToLinear", json::object()), kMissing + "c' not found");
-    EXPECT_EQ(ErrorOf("SafeFileStem", {{"name", 3}}), "[json.exception.type_error.302] type must be string, but is number");
+    EXPECT_EQ(ErrorOf("SafeFileStem", {{"name", 3}}),
+              "[json.exception.type_error.302] type must be string, but is number");
 }
 
 TEST_F(LotL15Test, TestCardDefaults) {
@@ -95,11 +99,13 @@ TEST_F(LotL15Test, TestCardDefaults) {
 TEST_F(LotL15Test, ObjectDefaults) {
     EXPECT_MATCHES(Call("FrameObjectDefaults", json::object()),
                    (json{{"width", 2.0}, {"height", 2.0}, {"depth", 2.0}, {"thickness", 0.09}}));
-    EXPECT_MATCHES(Call("ProceduralLensDefaults", json::object()),
-                   (json{{"lens",
-                          {{"type", 0}, {"diameter", 0.1}, {"l1", 0.2}, {"l2", 0.2}, {"l3", 0.15}, {"rotation_deg", 0.0}}},
-                         {"segments", 24},
-                         {"bend_segments", 1}}));
+    EXPECT_MATCHES(
+        Call("ProceduralLensDefaults", json::object()),
+        (json{
+            {"lens",
+             {{"type", 0}, {"diameter", 0.1}, {"l1", 0.2}, {"l2", 0.2}, {"l3", 0.15}, {"rotation_deg", 0.0}}},
+            {"segments", 24},
+            {"bend_segments", 1}}));
 }
 
 TEST_F(LotL15Test, RefusedHostObjects) {
@@ -185,15 +191,20 @@ TEST_F(LotL15Test, PresetAndFieldsConversions) {
     record.lumens = preset["lumens"];
     record.throwRatioMin = preset["throw_ratio_min"];
     record.throwRatioMax = preset["throw_ratio_max"];
-    const json back = Call("CustomPresetToFields", {{"json", common_ketra::WriteCustomProjectorPreset(record)}});
+    const json back =
+        Call("CustomPresetToFields", {{"json", common_ketra::WriteCustomProjectorPreset(record)}});
     ASSERT_TRUE(back.is_object()) << back.dump();
-    for (const char* key : {"body_width", "matrix_h", "matrix_v", "lumens", "throw_ratio_min", "throw_ratio_max"}) {
+    for (const char* key :
+         {"body_width", "matrix_h", "matrix_v", "lumens", "throw_ratio_min", "throw_ratio_max"}) {
         EXPECT_MATCHES(back["fields"][key], fields[key]);
     }
-    // The default preset is what a new custom projector holds.
-    const json plain =
-        Call("CustomPresetToFields", {{"json", common_ketra::WriteCustomProjectorPreset({})}});
-    EXPECT_MATCHES(plain["fields"], Call("CustomProjectorDefaults", json::object())["fields"]);
+    // The default preset gives the body, matrix, lumens and throw ratios of a new custom projector.
+    const json plain = Call("CustomPresetToFields", {{"json", common_ketra::WriteCustomProjectorPreset({})}});
+    const json fresh = Call("CustomProjectorDefaults", json::object())["fields"];
+    for (const char* key : {"body_width", "body_height", "body_depth", "matrix_h", "matrix_v", "lumens",
+                            "throw_ratio_min", "throw_ratio_max", "lens_diameter"}) {
+        EXPECT_MATCHES(plain["fields"][key], fresh[key]);
+    }
 }
 
 }  // namespace

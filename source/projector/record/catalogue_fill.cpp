@@ -128,7 +128,8 @@ bool ApplyModelPickResetsWith(const BaseContainer& bc, const common_ketra::Proje
         pick = database->ResolveThrowRatio(bc.GetInt32(kProjectorModel), bc.GetInt32(kProjectorLens), 0.0);
     }
     if (reset_choices) {
-        if (common_ketra::AccessoryIdFromFrameChoice(bc.GetInt32(kFrameChoice)) > 0) write_int32(kFrameChoice, 0);
+        if (common_ketra::AccessoryIdFromFrameChoice(bc.GetInt32(kFrameChoice)) > 0)
+            write_int32(kFrameChoice, 0);
         write_int32(kHandAccessory, 0);
         write_bool(kProjectorQuadPixel, false);
     }
