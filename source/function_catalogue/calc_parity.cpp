@@ -13,9 +13,13 @@
 #include "function_catalogue/json_list.h"
 #include "function_catalogue/lot_adapter.h"
 #include "function_catalogue/lot_l1.h"
+#include "function_catalogue/lot_l11.h"
+#include "function_catalogue/lot_l18.h"
 #include "function_catalogue/lot_l3.h"
+#include "function_catalogue/lot_l4.h"
 #include "function_catalogue/lot_l6.h"
 #include "function_catalogue/lot_l8.h"
+#include "function_catalogue/parity_cases_folder.h"
 #include "function_catalogue/parity_compare.h"
 #include "function_catalogue/parity_json.h"
 #include "function_catalogue/parity_report.h"
@@ -179,6 +183,8 @@ json RunCases(const ParityRequest& request, std::span<const ParityLot> lots, Par
         return report;
     }
 
+    // Relative paths that cases name are taken from the cases file's folder.
+    const ScopedParityCasesFolder cases_folder(request.cases_path);
     const double tolerance = cases_file.value("tolerance", 1e-6);
     const double rel_tolerance = cases_file.value("rel_tolerance", 0.0);
 
@@ -238,8 +244,11 @@ std::span<const ParityLot> ParityLots() {
         {"adapter", ParityLotAdapter},
         {"L1", ParityLotL1},
         {"L3", ParityLotL3},
+        {"L4", ParityLotL4},
         {"L6", ParityLotL6},
         {"L8", ParityLotL8},
+        {"L11", ParityLotL11},
+        {"L18", ParityLotL18},
     };
     return kLots;
 }

@@ -525,6 +525,21 @@ TEST_F(ParityRunnerTest, FailedRunSetsTheProgramExitCode) {
     }
 }
 
+TEST(ParityLotTable, LotsStandInTheFixedOrder) {
+    const std::vector<std::string> order = {"adapter", "L1", "L2",  "L3",  "L4",  "L5",  "L6",  "L7", "L8",
+                                            "L11",     "L12", "L13", "L14", "L15", "L16", "L17", "L18"};
+    std::size_t next = 0;
+    for (const ParityLot& lot : ParityLots()) {
+        std::size_t at = next;
+        while (at < order.size() && order[at] != lot.name) ++at;
+        ASSERT_LT(at, order.size()) << lot.name << " is out of order or not a lot name";
+        next = at + 1;
+    }
+    for (const char* answering : {"adapter", "L1", "L3", "L4", "L6", "L8", "L11", "L18"}) {
+        EXPECT_NE(FindParityLot(ParityLots(), answering), nullptr) << answering;
+    }
+}
+
 TEST(ParityLotTable, FindsLotsByExactName) {
     EXPECT_NE(FindParityLot(ParityLots(), "adapter"), nullptr);
     EXPECT_EQ(FindParityLot(ParityLots(), "Adapter"), nullptr);

@@ -93,7 +93,9 @@ TEST(LotL6Table, StandsInTheLotTableAfterL3) {
     ASSERT_NE(lot, nullptr);
     EXPECT_EQ(lot->function, &ParityLotL6);
     EXPECT_EQ(FindParityLot(lots, "l6"), nullptr);
-    EXPECT_STREQ((lot - 1)->name, "L3");
+    const ParityLot* l3 = FindParityLot(lots, "L3");
+    ASSERT_NE(l3, nullptr);
+    EXPECT_LT(l3, lot);
 }
 
 TEST(LotL6Reading, NumbersFallBackAndNeverRaise) {
