@@ -1,6 +1,7 @@
 // "CasingSave" of lot "L11" (the casing painted and saved as a PNG in a scratch folder of the case, loaded
 // back, its file read and everything digested) against the painting and saving alone
-// (RenderCasingTexture of the same default casing): the case's own work should stay within half as much again.
+// (RenderCasingTexture of the same default casing): the case's own work should stay within half as much
+// again.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -50,10 +51,10 @@ void PrintLoad() {
 
 int main(int argc, char** argv) {
     PrintLoad();
-    const int result = halyx_bench::RunWithRatios(
-        argc, argv,
-        {{"CasingSave through the lot / RenderCasingTexture alone", "BM_CasingSaveThroughTheLot",
-          "BM_RenderCasingTextureAlone", 1.5}});
+    const int result =
+        halyx_bench::RunWithRatios(argc, argv,
+                                   {{"CasingSave through the lot / RenderCasingTexture alone",
+                                     "BM_CasingSaveThroughTheLot", "BM_RenderCasingTextureAlone", 1.5}});
     PrintLoad();
     return result;
 }

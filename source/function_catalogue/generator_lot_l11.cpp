@@ -135,8 +135,9 @@ json& GeneratorLotL11(json& output, const std::string& function, const json& inp
         }
     }
     const ScratchGenerator generator;
-    const GeneratorL11Function& entry = EntryByName(std::span<const GeneratorL11Function>(kFunctionsOnAGenerator),
-                                                    function, kUnknownGeneratorL11Function);
+    const GeneratorL11Function& entry =
+        EntryByName(std::span<const GeneratorL11Function>(kFunctionsOnAGenerator), function,
+                    kUnknownGeneratorL11Function);
     output = entry.answer(input, *generator);
     return output;
 }

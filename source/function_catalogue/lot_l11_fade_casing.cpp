@@ -47,14 +47,15 @@ void SampleFadeKnots(json& out, const json& input, const std::vector<double>& po
     GradientKnots knots;
     if (input.is_object() && input.contains("knots")) {
         for (const json& knot : input.at("knots")) {
-            knots.knots.push_back({knot.at(0).get<double>(), knot.at(1).get<double>(), knot.at(2).get<double>(),
-                                   knot.at(3).get<double>()});
+            knots.knots.push_back({knot.at(0).get<double>(), knot.at(1).get<double>(),
+                                   knot.at(2).get<double>(), knot.at(3).get<double>()});
         }
     } else {
         const Float lens_alpha = input.value("lens_alpha", kDefaultLensAlpha);
         const Float end = input.value("end", kDefaultFadeEnd);
         const Float bias = input.value("bias", kDefaultFadeBias);
-        knots.knots = {{0.0, lens_alpha, bias, kFadeInterpolation}, {end, 0.0, kFadeEndBias, kFadeInterpolation}};
+        knots.knots = {{0.0, lens_alpha, bias, kFadeInterpolation},
+                       {end, 0.0, kFadeEndBias, kFadeInterpolation}};
     }
     std::vector<Float> samples;
     if (!knots.Sample(positions, samples)) throw std::runtime_error("the gradient could not be sampled");

@@ -150,9 +150,12 @@ json FitTiltedProjectionConeAnswer(const json& in, const LensShiftPair& shift) {
     const double throw_ratio = Number(in, "throw_ratio");
     const common_ketra::TiltedCone cone =
         common_ketra::FitTiltedProjectionCone(throw_ratio, aspect, shift.h, shift.v, kConeMargin, kConeCap);
-    return {{"axis", WriteVec3Json(cone.axis)},     {"max_u", cone.max_u},
-            {"max_v", cone.max_v},                  {"tilt_x", WriteVec3Json(cone.tilt_x)},
-            {"tilt_y", WriteVec3Json(cone.tilt_y)}, {"tilt_z", WriteVec3Json(cone.tilt_z)}};
+    return {{"axis", WriteVec3Json(cone.axis)},
+            {"max_u", cone.max_u},
+            {"max_v", cone.max_v},
+            {"tilt_x", WriteVec3Json(cone.tilt_x)},
+            {"tilt_y", WriteVec3Json(cone.tilt_y)},
+            {"tilt_z", WriteVec3Json(cone.tilt_z)}};
 }
 
 json ProjectionGateScaleAnswer(const json& in, const LensShiftPair& shift) {
@@ -183,7 +186,8 @@ json FitUntiltedConeTangentAnswer(const json& in, const LensShiftPair& shift) {
 json UntiltedGoboWindowAnswer(const json& in, const LensShiftPair& shift) {
     const double aspect = Number(in, "aspect");
     const double throw_ratio = Number(in, "throw_ratio");
-    const common_ketra::GoboSquare gobo = common_ketra::UntiltedGoboWindow(throw_ratio, aspect, shift.h, shift.v);
+    const common_ketra::GoboSquare gobo =
+        common_ketra::UntiltedGoboWindow(throw_ratio, aspect, shift.h, shift.v);
     return {{"cone_tangent", gobo.cone_tangent}, {"side", gobo.side}, {"u0", gobo.u0}, {"v0", gobo.v0}};
 }
 

@@ -35,7 +35,11 @@ double Number(const json& in, const char* key) {
 }
 
 json ImageWindowJson(const ImageWindow& w) {
-    return {{"x0", w.x0}, {"x1", w.x1}, {"y0", w.y0}, {"y1", w.y1}, {"tan_half_h", w.tan_half_h},
+    return {{"x0", w.x0},
+            {"x1", w.x1},
+            {"y0", w.y0},
+            {"y1", w.y1},
+            {"tan_half_h", w.tan_half_h},
             {"tan_half_v", w.tan_half_v}};
 }
 

@@ -14,8 +14,8 @@
 namespace cinema {
 namespace {
 
-using nlohmann::json;
 using common_ketra::testing::ErrorOf;
+using nlohmann::json;
 
 json Call(const std::string& function, const json& input) {
     json out;
@@ -41,8 +41,9 @@ TEST_F(GeneratorLotL11Test, GoboEdgesAndWindows) {
     EXPECT_EQ(edge(4, 1920, true), 7680);
     EXPECT_EQ(edge(5, 1920, true), 8192);
     EXPECT_EQ(edge(0.25, 1920.7, false), 480);  // the card width cut toward zero
-    EXPECT_NE(ErrorOf([] { Call("GoboEdge", {{"for_render", 1}, {"card_w", 1}, {"side", 1}}); })
-                  .find("type must be boolean"),
+    EXPECT_NE(ErrorOf([] {
+                  Call("GoboEdge", {{"for_render", 1}, {"card_w", 1}, {"side", 1}});
+              }).find("type must be boolean"),
               std::string::npos);
 
     const auto window = [](double aspect) {
@@ -55,8 +56,9 @@ TEST_F(GeneratorLotL11Test, GoboEdgesAndWindows) {
         for (int i = 0; i < 4; ++i) EXPECT_NEAR(w[i].get<double>(), expected[i], 1e-15) << flat << " " << i;
     }
     EXPECT_NEAR(window(0.5)["window"][3].get<double>(), 1.2, 1e-15);
-    EXPECT_NE(ErrorOf([] { Call("GoboWindow", {{"aspect", 1}, {"gobo", {{"u0", 0}, {"v0", 0}}}}); })
-                  .find("key 'side' not found"),
+    EXPECT_NE(ErrorOf([] {
+                  Call("GoboWindow", {{"aspect", 1}, {"gobo", {{"u0", 0}, {"v0", 0}}}});
+              }).find("key 'side' not found"),
               std::string::npos);
 }
 
@@ -65,7 +67,9 @@ TEST_F(GeneratorLotL11Test, ModelBehindTheName) {
     EXPECT_EQ(Call("ModelBehind", {{"model", "X1"}, {"name", "Hall A X1"}}), json({{"value", ""}}));
     EXPECT_EQ(Call("ModelBehind", {{"model", ""}, {"name", "Hall A"}}), json({{"value", ""}}));
     EXPECT_EQ(Call("ModelBehind", {{"model", "Lumière"}, {"name", "Salle"}}), json({{"value", "Lumière"}}));
-    EXPECT_NE(ErrorOf([] { Call("ModelBehind", {{"name", "A"}}); }).find("key 'model' not found"),
+    EXPECT_NE(ErrorOf([] {
+                  Call("ModelBehind", {{"name", "A"}});
+              }).find("key 'model' not found"),
               std::string::npos);
 }
 
@@ -107,10 +111,12 @@ TEST_F(GeneratorLotL11Test, TilesOfAScratchGenerator) {
     EXPECT_NE(Call("IcNameBand", {{"width", 100}, {"height", 20}, {"pad", 2}, {"name", "Corvessa"}})["band"],
               band["band"]);
     for (const auto& [w, h] : {std::pair{7, 20}, std::pair{100, 5}}) {
-        EXPECT_EQ(Call("IcNameBand", {{"width", w}, {"height", h}, {"pad", 2}, {"name", "A"}}), json(nullptr));
+        EXPECT_EQ(Call("IcNameBand", {{"width", w}, {"height", h}, {"pad", 2}, {"name", "A"}}),
+                  json(nullptr));
     }
-    EXPECT_NE(ErrorOf([] { Call("IcNameBand", {{"width", 100}, {"height", 20}, {"pad", 2}}); })
-                  .find("key 'name' not found"),
+    EXPECT_NE(ErrorOf([] {
+                  Call("IcNameBand", {{"width", 100}, {"height", 20}, {"pad", 2}});
+              }).find("key 'name' not found"),
               std::string::npos);
 }
 

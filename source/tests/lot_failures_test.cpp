@@ -10,6 +10,7 @@
 #include "function_catalogue/lot_l11.h"
 #include "function_catalogue/lot_l18.h"
 #include "function_catalogue/lot_l4.h"
+#include "halyx_build_paths.h"
 #include "host/file_io.h"
 #include "host/gradient.h"
 #include "host/memory.h"
@@ -20,7 +21,6 @@
 #include "registration.h"
 #include "scoped_environment.h"
 #include "shader_fixture.h"
-#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {
@@ -72,10 +72,14 @@ TEST_F(LotFailures, EachHostFailureGivesItsText) {
          picture, "no camera"},
         {"a refused gate box", [] { FailNextObjectAllocations(1); }, ParityLotL18, "ProjectionGateBox", beam,
          "ProjectionGateBox: no OpenBox"},
-        {"a refused generator", [] { FailNextMemoryAllocations(1); }, ParityLotL11, "IcSolidTile", json::object(),
+        {"a refused generator", [] { FailNextMemoryAllocations(1); }, ParityLotL11, "IcSolidTile",
+         json::object(), "no scratch generator"},
+        {"a refused generator for a name band",
+         [] { FailNextMemoryAllocations(1); },
+         ParityLotL11,
+         "NameBandImage",
+         {{"width", 100}, {"height", 20}, {"pad", 2}, {"name", "A"}},
          "no scratch generator"},
-        {"a refused generator for a name band", [] { FailNextMemoryAllocations(1); }, ParityLotL11, "NameBandImage",
-         {{"width", 100}, {"height", 20}, {"pad", 2}, {"name", "A"}}, "no scratch generator"},
         {"a refused generator before an unknown name", [] { FailNextMemoryAllocations(1); }, nullptr,
          "NoSuchImage", json::object(), "no scratch generator"},
         {"a refused ramp bitmap",
@@ -83,17 +87,28 @@ TEST_F(LotFailures, EachHostFailureGivesItsText) {
              ResetSharedGeneratedImages();
              FailNextBitmapAllocations(1);
          },
-         ParityLotL11, "BeamFadeRampImage", {{"intensity", 0.5}}, "no fade ramp"},
+         ParityLotL11,
+         "BeamFadeRampImage",
+         {{"intensity", 0.5}},
+         "no fade ramp"},
         {"a refused tile bitmap",
          [] {
              ResetSharedGeneratedImages();
              FailNextBitmapAllocations(1);
          },
          ParityLotL11, "ScreenFillTile", json::object(), "no screen tile"},
-        {"a refused gradient", [] { FailNextGradientPreparations(1); }, ParityLotL11, "BeamFadeAlpha",
-         {{"s", 0.2}}, "the gradient could not be sampled"},
-        {"a refused preference ramp", [] { FailNextGradientPreparations(1); }, ParityLotL11, "BeamFadePrefRows",
-         {{"count", 4}}, "the preference ramp could not be sampled"},
+        {"a refused gradient",
+         [] { FailNextGradientPreparations(1); },
+         ParityLotL11,
+         "BeamFadeAlpha",
+         {{"s", 0.2}},
+         "the gradient could not be sampled"},
+        {"a refused preference ramp",
+         [] { FailNextGradientPreparations(1); },
+         ParityLotL11,
+         "BeamFadePrefRows",
+         {{"count", 4}},
+         "the preference ramp could not be sampled"},
         {"a saved casing that does not read", [] { maxon::FailNextFileReads(1); }, ParityLotL11, "CasingSave",
          json::object(), "the saved casing does not load"},
     };
@@ -118,7 +133,8 @@ TEST_F(LotFailures, EachHostFailureGivesItsText) {
 
     // No shader: an answer, with the digest of no bytes.
     FailNextShaderAllocations(1);
-    EXPECT_EQ(ParityLotL11("CasingShader", {{"width", 0.8}, {"height", 0.4}, {"depth", 1.1}, {"lens_diameter", 0.1}}),
+    EXPECT_EQ(ParityLotL11("CasingShader",
+                           {{"width", 0.8}, {"height", 0.4}, {"depth", 1.1}, {"lens_diameter", 0.1}}),
               json({{"ok", false}, {"width", 0}, {"height", 0}, {"rgb", "14650fb0739d0383"}}));
 
     // Nothing is left: every injected failure was taken, no scratch file or folder stays.

@@ -9,6 +9,7 @@
 
 #include "function_catalogue/lot_l11.h"
 #include "function_catalogue/picture_json.h"
+#include "halyx_build_paths.h"
 #include "host/document.h"
 #include "host/file_io.h"
 #include "host/gradient.h"
@@ -16,9 +17,9 @@
 #include "preferences.h"
 #include "projector/build/casing_material.h"
 #include "projector/build/casing_objects.h"
+#include "shader/projector_texture_shader.h"
 #include "scoped_environment.h"
 #include "shader_fixture.h"
-#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {
@@ -57,7 +58,8 @@ TEST(L11FadeCases, DefaultKnotsAndGivenOnes) {
     // Given knots ignore the three.
     const json knots = {{0, 1, 0.5, 3}, {0.5, 0.25, 0.5, 3}, {1, 0, 0.5, 3}};
     const json given = Call("BeamFadeGradient", {{"t", at}, {"knots", knots}});
-    EXPECT_EQ(given, Call("BeamFadeGradient", {{"t", at}, {"knots", knots}, {"lens_alpha", 0.9}, {"end", 0.1}}));
+    EXPECT_EQ(given,
+              Call("BeamFadeGradient", {{"t", at}, {"knots", knots}, {"lens_alpha", 0.9}, {"end", 0.1}}));
     EXPECT_EQ(given, json({{"values", Samples({{0, 1, 0.5, 3}, {0.5, 0.25, 0.5, 3}, {1, 0, 0.5, 3}}, at)}}));
     EXPECT_EQ(Call("BeamFadeGradient", {{"t", json::array()}}), json({{"values", json::array()}}));
 
@@ -127,10 +129,11 @@ TEST_F(L11CasingCases, TheCasingShaderPicture) {
     unbranded["unbranded"] = true;
     unbranded["offset_x"] = 0.1;
     EXPECT_NE(Call("CasingShader", unbranded)["rgb"], PixelDigest(rgb));
-    EXPECT_NE(ErrorOf("CasingShader", {{"width", 1}, {"height", 1}, {"depth", 1}}).find("key 'lens_diameter'"),
-              std::string::npos);
-    EXPECT_NE(ErrorOf("CasingShader", {{"width", 1}, {"height", 1}, {"depth", 1}, {"lens_diameter", 0.1},
-                                       {"unbranded", 1}})
+    EXPECT_NE(
+        ErrorOf("CasingShader", {{"width", 1}, {"height", 1}, {"depth", 1}}).find("key 'lens_diameter'"),
+        std::string::npos);
+    EXPECT_NE(ErrorOf("CasingShader",
+                      {{"width", 1}, {"height", 1}, {"depth", 1}, {"lens_diameter", 0.1}, {"unbranded", 1}})
                   .find("type must be boolean"),
               std::string::npos);
 }
@@ -158,7 +161,8 @@ TEST_F(L11CasingCases, SavedCasingsAreNumberedReadBackAndLeaveNoFile) {
     // The same casing written directly gives the same picture and the same file.
     CasingParams casing;
     const fs::path direct = tmp / "direct.png";
-    ASSERT_TRUE(RenderCasingTexture(Filename::FromPath(direct), casing, ResolveProceduralCasingFrame(casing)));
+    ASSERT_TRUE(
+        RenderCasingTexture(Filename::FromPath(direct), casing, ResolveProceduralCasingFrame(casing)));
     const auto bytes = maxon::IoReadFile(maxon::Url::FromFilename(Filename::FromPath(direct)));
     ASSERT_TRUE(bytes);
     EXPECT_EQ(first["file"], PixelDigest(bytes.GetValue()));
@@ -171,12 +175,12 @@ TEST_F(L11CasingCases, SavedCasingsAreNumberedReadBackAndLeaveNoFile) {
 }
 
 TEST_F(L11CasingCases, AFailedSaveIsAnAnswerAFailedLoadAnError) {
-    FailNextFileWrites(1);
+    maxon::FailNextFileWrites(1);
     EXPECT_EQ(Call("CasingSave", json::object()), json({{"ok", false}}));
-    FailNextFileWrites(0);
-    FailNextFileReads(1);
+    maxon::FailNextFileWrites(0);
+    maxon::FailNextFileReads(1);
     EXPECT_EQ(ErrorOf("CasingSave", json::object()), "the saved casing does not load");
-    FailNextFileReads(0);
+    maxon::FailNextFileReads(0);
     EXPECT_NE(ErrorOf("CasingSave", {{"body_w", "80"}}).find("type must be number"), std::string::npos);
     // A temporary folder that cannot take the scratch folder: the file system's error.
     const common_ketra::testing::ScopedEnvironment tmpdir("TMPDIR", "/nonexistent/halyx");

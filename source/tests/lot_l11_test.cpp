@@ -61,8 +61,9 @@ TEST_F(LotL11, TheTestCardNamesReachTheirCases) {
         FindL11TestCardCase(name)(direct, settings);
         EXPECT_EQ(Call(name, settings), direct) << name;
     }
-    EXPECT_EQ(Call("CardBakeSize", {{"disp_w", 1920}, {"disp_h", 1080}, {"max_edge", 1024}, {"no_scale", true}}),
-              json({{"size", {1024, 576}}}));
+    EXPECT_EQ(
+        Call("CardBakeSize", {{"disp_w", 1920}, {"disp_h", 1080}, {"max_edge", 1024}, {"no_scale", true}}),
+        json({{"size", {1024, 576}}}));
     EXPECT_EQ(Call("CardSamples", {{"settings", json::object()}, {"points", json::array()}}),
               json({{"rgb", json::array()}}));
 }
@@ -78,7 +79,8 @@ TEST_F(LotL11, ForwardsAnswerWhatTheGeneratorSideAnswers) {
     EXPECT_EQ(bake(4, 1920, false), json({{"value", 2048}}));
     EXPECT_EQ(bake(4, 1920, true), json({{"value", 7680}}));
     EXPECT_EQ(Call("CardModelBehind", {{"model", "X1"}, {"name", "Hall A"}}), json({{"value", "X1"}}));
-    EXPECT_EQ(Call("IcSolidTile", json::object()), json({{"bitmap", Generator("IcSolidTile", json::object())}}));
+    EXPECT_EQ(Call("IcSolidTile", json::object()),
+              json({{"bitmap", Generator("IcSolidTile", json::object())}}));
 }
 
 TEST_F(LotL11, RampTileAndBandCarryTheirDigests) {
@@ -124,8 +126,9 @@ TEST_F(LotL11, WhiteIconsAreFreedByTheCase) {
 }
 
 TEST_F(LotL11, LumaShadePixelBlendsTheDefaultRamp) {
-    const json input = {{"rgb", {0.2, 0.3, 0.4}}, {"fragments", {{500, 256}}}, {"linear", false},
-                        {"show_unlit", false},    {"opacity", 1.0},           {"span", 1000},
+    const json input = {{"rgb", {0.2, 0.3, 0.4}}, {"fragments", {{500, 256}}},
+                        {"linear", false},        {"show_unlit", false},
+                        {"opacity", 1.0},         {"span", 1000},
                         {"range_min", 0}};
     float rgb[3] = {0.2f, 0.3f, 0.4f};
     const bool changed = LumaShadePixel(rgb, {{500.0, 256.0f}}, 0.0, 1000.0, 1.0f, false, false);

@@ -30,7 +30,7 @@ std::string ErrorOf(const std::string& function, const json& input) {
 
 // Throw ratio 1.5 and a 16:9 picture 4 m wide: 6 m is the nominal throw distance.
 json Optics(double distance, double shift_h = 0.0, double shift_v = 0.0) {
-    return {{"throw_ratio", 1.5}, {"aspect", 0.5625}, {"screen_width", 4.0},
+    return {{"throw_ratio", 1.5},   {"aspect", 0.5625},   {"screen_width", 4.0},
             {"distance", distance}, {"shift_h", shift_h}, {"shift_v", shift_v}};
 }
 
@@ -49,9 +49,9 @@ json Rect(double cx, double cy, double half_w, double half_h, double distance) {
 
 // A light 3 m from its 2 m wide screen along +y, 5000 lm, an 8 cm aperture.
 json Source() {
-    return {{"apex", {0, 0, 0}},  {"right", {1, 0, 0}},     {"up", {0, 0, 1}},    {"forward", {0, 1, 0}},
-            {"screen_width", 2},  {"aspect", 0.5625},       {"throw_ratio", 1.5}, {"screen_distance", 3},
-            {"shift_h", 0},       {"shift_v", 0},           {"lumens", 5000},     {"aperture_width", 0.08}};
+    return {{"apex", {0, 0, 0}}, {"right", {1, 0, 0}}, {"up", {0, 0, 1}},    {"forward", {0, 1, 0}},
+            {"screen_width", 2}, {"aspect", 0.5625},   {"throw_ratio", 1.5}, {"screen_distance", 3},
+            {"shift_h", 0},      {"shift_v", 0},       {"lumens", 5000},     {"aperture_width", 0.08}};
 }
 
 struct Case {
@@ -93,10 +93,12 @@ TEST(LotL4, RectanglesAndLensChangeFrames) {
          Rect(0.4, 0.8, 2, 1.125, 6)},
         {"half the distance halves everything", "ProjectedRectAt", Optics(3, 0.1, 0.2),
          Rect(0.2, 0.4, 1, 0.5625, 3)},
-        {"no nominal size: zero extents at the distance", "ProjectedRectAt",
+        {"no nominal size: zero extents at the distance",
+         "ProjectedRectAt",
          {{"throw_ratio", 0}, {"aspect", 0.5625}, {"screen_width", 4}, {"distance", 5}, {"shift_h", 0.3}},
          Rect(0, 0, 0, 0, 5)},
-        {"a negative nominal size as well", "ProjectedRectAt",
+        {"a negative nominal size as well",
+         "ProjectedRectAt",
          {{"throw_ratio", 1.5}, {"aspect", 0.5625}, {"screen_width", -4}, {"distance", 5}},
          Rect(0, 0, 0, 0, 5)},
         {"a negative distance: no centre, negative extents", "ProjectedRectAt", Optics(-3, 0.1, 0.2),
@@ -145,7 +147,8 @@ TEST(LotL4, ImagePointsAndCornersThroughTheHostFrame) {
 }
 
 TEST(LotL4, PhysicalShiftAddsTheLensCentre) {
-    ExpectCases({{"stored plus offset", "PhysicalShift",
+    ExpectCases({{"stored plus offset",
+                  "PhysicalShift",
                   {{"center_lens_x", 0.05}, {"center_lens_y", -0.02}, {"stored_h", 0.1}, {"stored_v", 0.3}},
                   {{"h", 0.15}, {"v", 0.28}}}});
     EXPECT_NE(ErrorOf("PhysicalShift", {{"center_lens_x", 0}, {"center_lens_y", 0}, {"stored_h", 0}})
@@ -158,15 +161,22 @@ TEST(LotL4, StackUnitConeSharedOrItsOwn) {
     // The unit at (0.5, 0.2) with a ratio of 2 on the plane 4 away: a picture 2 wide.
     const json own = json::array({{-0.5, 0.7, -4}, {1.5, 0.7, -4}, {1.5, -0.3, -4}, {-0.5, -0.3, -4}});
     const auto input = [](const json& corners, bool falls_short) {
-        return json{{"shared_corners", corners}, {"falls_short", falls_short}, {"plane_distance", 4},
-                    {"aspect", 0.5},             {"throw_ratio", 2},          {"apex_local", {0.5, 0.2, 0}}};
+        return json{{"shared_corners", corners}, {"falls_short", falls_short},
+                    {"plane_distance", 4},       {"aspect", 0.5},
+                    {"throw_ratio", 2},          {"apex_local", {0.5, 0.2, 0}}};
     };
     ExpectCases({
-        {"not falling short: the shared corners, reaching", "StackUnitCone", input(shared, false),
+        {"not falling short: the shared corners, reaching",
+         "StackUnitCone",
+         input(shared, false),
          {{"corners", shared}, {"reaches", true}}},
-        {"falling short: its own picture", "StackUnitCone", input(shared, true),
+        {"falling short: its own picture",
+         "StackUnitCone",
+         input(shared, true),
          {{"corners", own}, {"reaches", true}}},
-        {"falling short onto equal corners does not reach", "StackUnitCone", input(own, true),
+        {"falling short onto equal corners does not reach",
+         "StackUnitCone",
+         input(own, true),
          {{"corners", own}, {"reaches", false}}},
     });
     // Elements beyond the fourth are ignored; fewer than four raise the index error.
@@ -200,7 +210,9 @@ TEST(LotL4, ConeAndGateFits) {
     const double g = std::hypot(0.5 / 1.5, 0.28125 / 1.5) * 1.02;
     EXPECT_NEAR(Call("FitUntiltedConeTangent", picture).get<double>(), g, 1e-12);
     ExpectParityAnswer(Call("UntiltedGoboWindow", picture),
-                       {{"cone_tangent", g}, {"side", 2 * g * 1.5}, {"u0", 0.5 - g * 1.5},
+                       {{"cone_tangent", g},
+                        {"side", 2 * g * 1.5},
+                        {"u0", 0.5 - g * 1.5},
                         {"v0", (0.28125 - g * 1.5) / 0.5625}},
                        "the gobo square");
 
@@ -216,32 +228,51 @@ TEST(LotL4, ConeAndGateFits) {
 
 TEST(LotL4, CameraWindowsAndSlideMapping) {
     const json picture = {{"throw_ratio", 1.5}, {"aspect", 0.5625}, {"shift_h", 0.1}, {"shift_v", 0.2}};
-    const json window = {{"x0", 0.1 / 1.5 - 1 / 3.0},  {"x1", 0.1 / 1.5 + 1 / 3.0},
-                         {"y0", 0.2 / 1.5 - 0.1875},   {"y1", 0.2 / 1.5 + 0.1875},
-                         {"tan_half_h", 1 / 3.0},      {"tan_half_v", 0.1875}};
+    const json window = {{"x0", 0.1 / 1.5 - 1 / 3.0}, {"x1", 0.1 / 1.5 + 1 / 3.0}, {"y0", 0.2 / 1.5 - 0.1875},
+                         {"y1", 0.2 / 1.5 + 0.1875},  {"tan_half_h", 1 / 3.0},     {"tan_half_v", 0.1875}};
     const double d = 36.0 / 54.0;
     ExpectCases({
-        {"the camera of a shifted picture", "ProjectorCameraIntrinsics", picture,
+        {"the camera of a shifted picture",
+         "ProjectorCameraIntrinsics",
+         picture,
          {{"focal_mm", 54}, {"sensor_mm", 36}, {"offset_x_widths", 0.1}, {"offset_y_heights", 0.2 / 0.5625}}},
-        {"no ratio: focal 36", "ProjectorCameraIntrinsics",
+        {"no ratio: focal 36",
+         "ProjectorCameraIntrinsics",
          {{"throw_ratio", 0}, {"aspect", 0.5625}, {"shift_v", 0.2}},
          {{"focal_mm", 36}, {"sensor_mm", 36}, {"offset_x_widths", 0}, {"offset_y_heights", 0.2 / 0.5625}}},
-        {"no aspect: the offset is the shift", "ProjectorCameraIntrinsics",
+        {"no aspect: the offset is the shift",
+         "ProjectorCameraIntrinsics",
          {{"throw_ratio", 2}, {"aspect", -1}, {"shift_v", 0.2}},
          {{"focal_mm", 72}, {"sensor_mm", 36}, {"offset_x_widths", 0}, {"offset_y_heights", 0.2}}},
-        {"the culling window is symmetric", "CameraCullWindow",
-         {{"sensor_mm", 36}, {"focal_mm", 54}, {"offset_x_widths", 0.1}, {"offset_y_heights", -0.2},
+        {"the culling window is symmetric",
+         "CameraCullWindow",
+         {{"sensor_mm", 36},
+          {"focal_mm", 54},
+          {"offset_x_widths", 0.1},
+          {"offset_y_heights", -0.2},
           {"aspect", 0.5625}},
-         {{"x0", -0.62 * d}, {"x1", 0.62 * d}, {"y0", -0.72 * 0.5625 * d}, {"y1", 0.72 * 0.5625 * d},
-          {"tan_half_h", 0.62 * d}, {"tan_half_v", 0.72 * 0.5625 * d}}},
+         {{"x0", -0.62 * d},
+          {"x1", 0.62 * d},
+          {"y0", -0.72 * 0.5625 * d},
+          {"y1", 0.72 * 0.5625 * d},
+          {"tan_half_h", 0.62 * d},
+          {"tan_half_v", 0.72 * 0.5625 * d}}},
         {"the image window", "ProjectorImageWindow", picture, window},
-        {"the slide mapping", "ProjectorSlideMapping", picture,
-         {{"norm_u", 1 / 1.5}, {"centre_u", 0.4}, {"norm_v", 0.5625 / 1.5}, {"centre_v", 0.5 - 0.2 / 0.5625}}},
-        {"no ratio: norm_u 1", "ProjectorSlideMapping", {{"throw_ratio", 0}, {"aspect", 1}, {"shift_h", 0.1}},
+        {"the slide mapping",
+         "ProjectorSlideMapping",
+         picture,
+         {{"norm_u", 1 / 1.5},
+          {"centre_u", 0.4},
+          {"norm_v", 0.5625 / 1.5},
+          {"centre_v", 0.5 - 0.2 / 0.5625}}},
+        {"no ratio: norm_u 1",
+         "ProjectorSlideMapping",
+         {{"throw_ratio", 0}, {"aspect", 1}, {"shift_h", 0.1}},
          {{"norm_u", 1}, {"centre_u", 0.4}, {"norm_v", 1}, {"centre_v", 0.5}}},
     });
-    const json flat = Call("CameraCullWindow", {{"sensor_mm", 36}, {"focal_mm", 0}, {"offset_x_widths", 0},
-                                                {"offset_y_heights", 0}, {"aspect", 1}});
+    const json flat = Call(
+        "CameraCullWindow",
+        {{"sensor_mm", 36}, {"focal_mm", 0}, {"offset_x_widths", 0}, {"offset_y_heights", 0}, {"aspect", 1}});
     EXPECT_NEAR(flat["x1"].get<double>(), 0.52 * 36 / 1e-6, 1e-3);
 }
 
@@ -264,8 +295,10 @@ TEST(LotL4, SolidAnglesAndUnionAreas) {
         {"none", "UnionAreaOfConvexPolygons", {{"polys", json::array()}}, 0},
         {"twice the same square", "UnionAreaOfConvexPolygons", {{"polys", {square, square}}}, 1},
         {"two overlapping squares", "UnionAreaOfConvexPolygons", {{"polys", {square, moved}}}, 1.5},
-        {"points keep only x and y", "UnionAreaOfConvexPolygons",
-         {{"polys", {json::array({{0, 0, 7}, {2, 0, 7}, {2, 1, 7}, {0, 1, 7}})}}}, 2},
+        {"points keep only x and y",
+         "UnionAreaOfConvexPolygons",
+         {{"polys", {json::array({{0, 0, 7}, {2, 0, 7}, {2, 1, 7}, {0, 1, 7}})}}},
+         2},
     });
     EXPECT_NE(ErrorOf("UnionAreaOfConvexPolygons", {{"polys", {json::array({{0}})}}}).find("array index 1"),
               std::string::npos);
@@ -280,29 +313,41 @@ TEST(LotL4, TheLightSourceAndWhatItGivesAtAPoint) {
     EXPECT_NEAR(light["apertureWidth"].get<double>(), 0.08, 1e-15);
     json no_lumens = Source();
     no_lumens.erase("lumens");
-    EXPECT_NE(ErrorOf("MakeProjectorLightSource", no_lumens).find("key 'lumens' not found"), std::string::npos);
+    EXPECT_NE(ErrorOf("MakeProjectorLightSource", no_lumens).find("key 'lumens' not found"),
+              std::string::npos);
     json no_shift = Source();
     no_shift.erase("shift_h");
-    EXPECT_NE(ErrorOf("MakeProjectorLightSource", no_shift).find("key 'shift_h' not found"), std::string::npos);
+    EXPECT_NE(ErrorOf("MakeProjectorLightSource", no_shift).find("key 'shift_h' not found"),
+              std::string::npos);
 
     ExpectCases({
-        {"on the screen: lumens over the picture's area", "IlluminanceAtPoint",
-         {{"point", {0, 3, 0}}, {"source", Source()}}, {{"lux", 5000 / (2 * 1.125)}, {"distance", 3}}},
+        {"on the screen: lumens over the picture's area",
+         "IlluminanceAtPoint",
+         {{"point", {0, 3, 0}}, {"source", Source()}},
+         {{"lux", 5000 / (2 * 1.125)}, {"distance", 3}}},
         {"behind the lens", "IlluminanceAtPoint", {{"point", {0, -1, 0}}, {"source", Source()}}, nullptr},
         {"beside the picture", "IlluminanceAtPoint", {{"point", {5, 3, 0}}, {"source", Source()}}, nullptr},
-        {"a pixel of 1920 columns on the screen", "PixelSizeMmAtPoint",
-         {{"pixel_columns", 1920}, {"point", {0, 3, 0}}, {"source", Source()}}, 2000.0 / 1920},
-        {"no columns", "PixelSizeMmAtPoint", {{"pixel_columns", 0}, {"point", {0, 3, 0}}, {"source", Source()}},
+        {"a pixel of 1920 columns on the screen",
+         "PixelSizeMmAtPoint",
+         {{"pixel_columns", 1920}, {"point", {0, 3, 0}}, {"source", Source()}},
+         2000.0 / 1920},
+        {"no columns",
+         "PixelSizeMmAtPoint",
+         {{"pixel_columns", 0}, {"point", {0, 3, 0}}, {"source", Source()}},
          0},
-        {"columns read as an integer", "PixelSizeMmAtPoint",
-         {{"pixel_columns", 1920.9}, {"point", {0, 3, 0}}, {"source", Source()}}, 2000.0 / 1920},
+        {"columns read as an integer",
+         "PixelSizeMmAtPoint",
+         {{"pixel_columns", 1920.9}, {"point", {0, 3, 0}}, {"source", Source()}},
+         2000.0 / 1920},
     });
 }
 
 TEST(LotL4, LensApertureWidths) {
     const auto width = [](bool custom, double custom_diameter, bool geometry, double db_diameter) {
-        return Call("LensApertureWidth", {{"db_lens_diameter", db_diameter}, {"has_db_lens_geometry", geometry},
-                                          {"custom_diameter", custom_diameter}, {"is_custom", custom}})
+        return Call("LensApertureWidth", {{"db_lens_diameter", db_diameter},
+                                          {"has_db_lens_geometry", geometry},
+                                          {"custom_diameter", custom_diameter},
+                                          {"is_custom", custom}})
             .get<double>();
     };
     EXPECT_NEAR(width(true, 0, true, 0.3), 0.1, 1e-15);
