@@ -132,11 +132,18 @@ json LensApertureWidthAnswer(const json& in, const LensShiftPair&) {
     return width_cm * kMetresPerCm;
 }
 
+// The union's crossings grow with the square of the points, so a case takes at most this many.
+constexpr std::size_t kMaxUnionPoints = 4096;
+
 json UnionAreaOfConvexPolygonsAnswer(const json& in, const LensShiftPair&) {
     std::vector<std::vector<common_ketra::Point2D>> polygons;
+    std::size_t count = 0;
     for (const json& polygon : in.at("polys")) {
         std::vector<common_ketra::Point2D>& points = polygons.emplace_back();
         for (const json& point : polygon) {
+            if (++count > kMaxUnionPoints) {
+                throw std::runtime_error("UnionAreaOfConvexPolygons: more than 4096 points");
+            }
             const double x = point.at(0).get<double>();
             const double y = point.at(1).get<double>();
             points.push_back({x, y});

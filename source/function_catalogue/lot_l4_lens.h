@@ -21,7 +21,8 @@ using L4Handler = nlohmann::json (*)(const nlohmann::json& input, const LensShif
 // The handler of one of "ProjectorCameraIntrinsics", "CameraCullWindow", "ProjectorImageWindow",
 // "ProjectorSlideMapping", "RectangleSolidAngle", "MakeProjectorLightSource", "IlluminanceAtPoint",
 // "PixelSizeMmAtPoint", "LensApertureWidth", "UnionAreaOfConvexPolygons" and "Scene" (matched exactly), or
-// null. The handlers raise "no camera" when the host refuses the scratch camera, "cannot load " + the path
+// null. The handlers raise "no camera" when the host refuses the scratch camera,
+// "UnionAreaOfConvexPolygons: more than 4096 points" for a larger union, "cannot load " + the path
 // for a scene file that does not load (a relative path is taken from the cases file's folder), the vector
 // readers' errors and the JSON library's errors for a missing or mistyped input.
 L4Handler FindL4LensHandler(std::string_view name);

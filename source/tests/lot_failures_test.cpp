@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "function_catalogue/generator_lot_l11.h"
@@ -16,11 +17,13 @@
 #include "host/memory.h"
 #include "host/object.h"
 #include "lot_call.h"
+#include "parity_cases_checks.h"
 #include "projector/build/generated_images.h"
 #include "projector/build/generator_objects.h"
 #include "registration.h"
 #include "scoped_environment.h"
 #include "shader_fixture.h"
+#include "text_mutations.h"
 
 namespace cinema {
 namespace {
@@ -149,6 +152,50 @@ TEST_F(LotFailures, EachHostFailureGivesItsText) {
     EXPECT_EQ(LotErrorOf(ParityLotL4, "ProjectorCameraIntrinsics", picture), "(no error)");
     EXPECT_TRUE(fs::is_empty(tmp));
     fs::remove_all(tmp);
+}
+
+// Seeded mutations of cases files of the three lots (the scene files and the saved casing left out for time):
+// every run ends in a report or an error, with sizes, counts and indexes of any value.
+TEST_F(LotFailures, MutatedCasesEndInAReportOrAnError) {
+    const fs::path folder = fs::path(HALYX_TEST_OUTPUT_DIR) / "lot-failures-mutations";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::vector<std::pair<const char*, std::string>> seeds = {
+        {"L4", R"({"cases": [{"function": "ImagePoint", "input": {"apex": [1, 2, 3], "right": [1, 0, 0], "up":
+            [0, 0, 1], "forward": [0, 1, 0], "throw_ratio": 1.5, "aspect": 0.5625, "screen_width": 4, "distance": 6,
+            "u": 0.5, "v": 0, "shift_h": 0.1}}, {"function": "StackUnitCone", "input": {"shared_corners": [[-1, 1,
+            -4], [1, 1, -4], [1, -1, -4], [-1, -1, -4]], "falls_short": true, "plane_distance": 4, "aspect": 0.5,
+            "throw_ratio": 2, "apex_local": [0.5, 0.2, 0]}}, {"function": "UnionAreaOfConvexPolygons", "input":
+            {"polys": [[[0, 0], [1, 0], [1, 1]], [[0.5, 0], [2, 0], [2, 2]]]}}, {"function": "PixelSizeMmAtPoint",
+            "input": {"pixel_columns": 1920, "point": [0, 3, 0], "source": {"apex": [0, 0, 0], "right": [1, 0, 0],
+            "up": [0, 0, 1], "forward": [0, 1, 0], "screen_width": 2, "aspect": 0.5625, "throw_ratio": 1.5,
+            "screen_distance": 3, "shift_h": 0, "shift_v": 0, "lumens": 5000, "aperture_width": 0.08}}}]})"},
+        {"L18", R"({"cases": [{"function": "ChooseAxisHold", "input": {"guards": {"automatic_switch": true,
+            "previous_build": true, "build_changed": true}}}, {"function": "OcclusionSegment", "input":
+            {"from_point": [0, 0, 0], "to_point": [0, 0, 1], "hit_distances": [0.5, 2]}}, {"function":
+            "SlideLensAnchorOnBuildChange", "input": {"aim_world": {"forward": [0, 1, 0], "right": [1, 0, 0], "up":
+            [0, 0, 1]}, "before": {"base_pivot": [0, 0, 0], "proj_dir": [0, 0, 1]}, "after": {"base_pivot": [0, 0,
+            0.1], "proj_dir": [0, 0, 1]}, "lens_anchor_world": [1, 2, 3]}}, {"function": "ProjectionGateBox",
+            "input": {"lamp_clearance": 5, "throw_ratio": 0.5, "aspect": 1, "offset_h": 0, "offset_v": 0}}]})"},
+        {"L11", R"({"cases": [{"function": "NameBandImage", "input": {"width": 100, "height": 20, "pad": 2,
+            "name": "A"}}, {"function": "WhiteIcon", "input": {"size": 24, "which": 1}}, {"function":
+            "BeamFadePrefRows", "input": {"count": 16}}, {"function": "BeamFadeGradient", "input": {"t": [0, 0.5],
+            "knots": [[0, 1, 0.5, 3], [1, 0, 0.5, 3]]}}, {"function": "LumaShadePixel", "input": {"rgb": [0.2,
+            0.3, 0.4], "fragments": [[500, 256]], "linear": false, "show_unlit": true, "opacity": 1, "span": 1000,
+            "range_min": 0}}, {"function": "GoboBakeSize", "input": {"for_render": true, "card_w": 1920, "side":
+            4}}]})"},
+    };
+    const std::vector<std::string> tokens =
+        text_mutations::JsonTokens({"\"count\"", "\"width\"", "\"size\"", "\"polys\"", "\"guards\"", "65537",
+                                    "-2147483649", "\"CasingShader\"", "\"IcSolidTile\""});
+    std::mt19937 rng(7511);
+    for (int i = 0; i < 120; ++i) {
+        const auto& [lot, seed] = seeds[i % seeds.size()];
+        const std::string text = text_mutations::Mutate(seed, tokens, rng);
+        EXPECT_EQ(parity_cases_checks::ParityRunFault(text, lot, ParityLots(), folder), "")
+            << lot << ": " << text;
+    }
+    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -300,6 +300,13 @@ TEST(LotL4, SolidAnglesAndUnionAreas) {
          {{"polys", {json::array({{0, 0, 7}, {2, 0, 7}, {2, 1, 7}, {0, 1, 7}})}}},
          2},
     });
+    // The crossings grow with the square of the points: a union of more than 4096 points is refused.
+    json many = json::array();
+    for (int i = 0; i < 1024; ++i) many.push_back(square);
+    EXPECT_NEAR(Call("UnionAreaOfConvexPolygons", {{"polys", many}}).get<double>(), 1.0, 1e-9);
+    many.push_back(json::array({{0, 0}}));
+    EXPECT_EQ(ErrorOf("UnionAreaOfConvexPolygons", {{"polys", many}}),
+              "UnionAreaOfConvexPolygons: more than 4096 points");
     EXPECT_NE(ErrorOf("UnionAreaOfConvexPolygons", {{"polys", {json::array({{0}})}}}).find("array index 1"),
               std::string::npos);
 }
