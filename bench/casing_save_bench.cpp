@@ -4,10 +4,6 @@
 // again.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <fstream>
-#include <string>
-
 #include <nlohmann/json.hpp>
 
 #include "function_catalogue/lot_l11.h"
@@ -40,21 +36,14 @@ void BM_RenderCasingTextureAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderCasingTextureAlone)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::kRepetitions);
 
-void PrintLoad() {
-    std::ifstream in("/proc/loadavg");
-    std::string load;
-    std::getline(in, load);
-    std::printf("machine load (1, 5, 15 min): %s\n", load.empty() ? "unknown" : load.c_str());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    PrintLoad();
+    halyx_bench::PrintMachineLoad();
     const int result =
         halyx_bench::RunWithRatios(argc, argv,
                                    {{"CasingSave through the lot / RenderCasingTexture alone",
                                      "BM_CasingSaveThroughTheLot", "BM_RenderCasingTextureAlone", 1.5}});
-    PrintLoad();
+    halyx_bench::PrintMachineLoad();
     return result;
 }

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -85,6 +86,14 @@ public:
 private:
     std::map<std::string, double> medians_;
 };
+
+// The machine's load averages, printed beside the figures of a shared machine.
+inline void PrintMachineLoad() {
+    std::ifstream in("/proc/loadavg");
+    std::string load;
+    std::getline(in, load);
+    std::printf("machine load (1, 5, 15 min): %s\n", load.empty() ? "unknown" : load.c_str());
+}
 
 // Runs the benchmarks of the binary with the repetitions interleaved (unless the command line says otherwise)
 // and prints the ratios.

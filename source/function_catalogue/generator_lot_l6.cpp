@@ -10,6 +10,7 @@
 #include "function_catalogue/mesh_json.h"
 #include "function_catalogue/parity_dispatch.h"
 #include "function_catalogue/parity_json.h"
+#include "function_catalogue/scratch_record.h"
 #include "model/db_model_placement.h"
 #include "projector/build/model_placement.h"
 #include "projector/object/resolved_projector.h"
@@ -25,15 +26,6 @@ using common_ketra::Vector3D;
 using nlohmann::json;
 
 constexpr double kMetresPerCm = 0.01;
-
-// A scratch record for one call, released on every way out.
-struct ScratchRecord {
-    ResolvedProjector record;
-    ScratchRecord() { record.Init(); }
-    ~ScratchRecord() { record.Release(); }
-    ScratchRecord(const ScratchRecord&) = delete;
-    ScratchRecord& operator=(const ScratchRecord&) = delete;
-};
 
 json Zero() {
     return WriteVec3Json(Vector());

@@ -8,6 +8,7 @@
 #include "function_catalogue/parity_cases_folder.h"
 #include "function_catalogue/parity_dispatch.h"
 #include "function_catalogue/parity_json.h"
+#include "function_catalogue/scratch_record.h"
 #include "math/aim_geometry.h"
 #include "projector/build/gate_box.h"
 #include "projector/build/generator_objects.h"
@@ -69,15 +70,6 @@ json BuildKeyChangedAnswer(const json& in) {
     return {{"changed", common_ketra::BuildKeyChanged(before, after, kBuildKeyPositionTolerance,
                                                       kBuildKeyDirectionTolerance)}};
 }
-
-// A scratch resolved projector, released on every way out.
-struct ScratchRecord {
-    ResolvedProjector record;
-    ScratchRecord() { record.Init(); }
-    ~ScratchRecord() { record.Release(); }
-    ScratchRecord(const ScratchRecord&) = delete;
-    ScratchRecord& operator=(const ScratchRecord&) = delete;
-};
 
 // A member that is present and not null.
 const json* Given(const json& in, const char* key) {

@@ -202,11 +202,6 @@ json ShadowGateClearanceForAnswer(const json& in, const LensShiftPair&) {
     return clearance_cm * kMetresPerCm;
 }
 
-struct L4Function {
-    std::string_view name;
-    L4Handler answer;
-};
-
 constexpr L4Function kL4Functions[] = {
     {"ImagePoint", ImagePointAnswer},
     {"PhysicalShift", PhysicalShiftAnswer},
@@ -232,8 +227,7 @@ json ParityLotL4(const std::string& function, const json& input) {
     for (const L4Function& entry : kL4Functions) {
         if (function == entry.name) return entry.answer(input, shift);
     }
-    if (const L4Handler lens = FindL4LensHandler(function)) return lens(input, shift);
-    throw std::runtime_error(std::string(kUnknownFunctionRefusal) + function);
+    return EntryByName(L4LensFunctions(), function, kUnknownFunctionRefusal).answer(input, shift);
 }
 
 }  // namespace cinema

@@ -160,12 +160,7 @@ json SceneAnswer(const json& in, const LensShiftPair&) {
     return answer;
 }
 
-struct L4LensFunction {
-    std::string_view name;
-    L4Handler answer;
-};
-
-constexpr L4LensFunction kL4LensFunctions[] = {
+constexpr L4Function kL4LensFunctions[] = {
     {"ProjectorCameraIntrinsics", ProjectorCameraIntrinsicsAnswer},
     {"CameraCullWindow", CameraCullWindowAnswer},
     {"ProjectorImageWindow", ProjectorImageWindowAnswer},
@@ -181,11 +176,8 @@ constexpr L4LensFunction kL4LensFunctions[] = {
 
 }  // namespace
 
-L4Handler FindL4LensHandler(std::string_view name) {
-    for (const L4LensFunction& f : kL4LensFunctions) {
-        if (name == f.name) return f.answer;
-    }
-    return nullptr;
+std::span<const L4Function> L4LensFunctions() {
+    return kL4LensFunctions;
 }
 
 }  // namespace cinema

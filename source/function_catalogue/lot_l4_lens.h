@@ -4,6 +4,7 @@
 // tangent-space rectangle, the area of a union of convex polygons and the description of a saved scene.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -16,15 +17,18 @@ struct LensShiftPair {
     double v = 0.0;
 };
 
-using L4Handler = nlohmann::json (*)(const nlohmann::json& input, const LensShiftPair& shift);
+// One function of lot "L4": it answers the input, given the lens shift the lot read.
+struct L4Function {
+    std::string_view name;
+    nlohmann::json (*answer)(const nlohmann::json& input, const LensShiftPair& shift);
+};
 
-// The handler of one of "ProjectorCameraIntrinsics", "CameraCullWindow", "ProjectorImageWindow",
-// "ProjectorSlideMapping", "RectangleSolidAngle", "MakeProjectorLightSource", "IlluminanceAtPoint",
-// "PixelSizeMmAtPoint", "LensApertureWidth", "UnionAreaOfConvexPolygons" and "Scene" (matched exactly), or
-// null. The handlers raise "no camera" when the host refuses the scratch camera,
-// "UnionAreaOfConvexPolygons: more than 4096 points" for a larger union, "cannot load " + the path
-// for a scene file that does not load (a relative path is taken from the cases file's folder), the vector
-// readers' errors and the JSON library's errors for a missing or mistyped input.
-L4Handler FindL4LensHandler(std::string_view name);
+// "ProjectorCameraIntrinsics", "CameraCullWindow", "ProjectorImageWindow", "ProjectorSlideMapping",
+// "RectangleSolidAngle", "MakeProjectorLightSource", "IlluminanceAtPoint", "PixelSizeMmAtPoint",
+// "LensApertureWidth", "UnionAreaOfConvexPolygons" and "Scene". They raise "no camera" when the host refuses
+// the scratch camera, "UnionAreaOfConvexPolygons: more than 4096 points" for a larger union, "cannot load " +
+// the path for a scene file that does not load (a relative path is taken from the cases file's folder), the
+// vector readers' errors and the JSON library's errors for a missing or mistyped input.
+std::span<const L4Function> L4LensFunctions();
 
 }  // namespace cinema
