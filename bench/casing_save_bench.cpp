@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "function_catalogue/lot_l11.h"
-#include "function_catalogue/scratch_folder.h"
-#include "projector/build/casing_material.h"
-#include "projector/build/casing_objects.h"
+#include "json/scratch_folder.h"
+#include "projector/assembly/casing_material.h"
+#include "projector/record/casing_frame.h"
 #include "ratio_reporter.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -87,12 +87,10 @@ private:
     std::map<std::string, double> medians_;
 };
 
-// The machine's load averages, printed beside the figures of a shared machine.
+// The machine's load averages, printed before the figures of a shared machine.
 inline void PrintMachineLoad() {
-    std::ifstream in("/proc/loadavg");
-    std::string load;
-    std::getline(in, load);
-    std::printf("machine load (1, 5, 15 min): %s\n", load.empty() ? "unknown" : load.c_str());
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3) std::printf("machine load: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
 }
 
 // Runs the benchmarks of the binary with the repetitions interleaved (unless the command line says otherwise)

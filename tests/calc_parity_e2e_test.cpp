@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host_run.h"
 #include "halyx_build_paths.h"
+#include "host_run.h"
 
 namespace {
 
@@ -88,9 +88,9 @@ TEST_F(CalcParityE2E, SceneAndPictureCasesReplayFromAnotherFolderAndLeaveNoFile)
     for (const char* lot : {"L4", "L18", "L11"}) {
         const fs::path cases = fs::path(HALYX_SOURCE_DIR) / "examples/cases" / (std::string(lot) + ".json");
         const fs::path relative = fs::relative(cases, dir_);
-        const HostRunResult r = RunHostProgram("-qz_calc_parity " + std::string(lot) + " '" +
-                                                   relative.string() + "' report.json",
-                                               dir_, "TMPDIR='" + tmp.string() + "' ");
+        const HostRunResult r =
+            RunHostProgram("-qz_calc_parity " + std::string(lot) + " '" + relative.string() + "' report.json",
+                           dir_, "TMPDIR='" + tmp.string() + "' ");
         EXPECT_EQ(r.exit_code, 0) << lot << "\n" << r.output;
         const json report = ReadJson(dir_ / "report.json");
         EXPECT_EQ(report["failed"], 0) << lot << "\n" << report.dump(2);

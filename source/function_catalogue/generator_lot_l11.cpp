@@ -5,13 +5,13 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "function_catalogue/json_int32.h"
-#include "function_catalogue/parity_dispatch.h"
-#include "function_catalogue/picture_json.h"
 #include "host/document.h"
 #include "host/memory.h"
 #include "image/test_card_raster.h"
-#include "projector/build/generated_images.h"
+#include "json/json_int32.h"
+#include "json/parity_dispatch.h"
+#include "json/picture_json.h"
+#include "projector/assembly/generated_images.h"
 #include "projector/object/projector_generator.h"
 
 namespace cinema {

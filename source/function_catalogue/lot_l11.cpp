@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "function_catalogue/generator_lot_l11.h"
-#include "function_catalogue/host_handles.h"
-#include "function_catalogue/json_int32.h"
 #include "function_catalogue/lot_l11_cards.h"
 #include "function_catalogue/lot_l11_fade_casing.h"
-#include "function_catalogue/parity_dispatch.h"
-#include "function_catalogue/picture_json.h"
+#include "json/host_handles.h"
+#include "json/json_int32.h"
+#include "json/parity_dispatch.h"
+#include "json/picture_json.h"
 #include "math/colour_table.h"
-#include "projector/build/generated_images.h"
+#include "projector/assembly/generated_images.h"
 #include "projector/illumination/luma_videopost.h"
 
 namespace cinema {

@@ -4,17 +4,17 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "function_catalogue/host_handles.h"
-#include "function_catalogue/json_int32.h"
-#include "function_catalogue/picture_json.h"
-#include "function_catalogue/scratch_folder.h"
 #include "host/bitmap.h"
 #include "host/container.h"
 #include "host/document.h"
 #include "host/file_io.h"
+#include "json/host_handles.h"
+#include "json/json_int32.h"
+#include "json/picture_json.h"
+#include "json/scratch_folder.h"
 #include "preferences.h"
-#include "projector/build/casing_material.h"
-#include "projector/build/casing_objects.h"
+#include "projector/assembly/casing_material.h"
+#include "projector/record/casing_frame.h"
 #include "shader/projector_texture_shader.h"
 
 namespace cinema {

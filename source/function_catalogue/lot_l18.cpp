@@ -4,20 +4,20 @@
 #include <span>
 #include <stdexcept>
 
-#include "function_catalogue/host_handles.h"
 #include "function_catalogue/parity_cases_folder.h"
-#include "function_catalogue/parity_dispatch.h"
-#include "function_catalogue/parity_json.h"
 #include "function_catalogue/scratch_record.h"
+#include "host_frames.h"
+#include "json/host_handles.h"
+#include "json/parity_dispatch.h"
+#include "json/parity_json.h"
 #include "math/aim_geometry.h"
-#include "projector/build/gate_box.h"
-#include "projector/build/generator_objects.h"
+#include "projector/assembly/gate_box.h"
+#include "projector/assembly/generator_objects.h"
 #include "projector/cones/cone_json.h"
-#include "projector/cones/scene_description.h"
-#include "projector/host_frames.h"
 #include "projector/illumination/occlusion_cache.h"
+#include "projector/illumination/scene_description.h"
 #include "projector/object/aim.h"
-#include "projector/object/resolved_projector.h"
+#include "projector/record/resolved_projector.h"
 
 namespace cinema {
 

@@ -5,15 +5,15 @@
 #include <span>
 
 #include "function_catalogue/lot_l4_lens.h"
-#include "function_catalogue/parity_dispatch.h"
-#include "function_catalogue/parity_json.h"
 #include "host/container.h"
+#include "host_frames.h"
+#include "json/parity_dispatch.h"
+#include "json/parity_json.h"
 #include "math/projected_rect.h"
 #include "math/projection_cone.h"
 #include "projector/cones/cone_json.h"
-#include "projector/host_frames.h"
-#include "projector/object/projector_params.h"
 #include "projector/object/screen_drawing.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 

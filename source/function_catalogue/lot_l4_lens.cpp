@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "function_catalogue/host_handles.h"
-#include "function_catalogue/json_int32.h"
 #include "function_catalogue/parity_cases_folder.h"
-#include "function_catalogue/parity_json.h"
 #include "host/camera.h"
 #include "host/object.h"
+#include "host_frames.h"
+#include "json/host_handles.h"
+#include "json/json_int32.h"
+#include "json/parity_json.h"
 #include "math/lit_area.h"
 #include "math/projector_camera.h"
-#include "projector/build/gate_box.h"
+#include "projector/assembly/gate_box.h"
 #include "projector/cones/cone_json.h"
-#include "projector/cones/scene_description.h"
-#include "projector/host_frames.h"
+#include "projector/illumination/scene_description.h"
 #include "projector/object/lookups.h"
 
 namespace cinema {

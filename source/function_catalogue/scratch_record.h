@@ -1,7 +1,7 @@
 // A resolved projector record of one engine case, initialised when made and released on every way out.
 #pragma once
 
-#include "projector/object/resolved_projector.h"
+#include "projector/record/resolved_projector.h"
 
 namespace cinema {
 

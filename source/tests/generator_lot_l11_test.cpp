@@ -7,9 +7,9 @@
 #include <string>
 
 #include "error_text.h"
-#include "function_catalogue/picture_json.h"
 #include "host/memory.h"
-#include "projector/build/generated_images.h"
+#include "json/picture_json.h"
+#include "projector/assembly/generated_images.h"
 
 namespace cinema {
 namespace {

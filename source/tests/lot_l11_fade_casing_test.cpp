@@ -8,17 +8,17 @@
 #include <string>
 
 #include "function_catalogue/lot_l11.h"
-#include "function_catalogue/picture_json.h"
 #include "halyx_build_paths.h"
 #include "host/document.h"
 #include "host/file_io.h"
 #include "host/gradient.h"
+#include "json/picture_json.h"
 #include "lot_call.h"
 #include "preferences.h"
-#include "projector/build/casing_material.h"
-#include "projector/build/casing_objects.h"
-#include "shader/projector_texture_shader.h"
+#include "projector/assembly/casing_material.h"
+#include "projector/record/casing_frame.h"
 #include "scoped_environment.h"
+#include "shader/projector_texture_shader.h"
 #include "shader_fixture.h"
 
 namespace cinema {

@@ -9,9 +9,9 @@
 #include "function_catalogue/calc_parity.h"
 #include "function_catalogue/generator_lot_l11.h"
 #include "function_catalogue/lot_l11_cards.h"
-#include "function_catalogue/picture_json.h"
+#include "json/picture_json.h"
 #include "lot_call.h"
-#include "projector/build/generated_images.h"
+#include "projector/assembly/generated_images.h"
 #include "projector/illumination/luma_videopost.h"
 #include "shader_fixture.h"
 

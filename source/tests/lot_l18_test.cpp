@@ -11,7 +11,7 @@
 #include "function_catalogue/calc_parity.h"
 #include "function_catalogue/parity_cases_folder.h"
 #include "lot_call.h"
-#include "projector/cones/scene_description.h"
+#include "projector/illumination/scene_description.h"
 #include "scene_files_fixture.h"
 #include "small_generators_fixture.h"
 
