@@ -9,6 +9,7 @@
 #include "db/catalogue_json.h"
 #include "db/catalogue_queries.h"
 #include "db/catalogue_records.h"
+#include "function_catalogue/scratch_record.h"
 #include "json/json_int32.h"
 #include "json/parity_dispatch.h"
 #include "math/frame_choice.h"
@@ -97,7 +98,8 @@ json PickAnswer(const json& in, const ProjectorDatabase& database) {
     bc.SetInt32(kHandAccessory, kPickStartHandAccessory);
     bc.SetBool(kProjectorQuadPixel, true);
     const bool has_relation = ApplyModelPickResets(bc, &database, true);
-    ResolvedProjector record;
+    ScratchRecord scratch;
+    ResolvedProjector& record = scratch.record;
     FillResolvedProjectorFromDatabase(&bc, record, &database);
     const double tr_after = bc.GetFloat(kProjectorThrowRatio);
     const std::int32_t frame_after = bc.GetInt32(kFrameChoice);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "function_catalogue/scratch_record.h"
 #include "json/parity_dispatch.h"
 #include "math/calc_input_rules.h"
 #include "projector/optics/gauge_json.h"
@@ -95,7 +96,8 @@ json PixelSizeAfterQuadPixelToggleAnswer(const json& in) {
     bc.SetInt32(kProjectorCalcMode, ParseCalcMode(in.at("mode")));
     bc.SetFloat(kProjectorPixelSize, Number(in, "pixel_mm"));
     bc.SetBool(kProjectorQuadPixel, StrictFlag(in, "enabled"));
-    ResolvedProjector record;
+    ScratchRecord scratch;
+    ResolvedProjector& record = scratch.record;
     record.from_database = true;
     record.quad_pixel_drive = StrictFlag(in, "has_quad_pixel_drive");
     ApplyPixelSizeAfterQuadPixelToggle(&bc, &record);
