@@ -12,6 +12,8 @@ namespace cinema {
 // from zero; a value that is not finite counts as 0 and a "-" is written only when the rounded value is not
 // 0.
 std::string RbFixed(double x, Int32 decimals);
+// RbFixed appended to `out`, for writers that format many numbers.
+void RbAppendFixed(std::string& out, double x, Int32 decimals);
 
 // RbFixed with a decimal comma ("8,8"), as the report's tables print their figures.
 std::string RbDecimalComma(double x, Int32 decimals);
