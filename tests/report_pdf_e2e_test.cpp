@@ -59,10 +59,11 @@ struct BitmapDeleter {
 };
 using Bitmap = std::unique_ptr<BaseBitmap, BitmapDeleter>;
 
-// An opened venue, its capture and its frames rendered through its render camera, one render per size.
+// An opened venue, its capture and its frames rendered through its render camera, one render per size, into
+// PNG files named after `label`.
 class Venue {
 public:
-    explicit Venue(const std::string& name) : name_(name) {
+    Venue(const std::string& name, const std::string& label) : label_(label) {
         const fs::path file = fs::path(HALYX_SOURCE_DIR) / "examples" / "venues" / (name + ".json");
         String error;
         document_ = LoadDocument(Filename::FromPath(file), &error);
@@ -120,7 +121,7 @@ private:
         BaseContainer* settings = document_->GetActiveRenderData()->GetDataInstance();
         settings->SetInt32(RDATA_XRES, width);
         settings->SetInt32(RDATA_YRES, height);
-        const fs::path png = OutputFolder() / (name_ + "-frame-" + std::to_string(width) + "x" +
+        const fs::path png = OutputFolder() / (label_ + "-frame-" + std::to_string(width) + "x" +
                                                std::to_string(height) + ".png");
         const std::string error = halyx_host::RenderDocumentToPng(document_, png.string());
         EXPECT_EQ(error, "");
@@ -131,7 +132,7 @@ private:
         return (renders_[size] = std::move(bitmap)).get();
     }
 
-    std::string name_;
+    std::string label_;
     BaseDocument* document_ = nullptr;
     RbSceneData scene_;
     std::map<std::pair<Int32, Int32>, Bitmap> renders_;
@@ -180,7 +181,7 @@ class ReportPdfE2eTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ReportPdfE2eTest, TheVenuesDemoReportIsAPdfThatViewersOpen) {
     ASSERT_TRUE(StartPlugin());
-    Venue venue(GetParam());
+    Venue venue(GetParam(), GetParam());
     ASSERT_TRUE(venue.IsOpen());
     ASSERT_FALSE(venue.Scene().projectors.empty());
     const RbReport report = RbDemoReport(venue.Scene());
@@ -218,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Venues, ReportPdfE2eTest, ::testing::Values("conference
 
 TEST(ReportPdfE2e, ATitleOutsideTheCodePageStillMakesAValidFile) {
     ASSERT_TRUE(StartPlugin());
-    Venue venue("conference_hall");
+    Venue venue("conference_hall", "conference_hall_cjk_title");
     ASSERT_TRUE(venue.IsOpen());
     RbReport report = RbDemoReport(venue.Scene());
     // CJK, an emoji and a long run of them: folded to "?" and cut with "…" in the footers.

@@ -114,25 +114,26 @@ TablePiece RowPiece(const RbTableRow& row, const RbBlock& block, const std::vect
     return RowPiece(std::move(items), Bands(kRbTableCell, most));
 }
 
+// An item of the kind covering the frame.
+RbPageItem& AddFrameItem(RbPageItems& items, Int32 kind, const RbFrameRect& r) {
+    RbPageItem& item = items.emplace_back();
+    item.kind = kind;
+    item.x = r.x;
+    item.y = r.y;
+    item.w = r.w;
+    item.h = r.h;
+    return item;
+}
+
 void AddBox(RbPageItems& items, const RbFrameRect& r, bool dashed) {
-    RbPageItem& box = items.emplace_back();
-    box.kind = kRbItemBox;
-    box.x = r.x;
-    box.y = r.y;
-    box.w = r.w;
-    box.h = r.h;
+    RbPageItem& box = AddFrameItem(items, kRbItemBox, r);
     box.colour = kRbRuleGrey;
     box.line_width = 1.0;
     box.dashed = dashed;
 }
 
 void AddPicture(RbPageItems& items, const RbFrameRect& r, Int32 block_id, Int32 frame_index) {
-    RbPageItem& picture = items.emplace_back();
-    picture.kind = kRbItemPicture;
-    picture.x = r.x;
-    picture.y = r.y;
-    picture.w = r.w;
-    picture.h = r.h;
+    RbPageItem& picture = AddFrameItem(items, kRbItemPicture, r);
     picture.block_id = block_id;
     picture.frame_index = frame_index;
 }

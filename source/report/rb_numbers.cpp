@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace cinema {
 
@@ -15,21 +16,20 @@ constexpr double kPowersOfTen[7] = {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0,
 
 }  // namespace
 
-void RbAppendFixed(std::string& out, double x, Int32 decimals) {
+std::size_t RbFormatFixed(double x, Int32 decimals, char* out) {
     const int d = std::clamp(decimals, 0, 6);
     if (!std::isfinite(x)) x = 0.0;
     const double scaled = std::abs(x) * kPowersOfTen[d];
     if (!(scaled < kExactIntegerLimit)) {
         // Written from the double's own digits; such a value is far from 0.
-        char buffer[400];
-        std::snprintf(buffer, sizeof buffer, "%s%.*f", x < 0.0 ? "-" : "", d, std::abs(x));
-        out += buffer;
-        return;
+        const int n = std::snprintf(out, kRbFixedMaxLength + 1, "%s%.*f", x < 0.0 ? "-" : "", d, std::abs(x));
+        return static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(kRbFixedMaxLength)));
     }
     auto units = static_cast<unsigned long long>(std::round(scaled));
     // Written backwards from the last digit: at least d + 1 digits, the point, the sign.
     char text[32];
-    char* p = text + sizeof text;
+    char* const end = text + sizeof text;
+    char* p = end;
     const bool negative = x < 0.0 && units != 0;
     for (int i = 0; i < d; ++i, units /= 10) *--p = static_cast<char>('0' + units % 10);
     if (d > 0) *--p = '.';
@@ -38,7 +38,13 @@ void RbAppendFixed(std::string& out, double x, Int32 decimals) {
         units /= 10;
     } while (units != 0);
     if (negative) *--p = '-';
-    out.append(p, text + sizeof text);
+    std::memcpy(out, p, static_cast<std::size_t>(end - p));
+    return static_cast<std::size_t>(end - p);
+}
+
+void RbAppendFixed(std::string& out, double x, Int32 decimals) {
+    char text[kRbFixedMaxLength + 1];
+    out.append(text, RbFormatFixed(x, decimals, text));
 }
 
 std::string RbFixed(double x, Int32 decimals) {

@@ -1,6 +1,7 @@
 #include "report/rb_pdf_content.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "report/rb_numbers.h"
 #include "report/rb_text.h"
@@ -9,87 +10,115 @@ namespace cinema {
 
 namespace {
 
-void AppendNumber(std::string& out, double value) {
-    RbAppendFixed(out, value, 2);
-}
+// Content bytes gathered on the stack and appended to their string a few kilobytes at a time: a page
+// writes tens of thousands of small pieces.
+class ContentWriter {
+public:
+    explicit ContentWriter(std::string& out) : out_(out) {}
+    ~ContentWriter() { Flush(); }
+    ContentWriter(const ContentWriter&) = delete;
+    ContentWriter& operator=(const ContentWriter&) = delete;
 
-void AppendEscaped(std::string& out, std::string_view bytes) {
-    out += '(';
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b == '(' || b == ')' || b == '\\') {
-            out += '\\';
-            out += c;
-        } else if (b < 32 || b > 126) {
-            const char octal[4] = {'\\', static_cast<char>('0' + (b >> 6)),
-                                   static_cast<char>('0' + ((b >> 3) & 7)), static_cast<char>('0' + (b & 7))};
-            out.append(octal, 4);
-        } else {
-            out += c;
+    ContentWriter& Put(std::string_view text) {
+        if (text.size() > kRoom - size_) {
+            Flush();
+            if (text.size() > kRoom) {
+                out_.append(text);
+                return *this;
+            }
         }
+        std::memcpy(buffer_ + size_, text.data(), text.size());
+        size_ += text.size();
+        return *this;
     }
-    out += ')';
+    ContentWriter& Put(char c) {
+        if (size_ == kRoom) Flush();
+        buffer_[size_++] = c;
+        return *this;
+    }
+    // A coordinate, length, line width or font size: two decimals.
+    ContentWriter& Number(double value) { return Fixed(value, 2); }
+    ContentWriter& Fixed(double value, Int32 decimals) {
+        if (kRoom - size_ < kRbFixedMaxLength + 1) Flush();
+        size_ += RbFormatFixed(value, decimals, buffer_ + size_);
+        return *this;
+    }
+    // The three components with three decimals; the last colour's text is kept, as items repeat it.
+    ContentWriter& Colour(const RbColour& colour) {
+        if (!has_colour_ || !(colour == colour_)) {
+            colour_text_.clear();
+            RbAppendFixed(colour_text_, colour.r, 3);
+            colour_text_ += ' ';
+            RbAppendFixed(colour_text_, colour.g, 3);
+            colour_text_ += ' ';
+            RbAppendFixed(colour_text_, colour.b, 3);
+            colour_ = colour;
+            has_colour_ = true;
+        }
+        return Put(colour_text_);
+    }
+    // A page-space rectangle as the operands of "re": its lower-left corner in PDF space, w and h.
+    ContentWriter& Rect(double x, double y, double w, double h) {
+        Number(x).Put(' ').Number(kRbPdfSheetHeight - y - h).Put(' ').Number(w).Put(' ').Number(h);
+        return Put(" re\n");
+    }
+    ContentWriter& Escaped(std::string_view bytes) {
+        Put('(');
+        for (const char c : bytes) {
+            const auto b = static_cast<unsigned char>(c);
+            if (b == '(' || b == ')' || b == '\\') {
+                Put('\\').Put(c);
+            } else if (b < 32 || b > 126) {
+                const char octal[4] = {'\\', static_cast<char>('0' + (b >> 6)),
+                                       static_cast<char>('0' + ((b >> 3) & 7)),
+                                       static_cast<char>('0' + (b & 7))};
+                Put(std::string_view(octal, 4));
+            } else {
+                Put(c);
+            }
+        }
+        return Put(')');
+    }
+    void Flush() {
+        out_.append(buffer_, size_);
+        size_ = 0;
+    }
+
+private:
+    static constexpr std::size_t kRoom = 8192;
+    std::string& out_;
+    char buffer_[kRoom];
+    std::size_t size_ = 0;
+    bool has_colour_ = false;
+    RbColour colour_;
+    std::string colour_text_;
+};
+
+void WriteFill(ContentWriter& out, const RbColour& colour, double x, double y, double w, double h) {
+    out.Colour(colour).Put(" rg\n").Rect(x, y, w, h).Put("f\n");
 }
 
-void AppendRect(std::string& out, double x, double y, double w, double h) {
-    AppendNumber(out, x);
-    out += ' ';
-    AppendNumber(out, kRbPdfSheetHeight - y - h);
-    out += ' ';
-    AppendNumber(out, w);
-    out += ' ';
-    AppendNumber(out, h);
-    out += " re\n";
-}
-
-void AppendColour(std::string& out, const RbColour& colour) {
-    RbAppendFixed(out, colour.r, 3);
-    out += ' ';
-    RbAppendFixed(out, colour.g, 3);
-    out += ' ';
-    RbAppendFixed(out, colour.b, 3);
-}
-
-void AppendFill(std::string& out, const RbColour& colour, double x, double y, double w, double h) {
-    AppendColour(out, colour);
-    out += " rg\n";
-    AppendRect(out, x, y, w, h);
-    out += "f\n";
-}
-
-void AppendBox(std::string& out, const RbPageItem& item) {
+void WriteBox(ContentWriter& out, const RbPageItem& item) {
     const double lw = item.line_width;
-    AppendColour(out, item.colour);
-    out += " RG ";
-    AppendNumber(out, lw);
-    out += " w\n";
-    if (item.dashed) {
-        std::string dash;
-        RbAppendFixed(dash, 3.0 * lw, 2);
-        out += '[' + dash + ' ' + dash + "] 0 d\n";
-    }
-    AppendRect(out, item.x + lw / 2.0, item.y + lw / 2.0, item.w - lw, item.h - lw);
-    out += "S\n";
-    if (item.dashed) out += "[] 0 d\n";
+    out.Colour(item.colour).Put(" RG ").Number(lw).Put(" w\n");
+    if (item.dashed) out.Put('[').Number(3.0 * lw).Put(' ').Number(3.0 * lw).Put("] 0 d\n");
+    out.Rect(item.x + lw / 2.0, item.y + lw / 2.0, item.w - lw, item.h - lw).Put("S\n");
+    if (item.dashed) out.Put("[] 0 d\n");
 }
 
-void AppendText(std::string& out, const RbPageItem& item) {
-    out += item.bold ? "BT /F2 " : "BT /F1 ";
-    AppendNumber(out, item.font_size);
-    out += " Tf ";
-    AppendColour(out, item.colour);
-    out += " rg ";
-    AppendNumber(out, item.x);
-    out += ' ';
-    AppendNumber(out, kRbPdfSheetHeight - item.y);
-    out += " Td ";
-    AppendEscaped(out, RbWinAnsi(item.text));
-    out += " Tj ET\n";
+void WriteText(ContentWriter& out, const RbPageItem& item) {
+    out.Put(item.bold ? "BT /F2 " : "BT /F1 ")
+        .Number(item.font_size)
+        .Put(" Tf ")
+        .Colour(item.colour)
+        .Put(" rg ");
+    out.Number(item.x).Put(' ').Number(kRbPdfSheetHeight - item.y).Put(" Td ");
+    out.Escaped(RbWinAnsi(item.text)).Put(" Tj ET\n");
 }
 
 // The picture covers the item's box, centred, clipped to the box.
-void AppendPicture(std::string& out, std::string& xobjects, const RbPageItem& item,
-                   const RbPdfImageTable& images) {
+void WritePicture(ContentWriter& out, std::string& xobjects, const RbPageItem& item,
+                  const RbPdfImageTable& images) {
     const auto found = images.find({item.block_id, item.frame_index});
     if (found == images.end()) return;
     const RbPdfImage& image = found->second;
@@ -115,17 +144,9 @@ void AppendPicture(std::string& out, std::string& xobjects, const RbPageItem& it
         dx = x;
         dy = y - (dh - h) / 2.0;
     }
-    out += "q\n";
-    AppendRect(out, x, y, w, h);
-    out += "W n\n";
-    AppendNumber(out, dw);
-    out += " 0 0 ";
-    AppendNumber(out, dh);
-    out += ' ';
-    AppendNumber(out, dx);
-    out += ' ';
-    AppendNumber(out, kRbPdfSheetHeight - dy - dh);
-    out += " cm /" + image.name + " Do\nQ\n";
+    out.Put("q\n").Rect(x, y, w, h).Put("W n\n");
+    out.Number(dw).Put(" 0 0 ").Number(dh).Put(' ').Number(dx).Put(' ').Number(kRbPdfSheetHeight - dy - dh);
+    out.Put(" cm /").Put(image.name).Put(" Do\nQ\n");
 }
 
 }  // namespace
@@ -133,53 +154,50 @@ void AppendPicture(std::string& out, std::string& xobjects, const RbPageItem& it
 std::string RbPdfEscape(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + 2);
-    AppendEscaped(out, bytes);
+    ContentWriter(out).Escaped(bytes);
     return out;
 }
 
 std::string RbPdfRect(double x, double y, double w, double h) {
     std::string out;
-    AppendRect(out, x, y, w, h);
+    ContentWriter(out).Rect(x, y, w, h);
     return out;
 }
 
 std::string RbPdfColour(const RbColour& colour) {
     std::string out;
-    AppendColour(out, colour);
+    ContentWriter(out).Colour(colour);
     return out;
 }
 
 RbPdfPageStream RbPdfPageContent(const RbPageItems& items, const RbPdfImageTable& images) {
     RbPdfPageStream page;
-    std::string& out = page.content;
-    out.reserve(items.size() * 64);
+    page.content.reserve(items.size() * 64);
+    ContentWriter out(page.content);
     for (const RbPageItem& item : items) {
-        if (item.clip) {
-            out += "q\n";
-            AppendRect(out, item.clip_x, item.clip_y, item.clip_w, item.clip_h);
-            out += "W n\n";
-        }
+        if (item.clip) out.Put("q\n").Rect(item.clip_x, item.clip_y, item.clip_w, item.clip_h).Put("W n\n");
         switch (item.kind) {
             case kRbItemFill:
-                AppendFill(out, item.colour, item.x, item.y, item.w, item.h);
+                WriteFill(out, item.colour, item.x, item.y, item.w, item.h);
                 break;
             case kRbItemBox:
-                AppendBox(out, item);
+                WriteBox(out, item);
                 break;
             case kRbItemRule:
-                AppendFill(out, item.colour, item.x, item.y, item.w, item.line_width);
+                WriteFill(out, item.colour, item.x, item.y, item.w, item.line_width);
                 break;
             case kRbItemText:
-                AppendText(out, item);
+                WriteText(out, item);
                 break;
             case kRbItemPicture:
-                AppendPicture(out, page.xobjects, item, images);
+                WritePicture(out, page.xobjects, item, images);
                 break;
             default:
                 break;
         }
-        if (item.clip) out += "Q\n";
+        if (item.clip) out.Put("Q\n");
     }
+    out.Flush();
     return page;
 }
 

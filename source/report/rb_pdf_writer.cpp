@@ -155,6 +155,10 @@ void RbSetPdfClockForTesting(std::function<RbLocalTime()> clock) {
 
 std::string RbPdfFileBytes(const RbPageList& pages, const RbReport& report, const RbImageSource& images) {
     RbPdfBuffer buffer;
+    // Room for what the pages' items take as operators, so that the buffer seldom grows.
+    std::size_t items = 0;
+    for (const RbPageItems& page : pages) items += page.size();
+    buffer.bytes.reserve(4096 + 96 * items);
     buffer.bytes.assign(kHeader);
     for (int i = 0; i < 5; ++i) buffer.NewObject();
     RbPdfWriteObject(buffer, kRegularFontObject,
