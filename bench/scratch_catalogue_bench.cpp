@@ -13,7 +13,7 @@
 #include "db/database_cache.h"
 #include "db/projector_database.h"
 #include "function_catalogue/lot_l8.h"
-#include "function_catalogue/scratch_folder.h"
+#include "json/scratch_folder.h"
 #include "ratio_reporter.h"
 
 namespace {

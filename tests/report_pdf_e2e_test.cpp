@@ -23,13 +23,13 @@
 #include "host/render.h"
 #include "host/render_data.h"
 #include "host_run.h"
-#include "plugin_main.h"
 #include "report/rb_flow.h"
 #include "report/rb_frame_placement.h"
 #include "report/rb_model.h"
 #include "report/rb_pagination.h"
 #include "report/rb_pdf_writer.h"
 #include "scene_steps.h"
+#include "startup/plugin_main.h"
 
 namespace {
 

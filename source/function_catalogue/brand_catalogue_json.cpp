@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "function_catalogue/json_int32.h"
-#include "function_catalogue/json_list.h"
+#include "json/json_int32.h"
+#include "json/json_list.h"
 
 namespace cinema {
 

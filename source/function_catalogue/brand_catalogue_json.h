@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ui/brand_catalogue_menu.h"
+#include "ui/manager/brand_catalogue_menu.h"
 
 namespace cinema {
 

@@ -4,15 +4,15 @@
 #include <optional>
 #include <stdexcept>
 
-#include "function_catalogue/host_handles.h"
-#include "function_catalogue/json_int32.h"
+#include "json/host_handles.h"
+#include "json/json_int32.h"
 #include "function_catalogue/lot_l6.h"
 #include "function_catalogue/mesh_json.h"
-#include "function_catalogue/parity_dispatch.h"
-#include "function_catalogue/parity_json.h"
+#include "json/parity_dispatch.h"
+#include "json/parity_json.h"
 #include "model/db_model_placement.h"
-#include "projector/build/model_placement.h"
-#include "projector/object/resolved_projector.h"
+#include "projector/record/model_placement.h"
+#include "projector/record/resolved_projector.h"
 
 namespace cinema {
 

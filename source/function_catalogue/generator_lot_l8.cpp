@@ -7,13 +7,13 @@
 #include <utility>
 
 #include "function_catalogue/brand_catalogue_json.h"
-#include "function_catalogue/json_int32.h"
-#include "function_catalogue/parity_dispatch.h"
-#include "function_catalogue/parity_json.h"
+#include "json/json_int32.h"
+#include "json/parity_dispatch.h"
+#include "json/parity_json.h"
 #include "math/axis_ticks.h"
 #include "math/colour_ramps.h"
-#include "projector/build/spec_texts.h"
-#include "row_state.h"
+#include "projector/record/spec_texts.h"
+#include "projector/record/row_state.h"
 
 namespace cinema {
 

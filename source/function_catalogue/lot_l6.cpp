@@ -4,16 +4,16 @@
 #include <utility>
 
 #include "function_catalogue/generator_lot_l6.h"
-#include "function_catalogue/json_int32.h"
+#include "json/json_int32.h"
 #include "function_catalogue/mesh_json.h"
-#include "function_catalogue/parity_dispatch.h"
-#include "function_catalogue/parity_json.h"
+#include "json/parity_dispatch.h"
+#include "json/parity_json.h"
 #include "host/execution.h"
 #include "host/polygon_object.h"
 #include "host/tags.h"
-#include "projector/build/generator_objects.h"
-#include "projector/object/projector_params.h"
-#include "projector/projector_functions.h"
+#include "projector/assembly/generator_objects.h"
+#include "projector/record/projector_params.h"
+#include "projector/record/projector_functions.h"
 
 namespace cinema {
 

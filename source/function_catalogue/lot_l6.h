@@ -8,11 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "function_catalogue/host_handles.h"
+#include "json/host_handles.h"
 #include "host/document.h"
 #include "host/object.h"
-#include "projector/build/casing_objects.h"
-#include "projector/object/resolved_projector.h"
+#include "projector/record/casing_frame.h"
+#include "projector/record/resolved_projector.h"
 
 namespace cinema {
 

@@ -9,17 +9,17 @@
 
 #include "database_access.h"
 #include "function_catalogue/generator_lot_l8.h"
-#include "function_catalogue/host_handles.h"
-#include "function_catalogue/json_int32.h"
-#include "function_catalogue/json_list.h"
-#include "function_catalogue/parity_dispatch.h"
-#include "function_catalogue/picture_json.h"
+#include "json/host_handles.h"
+#include "json/json_int32.h"
+#include "json/json_list.h"
+#include "json/parity_dispatch.h"
+#include "json/picture_json.h"
 #include "function_catalogue/scratch_catalogue.h"
 #include "image/test_card_layers.h"
 #include "math/manager_rules.h"
 #include "projector/illumination/luma_overlay_draw.h"
 #include "projector/illumination/luma_videopost.h"
-#include "row_state.h"
+#include "projector/record/row_state.h"
 #include "ui/gui/am_gadgets.h"
 
 namespace cinema {

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "function_catalogue/json_int32.h"
-#include "function_catalogue/json_list.h"
-#include "function_catalogue/parity_json.h"
+#include "json/json_int32.h"
+#include "json/json_list.h"
+#include "json/parity_json.h"
 #include "host/tags.h"
 
 namespace cinema {

@@ -13,8 +13,8 @@
 #include "db/catalogue_records.h"
 #include "db/database_connection.h"
 #include "db/database_writer.h"
-#include "function_catalogue/json_int32.h"
-#include "function_catalogue/json_list.h"
+#include "json/json_int32.h"
+#include "json/json_list.h"
 
 namespace cinema {
 

@@ -18,7 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/projector_database.h"
-#include "function_catalogue/scratch_folder.h"
+#include "json/scratch_folder.h"
 
 namespace cinema {
 

@@ -9,13 +9,13 @@
 #include "projector/illumination/scene_hook.h"
 #include "projector/illumination/scene_sync_state.h"
 #include "projector/object/names.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 #include "projector/object/report_capture.h"
-#include "projector/object/resolved_projector.h"
-#include "projector/projector_functions.h"
+#include "projector/record/resolved_projector.h"
+#include "projector/record/projector_functions.h"
 #include "report/rb_model.h"
 #include "report/rb_numbers.h"
-#include "row_state.h"
+#include "projector/record/row_state.h"
 
 namespace cinema {
 

@@ -1,4 +1,4 @@
-#include "ui/brand_catalogue_menu.h"
+#include "ui/manager/brand_catalogue_menu.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include "image/test_card_layers.h"
 #include "lot_call.h"
 #include "projector_test_catalogue.h"
-#include "row_state.h"
+#include "projector/record/row_state.h"
 #include "ui/gui/am_gadgets.h"
 
 namespace cinema {

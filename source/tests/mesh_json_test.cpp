@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "function_catalogue/host_handles.h"
+#include "json/host_handles.h"
 #include "function_catalogue/mesh_json.h"
 #include "host/polygon_object.h"
 #include "host/tags.h"

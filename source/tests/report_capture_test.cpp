@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "math/rotation_orders.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 #include "projector_object_fixture.h"
 
 namespace cinema {

@@ -1,12 +1,12 @@
 // Spec card and Info tab texts of catalogue projectors, the image-ratio text and material names.
-#include "projector/build/spec_texts.h"
+#include "projector/record/spec_texts.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "projector/build/material_names.h"
-#include "projector/object/projector_params.h"
+#include "projector/assembly/material_names.h"
+#include "projector/record/projector_params.h"
 #include "projector_test_catalogue.h"
 
 namespace cinema {

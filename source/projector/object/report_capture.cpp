@@ -4,14 +4,14 @@
 #include <cmath>
 #include <numbers>
 
+#include "host_frames.h"
 #include "math/image_circle.h"
 #include "math/rig_shift_solvers.h"
 #include "math/stack_grid.h"
-#include "projector/host_frames.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
-#include "projector/object/stack_frame.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
+#include "projector/record/stack_frame.h"
 
 namespace cinema {
 
