@@ -6,11 +6,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace halyx_bench {
+
+// The machine's load averages, printed beside the figures of a shared machine.
+inline void PrintMachineLoad() {
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3) std::printf("machine load: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+}
 
 inline constexpr int kRepetitions = 5;
 

@@ -25,12 +25,7 @@ constexpr const char* kLine = "lumens>=20000 throw<1.0 zoom";
 constexpr std::size_t kExpectedMatches = 434;
 
 std::shared_ptr<const ProjectorDatabase> Database() {
-    static const std::shared_ptr<const ProjectorDatabase> database = [] {
-        auto loaded = std::make_shared<ProjectorDatabase>(halyx_bench::Catalogue().file);
-        loaded->Load();
-        return std::shared_ptr<const ProjectorDatabase>(std::move(loaded));
-    }();
-    return database;
+    return halyx_bench::LoadedCatalogue();
 }
 
 bool Contains(std::string_view haystack, std::string_view word) {
@@ -121,8 +116,7 @@ BENCHMARK(BM_HandWrittenScan)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_
 }  // namespace
 
 int main(int argc, char** argv) {
-    double load[3] = {0, 0, 0};
-    if (getloadavg(load, 3) == 3) std::printf("machine load: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    halyx_bench::PrintMachineLoad();
     return halyx_bench::RunWithRatios(
         argc, argv,
         {{"Search run / hand-written loop, 1 000 models", "BM_RunSearchQuery", "BM_HandWrittenScan", 3.0}},

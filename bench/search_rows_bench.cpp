@@ -25,12 +25,7 @@ constexpr std::size_t kModels = 1000;
 constexpr std::size_t kRows = kModels + 20;
 
 std::shared_ptr<const ProjectorDatabase> Database() {
-    static const std::shared_ptr<const ProjectorDatabase> database = [] {
-        auto loaded = std::make_shared<ProjectorDatabase>(halyx_bench::Catalogue().file);
-        loaded->Load();
-        return std::shared_ptr<const ProjectorDatabase>(std::move(loaded));
-    }();
-    return database;
+    return halyx_bench::LoadedCatalogue();
 }
 
 void BM_RefreshResults(benchmark::State& state) {
@@ -62,8 +57,7 @@ BENCHMARK(BM_PlainSortByLumens)->Unit(benchmark::kMicrosecond)->Repetitions(haly
 }  // namespace
 
 int main(int argc, char** argv) {
-    double load[3] = {0, 0, 0};
-    if (getloadavg(load, 3) == 3) std::printf("machine load: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    halyx_bench::PrintMachineLoad();
     return halyx_bench::RunWithRatios(
         argc, argv,
         {{"Result rows / plain sort by lumens, 1 000 models", "BM_RefreshResults", "BM_PlainSortByLumens",

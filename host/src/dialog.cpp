@@ -105,6 +105,16 @@ const GeUserArea& BaseCustomGui::Area() const {
 }
 
 struct GeDialog::Gadget {
+    Gadget() = default;
+    Gadget(Int32 id_, GadgetKind kind_, String text_, Int32 width_, Int32 height_,
+           std::unique_ptr<BaseCustomGui> gui_ = nullptr)
+        : id(id_),
+          kind(kind_),
+          text(std::move(text_)),
+          width(width_),
+          height(height_),
+          gui(std::move(gui_)) {}
+
     Int32 id = 0;
     GadgetKind kind = GadgetKind::Group;
     String text;
@@ -164,10 +174,11 @@ bool GeDialog::SetTitle(const String& title) {
     return true;
 }
 
-bool GeDialog::AddGadget(Gadget gadget) {
+bool GeDialog::AddGadget(Gadget gadget, Int32 flags) {
     if (!InLayout() || (gadget.id != 0 && HasGadget(gadget.id))) return false;
     LayoutElement e;
     e.parent = static_cast<Int32>(open_groups_.back());
+    e.flags = flags;
     e.group = gadget.kind == GadgetKind::Group;
     layout_.push_back(e);
     gadgets_.push_back(std::move(gadget));
@@ -177,16 +188,8 @@ bool GeDialog::AddGadget(Gadget gadget) {
 bool GeDialog::GroupBegin(Int32 id, Int32 flags, Int32 columns, Int32 rows, const String& title,
                           Int32 group_flags, Int32 width, Int32 height) {
     if (open_groups_.size() >= kMaxGroupDepth) return false;
-    Gadget g;
-    g.id = id;
-    g.kind = GadgetKind::Group;
-    g.text = title;
-    g.width = width;
-    g.height = height;
-    if (!AddGadget(std::move(g))) return false;
-    LayoutElement& e = layout_.back();
-    e.flags = flags;
-    e.columns = std::max(columns, 1);
+    if (!AddGadget(Gadget(id, GadgetKind::Group, title, width, height), flags)) return false;
+    layout_.back().columns = std::max(columns, 1);
     open_groups_.push_back(layout_.size() - 1);
     return true;
 }
@@ -213,57 +216,30 @@ bool GeDialog::GroupSpace(Int32 space_x, Int32 space_y) {
 }
 
 bool GeDialog::AddEditText(Int32 id, Int32 flags, Int32 width, Int32 height, Int32 edit_flags) {
-    Gadget g;
-    g.id = id;
-    g.kind = GadgetKind::EditText;
-    g.width = width;
-    g.height = height;
-    if (id <= 0 || !AddGadget(std::move(g))) return false;
-    layout_.back().flags = flags;
-    return true;
+    return id > 0 && AddGadget(Gadget(id, GadgetKind::EditText, String(), width, height), flags);
 }
 
 bool GeDialog::AddStaticText(Int32 id, Int32 flags, Int32 width, Int32 height, const String& text,
                              Int32 border_style) {
-    Gadget g;
-    g.id = id;
-    g.kind = GadgetKind::StaticText;
-    g.text = text;
-    g.width = width;
-    g.height = height;
-    if (!AddGadget(std::move(g))) return false;
-    layout_.back().flags = flags;
-    return true;
+    return AddGadget(Gadget(id, GadgetKind::StaticText, text, width, height), flags);
 }
 
 bool GeDialog::AddUserArea(Int32 id, Int32 flags, Int32 min_width, Int32 min_height) {
-    Gadget g;
-    g.id = id;
-    g.kind = GadgetKind::UserArea;
-    g.width = min_width;
-    g.height = min_height;
-    if (id <= 0 || !InLayout() || HasGadget(id) || !CDialog::AddUserArea(id, flags, min_width, min_height)) {
+    if (id <= 0 || !InLayout() || HasGadget(id) || !CDialog::AddUserArea(id, flags, min_width, min_height))
         return false;
-    }
-    AddGadget(std::move(g));
-    layout_.back().flags = flags;
-    return true;
+    return AddGadget(Gadget(id, GadgetKind::UserArea, String(), min_width, min_height), flags);
 }
 
 BaseCustomGui* GeDialog::AddCustomGui(Int32 id, Int32 gui_id, const String& name, Int32 flags,
                                       Int32 min_width, Int32 min_height, const BaseContainer& settings) {
     if (id <= 0 || !InLayout() || HasGadget(id)) return nullptr;
-    Gadget g;
-    g.id = id;
-    g.kind = GadgetKind::CustomGui;
-    g.text = name;
-    g.width = min_width;
-    g.height = min_height;
-    if (gui_id == CUSTOMGUI_TREEVIEW) g.gui = TreeViewCustomGui::Make(id, settings);
-    if (!g.gui) return nullptr;
-    BaseCustomGui* gui = g.gui.get();
-    AddGadget(std::move(g));
-    layout_.back().flags = flags;
+    std::unique_ptr<BaseCustomGui> made;
+    if (gui_id == CUSTOMGUI_TREEVIEW) made = TreeViewCustomGui::Make(id, settings);
+    BaseCustomGui* gui = made.get();
+    if (!gui ||
+        !AddGadget(Gadget(id, GadgetKind::CustomGui, name, min_width, min_height, std::move(made)), flags)) {
+        return nullptr;
+    }
     return gui;
 }
 

@@ -90,21 +90,8 @@ TEST_F(AddProjectorTest, TheNewObjectIsFirstSelectedAndOneUndoStep) {
     ASSERT_EQ(objects.size(), 2u);
     BaseObject* op = objects[0];
     EXPECT_EQ(objects[1], before);
-    EXPECT_EQ(op->GetType(), kProjectorObjectId);
-    EXPECT_EQ(op->GetName().Utf8(), kOrvel8Name);
-    const BaseContainer& data = op->GetData();
-    EXPECT_EQ(data.GetInt32(kProjectorKind), 0);
-    EXPECT_EQ(data.GetInt32(kProjectorPlacementMode), 1);
-    EXPECT_EQ(data.GetInt32(kProjectorBrand), 1);
-    EXPECT_EQ(data.GetInt32(kProjectorModel), kOrvel8);
-    EXPECT_EQ(data.GetInt32(kProjectorLens), kStandardZoom);
-    // Written as 1.2; the evaluation then holds it on the lens's formula at the object's screen width.
-    EXPECT_GE(data.GetFloat(kProjectorThrowRatio), 1.2);
-    EXPECT_LT(data.GetFloat(kProjectorThrowRatio), 1.25);
-    EXPECT_EQ(data.GetInt32(kCustomSections), 2147483647);
-    EXPECT_EQ(ShownName(op), kOrvel8Name);
+    ExpectOrvel8Added(op);
     EXPECT_NE(op->GetTag(kProtectionTagType), nullptr);
-    EXPECT_EQ(Selected(), (std::vector<BaseObject*>{op}));
     EXPECT_GT(EventAddCount(), events);
     // Evaluated once: the object built its hierarchy; the automatic name keeps the name it was given.
     EXPECT_NE(op->GetCache(), nullptr);

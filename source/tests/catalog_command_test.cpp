@@ -251,20 +251,7 @@ TEST_F(CatalogCommandTest, EnterAddsThePickedModelWithItsDefaultLens) {
     ASSERT_TRUE(RegisterCatalogCommand());
     RunCommand({Type("orvel 8"), Key(DialogStepKey::Enter)});
     ASSERT_EQ(TopObjects().size(), 1u);
-    BaseObject* op = TopObjects()[0];
-    EXPECT_EQ(op->GetName().Utf8(), kOrvel8Name);
-    const BaseContainer& data = op->GetData();
-    EXPECT_EQ(data.GetInt32(kProjectorKind), 0);
-    EXPECT_EQ(data.GetInt32(kProjectorPlacementMode), 1);
-    EXPECT_EQ(data.GetInt32(kProjectorBrand), 1);
-    EXPECT_EQ(data.GetInt32(kProjectorModel), kOrvel8);
-    EXPECT_EQ(data.GetInt32(kProjectorLens), kStandardZoom);
-    // The entry's 1.2, held by the evaluation on the lens's formula at the object's screen width.
-    EXPECT_GE(data.GetFloat(kProjectorThrowRatio), 1.2);
-    EXPECT_LT(data.GetFloat(kProjectorThrowRatio), 1.25);
-    EXPECT_EQ(data.GetInt32(kCustomSections), 2147483647);
-    EXPECT_EQ(ShownName(op), kOrvel8Name);
-    EXPECT_EQ(Selected(), (std::vector<BaseObject*>{op}));
+    ExpectOrvel8Added(TopObjects()[0]);
     // Closed without a pick: nothing changes.
     RunCommand({Type("orvel")});
     EXPECT_EQ(TopObjects().size(), 1u);

@@ -69,6 +69,25 @@ protected:
     static std::string ShownName(const BaseObject* op) {
         return op->GetData().GetString(kProjectorShownName).Utf8();
     }
+    // The projector added for "Aldrion Orvel 8" with its standard zoom: its name and values, the only
+    // selected object.
+    void ExpectOrvel8Added(const BaseObject* op) const {
+        ASSERT_NE(op, nullptr);
+        EXPECT_EQ(op->GetType(), kProjectorObjectId);
+        EXPECT_EQ(op->GetName().Utf8(), kOrvel8Name);
+        const BaseContainer& data = op->GetData();
+        EXPECT_EQ(data.GetInt32(kProjectorKind), 0);
+        EXPECT_EQ(data.GetInt32(kProjectorPlacementMode), 1);
+        EXPECT_EQ(data.GetInt32(kProjectorBrand), 1);
+        EXPECT_EQ(data.GetInt32(kProjectorModel), kOrvel8);
+        EXPECT_EQ(data.GetInt32(kProjectorLens), kStandardZoom);
+        // Written as 1.2; the evaluation then holds it on the lens's formula at the object's screen width.
+        EXPECT_GE(data.GetFloat(kProjectorThrowRatio), 1.2);
+        EXPECT_LT(data.GetFloat(kProjectorThrowRatio), 1.25);
+        EXPECT_EQ(data.GetInt32(kCustomSections), 2147483647);
+        EXPECT_EQ(ShownName(op), kOrvel8Name);
+        EXPECT_EQ(Selected(), (std::vector<BaseObject*>{const_cast<BaseObject*>(op)}));
+    }
 
     BaseDocument* document_ = nullptr;
 

@@ -40,6 +40,15 @@ std::vector<std::string> LastRows(const std::vector<SpecRow>& rows, std::size_t 
     return texts;
 }
 
+// What selecting a model does to the panels: its lens rows (the lens settled), its accessory rows, the sheet.
+void ShowModel(SearchState& state, std::int32_t model, std::int32_t lens) {
+    state.selectedModelId = model;
+    state.selectedLensId = lens;
+    BuildLensRows(state, model);
+    BuildAccessoryRows(state, model, state.selectedLensId);
+    RefreshSpecSheet(state);
+}
+
 class SpecSheetSampleTest : public testing::SampleCatalogueTest {
 protected:
     void SetUp() override {
@@ -47,13 +56,7 @@ protected:
         state_.database = AcquireProjectorDatabase();
         ASSERT_NE(state_.database, nullptr);
     }
-    void Show(std::int32_t model, std::int32_t lens = 0) {
-        state_.selectedModelId = model;
-        state_.selectedLensId = lens;
-        BuildLensRows(state_, model);
-        BuildAccessoryRows(state_, model, state_.selectedLensId);
-        RefreshSpecSheet(state_);
-    }
+    void Show(std::int32_t model, std::int32_t lens = 0) { ShowModel(state_, model, lens); }
     SearchState state_;
 };
 
@@ -129,13 +132,7 @@ protected:
         SearchCatalogueTest::SetUp();
         state_.database = catalogue_->shared();
     }
-    void Show(std::int32_t model, std::int32_t lens = 0) {
-        state_.selectedModelId = model;
-        state_.selectedLensId = lens;
-        BuildLensRows(state_, model);
-        BuildAccessoryRows(state_, model, state_.selectedLensId);
-        RefreshSpecSheet(state_);
-    }
+    void Show(std::int32_t model, std::int32_t lens = 0) { ShowModel(state_, model, lens); }
     SearchState state_;
 };
 

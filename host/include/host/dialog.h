@@ -132,7 +132,7 @@ private:
     // One scripted step; answers an empty text, or why the step could not be done.
     std::string RunStep(const DialogStep& step);
     void RunScript();
-    bool AddGadget(Gadget gadget);
+    bool AddGadget(Gadget gadget, Int32 flags);
     Gadget* FindGadgetOf(Int32 id);
     const Gadget* FindGadgetOf(Int32 id) const;
     bool InLayout() const { return building_ && !open_groups_.empty(); }
