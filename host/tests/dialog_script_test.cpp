@@ -4,8 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "../../common_ketra/tests/text_mutations.h"
+#include "dialog_script_checks.h"
 #include "halyx_build_paths.h"
 
 namespace cinema {
@@ -138,6 +143,36 @@ TEST_F(DialogScriptTest, FilesAreBoundedAndAFailureDropsTheQueuedSteps) {
     EXPECT_EQ(PendingDialogSteps(), 0u);
     ResetDialogScripts();
     EXPECT_TRUE(DialogScriptFailure().empty());
+}
+
+// Seeded mutations of scripts through the reader: every property of dialog_script_checks.h must hold. The
+// libFuzzer target fuzz/dialog_script_fuzz.cpp searches the same properties without a bound.
+TEST(DialogScriptRandomInput, MutatedScripts) {
+    const std::vector<std::string> tokens =
+        text_mutations::JsonTokens({"\"dialogs\"", "\"id\"", "\"steps\"", "\"type\"", "\"key\"", "\"press\"",
+                                    "\"command\"", "\"snapshot\"", "\"close\"", "\"gadget\"", "\"right\"",
+                                    "\"up\"", "\"enter\"", "\"a.png\"", "2147483648", "-2147483649"});
+    const std::vector<std::string> seeds = {
+        R"({"dialogs": [{"id": 1068745, "steps": [{"type": "orvel 8"}, {"key": "down", "gadget": 1000},
+            {"press": 2, "right": true}, {"command": 1}, {"snapshot": "a.png"}, {"close": true}]}]})",
+        R"({"dialogs": [{"id": 5, "steps": [{"key": "enter"}]}, {"id": 6, "steps": []}]})",
+    };
+    std::mt19937 rng(20260917u);
+    int accepted = 0;
+    std::set<std::string> refusals;
+    for (int round = 0; round < 4000; ++round) {
+        const std::string text = text_mutations::Mutate(seeds[round % seeds.size()], tokens, rng);
+        std::string message;
+        ASSERT_EQ(dialog_script_checks::DialogScriptTextFault(text, &message), "") << "input: " << text;
+        if (message.empty()) {
+            ++accepted;
+        } else {
+            refusals.insert(message.substr(0, message.find(':')));
+        }
+    }
+    EXPECT_GT(accepted, 20);
+    EXPECT_GE(refusals.size(), 10u);
+    for (const std::string& seed : seeds) EXPECT_EQ(dialog_script_checks::DialogScriptTextFault(seed), "");
 }
 
 }  // namespace
