@@ -92,6 +92,8 @@ TEST_F(AddProjectorTest, TheNewObjectIsFirstSelectedAndOneUndoStep) {
     EXPECT_EQ(objects[1], before);
     ExpectOrvel8Added(op);
     EXPECT_NE(op->GetTag(kProtectionTagType), nullptr);
+    // The drag of the axis-centre handle (6) starts from the evaluated object.
+    EXPECT_EQ(Generator(op).hold_mode, 6);
     EXPECT_GT(EventAddCount(), events);
     // Evaluated once: the object built its hierarchy; the automatic name keeps the name it was given.
     EXPECT_NE(op->GetCache(), nullptr);
