@@ -1,6 +1,6 @@
 // Adding a catalogue projector: its name, the values the new object gets, undo and selection, the search
 // window's job, on the sample catalogue and on a small catalogue of names.
-#include "ui/add_projector.h"
+#include "ui/search/add_projector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The "Projector Catalog": its list of the sample catalogue, the word filter, the selection keys, picking a
 // row and adding it, as a user drives the dialog through a dialog script; and the picture of the dialog.
-#include "ui/catalog_command.h"
+#include "ui/search/catalog_command.h"
 
 #include <gtest/gtest.h>
 

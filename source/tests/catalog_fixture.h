@@ -15,7 +15,7 @@
 #include "host/document.h"
 #include "host/jobs.h"
 #include "host/tree_view.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 #include "projector_object_fixture.h"
 #include "projector_test_catalogue.h"
 

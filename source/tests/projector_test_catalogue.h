@@ -15,7 +15,7 @@
 #include "db/database_cache.h"
 #include "db/projector_database.h"
 #include "host/container.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 #include "scratch_folder.h"
 
 namespace cinema::testing {
