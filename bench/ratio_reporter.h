@@ -13,12 +13,6 @@
 
 namespace halyx_bench {
 
-// The machine's load averages, printed beside the figures of a shared machine.
-inline void PrintMachineLoad() {
-    double load[3] = {0, 0, 0};
-    if (getloadavg(load, 3) == 3) std::printf("machine load: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
-}
-
 inline constexpr int kRepetitions = 5;
 
 struct Ratio {
