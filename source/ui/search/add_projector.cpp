@@ -5,10 +5,10 @@
 #include "host/jobs.h"
 #include "math/auto_names.h"
 #include "projector/object/names.h"
-#include "projector/record/projector_params.h"
 #include "projector/object/slides.h"
 #include "projector/object/viewport_drags.h"
 #include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 

@@ -11,8 +11,8 @@
 #include "host/plugins.h"
 #include "host/user_area.h"
 #include "registration.h"
-#include "ui/search/add_projector.h"
 #include "resources/command_icons.h"
+#include "ui/search/add_projector.h"
 #include "ui/search/result_fields.h"
 #include "util/text.h"
 
