@@ -109,8 +109,7 @@ void ResultsTableArea::DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const Bas
     BeginDraw(true);
     const Int32 width = GetWidth();
     const Int32 height = GetHeight();
-    SetPen(palette.base);
-    FillRectangle(0, 0, width - 1, height - 1);
+    FillArea(palette.base);
     Measure();
     const Int32 visible = height < contentHeight ? width - (scrollbarMargin + 12) : width;
     AddHit(0, 0, visible, height, kActionTableEmpty, -1);

@@ -77,8 +77,7 @@ void FilterChipArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
     BeginDraw(true);
     const Int32 w = GetWidth();
     const Int32 h = GetHeight();
-    SetPen(palette.base);
-    FillRectangle(0, 0, w - 1, h - 1);
+    FillArea(palette.base);
     UseFont(FONT_LABEL);
     const Int32 text_y = h / 2 - FontHeight() / 2;
     if (chips.empty()) {
@@ -109,8 +108,7 @@ void ResultTabsArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
     BeginDraw(true);
     const Int32 w = GetWidth();
     const Int32 h = GetHeight();
-    SetPen(palette.base);
-    FillRectangle(0, 0, w - 1, h - 1);
+    FillArea(palette.base);
     UseFont(FONT_LABEL);
     const Int32 fh = FontHeight();
     const char* const labels[2] = {"Results", "Compare"};
@@ -154,10 +152,7 @@ void GroupingBarArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) 
     BeginDraw(true);
     const Int32 w = GetWidth();
     const Int32 h = GetHeight();
-    if (w > 0 && h > 0) {
-        SetPen(palette.panel);
-        FillRectangle(0, 0, w - 1, h - 1);
-    }
+    FillArea(palette.panel);
     if (w > 0) {
         SetPen(palette.rule);
         DrawLine(0, h - 1, w - 1, h - 1);

@@ -104,6 +104,12 @@ void SearchUserArea::BeginDraw(bool clickable) {
     if (clickable) hitRects.clear();
 }
 
+void SearchUserArea::FillArea(const Vector& colour) {
+    if (GetWidth() <= 0 || GetHeight() <= 0) return;
+    SetPen(colour);
+    FillRectangle(0, 0, GetWidth() - 1, GetHeight() - 1);
+}
+
 void SearchUserArea::AddHit(Int32 x1, Int32 y1, Int32 x2, Int32 y2, Int32 action, Int32 value) {
     hitRects.push_back({x1, y1, x2, y2, action, value});
 }

@@ -127,6 +127,8 @@ protected:
     MOUSEDRAGRESULT MouseDragEnd();
     // Starts a drawing: the palette and, for areas with clickable parts, an empty list of rectangles.
     void BeginDraw(bool clickable);
+    // Fills the whole area (nothing for an area without a size).
+    void FillArea(const Vector& colour);
     void AddHit(Int32 x1, Int32 y1, Int32 x2, Int32 y2, Int32 action, Int32 value);
 
 private:
