@@ -14,6 +14,7 @@
 #include "function_catalogue/lot_l1.h"
 #include "function_catalogue/lot_l3.h"
 #include "function_catalogue/lot_l6.h"
+#include "function_catalogue/lot_l7.h"
 #include "function_catalogue/lot_l8.h"
 #include "function_catalogue/parity_compare.h"
 #include "function_catalogue/parity_report.h"
@@ -239,6 +240,7 @@ std::span<const ParityLot> ParityLots() {
         {"L1", ParityLotL1},
         {"L3", ParityLotL3},
         {"L6", ParityLotL6},
+        {"L7", ParityLotL7},
         {"L8", ParityLotL8},
     };
     return kLots;
