@@ -10,6 +10,7 @@
 
 #include "database_access.h"
 #include "function_catalogue/calc_parity.h"
+#include "halyx_build_paths.h"
 #include "projector_test_catalogue.h"
 #include "scratch_folder.h"
 

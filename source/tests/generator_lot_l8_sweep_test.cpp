@@ -243,7 +243,9 @@ TEST(RoundedCardRatioText, RoundsHalfAwayFromZeroAndRaisesTheMatrix) {
     EXPECT_EQ(RoundedCardRatioText(15.5, -2.4, 0, 1080), "1:1080");
     EXPECT_EQ(RoundedCardRatioText(16.5, 9.4, 1920, 1080), "17:9");
     EXPECT_EQ(RoundedCardRatioText(0, 0, 1920, 1200), "8:5");
-    EXPECT_EQ(RoundedCardRatioText(1e12, 1e12, 0, 0), "2147483647:2147483647");
+    // A ratio beyond the 32-bit range counts as none: the card falls back on the matrix.
+    EXPECT_EQ(RoundedCardRatioText(1e12, 2, 0, 1080), "1:1080");
+    EXPECT_EQ(RoundedCardRatioText(2, 1e300, 1920, 1080), "16:9");
 }
 
 }  // namespace
