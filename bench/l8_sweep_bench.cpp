@@ -28,7 +28,8 @@ using common_ketra::ProjectorDatabase;
 std::shared_ptr<ProjectorDatabase> UseLargeCatalogue() {
     common_ketra::ProjectorDatabaseCache::Instance().SetCandidates({halyx_bench::Catalogue().file});
     cinema::PluginRegistry::Instance().Clear();
-    cinema::RegisterSceneHookPlugin(cinema::kProjectorSceneHookId, "Projector Interaction", 0, nullptr, 3000, 0);
+    cinema::RegisterSceneHookPlugin(cinema::kProjectorSceneHookId, "Projector Interaction", 0, nullptr, 3000,
+                                    0);
     return common_ketra::ProjectorDatabaseCache::Instance().Acquire();
 }
 
@@ -41,7 +42,9 @@ void BM_DbScanOnTheLargeCatalogue(benchmark::State& state) {
         benchmark::DoNotOptimize(answer);
     }
 }
-BENCHMARK(BM_DbScanOnTheLargeCatalogue)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_DbScanOnTheLargeCatalogue)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(halyx_bench::kRepetitions);
 
 void BM_LoopOverTheSameRows(benchmark::State& state) {
     const std::shared_ptr<ProjectorDatabase> database = UseLargeCatalogue();

@@ -49,8 +49,9 @@ constexpr GeneratorL10Function kGeneratorL10Functions[] = {
 }  // namespace
 
 json GeneratorLotL10(const std::string& function, const json& input, const ProjectorDatabase& database) {
-    const GeneratorL10Function& entry = EntryByName(
-        std::span<const GeneratorL10Function>(kGeneratorL10Functions), function, kUnknownGeneratorL10Function);
+    const GeneratorL10Function& entry =
+        EntryByName(std::span<const GeneratorL10Function>(kGeneratorL10Functions), function,
+                    kUnknownGeneratorL10Function);
     return entry.answer(input, database);
 }
 

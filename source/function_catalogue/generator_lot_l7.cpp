@@ -60,7 +60,8 @@ private:
 json ResolveAccessoriesAnswer(const std::string& function, const json& in, const ProbeCatalogue& probe) {
     const std::int32_t frame_choice = JsonToInt32(in.at("frame_choice"));
     const auto hand = in.find("hand_ids");
-    const std::vector<std::int32_t> hand_ids = hand != in.end() ? JsonInt32List(*hand) : std::vector<std::int32_t>{};
+    const std::vector<std::int32_t> hand_ids =
+        hand != in.end() ? JsonInt32List(*hand) : std::vector<std::int32_t>{};
     const ProjectorDatabase& database = NeededDatabase(function, probe);
     BaseContainer container;
     container.SetInt32(kFrameChoice, frame_choice);
@@ -73,7 +74,8 @@ json ListAccessoryChoicesAnswer(const std::string& function, const json& in, con
     const bool frames = in.at("frames").get<bool>();
     const ProjectorDatabase& database = NeededDatabase(function, probe);
     json choices = json::array();
-    for (auto& [value, choice] : WriteAccessoryChoicesJson(database, probe.id_projector, probe.id_lens, frames)) {
+    for (auto& [value, choice] :
+         WriteAccessoryChoicesJson(database, probe.id_projector, probe.id_lens, frames)) {
         choices.push_back(std::move(choice));
     }
     return {{"choices", std::move(choices)}};
@@ -96,9 +98,11 @@ json AccessoryConflictBlocksAnswer(const std::string& function, const json&, con
     return {{"blocks", record.get().caps.empty()}};
 }
 
-json IsAutomaticAccessoryTypeAnswer(const std::string& function, const json& in, const ProbeCatalogue& probe) {
+json IsAutomaticAccessoryTypeAnswer(const std::string& function, const json& in,
+                                    const ProbeCatalogue& probe) {
     const ProjectorDatabase& database = NeededDatabase(function, probe);
-    const common_ketra::AccessoryRecord* accessory = database.FindAccessory(JsonToInt32(in.at("id_accessory")));
+    const common_ketra::AccessoryRecord* accessory =
+        database.FindAccessory(JsonToInt32(in.at("id_accessory")));
     if (!accessory) throw std::runtime_error("probe accessory missing");
     return {{"automatic", common_ketra::IsAutomaticAccessoryType(database, *accessory)}};
 }
@@ -184,8 +188,8 @@ constexpr GeneratorL7Function kGeneratorL7Functions[] = {
 
 json GeneratorLotL7(const std::string& function, const json& input, const ProjectorDatabase* database,
                     std::int32_t id_projector, std::int32_t id_lens) {
-    const GeneratorL7Function& entry = EntryByName(std::span<const GeneratorL7Function>(kGeneratorL7Functions),
-                                                   function, kUnknownL7Function);
+    const GeneratorL7Function& entry = EntryByName(
+        std::span<const GeneratorL7Function>(kGeneratorL7Functions), function, kUnknownL7Function);
     return entry.answer(function, input, {database, id_projector, id_lens});
 }
 

@@ -13,8 +13,8 @@
 #include "json/parity_json.h"
 #include "math/axis_ticks.h"
 #include "math/colour_ramps.h"
-#include "projector/record/spec_texts.h"
 #include "projector/record/row_state.h"
+#include "projector/record/spec_texts.h"
 
 namespace cinema {
 

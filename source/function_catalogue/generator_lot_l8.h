@@ -13,9 +13,9 @@
 namespace cinema {
 
 // Replaces `output` with the answer of the function and returns it; `database` is read by "ComposeAutoName"
-// and "DbScanPg" only. Raises "generator: no L8 function " + the name for a name it does not answer (matched exactly),
-// "ComposeAutoName needs a database" and "DbScanPg needs a database" without one, and the JSON library's errors for a missing or mistyped
-// input; `output` is then left as it was.
+// and "DbScanPg" only. Raises "generator: no L8 function " + the name for a name it does not answer (matched
+// exactly), "ComposeAutoName needs a database" and "DbScanPg needs a database" without one, and the JSON
+// library's errors for a missing or mistyped input; `output` is then left as it was.
 nlohmann::json& GeneratorLotL8(nlohmann::json& output, const std::string& function,
                                const nlohmann::json& input, const common_ketra::ProjectorDatabase* database);
 

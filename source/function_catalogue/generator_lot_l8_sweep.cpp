@@ -107,9 +107,9 @@ json RatioTextsJson(const json& record) {
     const double ratio_v = NumberAt(record, 1);
     const std::int32_t matrix_h = JsonToInt32(record.at(2));
     const std::int32_t matrix_v = JsonToInt32(record.at(3));
-    const std::string card = common_ketra::CardRatioText(ClampedInt32(std::trunc(ratio_h)),
-                                                         ClampedInt32(std::trunc(ratio_v)),
-                                                         std::max(matrix_h, 1), std::max(matrix_v, 1));
+    const std::string card =
+        common_ketra::CardRatioText(ClampedInt32(std::trunc(ratio_h)), ClampedInt32(std::trunc(ratio_v)),
+                                    std::max(matrix_h, 1), std::max(matrix_v, 1));
     return json::array({InfoRatioText(ratio_h, ratio_v, matrix_h, matrix_v), card,
                         SheetRatioText(ratio_h, ratio_v, matrix_h, matrix_v)});
 }
@@ -133,7 +133,8 @@ json SplitJson(const json& record) {
 
 }  // namespace
 
-std::string RoundedCardRatioText(double ratio_h, double ratio_v, std::int32_t matrix_h, std::int32_t matrix_v) {
+std::string RoundedCardRatioText(double ratio_h, double ratio_v, std::int32_t matrix_h,
+                                 std::int32_t matrix_v) {
     return common_ketra::CardRatioText(RoundedRatio(ratio_h), RoundedRatio(ratio_v), std::max(matrix_h, 1),
                                        std::max(matrix_v, 1));
 }
@@ -146,7 +147,8 @@ json DbScanPgJson(const ProjectorDatabase* database) {
     }
     json catalogues = json::array();
     for (const std::int32_t id_brand : kProbedIds) catalogues.push_back(BrandScanJson(id_brand));
-    for (const common_ketra::LookupRow& brand : database->Brands()) catalogues.push_back(BrandScanJson(brand.Id));
+    for (const common_ketra::LookupRow& brand : database->Brands())
+        catalogues.push_back(BrandScanJson(brand.Id));
     return {{"projectors", std::move(projectors)}, {"catalogues", std::move(catalogues)}};
 }
 

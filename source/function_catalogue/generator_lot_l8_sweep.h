@@ -27,6 +27,7 @@ nlohmann::json GridPgJson(const nlohmann::json& input);
 
 // The test card's image-ratio text of a catalogue projector: the ratios rounded half away from zero (negative
 // results 0), the matrix sides raised to at least 1.
-std::string RoundedCardRatioText(double ratio_h, double ratio_v, std::int32_t matrix_h, std::int32_t matrix_v);
+std::string RoundedCardRatioText(double ratio_h, double ratio_v, std::int32_t matrix_h,
+                                 std::int32_t matrix_v);
 
 }  // namespace cinema

@@ -26,8 +26,8 @@ namespace cinema {
 // errors, the generator side's errors and the JSON library's errors unchanged.
 nlohmann::json ParityLotL7(const std::string& function, const nlohmann::json& input);
 
-// [{"id_accessory": 1, "label": "Probe", "ref": "P1", "type_label", "is_frame": false, "frame_type_label": "",
-// "conflict"}]: the link list of one probe accessory.
+// [{"id_accessory": 1, "label": "Probe", "ref": "P1", "type_label", "is_frame": false, "frame_type_label":
+// "", "conflict"}]: the link list of one probe accessory.
 nlohmann::json WriteAccessoryRowJson(const std::string& type_label, std::int32_t conflict);
 
 // Translates, in place, every integer member "id_accessory" (an accessory id) and "value" or "frame_choice"

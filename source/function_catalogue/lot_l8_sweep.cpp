@@ -21,8 +21,8 @@ using nlohmann::json;
 
 // The throw ratios after the logarithmic ones: none, a negative one, and the edges of the texts' precision
 // steps.
-constexpr double kEdgeThrowRatios[] = {0,    -1, 0.3,   0.5,   0.995, 0.9995, 1,
-                                       9.995, 9.9999, 10, 99.95, 99.99, 100,    15};
+constexpr double kEdgeThrowRatios[] = {0,     -1,     0.3, 0.5,   0.995, 0.9995, 1,
+                                       9.995, 9.9999, 10,  99.95, 99.99, 100,    15};
 
 struct SpanPair {
     double low;
@@ -31,8 +31,8 @@ struct SpanPair {
 
 // After every pair of the logarithmic base: a window without a low end, a reversed one, an empty one, and
 // windows of the catalogue's shapes, one of them a hair wider than the other.
-constexpr SpanPair kEdgeSpans[] = {{0, 2},   {2, 0},   {0, 0},   {1.43, 2.1},     {0.8, 1},
-                                   {1, 1},   {0.5, 8}, {1.2, 3.6}, {1.2, 3.6000001}};
+constexpr SpanPair kEdgeSpans[] = {{0, 2}, {2, 0},   {0, 0},     {1.43, 2.1},     {0.8, 1},
+                                   {1, 1}, {0.5, 8}, {1.2, 3.6}, {1.2, 3.6000001}};
 
 struct RatioRecord {
     double ratio_h;
@@ -42,9 +42,9 @@ struct RatioRecord {
 };
 
 constexpr RatioRecord kRatioRecords[] = {
-    {16, 10, 1920, 1200}, {0, 0, 1920, 1200},  {0, 0, 1920, 1080}, {0, 0, 4096, 2160}, {0, 0, 1400, 1050},
-    {17, 9, 4096, 2160},  {16.4, 9.6, 0, 0},   {2.5, 1.5, 0, 0},   {-3, 2, 1024, 768}, {4, 0, 1280, 800},
-    {0, 0, 0, 0},         {0, 0, 0, 1080},     {0, 0, 3840, 0},    {0.49, 0.49, 640, 400},
+    {16, 10, 1920, 1200}, {0, 0, 1920, 1200}, {0, 0, 1920, 1080}, {0, 0, 4096, 2160},     {0, 0, 1400, 1050},
+    {17, 9, 4096, 2160},  {16.4, 9.6, 0, 0},  {2.5, 1.5, 0, 0},   {-3, 2, 1024, 768},     {4, 0, 1280, 800},
+    {0, 0, 0, 0},         {0, 0, 0, 1080},    {0, 0, 3840, 0},    {0.49, 0.49, 640, 400},
 };
 
 // Object names as auto names leave them and as users edit them: empty, a bare head, head and lens with the
@@ -83,8 +83,8 @@ constexpr int kFirstGradientStep = -2;
 constexpr int kLastGradientStep = 102;
 constexpr double kGradientStep = 0.01;
 
-constexpr double kSampleIlluminances[] = {-5,     0,      0.04,   0.05,    0.06,  12.34, 99.94, 99.95, 99.96,
-                                          100,    1234.5, 9999.4, 9999.5,  9999.96, 10000, 12345, 1000000};
+constexpr double kSampleIlluminances[] = {-5,  0,      0.04,   0.05,   0.06,    12.34, 99.94, 99.95,  99.96,
+                                          100, 1234.5, 9999.4, 9999.5, 9999.96, 10000, 12345, 1000000};
 
 constexpr double kRangePeaks[] = {-1, 0, 0.5, 850, 5000};
 constexpr double kRangeMinimums[] = {0, 100, 200};

@@ -17,10 +17,10 @@ nlohmann::json LogSpacedTicks(double a, double b, int n);
 // "renames" (800 [current name, remembered auto name, model label, lens label]).
 nlohmann::json SampleGridJson();
 
-// {"db", "pg", "am", "gradient", "lux", "lux_text", "ranges", "solo", "groups"}. The input is not read. Raises
-// "no shared database" when no catalogue is loaded, and the errors of what it calls unchanged (no partial
-// answer). The solo masks and group names run on scratch host objects and documents; the group names need the
-// projector scene hook registered.
+// {"db", "pg", "am", "gradient", "lux", "lux_text", "ranges", "solo", "groups"}. The input is not read.
+// Raises "no shared database" when no catalogue is loaded, and the errors of what it calls unchanged (no
+// partial answer). The solo masks and group names run on scratch host objects and documents; the group names
+// need the projector scene hook registered.
 nlohmann::json DbScan(const nlohmann::json& input);
 
 }  // namespace cinema::l8_sweep

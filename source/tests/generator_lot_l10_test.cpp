@@ -90,16 +90,19 @@ TEST(GeneratorLotL10, ProjectorCycleAndFrameOf) {
         if (p.Label == "Same") same.push_back(json::array({p.IdProjector, "Same"}));
     }
     const json everyone = GeneratorLotL10("ProjectorCycle", {{"brand", 0}}, db);
-    EXPECT_EQ(everyone, json::array({json::array({2, "Projector"}), same[0], same[1], json::array({4, "Z9"})}));
+    EXPECT_EQ(everyone,
+              json::array({json::array({2, "Projector"}), same[0], same[1], json::array({4, "Z9"})}));
     EXPECT_EQ(GeneratorLotL10("ProjectorCycle", {{"brand", 2}}, db), json::parse(R"([[4, "Z9"]])"));
     EXPECT_EQ(GeneratorLotL10("ProjectorCycle", {{"brand", 7}}, db), json::array());
 
     const auto frame_of = [&](int accessory, int projector) {
         return GeneratorLotL10("FrameOf", {{"accessory", accessory}, {"projector", projector}}, db);
     };
-    EXPECT_EQ(frame_of(20, 1), json::parse(R"({"accessory": 20, "ref": "LF", "label": "Low frame", "table": -1,
+    EXPECT_EQ(frame_of(20, 1),
+              json::parse(R"({"accessory": 20, "ref": "LF", "label": "Low frame", "table": -1,
                                                "ceiling": 2})"));
-    EXPECT_EQ(frame_of(22, 4), json::parse(R"({"accessory": 22, "ref": "OF", "label": "Other frame", "table": 4,
+    EXPECT_EQ(frame_of(22, 4),
+              json::parse(R"({"accessory": 22, "ref": "OF", "label": "Other frame", "table": 4,
                                                "ceiling": 1})"));
     EXPECT_TRUE(frame_of(21, 1).is_null());
     EXPECT_TRUE(frame_of(22, 1).is_null());

@@ -43,8 +43,9 @@ TEST(GeneratorLotL7, ResolveStackFrameChoice) {
         EXPECT_EQ(Answer("ResolveStackFrameChoice", c.input), json({{"choice", c.choice}})) << c.input.dump();
     }
     EXPECT_THROW(Answer("ResolveStackFrameChoice", json::object()), json::out_of_range);
-    EXPECT_THROW(Answer("ResolveStackFrameChoice", {{"stored_choice", 0}, {"legacy_custom_frame_enabled", 1}}),
-                 json::type_error);
+    EXPECT_THROW(
+        Answer("ResolveStackFrameChoice", {{"stored_choice", 0}, {"legacy_custom_frame_enabled", 1}}),
+        json::type_error);
 }
 
 TEST(GeneratorLotL7, WatchLensForClashingAccessories) {
@@ -59,8 +60,9 @@ TEST(GeneratorLotL7, WatchLensForClashingAccessories) {
               json::parse(R"({"remove": [false, false], "watch": [5, 3]})"));
     EXPECT_EQ(Answer("WatchLensForClashingAccessories", {{"steps", json::array()}}),
               json::parse(R"({"remove": [], "watch": [-1, -1]})"));
-    EXPECT_THROW(Answer("WatchLensForClashingAccessories", {{"steps", {{{"lens_ref", 1}, {"projector_ref", 1}}}}}),
-                 json::out_of_range);
+    EXPECT_THROW(
+        Answer("WatchLensForClashingAccessories", {{"steps", {{{"lens_ref", 1}, {"projector_ref", 1}}}}}),
+        json::out_of_range);
 }
 
 TEST(GeneratorLotL7, FaceGroupsAndTheirMaterials) {

@@ -42,23 +42,11 @@ constexpr const char* kSweepCatalogue = R"JSON({
 ]
 })JSON";
 
-// The answer, or the error's text prefixed with "error: ".
-json Answer(const std::string& function, const json& input,
-            const common_ketra::ProjectorDatabase* database = nullptr) {
-    json out;
-    try {
-        GeneratorLotL8(out, function, input, database);
-    } catch (const std::exception& e) {
-        return std::string("error: ") + e.what();
-    }
-    return out;
-}
-
 json Grid(const char* trs, const char* spans, const char* ratios, const char* renames) {
-    return Answer("GridPg", {{"trs", json::parse(trs)},
-                             {"spans", json::parse(spans)},
-                             {"ratios", json::parse(ratios)},
-                             {"renames", json::parse(renames)}});
+    return GeneratorL8Answer("GridPg", {{"trs", json::parse(trs)},
+                                        {"spans", json::parse(spans)},
+                                        {"ratios", json::parse(ratios)},
+                                        {"renames", json::parse(renames)}});
 }
 
 json Name(const char* head, const char* model, const char* lens, const char* full, int lens_id) {
@@ -130,7 +118,8 @@ TEST(GridPg, MalformedInputEndsTheCaseWithTheJsonLibrarysError) {
         {with("spans", "[[1]]"), "[json.exception.out_of_range.401] array index 1 is out of range"},
         {with("spans", R"([{"low": 1, "high": 2}])"), "[json.exception.type_error.304]"},
         {with("spans", "[[1, null]]"), "[json.exception.type_error.302]"},
-        {with("ratios", "[[16, 9, 1920]]"), "[json.exception.out_of_range.401] array index 3 is out of range"},
+        {with("ratios", "[[16, 9, 1920]]"),
+         "[json.exception.out_of_range.401] array index 3 is out of range"},
         {with("ratios", R"([[16, 9, "1920", 1080]])"), "[json.exception.type_error.302]"},
         {with("renames", R"([["a", "b", "c"]])"), "[json.exception.out_of_range.401] array index 3"},
         {with("renames", R"([["a", "b", "c", 4]])"), "[json.exception.type_error.302]"},
@@ -150,16 +139,16 @@ TEST(GridPg, MalformedInputEndsTheCaseWithTheJsonLibrarysError) {
 }
 
 TEST(DbScanPg, NeedsADatabase) {
-    EXPECT_EQ(Answer("DbScanPg", json::object()), "error: DbScanPg needs a database");
+    EXPECT_EQ(GeneratorL8Answer("DbScanPg", json::object()), "error: DbScanPg needs a database");
 }
 
 TEST(DbScanPg, ACatalogueWithoutProjectorsOrBrands) {
     const testing::ProjectorTestCatalogue empty(R"({"version": "empty-1"})", "");
     ASSERT_TRUE(empty.loaded());
     const testing::CatalogueCacheScope shared(empty.file());
-    const json answer = Answer("DbScanPg", {{"ignored", 1}}, empty.get());
-    const json no_items = {{"item_refs", json::array()}, {"has_all", false},     {"groups", json::array()},
-                           {"family_count", 0},          {"group_of_ref_3", 0},  {"group_of", json::array()},
+    const json answer = GeneratorL8Answer("DbScanPg", {{"ignored", 1}}, empty.get());
+    const json no_items = {{"item_refs", json::array()}, {"has_all", false},    {"groups", json::array()},
+                           {"family_count", 0},          {"group_of_ref_3", 0}, {"group_of", json::array()},
                            {"visible", {json::array()}}, {"first_model", 0}};
     json catalogues = json::array();
     for (const int brand : {0, -1, 999999}) {
@@ -174,7 +163,7 @@ TEST(DbScanPg, NamesRatiosAndBrandCataloguesOfEveryProjector) {
     const testing::ProjectorTestCatalogue catalogue(kSweepCatalogue, "");
     ASSERT_TRUE(catalogue.loaded());
     const testing::CatalogueCacheScope shared(catalogue.file());
-    const json answer = Answer("DbScanPg", json::object(), catalogue.get());
+    const json answer = GeneratorL8Answer("DbScanPg", json::object(), catalogue.get());
     ASSERT_TRUE(answer.is_object()) << answer.dump();
 
     const json& projectors = answer.at("projectors");
@@ -232,7 +221,7 @@ TEST(DbScanPg, BrandCataloguesComeFromTheSharedCatalogue) {
     // The menus read the shared catalogue, as the configuration's do: without one every catalogue is empty,
     // while the brands probed are still those of the catalogue handed in.
     const testing::CatalogueCacheScope none(std::filesystem::path("/nonexistent/halyx/projectors.db"));
-    const json answer = Answer("DbScanPg", json::object(), catalogue.get());
+    const json answer = GeneratorL8Answer("DbScanPg", json::object(), catalogue.get());
     ASSERT_EQ(answer.at("catalogues").size(), 5u);
     EXPECT_EQ(answer["catalogues"][4]["brand"], 2);
     for (const json& entry : answer["catalogues"]) EXPECT_EQ(entry["item_refs"], json::array());

@@ -45,10 +45,11 @@ TEST_F(LotL7, RequestIdsGoIntoTheCopy) {
         std::int32_t frame_choice;
         std::int32_t forwarded;
     };
-    const Case cases[] = {{1003, 1000 + copy3}, {1005, 1000 + 900005}, {0, 0}, {1000, 1000}, {1, 1}, {-7, -7}};
+    const Case cases[] = {
+        {1003, 1000 + copy3}, {1005, 1000 + 900005}, {0, 0}, {1000, 1000}, {1, 1}, {-7, -7}};
     for (const Case& c : cases) {
-        const json request =
-            AccessoryRequestIntoCopy({{"links", "rows"}, {"frame_choice", c.frame_choice}, {"extra", 1}}, scratch);
+        const json request = AccessoryRequestIntoCopy(
+            {{"links", "rows"}, {"frame_choice", c.frame_choice}, {"extra", 1}}, scratch);
         EXPECT_EQ(request, json({{"frame_choice", c.forwarded}, {"extra", 1}})) << c.frame_choice;
     }
     EXPECT_EQ(AccessoryRequestIntoCopy({{"hand_ids", {2, 0, -1, 7}}}, scratch),
@@ -103,8 +104,9 @@ TEST_F(LotL7, AnswerIdsComeBackInTheCaseNumbering) {
 }
 
 TEST_F(LotL7, ResolveAccessoriesWithTheCasesOwnRows) {
-    const json answer = ParityLotL7(
-        "ResolveAccessories", {{"links", json::parse(kLinks)}, {"frame_choice", 1003}, {"hand_ids", {2, 0, -1, 7}}});
+    const json answer =
+        ParityLotL7("ResolveAccessories",
+                    {{"links", json::parse(kLinks)}, {"frame_choice", 1003}, {"hand_ids", {2, 0, -1, 7}}});
     EXPECT_EQ(answer.at("frame_choice"), 1003);
     EXPECT_EQ(answer.at("frame").at("id_accessory"), 3);
     EXPECT_EQ(answer["frame"]["valid"], true);
@@ -113,16 +115,19 @@ TEST_F(LotL7, ResolveAccessoriesWithTheCasesOwnRows) {
     ASSERT_EQ(answer.at("hand").size(), 1u);
     EXPECT_EQ(answer["hand"][0]["id_accessory"], 2);
 
-    const json none = ParityLotL7("ResolveAccessories", {{"links", json::parse(kLinks)}, {"frame_choice", 1005}});
+    const json none =
+        ParityLotL7("ResolveAccessories", {{"links", json::parse(kLinks)}, {"frame_choice", 1005}});
     EXPECT_EQ(none.at("frame_choice"), 1005);
     EXPECT_EQ(none["frame"]["valid"], false);
     EXPECT_EQ(none["hand"], json::array());
 
-    const json frames = ParityLotL7("ListAccessoryChoices", {{"links", json::parse(kLinks)}, {"frames", true}});
+    const json frames =
+        ParityLotL7("ListAccessoryChoices", {{"links", json::parse(kLinks)}, {"frames", true}});
     ASSERT_EQ(frames.at("choices").size(), 1u);
     EXPECT_EQ(frames["choices"][0]["id_accessory"], 3);
     EXPECT_EQ(frames["choices"][0]["value"], 1003);
-    const json hand = ParityLotL7("ListAccessoryChoices", {{"links", json::parse(kLinks)}, {"frames", false}});
+    const json hand =
+        ParityLotL7("ListAccessoryChoices", {{"links", json::parse(kLinks)}, {"frames", false}});
     ASSERT_EQ(hand.at("choices").size(), 1u);
     EXPECT_EQ(hand["choices"][0]["id_accessory"], 2);
 }
@@ -152,8 +157,9 @@ TEST_F(LotL7, ProbeRowsReadOnlyTheirOwnMember) {
 }
 
 TEST_F(LotL7, OtherNamesGoToTheGeneratorSideWithoutACatalogue) {
-    EXPECT_EQ(ParityLotL7("ResolveStackFrameChoice", {{"stored_choice", 0}, {"legacy_custom_frame_enabled", true}}),
-              json({{"choice", 1}}));
+    EXPECT_EQ(
+        ParityLotL7("ResolveStackFrameChoice", {{"stored_choice", 0}, {"legacy_custom_frame_enabled", true}}),
+        json({{"choice", 1}}));
     EXPECT_EQ(LotErrorOf(ParityLotL7, "X", json::object()), "unknown L7 function: X");
     // Only the exact name takes the scratch path.
     EXPECT_EQ(LotErrorOf(ParityLotL7, "resolveAccessories", json::object()),
@@ -180,7 +186,8 @@ TEST(LotL7Catalogue, WithoutALoadedCatalogue) {
 }
 
 TEST(WriteAccessoryRowJson, OneProbeRow) {
-    EXPECT_EQ(WriteAccessoryRowJson("Cap", 2), json::parse(R"([{"id_accessory": 1, "label": "Probe", "ref": "P1",
+    EXPECT_EQ(WriteAccessoryRowJson("Cap", 2),
+              json::parse(R"([{"id_accessory": 1, "label": "Probe", "ref": "P1",
         "type_label": "Cap", "is_frame": false, "frame_type_label": "", "conflict": 2}])"));
 }
 
