@@ -121,8 +121,7 @@ BENCHMARK(BM_HandWrittenScan)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_
 }  // namespace
 
 int main(int argc, char** argv) {
-    double load[3] = {0, 0, 0};
-    if (getloadavg(load, 3) == 3) std::printf("machine load: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    halyx_bench::PrintMachineLoad();
     return halyx_bench::RunWithRatios(
         argc, argv,
         {{"Search run / hand-written loop, 1 000 models", "BM_RunSearchQuery", "BM_HandWrittenScan", 3.0}},

@@ -12,7 +12,11 @@
 
 #include "function_catalogue/lot_adapter.h"
 #include "function_catalogue/lot_l1.h"
+#include "function_catalogue/lot_l14.h"
+#include "function_catalogue/lot_l17.h"
+#include "function_catalogue/lot_l2.h"
 #include "function_catalogue/lot_l3.h"
+#include "function_catalogue/lot_l5.h"
 #include "function_catalogue/lot_l6.h"
 #include "function_catalogue/lot_l7.h"
 #include "function_catalogue/lot_l8.h"
@@ -238,10 +242,14 @@ std::span<const ParityLot> ParityLots() {
     static constexpr ParityLot kLots[] = {
         {"adapter", ParityLotAdapter},
         {"L1", ParityLotL1},
+        {"L2", ParityLotL2},
         {"L3", ParityLotL3},
+        {"L5", ParityLotL5},
         {"L6", ParityLotL6},
         {"L7", ParityLotL7},
         {"L8", ParityLotL8},
+        {"L14", ParityLotL14},
+        {"L17", ParityLotL17},
     };
     return kLots;
 }

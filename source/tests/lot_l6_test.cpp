@@ -87,13 +87,13 @@ struct RefusedCall {
 
 const json kEmptyCasing = {{"body", json::object()}, {"lens", json::object()}};
 
-TEST(LotL6Table, StandsInTheLotTableAfterL3) {
+TEST(LotL6Table, StandsInTheLotTableAfterL5) {
     const std::span<const ParityLot> lots = ParityLots();
     const ParityLot* lot = FindParityLot(lots, "L6");
     ASSERT_NE(lot, nullptr);
     EXPECT_EQ(lot->function, &ParityLotL6);
     EXPECT_EQ(FindParityLot(lots, "l6"), nullptr);
-    EXPECT_STREQ((lot - 1)->name, "L3");
+    EXPECT_STREQ((lot - 1)->name, "L5");
 }
 
 TEST(LotL6Reading, NumbersFallBackAndNeverRaise) {

@@ -101,8 +101,11 @@ Float ApplyRigJsonToObject(const json& rig, const json& frame, BaseContainer& co
 }
 
 Vector ReadVec3CmJson(const json& array) {
-    return Vector(kCmPerMetre * array.at(0).get<double>(), kCmPerMetre * array.at(1).get<double>(),
-                  kCmPerMetre * array.at(2).get<double>());
+    // Read from the last element, so that a short array names its missing element first.
+    const double z = array.at(2).get<double>();
+    const double y = array.at(1).get<double>();
+    const double x = array.at(0).get<double>();
+    return Vector(kCmPerMetre * x, kCmPerMetre * y, kCmPerMetre * z);
 }
 
 }  // namespace cinema

@@ -38,7 +38,7 @@ StackFrameInfo ReadStackSettingsJson(const nlohmann::json& frame);
 // then 2002, 2009, 2010 and 60025 and the image circle from `rig` (required keys); returns the aspect.
 Float ApplyRigJsonToObject(const nlohmann::json& rig, const nlohmann::json& frame, BaseContainer& container,
                            ResolvedProjector& record);
-// [x, y, z] in metres as centimetres (no axis swap).
+// [x, y, z] in metres as centimetres (no axis swap), read from the last element to the first.
 Vector ReadVec3CmJson(const nlohmann::json& array);
 
 }  // namespace cinema
