@@ -65,7 +65,7 @@ TEST(GeneratorLotL8, SingleFunctions) {
 }
 
 TEST(GeneratorLotL8, NamesAreMatchedExactly) {
-    for (const char* name : {"logaxisticks", "LogAxisTick", "LogAxisTicks ", "", "DbScanPg", "GridPg",
+    for (const char* name : {"logaxisticks", "LogAxisTick", "LogAxisTicks ", "", "DbScanpg", "GridPG",
                              "DbScan", "EvenAxisTicks"}) {
         EXPECT_EQ(GeneratorL8Answer(name, json::object()),
                   std::string("error: generator: no L8 function ") + name);
