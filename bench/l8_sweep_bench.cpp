@@ -14,6 +14,7 @@
 
 #include "db/database_cache.h"
 #include "db/projector_database.h"
+#include "function_catalogue/generator_lot_l8.h"
 #include "function_catalogue/lot_l8.h"
 #include "host/plugins.h"
 #include "large_catalogue.h"
@@ -43,6 +44,21 @@ void BM_DbScanOnTheLargeCatalogue(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DbScanOnTheLargeCatalogue)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(halyx_bench::kRepetitions);
+
+// The catalogue scan alone, the part of the sweep that grows with the catalogue.
+void BM_DbScanPgOnTheLargeCatalogue(benchmark::State& state) {
+    const std::shared_ptr<ProjectorDatabase> database = UseLargeCatalogue();
+    if (!database) state.SkipWithError("the catalogue does not load");
+    for (auto _ : state) {
+        nlohmann::json answer;
+        cinema::GeneratorLotL8(answer, "DbScanPg", nlohmann::json::object(), database.get());
+        if (answer.at("projectors").size() != 1000) state.SkipWithError("wrong answer");
+        benchmark::DoNotOptimize(answer);
+    }
+}
+BENCHMARK(BM_DbScanPgOnTheLargeCatalogue)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(halyx_bench::kRepetitions);
 
@@ -80,5 +96,7 @@ BENCHMARK(BM_LoopOverTheSameRows)->Unit(benchmark::kMillisecond)->Repetitions(ha
 int main(int argc, char** argv) {
     return halyx_bench::RunWithRatios(argc, argv,
                                       {{"L8 DbScan on 1 000 models / loop over the same rows",
-                                        "BM_DbScanOnTheLargeCatalogue", "BM_LoopOverTheSameRows", 3.0}});
+                                        "BM_DbScanOnTheLargeCatalogue", "BM_LoopOverTheSameRows", 3.0},
+                                       {"L8 DbScanPg alone / loop over the same rows",
+                                        "BM_DbScanPgOnTheLargeCatalogue", "BM_LoopOverTheSameRows", 0.0}});
 }
