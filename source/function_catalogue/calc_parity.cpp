@@ -24,6 +24,7 @@
 #include "function_catalogue/lot_l4.h"
 #include "function_catalogue/lot_l5.h"
 #include "function_catalogue/lot_l6.h"
+#include "function_catalogue/lot_l7.h"
 #include "function_catalogue/lot_l8.h"
 #include "function_catalogue/parity_cases_folder.h"
 #include "function_catalogue/parity_compare.h"
@@ -250,9 +251,9 @@ std::span<const ParityLot> ParityLots() {
     // L18. A lot that is not built yet is left out and answers "unknown lot: ".
     static constexpr ParityLot kLots[] = {
         {"adapter", ParityLotAdapter}, {"L1", ParityLotL1},   {"L2", ParityLotL2},   {"L3", ParityLotL3},
-        {"L4", ParityLotL4},           {"L5", ParityLotL5},   {"L6", ParityLotL6},   {"L8", ParityLotL8},
-        {"L11", ParityLotL11},         {"L12", ParityLotL12}, {"L13", ParityLotL13}, {"L14", ParityLotL14},
-        {"L15", ParityLotL15},         {"L17", ParityLotL17}, {"L18", ParityLotL18},
+        {"L4", ParityLotL4},           {"L5", ParityLotL5},   {"L6", ParityLotL6},   {"L7", ParityLotL7},
+        {"L8", ParityLotL8},           {"L11", ParityLotL11}, {"L12", ParityLotL12}, {"L13", ParityLotL13},
+        {"L14", ParityLotL14},         {"L15", ParityLotL15}, {"L17", ParityLotL17}, {"L18", ParityLotL18},
     };
     return kLots;
 }
