@@ -1,13 +1,17 @@
 // Side-by-side runs of ours and a reference: every benchmark runs five repetitions, interleaved at random
 // with the others of the binary (so that a loaded machine slows both alike), and the ratios of the medians
-// are printed at the end, each with its goal.
+// are printed at the end, each with its goal, beside the machine's load before and after the runs.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace halyx_bench {
@@ -39,10 +43,10 @@ public:
                 run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             const std::string& args = run.run_name.args;
             const std::string name = run.run_name.function_name + (args.empty() ? "" : "/" + args);
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)) {
                 medians_[name] = seconds;
-            } else if (run.run_type == Run::RT_Iteration && run.repetitions <= 1) {
-                medians_[name] = seconds;
+                for (const auto& [counter, value] : run.counters) counters_[name][counter] = value.value;
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -82,14 +86,48 @@ public:
         }
     }
 
+    // The median seconds per iteration of a benchmark, and the median of one of its counters.
+    std::optional<double> Median(const std::string& name) const {
+        const auto it = medians_.find(name);
+        return it == medians_.end() ? std::nullopt : std::optional<double>(it->second);
+    }
+    std::optional<double> Counter(const std::string& name, const std::string& counter) const {
+        const auto it = counters_.find(name);
+        if (it == counters_.end()) return std::nullopt;
+        const auto c = it->second.find(counter);
+        return c == it->second.end() ? std::nullopt : std::optional<double>(c->second);
+    }
+
 private:
     std::map<std::string, double> medians_;
+    std::map<std::string, std::map<std::string, double>> counters_;
 };
 
+// The machine's load averages over 1, 5 and 15 minutes, and its cores.
+inline std::string MachineLoad() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    if (one.empty()) return "unknown";
+    return one + " " + five + " " + fifteen + " on " + std::to_string(std::thread::hardware_concurrency()) +
+           " cores";
+}
+
+// A figure with a goal, printed as met or missed.
+inline void PrintGoal(const char* label, std::optional<double> value, double goal, const char* unit) {
+    if (!value) {
+        std::printf("  %-52s not measured\n", label);
+        return;
+    }
+    std::printf("  %-52s %8.3g %s  (<= %.3g %s) %s\n", label, *value, unit, goal, unit,
+                *value <= goal ? "met" : "MISSED");
+}
+
 // Runs the benchmarks of the binary with the repetitions interleaved (unless the command line says otherwise)
-// and prints the ratios.
+// and prints the ratios, the time goals, what `more` prints from the medians, and the machine's load.
 inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios,
-                         const std::vector<TimeGoal>& goals = {}) {
+                         const std::vector<TimeGoal>& goals = {},
+                         const std::function<void(const RatioReporter&)>& more = {}) {
     std::vector<char*> args(argv, argv + argc);
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     bool given = false;
@@ -100,9 +138,13 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     RatioReporter reporter;
+    const std::string load_before = MachineLoad();
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios(ratios);
     reporter.PrintTimeGoals(goals);
+    if (more) more(reporter);
+    std::printf("\nmachine load (1, 5, 15 min): %s before, %s after\n", load_before.c_str(),
+                MachineLoad().c_str());
     benchmark::Shutdown();
     return 0;
 }

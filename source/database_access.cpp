@@ -21,6 +21,24 @@ std::filesystem::path ProjectorDatabasePath() {
     }
 }
 
+bool ProjectorDatabaseFile(std::filesystem::path& path, std::int64_t& write_time) {
+    try {
+        common_ketra::ProjectorDatabaseCache::Instance().CurrentFile(path, write_time);
+    } catch (...) {
+        path.clear();
+        write_time = 0;
+    }
+    return !path.empty();
+}
+
+void BeginCatalogueCheckPass() {
+    common_ketra::ProjectorDatabaseCache::Instance().BeginPass();
+}
+
+void EndCatalogueCheckPass() {
+    common_ketra::ProjectorDatabaseCache::Instance().EndPass();
+}
+
 void PrefetchProjectorModels(std::int32_t id_projector, std::int32_t skip_lens) {
     common_ketra::ProjectorDatabaseCache& cache = common_ketra::ProjectorDatabaseCache::Instance();
     if (!cache.MarkPrefetched(id_projector)) return;

@@ -1,6 +1,5 @@
 // The projector's cached catalogue record and its lens-shift zone.
 #include "database_access.h"
-#include "db/database_files.h"
 #include "math/image_circle.h"
 #include "projector/object/catalogue_fill.h"
 #include "projector/object/projector_generator.h"
@@ -55,13 +54,14 @@ const ResolvedProjector* ProjectorGenerator::GetCachedModelRecord(const BaseCont
         model_record_valid = false;
         return nullptr;
     }
-    const std::filesystem::path file = ProjectorDatabasePath();
-    if (file.empty()) {
+    // The file and its write time as the cache just found them: no second look at the file.
+    std::filesystem::path file;
+    std::int64_t file_time = 0;
+    if (!ProjectorDatabaseFile(file, file_time)) {
         model_record_valid = false;
         return nullptr;
     }
-    Int64 file_time = 0;
-    const bool time_known = common_ketra::ReadFileWriteTime(file, file_time);
+    const bool time_known = file_time != 0;
 
     const bool holds = model_record_valid && model_record_stale == 0 && model == model_record_model &&
                        lens == model_record_lens && file == model_record_file &&
