@@ -9,7 +9,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -178,10 +177,18 @@ const std::vector<HostRun>& HostRuns() {
     return runs;
 }
 
+// Reports the peak resident memory of the program it runs (a process spawned by this large one would count
+// this one's memory as its own).
+constexpr const char* kTimeProgram = "/usr/bin/time";
+
 // One run of the host program, its output dropped; false when it could not start or failed. `peak_kb` gets
-// its peak resident memory.
+// its peak resident memory, or 0 when it cannot be known.
 bool RunHost(const std::vector<std::string>& arguments, long& peak_kb) {
-    std::vector<std::string> all{HALYX_HOST_BIN};
+    const std::string peak_file = TempPath("peak.txt").string();
+    const bool timed = ::access(kTimeProgram, X_OK) == 0;
+    std::vector<std::string> all;
+    if (timed) all = {kTimeProgram, "-f", "%M", "-o", peak_file};
+    all.push_back(HALYX_HOST_BIN);
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
@@ -195,9 +202,9 @@ bool RunHost(const std::vector<std::string>& arguments, long& peak_kb) {
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return false;
     int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child) return false;
-    peak_kb = usage.ru_maxrss;
+    if (waitpid(child, &status, 0) != child) return false;
+    peak_kb = 0;
+    if (timed) std::ifstream(peak_file) >> peak_kb;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -211,7 +218,7 @@ void BM_HostProgram(benchmark::State& state) {
             break;
         }
     }
-    state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
+    if (peak > 0) state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
 }
 
 BENCHMARK(BM_HostProgram)
@@ -231,8 +238,12 @@ void PrintHostGoals(const halyx_bench::RatioReporter& r) {
     for (std::size_t i = 0; i < HostRuns().size(); ++i) {
         const auto t = r.Median(Host(static_cast<int>(i)));
         const auto m = r.Counter(Host(static_cast<int>(i)), "peak_MB");
-        std::printf("  %-20s %8.1f ms  %8.1f MB peak\n", HostRuns()[i].name.c_str(), t ? *t * 1e3 : 0.0,
-                    m ? *m : 0.0);
+        if (m) {
+            std::printf("  %-20s %8.1f ms  %8.1f MB peak\n", HostRuns()[i].name.c_str(), t ? *t * 1e3 : 0.0, *m);
+        } else {
+            std::printf("  %-20s %8.1f ms  (peak memory unknown: %s is missing)\n", HostRuns()[i].name.c_str(),
+                        t ? *t * 1e3 : 0.0, kTimeProgram);
+        }
     }
     std::printf("\nvenue goals:\n");
     halyx_bench::PrintGoal("facade, open to PNG, all cores", facade, 0.3, "s");

@@ -31,6 +31,14 @@ bool ProjectorDatabaseFile(std::filesystem::path& path, std::int64_t& write_time
     return !path.empty();
 }
 
+bool ProjectorDatabaseFileIs(const std::filesystem::path& path, std::int64_t& write_time) {
+    try {
+        return common_ketra::ProjectorDatabaseCache::Instance().CurrentFileIs(path, write_time);
+    } catch (...) {
+        return false;
+    }
+}
+
 void BeginCatalogueCheckPass() {
     common_ketra::ProjectorDatabaseCache::Instance().BeginPass();
 }

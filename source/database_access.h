@@ -18,6 +18,8 @@ std::shared_ptr<common_ketra::ProjectorDatabase> AcquireProjectorDatabase();
 std::filesystem::path ProjectorDatabasePath();
 // That file and its write time (0 when unknown), as the cache last found them; false when there is none.
 bool ProjectorDatabaseFile(std::filesystem::path& path, std::int64_t& write_time);
+// Whether that file is `path`, with its write time, without copying the path.
+bool ProjectorDatabaseFileIs(const std::filesystem::path& path, std::int64_t& write_time);
 
 // An evaluation of a document, from Begin to End: meanwhile the catalogue file is checked once (by the first
 // acquire) rather than on every acquire.

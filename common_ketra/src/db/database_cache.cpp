@@ -169,6 +169,12 @@ void ProjectorDatabaseCache::CurrentFile(std::filesystem::path& path, std::int64
     write_time = write_time_;
 }
 
+bool ProjectorDatabaseCache::CurrentFileIs(const std::filesystem::path& path, std::int64_t& write_time) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    write_time = write_time_;
+    return !path_.empty() && path_.native() == path.native();
+}
+
 void ProjectorDatabaseCache::BeginPass() {
     std::lock_guard<std::mutex> guard(lock_);
     if (open_passes_++ == 0) ++pass_serial_;

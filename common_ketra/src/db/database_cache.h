@@ -46,6 +46,8 @@ public:
     // That file and its write time when it was loaded (0 when it could not be read), which every hit since
     // found unchanged.
     void CurrentFile(std::filesystem::path& path, std::int64_t& write_time) const;
+    // Whether that file is `path` (spelled alike), with its write time; no copy of the path is made.
+    bool CurrentFileIs(const std::filesystem::path& path, std::int64_t& write_time) const;
 
     // An evaluation pass of the host, from Begin to End (passes that nest or overlap are counted): while one
     // is open, the catalogue file is checked once, by the first Acquire, and later ones answer from that

@@ -55,20 +55,20 @@ const ResolvedProjector* ProjectorGenerator::GetCachedModelRecord(const BaseCont
         return nullptr;
     }
     // The file and its write time as the cache just found them: no second look at the file.
-    std::filesystem::path file;
     std::int64_t file_time = 0;
+    const bool same_file = ProjectorDatabaseFileIs(model_record_file, file_time);
+    const bool holds = same_file && model_record_valid && model_record_stale == 0 &&
+                       model == model_record_model && lens == model_record_lens &&
+                       SameColour(colour, model_record_colour) && frame == model_record_frame &&
+                       accessory == model_record_accessory &&
+                       (file_time == 0 || file_time == model_record_file_time);
+    if (holds) return &model_record;
+    std::filesystem::path file;
     if (!ProjectorDatabaseFile(file, file_time)) {
         model_record_valid = false;
         return nullptr;
     }
     const bool time_known = file_time != 0;
-
-    const bool holds = model_record_valid && model_record_stale == 0 && model == model_record_model &&
-                       lens == model_record_lens && file == model_record_file &&
-                       SameColour(colour, model_record_colour) && frame == model_record_frame &&
-                       accessory == model_record_accessory &&
-                       (!time_known || file_time == model_record_file_time);
-    if (holds) return &model_record;
 
     const Int32 previous_model = model_record_model;
     ResolvedProjector fresh;
