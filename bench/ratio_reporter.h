@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
@@ -103,14 +103,13 @@ private:
     std::map<std::string, std::map<std::string, double>> counters_;
 };
 
-// The machine's load averages over 1, 5 and 15 minutes, and its cores.
-inline std::string MachineLoad() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    if (one.empty()) return "unknown";
-    return one + " " + five + " " + fifteen + " on " + std::to_string(std::thread::hardware_concurrency()) +
-           " cores";
+// The machine's load averages over 1, 5 and 15 minutes and its cores, printed beside the figures of a shared
+// machine (`when` says when they were taken, if given).
+inline void PrintMachineLoad(const char* when = nullptr) {
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) != 3) return;
+    std::printf("machine load%s%s: %.2f %.2f %.2f on %u cores\n", when ? " " : "", when ? when : "", load[0],
+                load[1], load[2], std::thread::hardware_concurrency());
 }
 
 // A figure with a goal, printed as met or missed.
@@ -138,13 +137,13 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     RatioReporter reporter;
-    const std::string load_before = MachineLoad();
+    PrintMachineLoad("before the runs");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios(ratios);
     reporter.PrintTimeGoals(goals);
     if (more) more(reporter);
-    std::printf("\nmachine load (1, 5, 15 min): %s before, %s after\n", load_before.c_str(),
-                MachineLoad().c_str());
+    std::printf("\n");
+    PrintMachineLoad("after the runs");
     benchmark::Shutdown();
     return 0;
 }

@@ -23,10 +23,10 @@
 #include "host/jobs.h"
 #include "host/module.h"
 #include "host/parallel.h"
-#include "plugin_main.h"
-#include "projector/venue_summary.h"
 #include "ratio_reporter.h"
 #include "scene_steps.h"
+#include "startup/plugin_main.h"
+#include "venue/venue_summary.h"
 
 extern char** environ;
 
@@ -239,10 +239,11 @@ void PrintHostGoals(const halyx_bench::RatioReporter& r) {
         const auto t = r.Median(Host(static_cast<int>(i)));
         const auto m = r.Counter(Host(static_cast<int>(i)), "peak_MB");
         if (m) {
-            std::printf("  %-20s %8.1f ms  %8.1f MB peak\n", HostRuns()[i].name.c_str(), t ? *t * 1e3 : 0.0, *m);
+            std::printf("  %-20s %8.1f ms  %8.1f MB peak\n", HostRuns()[i].name.c_str(), t ? *t * 1e3 : 0.0,
+                        *m);
         } else {
-            std::printf("  %-20s %8.1f ms  (peak memory unknown: %s is missing)\n", HostRuns()[i].name.c_str(),
-                        t ? *t * 1e3 : 0.0, kTimeProgram);
+            std::printf("  %-20s %8.1f ms  (peak memory unknown: %s is missing)\n",
+                        HostRuns()[i].name.c_str(), t ? *t * 1e3 : 0.0, kTimeProgram);
         }
     }
     std::printf("\nvenue goals:\n");

@@ -21,14 +21,17 @@ std::filesystem::path ProjectorDatabasePath() {
     }
 }
 
-bool ProjectorDatabaseFile(std::filesystem::path& path, std::int64_t& write_time) {
+bool ProjectorDatabaseFile(std::filesystem::path& path, std::int64_t& write_time,
+                           const common_ketra::ProjectorDatabase* of) {
     try {
-        common_ketra::ProjectorDatabaseCache::Instance().CurrentFile(path, write_time);
+        const bool current =
+            common_ketra::ProjectorDatabaseCache::Instance().CurrentFile(path, write_time, of);
+        return current && !path.empty();
     } catch (...) {
         path.clear();
         write_time = 0;
+        return false;
     }
-    return !path.empty();
 }
 
 bool ProjectorDatabaseFileIs(const std::filesystem::path& path, std::int64_t& write_time) {

@@ -16,8 +16,10 @@ std::shared_ptr<common_ketra::ProjectorDatabase> AcquireProjectorDatabase();
 
 // The file the current catalogue was loaded from; empty when there is none.
 std::filesystem::path ProjectorDatabasePath();
-// That file and its write time (0 when unknown), as the cache last found them; false when there is none.
-bool ProjectorDatabaseFile(std::filesystem::path& path, std::int64_t& write_time);
+// That file and its write time (0 when unknown), as the cache last found them; false when there is none, or
+// when `of` is given and the cache holds another catalogue now.
+bool ProjectorDatabaseFile(std::filesystem::path& path, std::int64_t& write_time,
+                           const common_ketra::ProjectorDatabase* of = nullptr);
 // Whether that file is `path`, with its write time, without copying the path.
 bool ProjectorDatabaseFileIs(const std::filesystem::path& path, std::int64_t& write_time);
 

@@ -163,13 +163,16 @@ std::filesystem::path ProjectorDatabaseCache::CurrentPath() const {
     return path_;
 }
 
-void ProjectorDatabaseCache::CurrentFile(std::filesystem::path& path, std::int64_t& write_time) const {
+bool ProjectorDatabaseCache::CurrentFile(std::filesystem::path& path, std::int64_t& write_time,
+                                         const ProjectorDatabase* of) const {
     std::lock_guard<std::mutex> guard(lock_);
     path = path_;
     write_time = write_time_;
+    return !of || database_.get() == of;
 }
 
-bool ProjectorDatabaseCache::CurrentFileIs(const std::filesystem::path& path, std::int64_t& write_time) const {
+bool ProjectorDatabaseCache::CurrentFileIs(const std::filesystem::path& path,
+                                           std::int64_t& write_time) const {
     std::lock_guard<std::mutex> guard(lock_);
     write_time = write_time_;
     return !path_.empty() && path_.native() == path.native();

@@ -44,8 +44,9 @@ public:
     // The file the current catalogue was loaded from; empty when there is none.
     std::filesystem::path CurrentPath() const;
     // That file and its write time when it was loaded (0 when it could not be read), which every hit since
-    // found unchanged.
-    void CurrentFile(std::filesystem::path& path, std::int64_t& write_time) const;
+    // found unchanged. False when `of` is given and is no longer the current catalogue.
+    bool CurrentFile(std::filesystem::path& path, std::int64_t& write_time,
+                     const ProjectorDatabase* of = nullptr) const;
     // Whether that file is `path` (spelled alike), with its write time; no copy of the path is made.
     bool CurrentFileIs(const std::filesystem::path& path, std::int64_t& write_time) const;
 

@@ -113,6 +113,10 @@ public:
     // The folder of the document's file; empty for a document that was never saved.
     const Filename& GetDocumentPath() const { return path_; }
     void SetDocumentPath(const Filename& folder) { path_ = folder; }
+    // The name of the document's scene file ("venue.json"), set by LoadDocument and SaveDocument; empty for
+    // a document that was never loaded or saved.
+    const Filename& GetDocumentName() const { return name_; }
+    void SetDocumentName(const Filename& name) { name_ = name; }
 
     // Evaluates the document on the calling thread (main or worker): gathers the AddToExecution passes of
     // every object of the tree, runs those below the generator priority (5000) by priority (in tree order
@@ -154,6 +158,7 @@ private:
     mutable MaterialCount material_count_;
     std::unique_ptr<RenderData> render_ = std::make_unique<RenderData>();
     Filename path_;
+    Filename name_;
     UInt64 last_active_ = 0;
     Int32 action_ = 0;
     std::unique_ptr<UndoState> undo_;
