@@ -134,8 +134,14 @@ TEST_F(DatabaseCache, AnEvaluationPassChecksTheFileOnce) {
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
     std::int64_t later = 0;
-    cache_.CurrentFile(path, later);
+    EXPECT_TRUE(cache_.CurrentFile(path, later, second.get()));
     EXPECT_NE(later, time);
+    // Asked for a catalogue it no longer holds, the cache says so (its time is not that catalogue's).
+    EXPECT_FALSE(cache_.CurrentFile(path, later, first.get()));
+    std::int64_t same = 0;
+    EXPECT_TRUE(cache_.CurrentFileIs(file, same));
+    EXPECT_EQ(same, later);
+    EXPECT_FALSE(cache_.CurrentFileIs(folder_ / "other.db", same));
 
     cache_.BeginPass();  // the next pass checks anew: its first acquire finds the change
     testing::ShiftWriteTime(file, 10);
