@@ -20,6 +20,7 @@ namespace {
 
 std::atomic<bool> g_serial{false};
 std::atomic<int> g_fail_loops{0};
+std::atomic<int> g_worker_limit{0};
 
 using ChunkBody = std::function<void(cinema::Int64, cinema::Int64)>;
 
@@ -123,7 +124,13 @@ private:
 }  // namespace
 
 int ParallelWorkerCount() {
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int limit = g_worker_limit.load();
+    return limit > 0 ? std::min(limit, cores) : cores;
+}
+
+void SetParallelWorkerLimit(int workers) {
+    g_worker_limit.store(std::max(0, workers));
 }
 
 void SetParallelLoopsSerial(bool serial) {

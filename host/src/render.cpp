@@ -24,6 +24,8 @@ std::atomic<int> g_fail_line_buffers{0};
 
 // Renders larger than this are refused (the buffer holds four floats a pixel).
 constexpr Int64 kMaxRenderPixels = Int64(1) << 25;
+// Rows of the finished picture a worker encodes at a time.
+constexpr Int64 kEncodeRowsPerChunk = 16;
 
 int GridOf(Int32 antialiasing) {
     return antialiasing <= 0 ? 1 : antialiasing == 1 ? 2 : 4;
@@ -244,15 +246,19 @@ RENDERRESULT RenderDocument(BaseDocument* document, const BaseContainer& setting
     vps.open = false;
     CallPosts(posts, vps, result);
 
-    std::vector<std::uint8_t> line(3 * static_cast<std::size_t>(width));
+    // The picture's rows are encoded side by side, each into its own row of the bitmap.
     const auto& px = rgba->Pixels();
-    for (Int32 y = 0; y < height; ++y) {
-        for (Int32 x = 0; x < width; ++x) {
-            const float* p = &px[4 * (static_cast<std::size_t>(y) * width + x)];
-            for (int c = 0; c < 3; ++c) line[3 * static_cast<std::size_t>(x) + c] = Encode(p[c], linear);
+    const auto encode = [&](Int64 first, Int64 end) {
+        std::vector<std::uint8_t> line(3 * static_cast<std::size_t>(width));
+        for (auto y = static_cast<Int32>(first); y < end; ++y) {
+            for (Int32 x = 0; x < width; ++x) {
+                const float* p = &px[4 * (static_cast<std::size_t>(y) * width + x)];
+                for (int c = 0; c < 3; ++c) line[3 * static_cast<std::size_t>(x) + c] = Encode(p[c], linear);
+            }
+            bitmap->SetPixelRow(0, y, width, line.data());
         }
-        bitmap->SetPixelRow(0, y, width, line.data());
-    }
+    };
+    if (!maxon::ParallelForChunks(0, height, kEncodeRowsPerChunk, encode)) encode(0, height);
     return result;
 }
 

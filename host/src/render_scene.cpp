@@ -7,6 +7,7 @@
 #include "host/container.h"
 #include "host/document.h"
 #include "host/in_exclude.h"
+#include "host/parallel.h"
 #include "host/polygon_object.h"
 #include "host/render.h"
 
@@ -158,7 +159,7 @@ bool GatherScene(BaseDocument* document, Int32 engine, bool linear, Scene& scene
         SceneObject& so = scene.objects.emplace_back();
         so.object = poly;
         so.ray.link = poly;
-        so.maps = GatherCameraMaps(poly, document, linear, scene.shaders);
+        so.maps = GatherCameraMaps(poly, document, scene.shaders);
         const Matrix mg = poly->GetMg();
         const Int32 np = poly->GetPointCount();
         so.ray.points.reserve(static_cast<std::size_t>(np));
@@ -179,11 +180,30 @@ bool GatherScene(BaseDocument* document, Int32 engine, bool linear, Scene& scene
             }
         }
     }
-    for (const PendingLight& pending : walk.lights) {
-        bool usable = true;
-        SceneLight light = MakeLight(pending, scene, linear, usable);
-        scene.ray_lights.push_back(RayLight{pending.mg});
-        if (usable) scene.lights.push_back(std::move(light));
+
+    // The mapped shaders and the lights side by side: preparing a shader may build its card, and a gobo
+    // light's picture may be made when it is first read.
+    const std::size_t shaders = scene.shaders.WantedCount();
+    const std::size_t count = walk.lights.size();
+    std::vector<SceneLight> made(count);
+    std::vector<unsigned char> usable(count, 0);
+    const auto make = [&](Int64 i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (k < shaders) {
+            scene.shaders.PrepareWanted(k, document, linear);
+            return;
+        }
+        bool ok = true;
+        made[k - shaders] = MakeLight(walk.lights[k - shaders], scene, linear, ok);
+        usable[k - shaders] = ok;
+    };
+    if (!maxon::ParallelFor(0, static_cast<Int64>(shaders + count), make)) {
+        for (std::size_t k = 0; k < shaders + count; ++k) make(static_cast<Int64>(k));
+    }
+    for (SceneObject& so : scene.objects) KeepPreparedMaps(so.maps, scene.shaders);
+    for (std::size_t k = 0; k < count; ++k) {
+        scene.ray_lights.push_back(RayLight{walk.lights[k].mg});
+        if (usable[k]) scene.lights.push_back(std::move(made[k]));
     }
     if (walk.lights.empty()) {
         SceneLight head;
@@ -231,8 +251,8 @@ Vector ShadePoint(const Scene& scene, const Vector& p, const Vector& n, Int32 ob
             } else {
                 const Float u = x / light.tan_x, v = y / light.tan_y;
                 if (std::abs(u) > 1.0 || std::abs(v) > 1.0) continue;
-                const float* t = light.picture.At((u + 1.0) * 0.5, (1.0 - v) * 0.5);
-                colour = Vector(colour.x * t[0], colour.y * t[1], colour.z * t[2]);
+                const FloatPicture::Texel t = light.picture.At((u + 1.0) * 0.5, (1.0 - v) * 0.5);
+                colour = Vector(colour.x * t.r, colour.y * t.g, colour.z * t.b);
             }
         }
         if (light.shadows) {

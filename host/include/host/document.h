@@ -147,6 +147,15 @@ private:
     std::atomic<Int64> changes_{0};
     std::vector<BaseMaterial*> materials_;
     std::atomic<UInt32> material_list_changes_{0};  // insertions and removals, with the removed ones' counts
+    // The material count GetHDirty summed last, with the list changes and the materials' watch it saw.
+    struct MaterialCount {
+        std::mutex lock;
+        bool known = false;
+        UInt32 list_changes = 0;
+        UInt64 watch = 0;
+        UInt32 count = 0;
+    };
+    mutable MaterialCount material_count_;
     std::unique_ptr<RenderData> render_ = std::make_unique<RenderData>();
     Filename path_;
     Filename name_;

@@ -5,6 +5,7 @@
 #include <new>
 #include <thread>
 
+#include "database_access.h"
 #include "db/database_cache.h"
 #include "host/events.h"
 #include "host/jobs.h"
@@ -245,6 +246,15 @@ void ProjectorSceneHook::ApplyMaterialChanges(BaseDocument* document) {
     const auto purge_hash = [&] { return SceneHashMix(SceneHashMix(d, SceneChanges(*document)), catalogue); };
     if (purge_hash() != material_purge_hash_)
         material_purge_hash_ = PurgeUnusedProjectorMaterials(document) ? purge_hash() : 0;
+}
+
+bool ProjectorSceneHook::InitSceneHook(BaseSceneHook*, BaseDocument*, BaseThread*) {
+    BeginCatalogueCheckPass();
+    return true;
+}
+
+void ProjectorSceneHook::FreeSceneHook(BaseSceneHook*, BaseDocument*) {
+    EndCatalogueCheckPass();
 }
 
 bool ProjectorSceneHook::AddToExecution(BaseSceneHook* node, PriorityList* list) {

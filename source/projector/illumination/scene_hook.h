@@ -56,6 +56,9 @@ public:
     ProjectorSceneHook();
     ~ProjectorSceneHook() override;
 
+    // Around every evaluation of its document: the catalogue file is checked once per evaluation.
+    bool InitSceneHook(BaseSceneHook* node, BaseDocument* doc, BaseThread* bt) override;
+    void FreeSceneHook(BaseSceneHook* node, BaseDocument* doc) override;
     // The evaluation of the active document (anything else is left alone); never raises.
     void ExecuteHook(BaseDocument* document);
     // Asks for one pass at the expression priority (3000), which runs ExecuteHook.
