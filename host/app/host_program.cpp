@@ -15,6 +15,7 @@
 #include "host/jobs.h"
 #include "host/module.h"
 #include "host/output.h"
+#include "host/output_file.h"
 #include "scene_steps.h"
 
 namespace halyx_host {
@@ -31,6 +32,7 @@ void Complain(const std::string& text) {
 
 HostOptions ParseHostArguments(const std::vector<std::string>& argv, const std::string& default_root) {
     HostOptions options;
+    std::string save_switch = "-save";
     options.plugin_root = default_root;
     options.args = argv;
     for (std::size_t i = 1; i < argv.size(); ++i) {
@@ -63,8 +65,11 @@ HostOptions ParseHostArguments(const std::vector<std::string>& argv, const std::
             if (a == "-open" || a == "-scene") {
                 options.scene = file;
                 options.evaluate = a == "-open";
+            } else if (a == "-render") {
+                options.render = file;
             } else {
-                (a == "-render" ? options.render : options.save_scene) = file;
+                options.save_scene = file;
+                save_switch = a;
             }
         } else if (a.rfind("g_", 0) == 0 && a.find('=') != std::string::npos) {
             if (!maxon::ParseConfigArgument(a)) options.error = "not a configuration value: " + a;
@@ -76,6 +81,11 @@ HostOptions ParseHostArguments(const std::vector<std::string>& argv, const std::
             return options;
         }
         options.error = CheckRenderPath(options.render, options.scene);
+        // Two outputs onto one file: one would replace the other.
+        if (options.error.empty() && !options.save_scene.empty() &&
+            maxon::SameOutputTarget(options.render, options.save_scene)) {
+            options.error = "-render and " + save_switch + " name the same file " + options.render;
+        }
     }
     return options;
 }

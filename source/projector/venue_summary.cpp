@@ -22,6 +22,11 @@ bool g_venue_opened = false;
 
 using common_ketra::FormatFixed;
 
+// A node's name as printed: in quotes, its control characters escaped.
+std::string QuotedName(const BaseList2D& node) {
+    return "\"" + maxon::PrintableText(node.GetName().Utf8()) + "\"";
+}
+
 std::string Metres(Float centimetres) {
     return FormatFixed(centimetres / 100.0, 3) + " m";
 }
@@ -44,7 +49,7 @@ std::string LensText(const common_ketra::ProjectorDatabase* database, Int32 id) 
 ProjectorSummary Summarise(BaseObject* projector, const common_ketra::ProjectorDatabase* database) {
     ProjectorSummary summary;
     BaseContainer* bc = projector->GetDataInstance();
-    const std::string name = "Projector \"" + projector->GetName().Utf8() + "\": ";
+    const std::string name = "Projector " + QuotedName(*projector) + ": ";
     if (!bc) {
         summary.lines.push_back(name + "has no parameters");
         summary.failed = true;
@@ -104,7 +109,7 @@ std::vector<std::string> SummariseSonde(BaseObject* sonde, BaseDocument* documen
     const Vector position = sonde->GetMg().off;
     LuxSceneMeasure& measure = data->measure;
     measure.MeasureAt(document, position, bc->GetBool(kSondeOcclusion), sonde);
-    lines.push_back("Sonde \"" + sonde->GetName().Utf8() + "\" at " + Point(position) + ":");
+    lines.push_back("Sonde " + QuotedName(*sonde) + " at " + Point(position) + ":");
     for (const String& line :
          LuxHudLines(measure.contributions, measure.total, bc->GetBool(kSondeShowLux, true),
                      bc->GetBool(kSondeShowDistance, true), bc->GetBool(kSondeShowPixelSize, true)))
@@ -118,7 +123,7 @@ ProjectorSummary SummariseProjector(BaseObject* projector, const common_ketra::P
         return Summarise(projector, database);
     } catch (...) {
         ProjectorSummary summary;
-        summary.lines.push_back("Projector \"" + projector->GetName().Utf8() + "\": cannot be summarised");
+        summary.lines.push_back("Projector " + QuotedName(*projector) + ": cannot be summarised");
         summary.failed = true;
         return summary;
     }

@@ -17,6 +17,7 @@
 #include "projector/object/drawn_items.h"
 #include "projector/object/projector_generator.h"
 #include "projector/object/projector_params.h"
+#include "projector/object/stack.h"
 #include "projector/object/stack_frame.h"
 #include "projector/optics/optics_update.h"
 #include "projector/optics/range_and_cover.h"
@@ -152,6 +153,7 @@ void NormalizeProjectorParameters(BaseObject* object, const ResolvedProjector* r
     if (!bc) return;
     MigrateLegacyShiftLimits(bc);
     if (bc->GetInt32(kProjectorKind) != kCatalogueProjector) {
+        HoldStackCountsOnObject(bc, nullptr);
         NormalizeCustomThrowRangeOnObject(bc);
         ClampCustomCasingOnObject(*bc);
         HoldCustomShiftOnObject(*bc);
@@ -159,6 +161,7 @@ void NormalizeProjectorParameters(BaseObject* object, const ResolvedProjector* r
     }
     ResolvedProjector local;
     const ResolvedProjector* resolved = CatalogueRecordInUse(bc, record, local);
+    HoldStackCountsOnObject(bc, resolved);
     if (resolved && resolved->relation_found) ClampCatalogueOptics(*bc, *resolved);
     local.Release();
 }

@@ -7,6 +7,7 @@
 #include "host/input_events.h"
 #include "host/jobs.h"
 #include "host/node_data.h"
+#include "host/output.h"
 #include "math/calc_input_rules.h"
 #include "preferences.h"
 #include "projector/cones/preset_files.h"
@@ -17,6 +18,7 @@
 #include "projector/object/projector_generator.h"
 #include "projector/object/projector_params.h"
 #include "projector/object/settle.h"
+#include "projector/object/stack.h"
 #include "projector/optics/optics_update.h"
 #include "ui/config_dialog.h"
 
@@ -158,6 +160,11 @@ bool ProjectorGenerator::Message(GeListNode* node, Int32 type, void* data) {
                 return true;
             EnsureProjectorProtectionTag(object);
             MigrateLegacyShiftLimits(bc);
+            if (HoldStackCountsOnObject(bc, GetCachedModelRecord(bc))) {
+                object->SetDirty(DirtyFlags::Description);
+                PostDeferredMessage("Projector \"" + maxon::PrintableText(object->GetName().Utf8()) +
+                                    "\": " + StackCountsHeldMessage(*bc, GetCachedModelRecord(bc)).Utf8());
+            }
             if (info->type == MSG_DOCUMENTINFO_TYPE_MERGE && (!info->node || info->node == object)) {
                 SyncSlide(object, info->doc);
                 object->SetDirty(DirtyFlags::Data);

@@ -171,6 +171,10 @@ void ProjectorGenerator::OnParameterSet(BaseObject* object, Int32 id) {
             }
         }
     }
+    if (HoldStackCountsOnObject(bc, record, id)) {
+        object->SetDirty(DirtyFlags::Description);
+        PostDeferredMessage(StackCountsHeldMessage(*bc, record));
+    }
     if (AnyOf(id, {kStackUnits, kStackEnabled, kStackUnitsCross}))
         CheckStackRequest(this, object, id, record);
     KeepStackOrigin(object);

@@ -174,4 +174,35 @@ void CheckStackRequest(ProjectorGenerator* generator, BaseObject* object, Int32 
     PostDeferredMessage(StackRefusalMessage(title));
 }
 
+namespace {
+
+Int32 DatasheetStackMax(const BaseContainer& container, const ResolvedProjector* record) {
+    return ResolveStackFrame(&container, CatalogueRecord(record)).model_max;
+}
+
+}  // namespace
+
+bool HoldStackCountsOnObject(BaseContainer* container, const ResolvedProjector* record, Int32 kept) {
+    if (!container) return false;
+    const common_ketra::StackCounts asked{container->GetInt32(kStackUnits),
+                                          container->GetInt32(kStackUnitsCross)};
+    const common_ketra::StackCounts held =
+        common_ketra::HoldStackCounts(asked, DatasheetStackMax(*container, record), kept == kStackUnitsCross);
+    if (held == asked) return false;
+    container->SetInt32(kStackUnits, held.units);
+    container->SetInt32(kStackUnitsCross, held.units_cross);
+    return true;
+}
+
+String StackCountsHeldMessage(const BaseContainer& container, const ResolvedProjector* record) {
+    std::string text = "The stack was held to " + std::to_string(container.GetInt32(kStackUnits)) +
+                       " piled up x " + std::to_string(container.GetInt32(kStackUnitsCross)) +
+                       " side by side: a rig holds at most " +
+                       std::to_string(common_ketra::kMaxStackMachines) + " machines, " +
+                       std::to_string(common_ketra::kMaxStackCount) + " in either direction";
+    if (const Int32 datasheet = DatasheetStackMax(container, record); datasheet >= 1)
+        text += ", and the datasheet piles up at most " + std::to_string(datasheet) + " without a frame";
+    return String(text + ".");
+}
+
 }  // namespace cinema
