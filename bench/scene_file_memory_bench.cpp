@@ -4,8 +4,8 @@
 // alone costs. The goal: every run within 2 GiB; the largest accepted files also save and load again.
 //
 // Cases: stack counts of 2^31 - 1 on a catalogue projector and 32 x 32 on a custom one; the largest files
-// the bounds accept (the most nodes, the most values, the most text, a 256 MiB file of long numbers, the
-// most "Custom Projector" objects); type ids no host or plugin knows; a parameter in the wrong kind; a NaN
+// the bounds accept or refuse (the most nodes, the most values, the most text, 200 and 256 MiB of long
+// numbers, 30000 and 131072 "Custom Projector" objects); type ids no host or plugin knows; a parameter in the wrong kind; a NaN
 // probe, a NaN bank angle and a 1e308 matrix rendered; a resolution of 0.
 #include <benchmark/benchmark.h>
 
@@ -76,11 +76,15 @@ HostRun RunHost(const std::vector<std::string>& args) {
         run.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;
     }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The host's own complaint when there is one, else the first line the run printed.
     std::ifstream in(log);
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("HalyxEngine: ", 0) == 0) continue;  // the start-up banner
-        run.first_line = line.substr(0, 160);
-        break;
+        if (line.rfind("halyx-host: ", 0) == 0 && line.find("did not settle") == std::string::npos) {
+            run.first_line = line.substr(0, 240);
+            break;
+        }
+        if (run.first_line.empty()) run.first_line = line.substr(0, 240);
     }
     return run;
 }
@@ -143,10 +147,16 @@ const std::vector<Case>& Cases() {
                        cinema::kMaxSceneNodes, "]}");
          },
          false, true},
-        {"the most Custom Projectors (131072)",
+        {"131072 Custom Projectors",
          [](const fs::path& f) {
              WriteList(f, R"({"format": "halyx.scene", "version": 1, "objects": [)", R"({"type":1067157})",
                        cinema::kMaxSceneNodes, "]}");
+         },
+         false, true},
+        {"30000 Custom Projectors",
+         [](const fs::path& f) {
+             WriteList(f, R"({"format": "halyx.scene", "version": 1, "objects": [)", R"({"type":1067157})", 30000,
+                       "]}");
          },
          false, true},
         {"the most values (4 Mi points)",
@@ -163,11 +173,18 @@ const std::vector<Case>& Cases() {
                        point, (cinema::kMaxSceneFileBytes - 200) / (point.size() + 1), "]}]}");
          },
          false, true},
-        {"the most text (1024 names of 64 KiB)",
+        {"the most text (1023 names of 64 KiB)",
          [](const fs::path& f) {
              WriteList(f, R"({"format": "halyx.scene", "version": 1, "objects": [)",
                        R"({"type": 5140, "name": ")" + std::string(cinema::kMaxSceneTextBytes, 'n') + R"("})",
-                       cinema::kMaxSceneStringBytes / cinema::kMaxSceneTextBytes, "]}");
+                       cinema::kMaxSceneStringBytes / cinema::kMaxSceneTextBytes - 1, "]}");
+         },
+         false, true},
+        {"200 MiB of long numbers",
+         [](const fs::path& f) {
+             const std::string point = "[1.2345678901234567e+300,-1.2345678901234567e+300,1.234567890123456e-300]";
+             WriteList(f, R"({"format": "halyx.scene", "version": 1, "objects": [{"type": 5100, "points": [)", point,
+                       (std::size_t(200) << 20) / (point.size() + 1), "]}]}");
          },
          false, true},
         {"a name of 100 MB",
@@ -255,6 +272,6 @@ void BM_SceneFile(benchmark::State& state) {
     fs::remove(scene, ignored);
     fs::remove(saved, ignored);
 }
-BENCHMARK(BM_SceneFile)->DenseRange(0, 15)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_SceneFile)->DenseRange(0, 17)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

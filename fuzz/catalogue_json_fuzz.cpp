@@ -2,6 +2,7 @@
 // can be looked up (every projector described with each of its lenses) without crashing.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -10,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace common_ketra;
-    ProjectorDatabase database;
+    ProjectorDatabase database{std::filesystem::path()};
     std::string message;
     if (!ImportDatabaseJson(database, std::string_view(reinterpret_cast<const char*>(data), size), &message))
         return 0;

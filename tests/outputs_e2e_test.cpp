@@ -20,11 +20,14 @@
 #include <nlohmann/json.hpp>
 
 #include "halyx_build_paths.h"
+#include "file_kinds.h"
 #include "host_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using halyx_test::FifoReader;
+using halyx_test::KindAt;
 
 std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -32,43 +35,6 @@ std::string Read(const fs::path& path) {
     text << in.rdbuf();
     return text.str();
 }
-
-std::string KindAt(const fs::path& path) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) return "nothing";
-    if (S_ISLNK(status.st_mode)) return "link";
-    if (S_ISREG(status.st_mode)) return "file";
-    if (S_ISDIR(status.st_mode)) return "folder";
-    if (S_ISFIFO(status.st_mode)) return "fifo";
-    if (S_ISCHR(status.st_mode)) return "device";
-    return "other";
-}
-
-// Whatever a host run writes into a FIFO, read on a thread of its own.
-class FifoReader {
-public:
-    explicit FifoReader(fs::path fifo) : fifo_(std::move(fifo)) {
-        thread_ = std::thread([this] {
-            const int fd = ::open(fifo_.c_str(), O_RDONLY);
-            char buffer[65536];
-            for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-                text_.append(buffer, static_cast<std::size_t>(n));
-            if (fd >= 0) ::close(fd);
-        });
-    }
-    // After the run: a reader that no writer reached is let go.
-    std::string Take() {
-        const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) ::close(fd);
-        thread_.join();
-        return text_;
-    }
-
-private:
-    fs::path fifo_;
-    std::string text_;
-    std::thread thread_;
-};
 
 class OutputsE2E : public testing::Test {
 protected:

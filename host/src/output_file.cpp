@@ -23,7 +23,10 @@ constexpr int kMaxLinkHops = 40;
 std::atomic<unsigned> g_temporary_counter{0};
 
 std::string Quoted(const fs::path& path) {
-    return "\"" + path.string() + "\"";
+    std::string text(1, '"');
+    text += path.native();
+    text += '"';
+    return text;
 }
 
 std::string SystemText(int error) {

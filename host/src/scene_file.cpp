@@ -131,7 +131,6 @@ void ReadShaders(const Json& node, const std::string& path, BaseMaterial* materi
         const std::string at = Item(list_path, i);
         const Int32 type = KnownType(PluginKind::Shader, ReadType(list[i], at), "shader", at);
         scene::CheckKeys(list[i], at, {"type", "name", "data", "shaders"});
-        scene::CountSceneNode(at);
         BaseShader* shader = BaseShader::Alloc(type);
         if (!shader) throw SceneError(at, "a shader of type " + std::to_string(type) + " cannot be made");
         if (owner) {
@@ -139,6 +138,7 @@ void ReadShaders(const Json& node, const std::string& path, BaseMaterial* materi
         } else {
             material->InsertShader(shader);
         }
+        scene::CountSceneNode(at, shader->GetDataInstance());
         ReadName(list[i], at, *shader);
         ReadData(list[i], at, *shader);
         ReadShaders(list[i], at, nullptr, shader);
@@ -230,7 +230,6 @@ void ReadObject(const Json& node, const std::string& path, BaseDocument& doc, Ba
     scene::CheckKeys(
         node, path,
         {"type", "name", "marker", "matrix", "data", "node", "points", "polygons", "tags", "children"});
-    scene::CountSceneNode(path);
     BaseObject* op = BaseObject::Alloc(type);
     if (!op) throw SceneError(path, "an object of type " + std::to_string(type) + " cannot be made");
     if (pred) {
@@ -240,6 +239,7 @@ void ReadObject(const Json& node, const std::string& path, BaseDocument& doc, Ba
     } else {
         doc.InsertObject(op, nullptr);
     }
+    scene::CountSceneNode(path, op->GetDataInstance());
     ReadName(node, path, *op);
     if (const Json* marker = Find(node, "marker")) {
         const std::string at = Member(path, "marker");
@@ -257,9 +257,9 @@ void ReadObject(const Json& node, const std::string& path, BaseDocument& doc, Ba
             const std::string at = Item(list_path, i);
             const Int32 tag_type = KnownType(PluginKind::Tag, ReadType(list[i], at), "tag", at);
             scene::CheckKeys(list[i], at, {"type", "name", "data", "uvw", "selection"});
-            scene::CountSceneNode(at);
             BaseTag* tag = op->MakeTag(tag_type);
             if (!tag) throw SceneError(at, "a tag of type " + std::to_string(tag_type) + " cannot be made");
+            scene::CountSceneNode(at, tag->GetDataInstance());
             ReadName(list[i], at, *tag);
             ReadData(list[i], at, *tag);
             ReadTagState(list[i], at, *tag);
@@ -319,11 +319,11 @@ void ReadDocument(const Json& root, BaseDocument& doc) {
                 const std::string at = Item("render.video_posts", i);
                 const Int32 type = KnownType(PluginKind::VideoPost, ReadType(list[i], at), "video post", at);
                 scene::CheckKeys(list[i], at, {"type", "name", "enabled", "data"});
-                scene::CountSceneNode(at);
                 BaseVideoPost* post = BaseVideoPost::Alloc(type);
                 if (!post)
                     throw SceneError(at, "a video post of type " + std::to_string(type) + " cannot be made");
                 rd.InsertVideoPostLast(post);
+                scene::CountSceneNode(at, post->GetDataInstance());
                 ReadName(list[i], at, *post);
                 if (const Json* on = Find(list[i], "enabled"))
                     post->SetEnabled(scene::ReadBool(*on, Member(at, "enabled")));
@@ -339,11 +339,11 @@ void ReadDocument(const Json& root, BaseDocument& doc) {
             const Int32 type = ReadType(list[i], at, &standard);
             CheckMaterialType(type, at);
             scene::CheckKeys(list[i], at, {"type", "name", "data", "shaders"});
-            scene::CountSceneNode(at);
             BaseMaterial* material = BaseMaterial::Alloc(type);
             if (!material)
                 throw SceneError(at, "a material of type " + std::to_string(type) + " cannot be made");
             doc.InsertMaterial(material);
+            scene::CountSceneNode(at, material->GetDataInstance());
             ReadName(list[i], at, *material);
             ReadData(list[i], at, *material);
             ReadShaders(list[i], at, material, nullptr);
@@ -527,27 +527,37 @@ Json WriteDocument(const BaseDocument& doc) {
     return root;
 }
 
-std::size_t CountShaders(const BaseShader& shader) {
-    std::size_t n = 1;
-    for (const BaseShader* input : shader.GetInputs()) n += CountShaders(*input);
-    return n;
-}
+// What a load of the document would make: its nodes and their entries.
+struct SceneTally {
+    std::size_t nodes = 0;
+    std::size_t entries = 0;
 
-std::size_t CountObjects(const BaseObject* first) {
-    std::size_t n = 0;
-    for (const BaseObject* op = first; op; op = op->GetNext())
-        n += 1 + op->GetTags().size() + CountObjects(op->GetDown());
-    return n;
-}
-
-// The nodes a load of the document would make.
-std::size_t CountNodes(const BaseDocument& doc) {
-    std::size_t n = doc.GetActiveRenderData()->GetVideoPosts().size() + CountObjects(doc.GetFirstObject());
-    for (const BaseMaterial* material : doc.GetMaterials()) {
-        ++n;
-        for (const BaseShader* shader : material->GetShaders()) n += CountShaders(*shader);
+    void Add(const BaseList2D& node) {
+        ++nodes;
+        if (const BaseContainer* bc = node.GetDataInstance()) entries += scene::CountEntries(*bc);
     }
-    return n;
+    void AddShader(const BaseShader& shader) {
+        Add(shader);
+        for (const BaseShader* input : shader.GetInputs()) AddShader(*input);
+    }
+    void AddObjects(const BaseObject* first) {
+        for (const BaseObject* op = first; op; op = op->GetNext()) {
+            Add(*op);
+            for (const BaseTag* tag : op->GetTags()) Add(*tag);
+            AddObjects(op->GetDown());
+        }
+    }
+};
+
+SceneTally TallyDocument(const BaseDocument& doc) {
+    SceneTally tally;
+    for (const BaseVideoPost* post : doc.GetActiveRenderData()->GetVideoPosts()) tally.Add(*post);
+    for (const BaseMaterial* material : doc.GetMaterials()) {
+        tally.Add(*material);
+        for (const BaseShader* shader : material->GetShaders()) tally.AddShader(*shader);
+    }
+    tally.AddObjects(doc.GetFirstObject());
+    return tally;
 }
 
 void SetError(String* error, const std::string& text) {
@@ -566,10 +576,12 @@ std::unique_ptr<BaseDocument> ReadSceneText(std::string_view text, String* error
         // Bounded before anything is built; the parser's message names the byte where the text stops being
         // JSON.
         scene::CheckSceneText(text);
-        const Json root = Json::parse(text.begin(), text.end());
         auto doc = std::make_unique<BaseDocument>();
-        const scene::NodeBudgetScope budget;
-        ReadDocument(root, *doc);
+        {
+            const Json root = Json::parse(text.begin(), text.end());
+            const scene::SceneBudgetScope budget;
+            ReadDocument(root, *doc);
+        }  // the file's tree is let go before the links are resolved
         scene::ResolvePendingLinks(*doc);
         doc->ClearChanged();
         return doc;
@@ -583,7 +595,8 @@ bool WriteSceneText(const BaseDocument& document, std::string& text, String* err
     try {
         const auto paths = scene::ElementPaths(document);
         const scene::LinkPathScope links(&paths);
-        scene::CheckSceneNodeCount(CountNodes(document));
+        const SceneTally tally = TallyDocument(document);
+        scene::CheckSceneTally(tally.nodes, tally.entries);
         std::string out = scene::Print(WriteDocument(document));
         // What is written must read again.
         if (out.size() > kMaxSceneFileBytes) {
@@ -620,21 +633,30 @@ BaseDocument* LoadDocument(const Filename& name, String* error) {
         SetError(error, file + ": larger than " + std::to_string(kMaxSceneFileBytes >> 20) + " MiB");
         return nullptr;
     }
-    const auto bytes = maxon::IoReadFile(maxon::Url::FromSystemPath(name.ToPath()));
-    if (!bytes) {
-        SetError(error, file + ": " + bytes.GetError().GetMessage());
-        return nullptr;
-    }
-    const auto& data = bytes.GetValue();
     String why;
-    std::unique_ptr<BaseDocument> doc =
-        ReadSceneText(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), &why);
-    if (!doc) {
-        SetError(error, file + ": " + why.Utf8());
-        return nullptr;
-    }
+    std::unique_ptr<BaseDocument> doc;
+    {
+        const auto bytes = maxon::IoReadFile(maxon::Url::FromSystemPath(name.ToPath()));
+        if (!bytes) {
+            SetError(error, file + ": " + bytes.GetError().GetMessage());
+            return nullptr;
+        }
+        const auto& data = bytes.GetValue();
+        doc = ReadSceneText(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), &why);
+        if (!doc) {
+            SetError(error, file + ": " + why.Utf8());
+            return nullptr;
+        }
+    }  // the file's bytes are let go before the document is written out below
     doc->SetDocumentPath(name.GetDirectory());
     SendDocumentInfo(doc.get(), MSG_DOCUMENTINFO_TYPE_LOAD);
+    // A scene the host reads is one it can save again (within the same bounds): what its nodes' defaults
+    // and the load add is measured by writing it.
+    std::string text;
+    if (!WriteSceneText(*doc, text, &why)) {
+        SetError(error, file + ": the scene would not save again: " + why.Utf8());
+        return nullptr;
+    }
     return doc.release();
 }
 

@@ -1,5 +1,6 @@
 #include "scene_json.h"
 
+#include "scene_limits.h"
 #include "scene_links.h"
 
 #include <algorithm>
@@ -400,6 +401,7 @@ void ReadEntries(const Json& j, const std::string& path, BaseContainer& containe
         if (!id) throw SceneError(at, "\"id\" missing");
         const Int32 entry_id = ReadInt32(*id, Member(at, "id"));
         if (e.size() != 2) throw SceneError(at, "an entry holds its \"id\" and exactly one value");
+        CountSceneEntry(at);
         for (const auto& [kind, value] : e.items()) {
             if (kind == "id") continue;
             const std::string where = Member(at, kind);

@@ -103,7 +103,7 @@ private:
     std::size_t text_bytes_ = 0;
 };
 
-thread_local NodeBudgetScope* g_node_budget = nullptr;
+thread_local SceneBudgetScope* g_budget = nullptr;
 
 }  // namespace
 
@@ -115,23 +115,52 @@ void CheckSceneText(std::string_view text) {
     if (!read) throw SceneError("", "not valid JSON");
 }
 
-NodeBudgetScope::NodeBudgetScope() : outer_(g_node_budget) {
-    g_node_budget = this;
+SceneBudgetScope::SceneBudgetScope() : outer_(g_budget) {
+    g_budget = this;
 }
 
-NodeBudgetScope::~NodeBudgetScope() {
-    g_node_budget = outer_;
+SceneBudgetScope::~SceneBudgetScope() {
+    g_budget = outer_;
 }
 
-void CountSceneNode(const std::string& path) {
-    if (g_node_budget && ++g_node_budget->nodes_ > kMaxSceneNodes)
+std::size_t CountEntries(const BaseContainer& container) {
+    std::size_t n = container.Size();
+    for (std::size_t i = 0; i < container.Size(); ++i) {
+        if (const BaseContainer* sub = container.GetIndexData(i)->GetContainer()) n += CountEntries(*sub);
+    }
+    return n;
+}
+
+namespace {
+
+void CheckEntries(std::size_t entries, const std::string& path) {
+    if (entries > kMaxSceneEntries) {
+        throw SceneError(path, "the scene's nodes hold more than " + Count(kMaxSceneEntries) +
+                                   " entries (their defaults included)");
+    }
+}
+
+}  // namespace
+
+void CountSceneNode(const std::string& path, const BaseContainer* defaults) {
+    if (!g_budget) return;
+    if (++g_budget->nodes_ > kMaxSceneNodes)
         throw SceneError(path, "the scene holds more than " + Count(kMaxSceneNodes) + " nodes");
+    if (defaults) CheckEntries(g_budget->entries_ += CountEntries(*defaults), path);
 }
 
-void CheckSceneNodeCount(std::size_t nodes) {
+void CountSceneEntry(const std::string& path) {
+    if (g_budget) CheckEntries(++g_budget->entries_, path);
+}
+
+void CheckSceneTally(std::size_t nodes, std::size_t entries) {
     if (nodes > kMaxSceneNodes) {
         throw SceneError("", "the scene holds " + Count(nodes) + " nodes; a scene file holds at most " +
                                  Count(kMaxSceneNodes));
+    }
+    if (entries > kMaxSceneEntries) {
+        throw SceneError("", "the scene's nodes hold " + Count(entries) + " entries; a scene file holds at most " +
+                                 Count(kMaxSceneEntries));
     }
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/container.h"
+
 namespace cinema::scene {
 
 // Reads the text once without building it: refuses text that is not JSON (with the parser's message), a
@@ -13,24 +15,33 @@ namespace cinema::scene {
 // more values than kMaxSceneValues, each refusal naming the element where the bound is passed.
 void CheckSceneText(std::string_view text);
 
-// The nodes a load makes (objects, tags, materials, shaders, video posts), counted as they are made:
-// one more than kMaxSceneNodes is refused, naming it. A scope per load; without one nothing is counted.
-class NodeBudgetScope {
+// What a load builds, counted as it is made: the nodes (objects, tags, materials, shaders, video posts) and
+// the entries of their containers (the defaults their plugins give them and the entries the file sets, nested
+// ones included). One more than kMaxSceneNodes or kMaxSceneEntries is refused, naming where. A scope per
+// load; without one nothing is counted.
+class SceneBudgetScope {
 public:
-    NodeBudgetScope();
-    ~NodeBudgetScope();
-    NodeBudgetScope(const NodeBudgetScope&) = delete;
-    NodeBudgetScope& operator=(const NodeBudgetScope&) = delete;
+    SceneBudgetScope();
+    ~SceneBudgetScope();
+    SceneBudgetScope(const SceneBudgetScope&) = delete;
+    SceneBudgetScope& operator=(const SceneBudgetScope&) = delete;
 
 private:
-    NodeBudgetScope* outer_;
-
-    friend void CountSceneNode(const std::string& path);
+    SceneBudgetScope* outer_;
     std::size_t nodes_ = 0;
-};
-void CountSceneNode(const std::string& path);
+    std::size_t entries_ = 0;
 
-// The refusal of a document whose nodes would be more than a load accepts.
-void CheckSceneNodeCount(std::size_t nodes);
+    friend void CountSceneNode(const std::string& path, const BaseContainer* defaults);
+    friend void CountSceneEntry(const std::string& path);
+};
+// A node made at `path` with the entries its plugin gave it.
+void CountSceneNode(const std::string& path, const BaseContainer* defaults);
+void CountSceneEntry(const std::string& path);
+
+// The entries of the container, nested ones included.
+std::size_t CountEntries(const BaseContainer& container);
+
+// The refusal of a document whose nodes or entries would be more than a load accepts.
+void CheckSceneTally(std::size_t nodes, std::size_t entries);
 
 }  // namespace cinema::scene

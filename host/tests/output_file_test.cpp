@@ -22,11 +22,14 @@
 
 #include "host/file_io.h"
 #include "host/url.h"
+#include "../../tests/file_kinds.h"
 
 namespace maxon {
 namespace {
 
 namespace fs = std::filesystem;
+using halyx_test::FifoReader;
+using halyx_test::KindAt;
 
 std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -41,20 +44,6 @@ void Write(const fs::path& path, const std::string& text) {
 
 std::span<const std::uint8_t> Bytes(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-// What stands at a path, without following a link.
-std::string KindAt(const fs::path& path) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) return "nothing";
-    if (S_ISLNK(status.st_mode)) return "link";
-    if (S_ISREG(status.st_mode)) return "file";
-    if (S_ISDIR(status.st_mode)) return "folder";
-    if (S_ISFIFO(status.st_mode)) return "fifo";
-    if (S_ISCHR(status.st_mode)) return "character device";
-    if (S_ISBLK(status.st_mode)) return "block device";
-    if (S_ISSOCK(status.st_mode)) return "socket";
-    return "other";
 }
 
 // The names in the folder, sorted.
@@ -80,27 +69,6 @@ protected:
         fs::remove_all(dir_, ignored);
     }
     fs::path dir_;
-};
-
-// A FIFO read whole on a thread of its own while the output writes into it.
-class FifoReader {
-public:
-    explicit FifoReader(const fs::path& fifo)
-        : thread_([this, fifo] {
-              const int fd = ::open(fifo.c_str(), O_RDONLY);
-              char buffer[4096];
-              for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-                  text_.append(buffer, static_cast<std::size_t>(n));
-              if (fd >= 0) ::close(fd);
-          }) {}
-    std::string Take() {
-        thread_.join();
-        return text_;
-    }
-
-private:
-    std::string text_;
-    std::thread thread_;
 };
 
 TEST_F(OutputFileTest, EveryKindOfTargetIsWrittenOrRefusedAsItsKindAsks) {

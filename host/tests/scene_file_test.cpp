@@ -198,6 +198,18 @@ protected:
         return error.Utf8();
     }
 
+    // Scene files made of the head and a body, each refused with a message that holds its text.
+    struct Refusal {
+        std::string body;
+        std::string message;
+    };
+    static void ExpectRefusals(const std::vector<Refusal>& refusals) {
+        for (const Refusal& r : refusals) {
+            const std::string error = Error(R"({"format": "halyx.scene", "version": 1, )" + r.body);
+            EXPECT_NE(error.find(r.message), std::string::npos) << r.message << "\ngot: " << error;
+        }
+    }
+
     std::filesystem::path folder_;
 };
 
@@ -279,12 +291,7 @@ TEST_F(SceneFileTest, NodesAreMadeByTypeAndTheFileSetsWhatDiffers) {
 }
 
 TEST_F(SceneFileTest, ElementsThatDoNotReadAreNamedByTheirPath) {
-    const std::string head = R"({"format": "halyx.scene", "version": 1, )";
-    struct Case {
-        std::string body;
-        std::string message;
-    };
-    const Case cases[] = {
+    ExpectRefusals({
         {R"("objects": [)", "not valid JSON"},
         {R"("objects": [], "extra": 1})", "extra: unknown member"},
         {R"("objects": [{"name": "x"}]})", "objects[0]: \"type\" missing"},
@@ -334,11 +341,7 @@ TEST_F(SceneFileTest, ElementsThatDoNotReadAreNamedByTheirPath) {
          "objects[0].tags[0].uvw: only UVW tags have uvw"},
         {R"("objects": [{"type": 5100, "tags": [{"type": 5673, "selection": [[4, 2]]}]}]})",
          "objects[0].tags[0].selection[0]: not a range of indices from 0"},
-    };
-    for (const Case& c : cases) {
-        const std::string error = Error(head + c.body);
-        EXPECT_NE(error.find(c.message), std::string::npos) << c.message << "\ngot: " << error;
-    }
+    });
     EXPECT_NE(Error(R"({"format": "other", "version": 1})").find("format: not a scene file"),
               std::string::npos);
     EXPECT_NE(Error(R"({"format": "halyx.scene", "version": 2})").find("version 2 is not supported"),
@@ -347,11 +350,7 @@ TEST_F(SceneFileTest, ElementsThatDoNotReadAreNamedByTheirPath) {
 }
 
 TEST_F(SceneFileTest, NodesOfTypesTheHostDoesNotKnowAreRefusedForEveryKind) {
-    const std::string head = R"({"format": "halyx.scene", "version": 1, )";
-    const struct {
-        std::string body;
-        std::string message;
-    } cases[] = {
+    ExpectRefusals({
         {R"("objects": [{"type": 999999}]})",
          "objects[0].type: no object of type 999999 is known (neither the host's nor a registered plugin's)"},
         {R"("objects": [{"type": -1}]})", "objects[0].type: no object of type -1 is known"},
@@ -371,11 +370,7 @@ TEST_F(SceneFileTest, NodesOfTypesTheHostDoesNotKnowAreRefusedForEveryKind) {
          "render.video_posts[0].type: no video post of type 999999 is known"},
         {R"("render": {"video_posts": [{"type": 424404}]}})",  // a shader plugin's type
          "render.video_posts[0].type: no video post of type 424404 is known"},
-    };
-    for (const auto& c : cases) {
-        const std::string error = Error(head + c.body);
-        EXPECT_NE(error.find(c.message), std::string::npos) << c.message << "\ngot: " << error;
-    }
+    });
     // A document made in memory with such a node is not saved either: it would not load again.
     BaseDocument doc;
     doc.InsertObject(BaseObject::Alloc(999999), nullptr);
@@ -387,11 +382,7 @@ TEST_F(SceneFileTest, NodesOfTypesTheHostDoesNotKnowAreRefusedForEveryKind) {
 }
 
 TEST_F(SceneFileTest, AnEntryInAnotherKindThanItsParameterHoldsIsRefused) {
-    const std::string head = R"({"format": "halyx.scene", "version": 1, )";
-    const struct {
-        std::string body;
-        std::string message;
-    } cases[] = {
+    ExpectRefusals({
         // Against the defaults a node's plugin wrote (10 int32, 11 real).
         {R"("objects": [{"type": 424400, "data": [{"id": 11, "vector": [1, 2, 3]}]}]})",
          "objects[0].data[0].vector: parameter 11 holds a real, not a vector"},
@@ -414,13 +405,9 @@ TEST_F(SceneFileTest, AnEntryInAnotherKindThanItsParameterHoldsIsRefused) {
          "render.data[1].vector: parameter 5008 holds an int32, not a vector"},
         {R"("objects": [{"type": 5159, "data": [{"id": 1100, "real": 200}]}]})",
          "objects[0].data[0].real: parameter 1100 holds a vector, not a real"},
-    };
-    for (const auto& c : cases) {
-        const std::string error = Error(head + c.body);
-        EXPECT_NE(error.find(c.message), std::string::npos) << c.message << "\ngot: " << error;
-    }
+    });
     // The same kind, a bool for an int32 and entries no default names still read.
-    const auto doc = ReadSceneText(head + R"("objects": [{"type": 424400, "data": [{"id": 10, "bool": true},
+    const auto doc = ReadSceneText(R"({"format": "halyx.scene", "version": 1, )" R"("objects": [{"type": 424400, "data": [{"id": 10, "bool": true},
         {"id": 11, "real": 7}, {"id": 99, "vector": [1, 2, 3]}]}]})");
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->GetFirstObject()->GetDataInstance()->GetInt32(10), 1);

@@ -40,6 +40,9 @@ inline constexpr std::size_t kMaxSceneValues = std::size_t(16) << 20;
 inline constexpr std::size_t kMaxSceneNodes = std::size_t(1) << 17;
 // Entries of one container.
 inline constexpr std::size_t kMaxSceneContainerEntries = std::size_t(1) << 14;
+// Entries of every node's containers in all, the defaults their plugins give them included (a "Custom
+// Projector" starts with about 120).
+inline constexpr std::size_t kMaxSceneEntries = std::size_t(4) << 20;
 
 // A new document from scene text; null with the reason in `error` when the text does not read.
 std::unique_ptr<BaseDocument> ReadSceneText(std::string_view text, String* error = nullptr);
