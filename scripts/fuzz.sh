@@ -8,8 +8,11 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 target="${1:?usage: fuzz.sh <target> [seconds] | fuzz.sh --all [seconds]}"
 "$top/scripts/setup.sh"
+# -O1 with line tables only: what libFuzzer runs well on and symbolised stacks need, at a fraction of the
+# compile time of full debug information.
 cmake -S "$top" -B "$top/build/fuzz" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALYX_BUILD_FUZZ=ON >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" -DHALYX_BUILD_FUZZ=ON >/dev/null
 jobs="${HALYX_BUILD_JOBS:-$(nproc)}"
 
 # One run of a target over its corpus (the seeds copied into build/fuzz/corpus/<name> first); the scratch

@@ -1,5 +1,5 @@
-// What stands at a path (without following a link), and a FIFO read whole on a thread of its own: shared by
-// the host layer's output-file tests and the end-to-end table of outputs.
+// What stands at a path (without following a link), a file's bytes, and a FIFO read whole on a thread of its
+// own: shared by the host layer's output-file tests and the end-to-end table of outputs.
 #pragma once
 
 #include <fcntl.h>
@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -23,6 +25,13 @@ inline std::string KindAt(const std::filesystem::path& path) {
     if (S_ISBLK(status.st_mode)) return "block device";
     if (S_ISSOCK(status.st_mode)) return "socket";
     return "other";
+}
+
+inline std::string ReadWhole(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 // Whatever is written into the FIFO until its last writer closes it.

@@ -19,8 +19,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "halyx_build_paths.h"
 #include "file_kinds.h"
+#include "halyx_build_paths.h"
 #include "host_run.h"
 
 namespace {
@@ -30,10 +30,7 @@ using halyx_test::FifoReader;
 using halyx_test::KindAt;
 
 std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return halyx_test::ReadWhole(path);
 }
 
 class OutputsE2E : public testing::Test {
@@ -54,7 +51,9 @@ protected:
     void TearDown() override {
         // The inputs are never touched, whatever the row.
         EXPECT_EQ(Read(dir_ / "cases.json"), inputs_[0]);
-        if (!scene_may_change_) EXPECT_EQ(Read(dir_ / "scene.json"), inputs_[1]);
+        if (!scene_may_change_) {
+            EXPECT_EQ(Read(dir_ / "scene.json"), inputs_[1]);
+        }
         // No temporary file stays behind.
         for (const auto& entry : fs::recursive_directory_iterator(dir_))
             EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
@@ -141,11 +140,19 @@ TEST_F(OutputsE2E, EveryOutputOntoEveryKindOfTarget) {
         }
         const HostRunResult r = RunHostProgram(Command(row.output, path), dir_);
         EXPECT_EQ(r.exit_code, row.exit_code) << r.output;
-        if (!row.message.empty()) EXPECT_NE(r.output.find(row.message), std::string::npos) << r.output;
+        if (!row.message.empty()) {
+            EXPECT_NE(r.output.find(row.message), std::string::npos) << r.output;
+        }
         EXPECT_EQ(KindAt(path), kind_after);
-        if (reader) EXPECT_TRUE(Whole(row.output, reader->Take()));
-        if (!holder.empty()) EXPECT_TRUE(Whole(row.output, Read(holder)));
-        if (row.target == "folder") EXPECT_EQ(Read(path / "keep"), "kept");
+        if (reader) {
+            EXPECT_TRUE(Whole(row.output, reader->Take()));
+        }
+        if (!holder.empty()) {
+            EXPECT_TRUE(Whole(row.output, Read(holder)));
+        }
+        if (row.target == "folder") {
+            EXPECT_EQ(Read(path / "keep"), "kept");
+        }
     }
 }
 

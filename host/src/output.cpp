@@ -74,6 +74,13 @@ std::string PrintableText(std::string_view text) {
     return out;
 }
 
+std::string QuotedPrintable(std::string_view text) {
+    std::string out(1, '"');
+    out += PrintableText(text);
+    out += '"';
+    return out;
+}
+
 std::string FormatOutput(std::string_view format, const std::vector<std::string>& args) {
     std::string out;
     out.reserve(format.size() + 16);

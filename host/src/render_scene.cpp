@@ -170,9 +170,7 @@ bool IsFinite(const Matrix& m) {
 }
 
 std::string RenderObjectName(const BaseObject* object, const char* noun) {
-    const auto quoted = [](const BaseObject* op) {
-        return "\"" + maxon::PrintableText(op->GetName().Utf8()) + "\"";
-    };
+    const auto quoted = [](const BaseObject* op) { return maxon::QuotedPrintable(op->GetName().Utf8()); };
     // The generator whose cache holds the object: found above the root of that cache.
     const BaseObject* generator = nullptr;
     for (const BaseObject* p = object; p && !generator; p = p->GetUp()) generator = p->GetCacheParent();

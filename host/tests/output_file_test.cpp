@@ -32,10 +32,7 @@ using halyx_test::FifoReader;
 using halyx_test::KindAt;
 
 std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return halyx_test::ReadWhole(path);
 }
 
 void Write(const fs::path& path, const std::string& text) {

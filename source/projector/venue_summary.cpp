@@ -24,7 +24,7 @@ using common_ketra::FormatFixed;
 
 // A node's name as printed: in quotes, its control characters escaped.
 std::string QuotedName(const BaseList2D& node) {
-    return "\"" + maxon::PrintableText(node.GetName().Utf8()) + "\"";
+    return maxon::QuotedPrintable(node.GetName().Utf8());
 }
 
 std::string Metres(Float centimetres) {
@@ -32,7 +32,8 @@ std::string Metres(Float centimetres) {
 }
 
 std::string Signed(Float value) {
-    return (value < 0.0 ? "" : "+") + FormatFixed(value, 3);
+    std::string text = value < 0.0 ? "" : "+";
+    return text += FormatFixed(value, 3);
 }
 
 std::string ModelText(const common_ketra::ProjectorDatabase& database, Int32 id) {
@@ -95,8 +96,13 @@ ProjectorSummary Summarise(BaseObject* projector, const common_ketra::ProjectorD
 }
 
 std::string Point(const Vector& p) {
-    return "(" + FormatFixed(p.x / 100.0, 2) + ", " + FormatFixed(p.y / 100.0, 2) + ", " +
-           FormatFixed(p.z / 100.0, 2) + ") m";
+    std::string text = "(";
+    text += FormatFixed(p.x / 100.0, 2);
+    for (const Float coordinate : {p.y, p.z}) {
+        text += ", ";
+        text += FormatFixed(coordinate / 100.0, 2);
+    }
+    return text += ") m";
 }
 
 }  // namespace

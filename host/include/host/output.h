@@ -88,6 +88,8 @@ void ApplicationOutput(OutputFormat format, const Args&... args) {
 // \u009b-style ones for the C1 controls (U+0080 to U+009F in UTF-8). Everything else, invalid
 // UTF-8 included, is kept byte for byte.
 std::string PrintableText(std::string_view text);
+// The text in double quotes, through PrintableText: how a name is printed.
+std::string QuotedPrintable(std::string_view text);
 
 // Host side controls.
 void SetDiagnosticOutputEnabled(bool on);

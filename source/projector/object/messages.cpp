@@ -162,8 +162,11 @@ bool ProjectorGenerator::Message(GeListNode* node, Int32 type, void* data) {
             MigrateLegacyShiftLimits(bc);
             if (HoldStackCountsOnObject(bc, GetCachedModelRecord(bc))) {
                 object->SetDirty(DirtyFlags::Description);
-                PostDeferredMessage("Projector \"" + maxon::PrintableText(object->GetName().Utf8()) +
-                                    "\": " + StackCountsHeldMessage(*bc, GetCachedModelRecord(bc)).Utf8());
+                std::string text = "Projector ";
+                text += maxon::QuotedPrintable(object->GetName().Utf8());
+                text += ": ";
+                text += StackCountsHeldMessage(*bc, GetCachedModelRecord(bc)).Utf8();
+                PostDeferredMessage(String(text));
             }
             if (info->type == MSG_DOCUMENTINFO_TYPE_MERGE && (!info->node || info->node == object)) {
                 SyncSlide(object, info->doc);
