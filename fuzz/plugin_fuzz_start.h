@@ -5,7 +5,7 @@
 #include "halyx_build_paths.h"
 #include "host/jobs.h"
 #include "host/module.h"
-#include "plugin_main.h"
+#include "startup/plugin_main.h"
 
 namespace halyx_fuzz {
 

@@ -16,7 +16,7 @@
 #include "host/scene_file.h"
 #include "host/user_actions.h"
 #include "plugin_fuzz_start.h"
-#include "projector/venue_summary.h"
+#include "venue/venue_summary.h"
 
 namespace {
 

@@ -649,6 +649,7 @@ BaseDocument* LoadDocument(const Filename& name, String* error) {
         }
     }  // the file's bytes are let go before the document is written out below
     doc->SetDocumentPath(name.GetDirectory());
+    doc->SetDocumentName(name.GetFile());
     SendDocumentInfo(doc.get(), MSG_DOCUMENTINFO_TYPE_LOAD);
     // A scene the host reads is one it can save again (within the same bounds): what its nodes' defaults
     // and the load add is measured by writing it.
@@ -698,6 +699,7 @@ bool SaveDocument(BaseDocument* document, const Filename& name, String* error) {
         return false;
     }
     document->SetDocumentPath(name.GetDirectory());
+    document->SetDocumentName(name.GetFile());
     document->ClearChanged();
     return true;
 }

@@ -5,12 +5,12 @@
 
 #include "database_locator.h"
 #include "db/database_cache.h"
+#include "halyx_build_paths.h"
 #include "host/module.h"
 #include "host/output.h"
 #include "host/plugins.h"
-#include "plugin_main.h"
 #include "plugin_root.h"
-#include "halyx_build_paths.h"
+#include "startup/plugin_main.h"
 
 namespace cinema {
 namespace {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "host/polygon_object.h"
-#include "projector/host_frames.h"
+#include "host_frames.h"
 
 namespace cinema {
 
