@@ -28,10 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using halyx_test::FifoReader;
 using halyx_test::KindAt;
-
-std::string Read(const fs::path& path) {
-    return halyx_test::ReadWhole(path);
-}
+using halyx_test::ReadWhole;
 
 class OutputsE2E : public testing::Test {
 protected:
@@ -46,13 +43,13 @@ protected:
             "render": {"data": [{"id": 5008, "int32": 32}, {"id": 5009, "int32": 18}]},
             "objects": [{"type": 5159, "name": "Wall", "matrix": {"off": [0, 0, 500]}},
                         {"type": 5103, "name": "Camera"}]})";
-        inputs_ = {Read(dir_ / "cases.json"), Read(dir_ / "scene.json")};
+        inputs_ = {ReadWhole(dir_ / "cases.json"), ReadWhole(dir_ / "scene.json")};
     }
     void TearDown() override {
         // The inputs are never touched, whatever the row.
-        EXPECT_EQ(Read(dir_ / "cases.json"), inputs_[0]);
+        EXPECT_EQ(ReadWhole(dir_ / "cases.json"), inputs_[0]);
         if (!scene_may_change_) {
-            EXPECT_EQ(Read(dir_ / "scene.json"), inputs_[1]);
+            EXPECT_EQ(ReadWhole(dir_ / "scene.json"), inputs_[1]);
         }
         // No temporary file stays behind.
         for (const auto& entry : fs::recursive_directory_iterator(dir_))
@@ -148,10 +145,10 @@ TEST_F(OutputsE2E, EveryOutputOntoEveryKindOfTarget) {
             EXPECT_TRUE(Whole(row.output, reader->Take()));
         }
         if (!holder.empty()) {
-            EXPECT_TRUE(Whole(row.output, Read(holder)));
+            EXPECT_TRUE(Whole(row.output, ReadWhole(holder)));
         }
         if (row.target == "folder") {
-            EXPECT_EQ(Read(path / "keep"), "kept");
+            EXPECT_EQ(ReadWhole(path / "keep"), "kept");
         }
     }
 }
@@ -163,7 +160,7 @@ TEST_F(OutputsE2E, SavingOverTheOpenedSceneThroughALinkKeepsTheLink) {
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_EQ(KindAt(dir_ / "venue.json"), "link");
     EXPECT_EQ(KindAt(dir_ / "scene.json"), "file");
-    EXPECT_TRUE(Whole("save", Read(dir_ / "scene.json")));
+    EXPECT_TRUE(Whole("save", ReadWhole(dir_ / "scene.json")));
 }
 
 TEST_F(OutputsE2E, TwoRunsOntoOneReportEachPutAWholeReport) {
@@ -177,7 +174,7 @@ TEST_F(OutputsE2E, TwoRunsOntoOneReportEachPutAWholeReport) {
         EXPECT_NE(r.output.find("-> " + report.string() + "\n"), std::string::npos) << r.output;
     }
     EXPECT_EQ(KindAt(report), "file");
-    EXPECT_TRUE(Whole("report", Read(report)));
+    EXPECT_TRUE(Whole("report", ReadWhole(report)));
 }
 
 TEST_F(OutputsE2E, TwoOutputsOntoOnePathAreRefusedBeforeAnythingIsWritten) {

@@ -30,10 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using halyx_test::FifoReader;
 using halyx_test::KindAt;
-
-std::string Read(const fs::path& path) {
-    return halyx_test::ReadWhole(path);
-}
+using halyx_test::ReadWhole;
 
 void Write(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -161,7 +158,7 @@ TEST_F(OutputFileTest, EveryKindOfTargetIsWrittenOrRefusedAsItsKindAsks) {
         SCOPED_TRACE(row.name);
         const fs::path path = row.make();
         const auto before = Names(dir_);
-        const std::string folder_before = Read(dir_ / "folder.txt" / "keep");
+        const std::string folder_before = ReadWhole(dir_ / "folder.txt" / "keep");
         const Result<void> written = WriteOutputFile(path, Bytes(output));
         if (row.refusal) {
             ASSERT_FALSE(written);
@@ -169,7 +166,7 @@ TEST_F(OutputFileTest, EveryKindOfTargetIsWrittenOrRefusedAsItsKindAsks) {
                 << written.GetError().GetMessage();
         } else {
             ASSERT_TRUE(written) << written.GetError().GetMessage();
-            EXPECT_EQ(Read(row.holds), output);
+            EXPECT_EQ(ReadWhole(row.holds), output);
         }
         EXPECT_EQ(KindAt(path), row.kind_after);
         // Nothing is left beside it, and nothing else changed.
@@ -179,9 +176,9 @@ TEST_F(OutputFileTest, EveryKindOfTargetIsWrittenOrRefusedAsItsKindAsks) {
         expected.erase(std::remove(expected.begin(), expected.end(), path.filename().string()),
                        expected.end());
         EXPECT_EQ(after, expected);
-        EXPECT_EQ(Read(dir_ / "folder.txt" / "keep"), folder_before);
+        EXPECT_EQ(ReadWhole(dir_ / "folder.txt" / "keep"), folder_before);
     }
-    EXPECT_EQ(Read(dir_ / "locked.txt"), "protected");
+    EXPECT_EQ(ReadWhole(dir_ / "locked.txt"), "protected");
     // The replaced file keeps its permissions.
     EXPECT_EQ(fs::status(dir_ / "old.txt").permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(Names(elsewhere), (std::vector<std::string>{"made.txt", "real.txt"}));
@@ -232,7 +229,7 @@ TEST_F(OutputFileTest, TemporaryFilesAreTheirOwnAndGoWhenAWriteIsGivenUp) {
     }
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(Names(dir_), (std::vector<std::string>{"report.json.part", "victim.txt"}));
-    EXPECT_EQ(Read(dir_ / "victim.txt"), "must stay");
+    EXPECT_EQ(ReadWhole(dir_ / "victim.txt"), "must stay");
     // A missing folder is refused when the file cannot be made beside.
     const Result<void> missing = WriteOutputFile(dir_ / "no" / "such.json", Bytes("x"));
     ASSERT_FALSE(missing);
@@ -250,7 +247,7 @@ TEST_F(OutputFileTest, ConcurrentWritersOfOnePathEachPutAWholeFile) {
     }
     for (std::thread& t : writers) t.join();
     EXPECT_EQ(std::count(ok.begin(), ok.end(), 1), 8);
-    const std::string result = Read(path);
+    const std::string result = ReadWhole(path);
     EXPECT_NE(std::find(texts.begin(), texts.end(), result), texts.end());
     EXPECT_EQ(Names(dir_), std::vector<std::string>{"shared.json"});
 }

@@ -16,6 +16,7 @@
 #include "math/calc_input_rules.h"
 #include "math/image_circle.h"
 #include "optics_test_fixture.h"
+#include "projector/object/consistency.h"
 #include "projector/object/drawn_items.h"
 #include "projector/object/messages.h"
 #include "projector/object/names.h"
@@ -370,9 +371,12 @@ TEST_F(ProjectorEditsTest, StackCountsAreHeldAtLoadAndOnEveryChange) {
         testing::DeferredWorkScope::Dialogs(),
         std::vector<std::string>{"Projector \"Rig\\x1b\": The stack was held to 64 piled up x 1 side by "
                                  "side: a rig holds at most 64 machines, 64 in either direction."});
-    // A reader of the rig that meets counts no edit held sees the held ones.
+    // Counts set straight into the container are read as they stand and held by the next normalisation,
+    // which every build runs first.
     bc.SetInt32(kStackUnits, 2147483647);
     bc.SetInt32(kStackUnitsCross, 2);
+    EXPECT_EQ(ResolveStackFrame(&bc, nullptr).units, 2147483647);
+    NormalizeProjectorParameters(op, nullptr);
     const StackFrameInfo frame = ResolveStackFrame(&bc, nullptr);
     EXPECT_EQ(frame.units, 64);
     EXPECT_EQ(frame.units_cross, 1);

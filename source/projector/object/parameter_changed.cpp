@@ -15,6 +15,7 @@
 #include "projector/optics/optics_update.h"
 #include "projector/optics/range_and_cover.h"
 #include "projector/record/projector_params.h"
+#include "projector/record/stack.h"
 
 namespace cinema {
 

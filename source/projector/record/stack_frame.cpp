@@ -49,13 +49,9 @@ StackFrameInfo ResolveStackFrame(const BaseContainer* bc, const ResolvedProjecto
     }
 
     const common_ketra::ResolvedStack s = common_ketra::ResolveStack(q, kMinStackSize);
-    // Counts beyond what a rig may hold (a scene written by hand, say) are read as the held ones.
-    const common_ketra::StackCounts counts =
-        s.enabled == 1 ? common_ketra::HoldStackCounts({s.units, s.units_cross}, s.model_max, false)
-                       : common_ketra::StackCounts{s.units, s.units_cross};
     info.stacked = s.enabled == 1;
-    info.units = counts.units;
-    info.units_cross = counts.units_cross;
+    info.units = s.units;
+    info.units_cross = s.units_cross;
     info.pitch = s.pitch * kCmPerMetre;
     info.cross_pitch = s.cross_pitch * kCmPerMetre;
     info.cross_pitch_min = s.cross_pitch_min_m * kCmPerMetre;
@@ -65,7 +61,7 @@ StackFrameInfo ResolveStackFrame(const BaseContainer* bc, const ResolvedProjecto
     info.frame_is_custom = s.frame_is_custom != 0;
     info.frame_max_table = s.frame_max_table;
     info.frame_max_ceiling = s.frame_max_ceiling;
-    info.lumens_factor = s.enabled == 1 ? static_cast<Float>(info.Grid().UnitCount()) : s.lumens_factor;
+    info.lumens_factor = s.lumens_factor;
     if (info.frame_is_custom) {
         info.frame_name = "Custom frame";
     } else if (info.has_frame && record != nullptr) {

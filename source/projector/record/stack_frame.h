@@ -42,8 +42,8 @@ struct StackFrameInfo {
 };
 
 // The stack of the object: the custom body and frame for a custom projector (the record is then ignored), the
-// record's datasheet, frame and body for a catalogue one, its counts held to what a rig may hold
-// (common_ketra::HoldStackCounts). The initial values without a container.
+// record's datasheet, frame and body for a catalogue one; the counts as the container holds them (an object
+// holds its own with HoldStackCountsOnObject). The initial values without a container.
 StackFrameInfo ResolveStackFrame(const BaseContainer* container, const ResolvedProjector* record);
 
 // The catalogue record an object's rig is resolved with: for a catalogue projector (5000 = 0) its cached
