@@ -58,13 +58,16 @@ public:
     }
 
     void Run(Loop& loop, int helpers) {
+        bool wake = false;
         {
             std::lock_guard<std::mutex> guard(lock_);
             StartThreads(helpers);
             loop.seats = static_cast<std::uint64_t>(std::max(helpers, 0));
-            if (loop.seats > 0) waiting_.push_back(&loop);
+            // Decided under the lock: a helper may take a seat as soon as the loop is listed.
+            wake = loop.seats > 0;
+            if (wake) waiting_.push_back(&loop);
         }
-        if (loop.seats > 0) wake_.notify_all();
+        if (wake) wake_.notify_all();
         Work(loop);
         std::unique_lock<std::mutex> guard(lock_);
         waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), &loop), waiting_.end());

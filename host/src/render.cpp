@@ -176,16 +176,29 @@ void CallPosts(const std::vector<ActivePost>& posts, VideoPostStruct& vps, RENDE
 }  // namespace
 
 RENDERRESULT RenderDocument(BaseDocument* document, const BaseContainer& settings, BaseBitmap* bitmap,
-                            Int32 flags, BaseThread* thread) {
-    if (!document || !bitmap) return RENDERRESULT::OUTOFMEMORY;
+                            Int32 flags, BaseThread* thread, String* failure) {
+    const auto fail = [failure](RENDERRESULT result, const std::string& why) {
+        if (failure) *failure = String(why);
+        return result;
+    };
+    if (failure) *failure = String();
+    if (!document || !bitmap) return fail(RENDERRESULT::OUTOFMEMORY, "there is no document or picture");
     const Int32 width = settings.GetInt32(RDATA_XRES, 800);
     const Int32 height = settings.GetInt32(RDATA_YRES, 600);
-    if (width < 1 || height < 1 || width > kMaxBitmapEdge || height > kMaxBitmapEdge ||
-        Int64(width) * height > kMaxRenderPixels)
-        return RENDERRESULT::OUTOFMEMORY;
+    const std::string resolution = std::to_string(width) + " x " + std::to_string(height);
+    if (width < 1 || height < 1) {
+        return fail(RENDERRESULT::INVALIDSCENE,
+                    "the resolution " + resolution + " makes no picture (each side needs a pixel at least)");
+    }
+    if (width > kMaxBitmapEdge || height > kMaxBitmapEdge || Int64(width) * height > kMaxRenderPixels) {
+        return fail(RENDERRESULT::OUTOFMEMORY, "the resolution " + resolution +
+                                                   " is beyond the renderer's limits (" +
+                                                   std::to_string(kMaxBitmapEdge) + " pixels a side, " +
+                                                   std::to_string(kMaxRenderPixels) + " in all)");
+    }
     if ((bitmap->GetBw() != width || bitmap->GetBh() != height) &&
         bitmap->Init(width, height, 24) != ImageResult::Ok)
-        return RENDERRESULT::OUTOFMEMORY;
+        return fail(RENDERRESULT::OUTOFMEMORY, "out of memory for a picture of " + resolution);
     const Int32 engine = settings.GetInt32(RDATA_RENDERENGINE, kRenderEngineStandard);
     const bool linear = settings.GetBool(RDATA_LINEARWORKFLOW, true);
     const int grid = GridOf(settings.GetInt32(RDATA_ANTIALIASING, 1));
@@ -196,8 +209,17 @@ RENDERRESULT RenderDocument(BaseDocument* document, const BaseContainer& setting
         keep_fragments |= HasFlag(p.data->GetRenderInfo(p.node), VIDEOPOSTINFO::STOREFRAGMENTS);
 
     render::Scene scene;
-    if (!render::GatherScene(document, engine, linear, scene)) return RENDERRESULT::OUTOFMEMORY;
+    std::string why;
+    if (!render::GatherScene(document, engine, linear, scene, why)) {
+        return fail(
+            why.rfind("out of memory", 0) == 0 ? RENDERRESULT::OUTOFMEMORY : RENDERRESULT::INVALIDSCENE, why);
+    }
     BaseDraw* view = document->GetRenderBaseDraw();
+    if (const BaseObject* eye = view ? view->GetViewCamera() : nullptr;
+        eye && !render::IsFinite(eye->GetMg())) {
+        return fail(RENDERRESULT::INVALIDSCENE, "the render " + render::RenderObjectName(eye, "camera") +
+                                                    " stands nowhere: its matrix is not finite");
+    }
     const CameraProjectionFrame camera =
         MakeCameraProjection(view ? view->GetViewCamera() : nullptr, 0, 0, width, height);
 

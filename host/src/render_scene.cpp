@@ -7,6 +7,7 @@
 #include "host/container.h"
 #include "host/document.h"
 #include "host/in_exclude.h"
+#include "host/output.h"
 #include "host/parallel.h"
 #include "host/polygon_object.h"
 #include "host/render.h"
@@ -146,9 +147,41 @@ Float EdgeFalloff(Float r, Float inner) {
     return (1.0 - r) / (1.0 - inner);
 }
 
+// Why a render object or light stands nowhere: the nearest of it and its parents (through the generator of
+// a cache) whose own matrix holds a coordinate that is not finite, else a place too far to be multiplied out.
+std::string NowhereFault(const BaseObject* object, const char* noun) {
+    const std::string name = RenderObjectName(object, noun) + ": ";
+    for (const BaseObject* p = object; p; p = p->GetUp() ? p->GetUp() : p->GetCacheParent()) {
+        if (IsFinite(p->GetMl())) continue;
+        if (p == object) return name + "its matrix holds a coordinate that is not finite";
+        return name + "the matrix of " + RenderObjectName(p) +
+               " above it holds a coordinate that is not finite";
+    }
+    return name + "its place in the world is not finite (a matrix too large to be multiplied out)";
+}
+
 }  // namespace
 
-bool GatherScene(BaseDocument* document, Int32 engine, bool linear, Scene& scene) {
+bool IsFinite(const Vector& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool IsFinite(const Matrix& m) {
+    return IsFinite(m.off) && IsFinite(m.v1) && IsFinite(m.v2) && IsFinite(m.v3);
+}
+
+std::string RenderObjectName(const BaseObject* object, const char* noun) {
+    const auto quoted = [](const BaseObject* op) { return maxon::QuotedPrintable(op->GetName().Utf8()); };
+    // The generator whose cache holds the object: found above the root of that cache.
+    const BaseObject* generator = nullptr;
+    for (const BaseObject* p = object; p && !generator; p = p->GetUp()) generator = p->GetCacheParent();
+    std::string name = noun;
+    if (object->GetName().IsPopulated()) name += " " + quoted(object);
+    if (generator) name += " of " + quoted(generator);
+    return name;
+}
+
+bool GatherScene(BaseDocument* document, Int32 engine, bool linear, Scene& scene, std::string& failure) {
     scene.linear = linear;
     Walk walk{engine, {}, {}};
     walk.Run(document->GetFirstObject(), false);
@@ -163,7 +196,17 @@ bool GatherScene(BaseDocument* document, Int32 engine, bool linear, Scene& scene
         const Matrix mg = poly->GetMg();
         const Int32 np = poly->GetPointCount();
         so.ray.points.reserve(static_cast<std::size_t>(np));
-        for (Int32 i = 0; i < np; ++i) so.ray.points.push_back(mg * poly->GetPointR()[i]);
+        for (Int32 i = 0; i < np; ++i) {
+            const Vector& local = poly->GetPointR()[i];
+            const Vector world = mg * local;
+            if (!IsFinite(world)) {
+                failure = IsFinite(local) ? NowhereFault(poly, "object")
+                                          : RenderObjectName(poly) + ": its point " + std::to_string(i) +
+                                                " is not finite";
+                return false;
+            }
+            so.ray.points.push_back(world);
+        }
         const auto index = static_cast<Int32>(scene.objects.size() - 1);
         const auto base = static_cast<Int32>(points.size());
         points.insert(points.end(), so.ray.points.begin(), so.ray.points.end());
@@ -178,6 +221,12 @@ bool GatherScene(BaseDocument* document, Int32 engine, bool linear, Scene& scene
                 triangles.emplace_back(base + c.a, base + c.c, base + c.d);
                 scene.face_object.push_back(index);
             }
+        }
+    }
+    for (const PendingLight& pending : walk.lights) {
+        if (!IsFinite(pending.mg)) {
+            failure = NowhereFault(pending.object, "light");
+            return false;
         }
     }
 
@@ -210,7 +259,11 @@ bool GatherScene(BaseDocument* document, Int32 engine, bool linear, Scene& scene
         head.kind = LightKind::Headlight;
         scene.lights.push_back(std::move(head));
     }
-    return scene.collider.InitMesh(points, triangles);
+    if (!scene.collider.InitMesh(points, triangles)) {
+        failure = "out of memory for the shadows of " + std::to_string(triangles.size()) + " triangles";
+        return false;
+    }
+    return true;
 }
 
 Vector ShadePoint(const Scene& scene, const Vector& p, const Vector& n, Int32 object, const Vector& eye) {

@@ -9,6 +9,7 @@
 #include "host/document.h"
 #include "host/material.h"
 #include "host/scene_file.h"
+#include "host/shader.h"
 #include "host/tags.h"
 
 namespace cinema {
@@ -156,7 +157,7 @@ TEST(LinkSceneForm, LinksSurviveSaveAndLoad) {
     BaseMaterial* glow = BaseMaterial::Alloc();
     doc->InsertMaterial(slide);
     doc->InsertMaterial(glow);
-    BaseShader* shader = BaseShader::Alloc(424600);
+    BaseShader* shader = BaseShader::Alloc(kColourShaderType);  // a shader the file can make again
     glow->InsertShader(shader);
     glow->GetDataInstance()->SetLink(kMaterialColourShader, shader);
     BaseObject* root = BaseObject::Alloc(kNullObjectType);

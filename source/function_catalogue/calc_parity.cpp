@@ -66,14 +66,21 @@ json ErrorReport(const ParityRequest& request, const std::string& error) {
 }
 
 // The largest cases file read, in MiB: HALYX_PARITY_MAX_CASES_MB when it holds a whole number from 1 up,
-// else the default.
+// else the default, with a warning on the console that names the value refused.
 std::uint64_t MaxCasesFileBytes() {
     std::uint64_t mib = kDefaultMaxCasesMiB;
     if (const char* text = std::getenv(kMaxCasesVariable)) {
         std::uint64_t value = 0;
         const char* end = text + std::strlen(text);
         const auto [stop, error] = std::from_chars(text, end, value);
-        if (error == std::errc() && stop == end && value >= 1 && value <= kLargestMaxCasesMiB) mib = value;
+        if (error == std::errc() && stop == end && value >= 1 && value <= kLargestMaxCasesMiB) {
+            mib = value;
+        } else {
+            maxon::ApplicationOutput(
+                "qz_calc_parity: @=\"@\" is not a whole number of MiB from 1 to @; the "
+                "default of @ MiB applies",
+                kMaxCasesVariable, maxon::PrintableText(text), kLargestMaxCasesMiB, kDefaultMaxCasesMiB);
+        }
     }
     return mib * 1024 * 1024;
 }
@@ -211,15 +218,13 @@ json RunCases(const ParityRequest& request, std::span<const ParityLot> lots, Par
     return report;
 }
 
-// Why the report may not be written at all: it would replace the cases file (also through REPORT.part, a
-// link or another spelling of the path), or no path is given.
+// Why the report may not be written at all: it would replace the cases file (also through a link or another
+// spelling of the path), or no path is given.
 std::string ReportPathRefusal(const ParityRequest& request) {
     if (request.report_path.empty()) return "no report path is given";
     const fs::path cases = Filename(request.cases_path).ToPath();
     const fs::path report = Filename(request.report_path).ToPath();
-    fs::path part = report;
-    part += ".part";
-    if (SameFilePath(cases, report) || SameFilePath(cases, part)) {
+    if (maxon::SameOutputTarget(cases, report)) {
         return "the report " + request.report_path + " would replace the cases file " + request.cases_path;
     }
     return {};

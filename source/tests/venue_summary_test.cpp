@@ -80,6 +80,27 @@ TEST_F(VenueSummaryTest, AProjectorThatCannotBeLookedUpFails) {
     EXPECT_EQ(own.lines[0], "Projector \"Own\": custom projector, lens custom");
 }
 
+TEST_F(VenueSummaryTest, NamesArePrintedWithTheirControlCharactersEscaped) {
+    const auto database = AcquireProjectorDatabase();
+    const struct {
+        std::string name;
+        std::string printed;
+    } rows[] = {
+        {std::string("Left\0hidden", 11), "Left\\x00hidden"},
+        {"Red\x1b[31m alert\x07", "Red\\x1b[31m alert\\x07"},
+        {"Two\nlines\tand\rback", "Two\\nlines\\tand\\rback"},
+        {"CSI \xc2\x9b and DEL \x7f", "CSI \\u009b and DEL \\x7f"},
+        {"Salle \xc3\xa9t\xc3\xa9 \"A\"", "Salle \xc3\xa9t\xc3\xa9 \"A\""},
+    };
+    for (const auto& row : rows) {
+        BaseObject* op = MakeRig("", 4711, 104, 750.0, 1.5);
+        op->SetName(String(row.name));
+        const ProjectorSummary summary = SummariseProjector(op, database.get());
+        ASSERT_EQ(summary.lines.size(), 1u) << row.printed;
+        EXPECT_EQ(summary.lines[0], "Projector \"" + row.printed + "\": model 4711 is not in the catalogue");
+    }
+}
+
 TEST_F(VenueSummaryTest, RunsOnceAfterAVenueWasOpenedAndFailsTheProgramOnAnUnknownModel) {
     const int previous_code = ProgramExitCode();
     const struct {

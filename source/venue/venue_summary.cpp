@@ -23,12 +23,18 @@ bool g_venue_opened = false;
 
 using common_ketra::FormatFixed;
 
+// A node's name as printed: in quotes, its control characters escaped.
+std::string QuotedName(const BaseList2D& node) {
+    return maxon::QuotedPrintable(node.GetName().Utf8());
+}
+
 std::string Metres(Float centimetres) {
     return FormatFixed(centimetres / 100.0, 3) + " m";
 }
 
 std::string Signed(Float value) {
-    return (value < 0.0 ? "" : "+") + FormatFixed(value, 3);
+    std::string text = value < 0.0 ? "" : "+";
+    return text += FormatFixed(value, 3);
 }
 
 std::string ModelText(const common_ketra::ProjectorDatabase& database, Int32 id) {
@@ -45,7 +51,7 @@ std::string LensText(const common_ketra::ProjectorDatabase* database, Int32 id) 
 ProjectorSummary Summarise(BaseObject* projector, const common_ketra::ProjectorDatabase* database) {
     ProjectorSummary summary;
     BaseContainer* bc = projector->GetDataInstance();
-    const std::string name = "Projector \"" + projector->GetName().Utf8() + "\": ";
+    const std::string name = "Projector " + QuotedName(*projector) + ": ";
     if (!bc) {
         summary.lines.push_back(name + "has no parameters");
         summary.failed = true;
@@ -92,8 +98,13 @@ ProjectorSummary Summarise(BaseObject* projector, const common_ketra::ProjectorD
 }
 
 std::string Point(const Vector& p) {
-    return "(" + FormatFixed(p.x / 100.0, 2) + ", " + FormatFixed(p.y / 100.0, 2) + ", " +
-           FormatFixed(p.z / 100.0, 2) + ") m";
+    std::string text = "(";
+    text += FormatFixed(p.x / 100.0, 2);
+    for (const Float coordinate : {p.y, p.z}) {
+        text += ", ";
+        text += FormatFixed(coordinate / 100.0, 2);
+    }
+    return text += ") m";
 }
 
 }  // namespace
@@ -106,7 +117,7 @@ std::vector<std::string> SummariseSonde(BaseObject* sonde, BaseDocument* documen
     const Vector position = sonde->GetMg().off;
     LuxSceneMeasure& measure = data->measure;
     measure.MeasureAt(document, position, bc->GetBool(kSondeOcclusion), sonde);
-    lines.push_back("Sonde \"" + sonde->GetName().Utf8() + "\" at " + Point(position) + ":");
+    lines.push_back("Sonde " + QuotedName(*sonde) + " at " + Point(position) + ":");
     for (const String& line :
          LuxHudLines(measure.contributions, measure.total, bc->GetBool(kSondeShowLux, true),
                      bc->GetBool(kSondeShowDistance, true), bc->GetBool(kSondeShowPixelSize, true)))
@@ -120,7 +131,7 @@ ProjectorSummary SummariseProjector(BaseObject* projector, const common_ketra::P
         return Summarise(projector, database);
     } catch (...) {
         ProjectorSummary summary;
-        summary.lines.push_back("Projector \"" + projector->GetName().Utf8() + "\": cannot be summarised");
+        summary.lines.push_back("Projector " + QuotedName(*projector) + ": cannot be summarised");
         summary.failed = true;
         return summary;
     }

@@ -3,6 +3,7 @@
 #include <exception>
 #include <system_error>
 
+#include "db/catalogue_cipher.h"
 #include "db/database_connection.h"
 #include "db/database_files.h"
 #include "db/database_key_holder.h"
@@ -22,6 +23,9 @@ std::string DescribeFailedLoad(const std::filesystem::path& path, std::int32_t s
             return "Projector catalogue has an unsupported schema: " + path.string();
         case kDatabaseStatusUnreadable:
             return "Projector catalogue could not be deciphered: " + path.string();
+        case kDatabaseStatusTooLarge:
+            return "Projector catalogue is too large to be read (more than " +
+                   std::to_string(kMaxCatalogueFileBytes >> 30) + " GiB): " + path.string();
         default:
             return "Projector catalogue could not be loaded: " + path.string();
     }

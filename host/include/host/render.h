@@ -18,6 +18,7 @@
 
 #include "host/render_codes.h"
 #include "host/render_sample.h"
+#include "host/string.h"
 #include "host/thread.h"
 #include "host/types.h"
 
@@ -125,9 +126,11 @@ private:
 // VIDEOPOSTCALL::RENDER before the image is made and the closing one after it, with the error slot, the
 // render, the volume data (lights, camera, the ray parameters and the fragments when a video post asked for
 // them) and the thread. Answers OK, USERBREAK when the thread breaks, OUTOFMEMORY for a resolution beyond
-// the bitmap limits, or the first error a video post answered. A gobo light whose picture does not load
-// casts no light.
+// the bitmap limits, INVALIDSCENE for a resolution without pixels or a render object, light or camera with
+// a coordinate that is not finite, or the first error a video post answered; `failure` (when given) gets
+// what went wrong, naming the object and the cause. A gobo light whose picture does not load casts no
+// light.
 RENDERRESULT RenderDocument(BaseDocument* document, const BaseContainer& settings, BaseBitmap* bitmap,
-                            Int32 flags = 0, BaseThread* thread = nullptr);
+                            Int32 flags = 0, BaseThread* thread = nullptr, String* failure = nullptr);
 
 }  // namespace cinema

@@ -185,8 +185,7 @@ void ProjectorGenerator::DrawObjectPass(BaseObject* op, BaseDraw* view, BaseDraw
             std::vector<ConeOutline> outlines;
             const ResolvedProjector* rig_record = record && record->from_database ? record : nullptr;
             const StackFrameInfo stack = ResolveStackFrame(&bc, rig_record);
-            if (stack.stacked && std::max(stack.units, 1) * std::max(stack.units_cross, 1) >= 2 &&
-                bc.GetBool(kStackUnitCones)) {
+            if (stack.IsMultiUnit() && bc.GetBool(kStackUnitCones)) {
                 const bool skip_fit = !bc.Contains(kProjectorRigFits) || bc.GetBool(kProjectorRigFits);
                 std::vector<StackUnitPlacement> placements;
                 ListStackUnitPlacements(&bc, rig_record, stack, image.width, skip_fit, placements);
