@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,25 +46,26 @@ struct Figures {
 
 Figures ReadFigures(const std::string& output, const std::string& name) {
     Figures f;
-    const std::regex block(
-        "Projector \"" + name +
-        "\": ([^\\n]*)\\n"
-        "  throw ratio ([0-9.]+), throw distance ([0-9.]+) m, image ([0-9.]+) x ([0-9.]+) m\\n"
-        "  lens shift H ([-+0-9.]+) V ([-+0-9.]+), (fits|does not fit) the image circle\\n"
-        "  ([0-9]+) lm, ([0-9.]+) lux on the image\\n");
-    std::smatch m;
-    if (!std::regex_search(output, m, block)) return f;
+    const std::string head = "Projector \"" + name + "\": ";
+    const std::size_t at = output.find(head);
+    if (at == std::string::npos) return f;
+    std::istringstream lines(output.substr(at + head.size()));
+    std::string model, optics, shift, light;
+    if (!std::getline(lines, model) || !std::getline(lines, optics) || !std::getline(lines, shift) ||
+        !std::getline(lines, light)) {
+        return f;
+    }
+    const bool fits = shift.ends_with(", fits the image circle");
+    if (!fits && !shift.ends_with(", does not fit the image circle")) return f;
+    if (std::sscanf(optics.c_str(), "  throw ratio %lf, throw distance %lf m, image %lf x %lf m",
+                    &f.throw_ratio, &f.distance, &f.width, &f.height) != 4 ||
+        std::sscanf(shift.c_str(), "  lens shift H %lf V %lf,", &f.shift_h, &f.shift_v) != 2 ||
+        std::sscanf(light.c_str(), "  %lf lm, %lf lux on the image", &f.lumens, &f.lux) != 2) {
+        return f;
+    }
     f.found = true;
-    f.model_line = m[1];
-    f.throw_ratio = std::stod(m[2]);
-    f.distance = std::stod(m[3]);
-    f.width = std::stod(m[4]);
-    f.height = std::stod(m[5]);
-    f.shift_h = std::stod(m[6]);
-    f.shift_v = std::stod(m[7]);
-    f.fits = m[8] == "fits";
-    f.lumens = std::stod(m[9]);
-    f.lux = std::stod(m[10]);
+    f.model_line = model;
+    f.fits = fits;
     return f;
 }
 

@@ -72,8 +72,12 @@ ProjectorSummary Summarise(BaseObject* projector, const common_ketra::ProjectorD
     const StackFrameInfo frame = ResolveStackFrame(bc, from_catalogue ? &record : nullptr);
     const Float lumens = (from_catalogue ? record.lumens : bc->GetFloat(kCustomLumens)) * frame.lumens_factor;
 
-    std::string first = name + (custom ? "custom projector" : ModelText(*database, model)) + ", lens " +
-                        (custom ? "custom" : LensText(database, bc->GetInt32(kProjectorLens)));
+    // On "(auto)" (no lens chosen) the lens the build resolved, marked as chosen for the user.
+    const Int32 chosen_lens = bc->GetInt32(kProjectorLens);
+    const Int32 lens = chosen_lens > 0 || !from_catalogue ? chosen_lens : record.id_lens;
+    std::string first =
+        name + (custom ? "custom projector" : ModelText(*database, model)) + ", lens " +
+        (custom ? "custom" : LensText(database, lens) + (lens != chosen_lens ? " (auto)" : ""));
     if (frame.stacked)
         first += ", " + std::to_string(frame.units) + " x " + std::to_string(frame.units_cross) + " stack";
     summary.lines.push_back(first);
