@@ -26,8 +26,11 @@ std::string Metres(Float centimetres) {
     return FormatFixed(centimetres / 100.0, 3) + " m";
 }
 
+// Texts are appended piece by piece: a literal put before a temporary string trips a false -Wrestrict.
 std::string Signed(Float value) {
-    return (value < 0.0 ? "" : "+") + FormatFixed(value, 3);
+    std::string text = value < 0.0 ? "" : "+";
+    text += FormatFixed(value, 3);
+    return text;
 }
 
 std::string ModelText(const common_ketra::ProjectorDatabase& database, Int32 id) {
@@ -94,8 +97,14 @@ ProjectorSummary Summarise(BaseObject* projector, const common_ketra::ProjectorD
 }
 
 std::string Point(const Vector& p) {
-    return "(" + FormatFixed(p.x / 100.0, 2) + ", " + FormatFixed(p.y / 100.0, 2) + ", " +
-           FormatFixed(p.z / 100.0, 2) + ") m";
+    std::string text = "(";
+    text += FormatFixed(p.x / 100.0, 2);
+    text += ", ";
+    text += FormatFixed(p.y / 100.0, 2);
+    text += ", ";
+    text += FormatFixed(p.z / 100.0, 2);
+    text += ") m";
+    return text;
 }
 
 }  // namespace
