@@ -215,6 +215,36 @@ TEST(VenueE2E, EachVenuePrintsItsFiguresAndRendersItsCamera) {
     fs::remove_all(folder);
 }
 
+// The example scenes open, settle and describe their projectors: the side-by-side pair of Rhondel 14 on the
+// cross-shaped shift zone of its standard zoom sits 0.58 m apart before a 2.4 m image, which asks each unit
+// for a sideways shift of about an eighth of the image width where the lens allows a tenth: the rig does not
+// fit. The lone Zentara asks for 0.4 image widths up and is held inside its circle; an "(auto)" lens is
+// named.
+TEST(VenueE2E, TheExampleScenesSettleAndSayWhatFits) {
+    const fs::path scenes = fs::path(HALYX_SOURCE_DIR) / "examples" / "scenes";
+    for (const auto& entry : fs::directory_iterator(scenes)) {
+        if (entry.path().extension() != ".json") continue;
+        const HostRunResult r = RunHostProgram("-open '" + entry.path().string() + "'");
+        EXPECT_EQ(r.exit_code, 0) << entry.path() << ": " << r.output;
+        EXPECT_EQ(r.output.find("did not settle"), std::string::npos) << entry.path() << ": " << r.output;
+    }
+    const HostRunResult shifted =
+        RunHostProgram("-open '" + (scenes / "shift_outside_circle.json").string() + "'");
+    const Figures pair = ReadFigures(shifted.output, "Pair");
+    ASSERT_TRUE(pair.found) << shifted.output;
+    EXPECT_EQ(pair.model_line, "Varkon Rhondel 14, lens Standard zoom 1.2-2.0, 1 x 2 stack");
+    EXPECT_FALSE(pair.fits);
+    EXPECT_NEAR(pair.width, 2.4, 0.0005);
+    const Figures single = ReadFigures(shifted.output, "Single");
+    ASSERT_TRUE(single.found) << shifted.output;
+    EXPECT_TRUE(single.fits);
+    EXPECT_GT(single.shift_v, 0.2);
+    EXPECT_LT(single.shift_v, 0.4);
+    const HostRunResult small = RunHostProgram("-open '" + (scenes / "small_venue.json").string() + "'");
+    EXPECT_NE(small.output.find("Aldrion Kestra 3, lens Built-in zoom 1.36-2.18 (auto)"), std::string::npos)
+        << small.output;
+}
+
 TEST(VenueE2E, AVenueThatCannotBePlannedFailsAndLeavesTheSceneAlone) {
     const auto folder = Folder("venue-e2e-failures");
     std::ofstream(folder / "malformed.json") << R"({"format": "halyx.scene", "version": 1, "objects": [)";

@@ -54,6 +54,13 @@ protected:
         EXPECT_TRUE(Generator(op).anchor_valid);
         return op;
     }
+    // Built, moved to the position and built again.
+    BaseObject* BuiltAt(const Vector& position) {
+        BaseObject* op = Built();
+        op->SetRelPos(position);
+        Build(op);
+        return op;
+    }
     static void MoveBy(BaseObject* op, const Vector& delta) { op->SetRelPos(op->GetRelPos() + delta); }
     static Vector FacingOf(const BaseObject* op) { return op->GetMg().v3.GetNormalized(); }
 };
@@ -143,10 +150,8 @@ TEST_F(TrackingTest, AnAxisCentreDragCarriesBothPoints) {
 TEST_F(TrackingTest, ARotationTurnsTheAnchorAboutThePositionUnlessFree) {
     for (const bool free : {false, true}) {
         SCOPED_TRACE(free);
-        BaseObject* op = Built();
+        BaseObject* op = BuiltAt(Vector(100, 0, 0));
         ProjectorGenerator& g = Generator(op);
-        op->SetRelPos(Vector(100, 0, 0));
-        Build(op);
         const Vector anchor = g.anchor;
         const Vector seen = Invert(op->GetMg()) * anchor;  // the anchor in the object's own frame
         Data(op).SetBool(kProjectorFreeFromTarget, free);
@@ -167,10 +172,8 @@ TEST_F(TrackingTest, ARotationTurnsTheAnchorAboutThePositionUnlessFree) {
 TEST_F(TrackingTest, ATurnCarriesTheAnchorTheSameWay) {
     for (const Float angle : {std::numbers::pi / 2, -std::numbers::pi / 2, 0.4}) {
         SCOPED_TRACE(angle);
-        BaseObject* op = Built();
+        BaseObject* op = BuiltAt(Vector(100, 0, 0));
         ProjectorGenerator& g = Generator(op);
-        op->SetRelPos(Vector(100, 0, 0));
-        Build(op);
         const Vector anchor = g.anchor;
         const Matrix before = op->GetMg();
         op->SetRelRot(op->GetRelRot() + Vector(angle, 0, 0));
