@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "db/database_cache.h"
 #include "halyx_build_paths.h"
 #include "host/document.h"
 #include "host/execution.h"
@@ -170,6 +171,36 @@ TEST_F(ExampleScenesTest, TheMaterialsProjectorsWearOutliveThePurge) {
         EXPECT_NE(std::find(names.begin(), names.end(), worn), names.end()) << worn;
     EXPECT_TRUE(PurgeUnusedProjectorMaterials(document));
     EXPECT_EQ(document->GetMaterials().size(), names.size());
+}
+
+// One projector of every model of the sample catalogue (bodies, mesh zones, lenses, caps and frames) and a
+// custom one, settled: every material their passes made and their objects wear is named as used, so that a
+// purge finds nothing to delete.
+TEST_F(ExampleScenesTest, EveryProjectorOfTheCatalogueNamesWhatItWears) {
+    BaseDocument* document = BaseDocument::Alloc();
+    SetActiveDocument(document);
+    const auto database = common_ketra::ProjectorDatabaseCache::Instance().Acquire();
+    ASSERT_NE(database, nullptr);
+    for (const common_ketra::ProjectorRecord& model : database->Projectors()) {
+        BaseObject* op = BaseObject::Alloc(kProjectorObjectId);
+        BaseContainer& bc = *op->GetDataInstance();
+        bc.SetInt32(kProjectorKind, kCatalogueProjector);
+        bc.SetInt32(kProjectorBrand, model.IdBrand);
+        bc.SetInt32(kProjectorModel, model.IdProjector);
+        bc.SetInt32(kFrameChoice, model.IdProjector % 2 == 0 ? 1 : 0);
+        op->SetRelPos(Vector(300.0 * model.IdProjector, 0.0, 0.0));
+        document->InsertObject(op, nullptr);
+    }
+    document->InsertObject(BaseObject::Alloc(kProjectorObjectId), nullptr);
+    for (int pass = 0; pass < 3; ++pass) Evaluate(document);
+    const std::size_t materials = document->GetMaterials().size();
+    ASSERT_GT(materials, 10u);
+    std::vector<std::string> names;
+    for (const BaseMaterial* m : document->GetMaterials()) names.push_back(m->GetName().Utf8());
+    for (const char* worn : {"Vent Grille", "Indicator Off", "LensBody", "LensOff"})
+        EXPECT_NE(std::find(names.begin(), names.end(), worn), names.end()) << worn;
+    EXPECT_TRUE(PurgeUnusedProjectorMaterials(document));
+    EXPECT_EQ(document->GetMaterials().size(), materials);
 }
 
 // An edit of one projector rebuilds that projector alone and applies no preference; a changed preference is
