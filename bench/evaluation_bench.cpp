@@ -8,11 +8,11 @@
 #include "host/document.h"
 #include "host/jobs.h"
 #include "host/module.h"
-#include "plugin_main.h"
 #include "plugin_start.h"
-#include "projector/object/projector_params.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
 #include "ratio_reporter.h"
+#include "startup/plugin_main.h"
 
 namespace {
 

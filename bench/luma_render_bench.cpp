@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "halyx_build_paths.h"
 #include "host/base_draw.h"
 #include "host/bitmap.h"
 #include "host/document.h"
@@ -14,13 +15,12 @@
 #include "host/polygon_object.h"
 #include "host/render.h"
 #include "host/render_data.h"
-#include "plugin_main.h"
 #include "projector/illumination/luma_settings.h"
-#include "projector/object/projector_params.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
 #include "quad_mesh.h"
 #include "ratio_reporter.h"
-#include "halyx_build_paths.h"
+#include "startup/plugin_main.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "hall_scene.h"
+#include "halyx_build_paths.h"
 #include "host/document.h"
 #include "host/module.h"
 #include "host/polygon_object.h"
-#include "plugin_main.h"
 #include "projector/illumination/lux_measure.h"
-#include "projector/object/projector_params.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
 #include "ratio_reporter.h"
-#include "halyx_build_paths.h"
+#include "startup/plugin_main.h"
 
 namespace {
 

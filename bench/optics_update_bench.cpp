@@ -8,17 +8,17 @@
 
 #include "db/database_cache.h"
 #include "db/projector_database.h"
+#include "halyx_build_paths.h"
 #include "host/clip_map.h"
 #include "host/module.h"
 #include "host/object.h"
-#include "plugin_main.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
 #include "projector/optics/gauge_layout.h"
 #include "projector/optics/optics_update.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
 #include "ratio_reporter.h"
-#include "halyx_build_paths.h"
+#include "startup/plugin_main.h"
 
 namespace {
 

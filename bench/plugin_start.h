@@ -4,10 +4,10 @@
 
 #include "db/database_cache.h"
 #include "db/projector_database.h"
+#include "halyx_build_paths.h"
 #include "host/jobs.h"
 #include "host/module.h"
-#include "plugin_main.h"
-#include "halyx_build_paths.h"
+#include "startup/plugin_main.h"
 
 namespace halyx_bench {
 

@@ -13,17 +13,17 @@
 #include "host/module.h"
 #include "host/polygon_object.h"
 #include "host/shader.h"
-#include "plugin_main.h"
 #include "plugin_start.h"
-#include "projector/build/gobo_cache.h"
-#include "projector/build/hierarchy_build.h"
-#include "projector/build/projection_light.h"
+#include "projector/assembly/gobo_cache.h"
+#include "projector/assembly/hierarchy_build.h"
+#include "projector/assembly/projection_light.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
 #include "projector/optics/optics_update.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
 #include "ratio_reporter.h"
 #include "shader/testpattern_shader.h"
+#include "startup/plugin_main.h"
 
 namespace {
 

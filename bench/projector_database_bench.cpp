@@ -4,92 +4,19 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <unistd.h>
 #include <filesystem>
 #include <string>
 
 #include "db/database_cache.h"
-#include "db/database_writer.h"
 #include "db/projector_database.h"
+#include "large_catalogue.h"
 #include "ratio_reporter.h"
 
 namespace {
 
 using namespace common_ketra;
-
-// A prefix and a number (built in two steps, which keeps GCC 12's -Wrestrict false alarm away).
-std::string Numbered(const char* prefix, int number) {
-    std::string text = prefix;
-    text += std::to_string(number);
-    return text;
-}
-
-// 1 000 projectors of 10 brands, 200 lenses, 8 lenses per projector, 2 accessories per projector.
-struct LargeCatalogue {
-    std::filesystem::path folder;
-    std::filesystem::path file;
-
-    LargeCatalogue() {
-        folder = std::filesystem::temp_directory_path() / ("halyx-db-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        file = folder / "projectors.db";
-        DatabaseWriter w(file);
-        w.MigrateDatabaseSchema();
-        w.CreateCatalogueTables();
-        w.BeginTransaction();
-        for (int b = 1; b <= 10; ++b) w.UpsertBrand(b, Numbered("Brand ", b));
-        for (int l = 1; l <= 200; ++l) {
-            LensRecord lens;
-            lens.Ref = Numbered("L", l);
-            lens.Label = Numbered("Zoom lens ", l);
-            lens.Model3DName = Numbered("lens-", l % 7);
-            lens.IdBrand = 1 + l % 10;
-            w.UpsertLens(l, lens);
-        }
-        for (int p = 1; p <= 1000; ++p) {
-            ProjectorRecord projector;
-            projector.IdBrand = 1 + p % 10;
-            projector.Label = Numbered("Model ", p);
-            projector.Ref = Numbered("M", 100000 + p);
-            projector.MatrixH = 1920;
-            projector.MatrixV = 1200;
-            projector.LumensNormalISO = 3000 + 30 * p;
-            projector.Model3DName = Numbered("body-", p % 11);
-            projector.IdChipTechnology = "1";
-            w.UpsertProjector(p, projector);
-            for (int k = 0; k < 8; ++k) {
-                RelationRecord r;
-                r.IdProjector = p;
-                r.IdLens = 1 + (p * 7 + k * 23) % 200;
-                r.CommercialRatioMin = 0.8 + 0.3 * k;
-                r.CommercialRatioMax = 1.2 + 0.4 * k;
-                r.FormulaRatioLWSW = "1,2+0,05/SW";
-                r.FormulaRatioLTSW = "2+0,05/SW";
-                r.ImageCirclePolygon = R"([{"x":-1,"y":-1},{"x":1,"y":-1},{"x":1,"y":1},{"x":-1,"y":1}])";
-                r.IsDefault = k == 0;
-                r.PriorityLensesRange = k;
-                w.UpsertRelation(r);
-            }
-        }
-        for (int a = 1; a <= 50; ++a) {
-            AccessoryRecord accessory;
-            accessory.Label = Numbered("Accessory ", a);
-            w.UpsertAccessory(a, accessory);
-        }
-        for (int p = 1; p <= 1000; ++p) {
-            w.UpsertProjectorAccessory({p, 1 + p % 50});
-            w.UpsertProjectorAccessory({p, 1 + (p + 25) % 50});
-        }
-        w.CommitTransaction();
-        w.LeaveWriteAheadLog();
-    }
-    ~LargeCatalogue() { std::filesystem::remove_all(folder); }
-};
-
-const LargeCatalogue& Catalogue() {
-    static LargeCatalogue catalogue;
-    return catalogue;
-}
+using halyx_bench::Catalogue;
+using halyx_bench::LargeCatalogue;
 
 // The statements the reader runs on a catalogue of the current layout (the light losses moved from the lenses
 // to the relations).

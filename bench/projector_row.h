@@ -5,14 +5,14 @@
 
 #include <vector>
 
+#include "halyx_build_paths.h"
 #include "host/base_draw.h"
 #include "host/document.h"
 #include "host/module.h"
-#include "plugin_main.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
-#include "projector/projector_functions.h"
-#include "halyx_build_paths.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
+#include "startup/plugin_main.h"
 
 namespace halyx_bench {
 

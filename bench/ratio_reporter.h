@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -85,6 +86,12 @@ public:
 private:
     std::map<std::string, double> medians_;
 };
+
+// The machine's load averages, printed before the figures of a shared machine.
+inline void PrintMachineLoad() {
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3) std::printf("machine load: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+}
 
 // Runs the benchmarks of the binary with the repetitions interleaved (unless the command line says otherwise)
 // and prints the ratios.

@@ -4,15 +4,15 @@
 
 #include <thread>
 
+#include "halyx_build_paths.h"
 #include "host/document.h"
 #include "host/jobs.h"
 #include "host/module.h"
-#include "plugin_main.h"
 #include "projector/illumination/scene_hook.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/row_state.h"
 #include "ratio_reporter.h"
-#include "row_state.h"
-#include "halyx_build_paths.h"
+#include "startup/plugin_main.h"
 
 namespace {
 

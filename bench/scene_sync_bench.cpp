@@ -5,20 +5,20 @@
 
 #include <cmath>
 
+#include "halyx_build_paths.h"
 #include "host/camera.h"
 #include "host/document.h"
 #include "host/jobs.h"
 #include "host/material.h"
 #include "host/module.h"
 #include "host/polygon_object.h"
-#include "plugin_main.h"
 #include "projector/illumination/receivers_frusta.h"
 #include "projector/illumination/scene_sync.h"
 #include "projector/object/lookups.h"
-#include "projector/object/projector_params.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
 #include "ratio_reporter.h"
-#include "halyx_build_paths.h"
+#include "startup/plugin_main.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "projector/object/projector_generator.h"
-#include "projector/optics/shift_functions.h"
+#include "projector/object/shift_functions.h"
 #include "ratio_reporter.h"
 
 namespace {

@@ -4,13 +4,13 @@
 
 #include <string>
 
+#include "halyx_build_paths.h"
 #include "host/module.h"
 #include "host/plugins.h"
 #include "host/render_sample.h"
 #include "host/shader.h"
-#include "plugin_main.h"
 #include "shader/testpattern_shader.h"
-#include "halyx_build_paths.h"
+#include "startup/plugin_main.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include <filesystem>
 #include <string>
 
+#include "halyx_build_paths.h"
 #include "host/document.h"
 #include "host/jobs.h"
 #include "host/module.h"
 #include "host/parallel.h"
-#include "plugin_main.h"
-#include "projector/venue_summary.h"
 #include "ratio_reporter.h"
 #include "scene_steps.h"
-#include "halyx_build_paths.h"
+#include "startup/plugin_main.h"
+#include "venue/venue_summary.h"
 
 namespace {
 

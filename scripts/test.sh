@@ -13,7 +13,8 @@ logs="$top/build/test/whole-binary-runs"
 rm -rf "$logs"
 mkdir -p "$logs"
 binaries=("$top/build/test/common_ketra/common_ketra_tests" "$top/build/test/source/plugin_tests"
-          "$top/build/test/host/host_tests" "$top/build/test/tests/e2e_tests")
+          "$top/build/test/host/host_tests" "$top/build/test/tests/e2e_tests"
+          "$top/build/test/tools/layer_check_tests")
 printf '%s\n' "${binaries[@]}" | xargs -P "${HALYX_TEST_JOBS:-$(nproc)}" -I{} sh -c \
     '"$1" --gtest_shuffle > "$2/$(basename "$1").log" 2>&1' _ {} "$logs" || true
 failed=0

@@ -3,8 +3,8 @@
 #include "database_access.h"
 #include "db/database_cache.h"
 #include "db/database_files.h"
-#include "plugin_main.h"
 #include "halyx_build_paths.h"
+#include "resources/plugin_root_path.h"
 
 namespace cinema {
 

@@ -7,7 +7,7 @@
 #include "host/dialogs.h"
 #include "host/plugins.h"
 #include "registration.h"
-#include "ui/command_icons.h"
+#include "resources/command_icons.h"
 #include "update_sync.h"
 
 namespace cinema {

@@ -15,8 +15,7 @@
 #include "host/system_network.h"
 #include "net/download_jobs.h"
 #include "net/network_settings.h"
-#include "plugin_main.h"
-#include "plugin_messages.h"
+#include "resources/plugin_root_path.h"
 
 namespace cinema {
 

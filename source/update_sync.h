@@ -14,6 +14,9 @@ namespace cinema {
 inline constexpr Int32 kSyncModeUpdateCheck = 0;
 inline constexpr Int32 kSyncModeForced = 2;
 
+// Name of the configuration variable that routes catalogue updates to the test channel.
+inline constexpr const char* kBetaDatabaseConfig = "g_halyx_beta_database";
+
 struct DatabaseSyncResult {
     bool ok = false;
     bool skipped = false;

@@ -190,6 +190,26 @@ TEST(RigSolvers, MoveHoldAndRefuse) {
     EXPECT_TRUE(RigHoldsThePicture({1, 1, 1, 0.2, 0.5}, 2.0, 5.0, 5.0, {}, box));
 }
 
+TEST(RigSolvers, RefusedCountsBeyondTheLargestLayoutAnswerAtOnce) {
+    const ImageCirclePolygon box = Box(0.8, 0.45);
+    // Rows beyond any layout that cannot hold the picture go on from the largest laid-out count, and so come
+    // down to the same answer as a rig of that many rows.
+    EXPECT_EQ(RefusedStackCount({1, 2147483647, 1, 0.2, 0.5}, false, 2.0, 0.0, 0.0, {}, box), 2);
+    EXPECT_EQ(RefusedStackCount({1, 2147483647, 2147483647, 0.2, 0.5}, false, 2.0, 0.0, 0.0, {}, box), 1);
+    // Two rows leave room for three columns 0.25 image widths apart.
+    EXPECT_EQ(RefusedStackCount({1, 2, 2147483647, 0.2, 0.5}, true, 2.0, 0.0, 0.0, {}, box), 3);
+    EXPECT_EQ(RefusedStackCount({1, 2, 2048, 0.2, 0.5}, true, 2.0, 0.0, 0.0, {}, box), 3);
+    // 4096 rows on a screen wide enough for all of them hold as they are; 8192 rows, beyond every layout,
+    // start again from 4096.
+    const double wide = 1e6;
+    EXPECT_EQ(RefusedStackCount({1, 4096, 1, 0.2, 0.5}, false, wide, 0.0, 0.0, {}, box), 4096);
+    EXPECT_EQ(RefusedStackCount({1, 8192, 1, 0.2, 0.5}, false, 1e3, 0.0, 0.0, {}, box),
+              RefusedStackCount({1, 4096, 1, 0.2, 0.5}, false, 1e3, 0.0, 0.0, {}, box));
+    // A huge rig that nothing limits is left as it is.
+    EXPECT_EQ(RefusedStackCount({1, 2147483647, 1, 0.2, 0.5}, false, 2.0, 0.0, 0.0, {}, ImageCirclePolygon{}),
+              2147483647);
+}
+
 TEST(RigSolvers, LimitOutlines) {
     const std::vector<Point2D> deltas = {{0, 0}, {0.2, 0}};
     const std::vector<std::vector<Point2D>> convex = RigShiftLimitOutlines(Box(1, 1), deltas);

@@ -544,6 +544,7 @@ BaseDocument* LoadDocument(const Filename& name, String* error) {
         return nullptr;
     }
     doc->SetDocumentPath(name.GetDirectory());
+    doc->SetDocumentName(name.GetFile());
     SendDocumentInfo(doc.get(), MSG_DOCUMENTINFO_TYPE_LOAD);
     return doc.release();
 }
@@ -586,6 +587,7 @@ bool SaveDocument(BaseDocument* document, const Filename& name, String* error) {
         return false;
     }
     document->SetDocumentPath(name.GetDirectory());
+    document->SetDocumentName(name.GetFile());
     document->ClearChanged();
     return true;
 }

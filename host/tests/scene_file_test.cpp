@@ -375,15 +375,22 @@ TEST_F(SceneFileTest, NestingIsBoundedAt256Levels) {
 
 TEST_F(SceneFileTest, SavingWritesBesideAndLoadingKeepsTheFolder) {
     const auto doc = MakeDocument();
+    EXPECT_FALSE(doc->GetDocumentName().IsPopulated());
     const Filename file = Filename::FromPath(folder_ / "venue.json");
     String error;
     doc->SetChanged();
     ASSERT_TRUE(SaveDocument(doc.get(), file, &error)) << error.Utf8();
     EXPECT_FALSE(doc->GetChanged());
     EXPECT_EQ(doc->GetDocumentPath(), Filename::FromPath(folder_));
+    EXPECT_EQ(doc->GetDocumentName(), Filename("venue.json"));
     std::unique_ptr<BaseDocument> loaded(LoadDocument(file, &error));
     ASSERT_NE(loaded, nullptr) << error.Utf8();
     EXPECT_EQ(loaded->GetDocumentPath(), Filename::FromPath(folder_));
+    EXPECT_EQ(loaded->GetDocumentName(), Filename("venue.json"));
+    // Saved under another name, the document takes that name.
+    ASSERT_TRUE(SaveDocument(loaded.get(), Filename::FromPath(folder_ / "copy.json"), &error)) << error.Utf8();
+    EXPECT_EQ(loaded->GetDocumentName(), Filename("copy.json"));
+    std::filesystem::remove(folder_ / "copy.json");
     EXPECT_EQ(Text(*loaded), Text(*doc));
 
     std::ifstream in(folder_ / "venue.json");

@@ -10,16 +10,22 @@
 #include <utility>
 #include <vector>
 
-#include "function_catalogue/json_list.h"
 #include "function_catalogue/lot_adapter.h"
 #include "function_catalogue/lot_l1.h"
+#include "function_catalogue/lot_l14.h"
+#include "function_catalogue/lot_l17.h"
+#include "function_catalogue/lot_l2.h"
 #include "function_catalogue/lot_l3.h"
+#include "function_catalogue/lot_l5.h"
+#include "function_catalogue/lot_l6.h"
+#include "function_catalogue/lot_l8.h"
 #include "function_catalogue/parity_compare.h"
-#include "function_catalogue/parity_json.h"
 #include "function_catalogue/parity_report.h"
 #include "host/module.h"
 #include "host/output.h"
 #include "host/string.h"
+#include "json/json_list.h"
+#include "json/parity_json.h"
 #include "util/bounded_file.h"
 #include "util/bounded_json.h"
 
@@ -235,7 +241,13 @@ std::span<const ParityLot> ParityLots() {
     static constexpr ParityLot kLots[] = {
         {"adapter", ParityLotAdapter},
         {"L1", ParityLotL1},
+        {"L2", ParityLotL2},
         {"L3", ParityLotL3},
+        {"L5", ParityLotL5},
+        {"L6", ParityLotL6},
+        {"L8", ParityLotL8},
+        {"L14", ParityLotL14},
+        {"L17", ParityLotL17},
     };
     return kLots;
 }

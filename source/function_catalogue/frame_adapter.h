@@ -1,11 +1,11 @@
 // The signed angle of the lot "adapter". The host/library conversions, the light source of a host-side cone
-// among them, are in projector/host_frames.h.
+// among them, are in host_frames.h.
 #pragma once
 
 #include <string>
 
+#include "host_frames.h"
 #include "math/vector3d.h"
-#include "projector/host_frames.h"
 
 namespace cinema {
 

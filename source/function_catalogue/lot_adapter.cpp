@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "function_catalogue/frame_adapter.h"
-#include "function_catalogue/parity_dispatch.h"
-#include "function_catalogue/parity_json.h"
-#include "projector/host_frames.h"
+#include "host_frames.h"
+#include "json/parity_dispatch.h"
+#include "json/parity_json.h"
 
 namespace cinema {
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "function_catalogue/json_int32.h"
-#include "function_catalogue/json_list.h"
-#include "function_catalogue/parity_dispatch.h"
+#include "json/json_int32.h"
+#include "json/json_list.h"
+#include "json/parity_dispatch.h"
 #include "math/lens_formula.h"
 #include "math/lens_window_builder.h"
 #include "math/optics_solver.h"

@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "function_catalogue/card_settings_json.h"
-#include "function_catalogue/host_handles.h"
-#include "function_catalogue/json_int32.h"
-#include "function_catalogue/parity_json.h"
-#include "function_catalogue/picture_json.h"
-#include "function_catalogue/scratch_folder.h"
 #include "host/bitmap.h"
 #include "host/shader.h"
 #include "image/test_card_layers.h"
 #include "image/test_card_params.h"
+#include "json/card_settings_json.h"
+#include "json/host_handles.h"
+#include "json/json_int32.h"
+#include "json/parity_json.h"
+#include "json/picture_json.h"
+#include "json/scratch_folder.h"
 #include "shader/testpattern_shader.h"
 
 namespace cinema {

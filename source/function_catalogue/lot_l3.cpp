@@ -1,10 +1,10 @@
 #include "function_catalogue/lot_l3.h"
 
-#include "function_catalogue/aim_json.h"
-#include "function_catalogue/parity_dispatch.h"
-#include "function_catalogue/parity_json.h"
+#include "host_frames.h"
+#include "json/aim_json.h"
+#include "json/parity_dispatch.h"
+#include "json/parity_json.h"
 #include "math/aim_geometry.h"
-#include "projector/host_frames.h"
 
 namespace cinema {
 

@@ -11,7 +11,7 @@
 #include "host/plugins.h"
 #include "image/casing_texture.h"
 #include "image/rgba_image.h"
-#include "ui/command_icons.h"
+#include "resources/command_icons.h"
 
 namespace cinema {
 

@@ -4,12 +4,12 @@
 #include <set>
 #include <system_error>
 
+#include "halyx_build_paths.h"
 #include "host/output.h"
 #include "image/image_codec.h"
 #include "image/test_card_build.h"
-#include "plugin_main.h"
+#include "resources/plugin_root_path.h"
 #include "shader/test_card_container.h"
-#include "halyx_build_paths.h"
 
 namespace cinema {
 

@@ -14,10 +14,10 @@
 #include "host/plugins.h"
 #include "image/test_card_fill_cache.h"
 #include "image/test_card_params.h"
+#include "resources/command_icons.h"
 #include "shader/render_footprint.h"
 #include "shader/test_card_builder.h"
 #include "shader/test_card_container.h"
-#include "ui/command_icons.h"
 
 namespace cinema {
 

@@ -1,8 +1,8 @@
-#include "projector/cones/accessory_resolution.h"
+#include "projector/record/accessory_resolution.h"
 
 #include <gtest/gtest.h>
 
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 #include "projector_test_catalogue.h"
 
 namespace cinema {

@@ -11,7 +11,7 @@
 
 #include "accessory_test_catalogue.h"
 #include "db/catalogue_builder.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 #include "projector_test_catalogue.h"
 #include "scratch_folder.h"
 

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "host/jobs.h"
+#include "host_frames.h"
 #include "math/rotation_orders.h"
-#include "projector/host_frames.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 #include "projector_object_fixture.h"
 
 namespace cinema {

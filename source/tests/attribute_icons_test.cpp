@@ -1,4 +1,4 @@
-#include "projector/object/attribute_icons.h"
+#include "resources/attribute_icons.h"
 
 #include <gtest/gtest.h>
 

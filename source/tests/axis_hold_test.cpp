@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 #include "projector_object_fixture.h"
 
 namespace cinema {

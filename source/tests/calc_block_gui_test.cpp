@@ -7,7 +7,7 @@
 #include "decimal_comma_locale.h"
 #include "gadget_panel_fixture.h"
 #include "host/events.h"
-#include "ui/drawing_kit.h"
+#include "resources/drawing_kit.h"
 #include "ui/gui/gadget_drawing.h"
 
 namespace cinema {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -523,6 +524,19 @@ TEST_F(ParityRunnerTest, FailedRunSetsTheProgramExitCode) {
         EXPECT_EQ(RunParity(), o.placed) << o.lot << " " << o.report;
         EXPECT_EQ(ProgramExitCode(), o.exit_code) << o.lot << " " << o.report;
     }
+}
+
+TEST(ParityLotTable, LotsStandInTheFixedOrder) {
+    const std::vector<std::string> order = {"adapter", "L1",  "L2",  "L3",  "L4",  "L5",  "L6",  "L7",  "L8",
+                                            "L11",     "L12", "L13", "L14", "L15", "L16", "L17", "L18"};
+    std::size_t next = 0;
+    for (const ParityLot& lot : ParityLots()) {
+        const auto at = std::find(order.begin() + static_cast<std::ptrdiff_t>(next), order.end(), lot.name);
+        ASSERT_NE(at, order.end()) << lot.name << " is out of order or no lot";
+        next = static_cast<std::size_t>(at - order.begin()) + 1;
+    }
+    for (const char* lot : {"adapter", "L1", "L2", "L3", "L5", "L6", "L8", "L14", "L17"})
+        EXPECT_NE(FindParityLot(ParityLots(), lot), nullptr) << lot;
 }
 
 TEST(ParityLotTable, FindsLotsByExactName) {

@@ -8,8 +8,8 @@
 #include "host/jobs.h"
 #include "math/stack_grid.h"
 #include "optics_test_fixture.h"
-#include "projector/object/stack_frame.h"
 #include "projector/optics/width_functions.h"
+#include "projector/record/stack_frame.h"
 
 namespace cinema {
 namespace {

@@ -1,4 +1,4 @@
-#include "function_catalogue/card_settings_json.h"
+#include "json/card_settings_json.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

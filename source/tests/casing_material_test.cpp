@@ -1,17 +1,17 @@
 // The custom casing material: its name, its two painting shaders, its lookup, and the texture as a file.
-#include "projector/build/casing_material.h"
+#include "projector/assembly/casing_material.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include "halyx_build_paths.h"
 #include "host/bitmap.h"
 #include "materials_fixture.h"
 #include "preferences.h"
-#include "projector/build/materials.h"
+#include "projector/assembly/materials.h"
 #include "scratch_folder.h"
 #include "shader/projector_texture_shader.h"
-#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

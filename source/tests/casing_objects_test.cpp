@@ -1,5 +1,5 @@
 // The host side of a procedural casing and the conversion of library meshes into polygon objects.
-#include "projector/build/casing_objects.h"
+#include "projector/record/casing_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <numbers>
 #include <vector>
 
-#include "projector/build/polygon_objects.h"
+#include "projector/assembly/polygon_objects.h"
 #include "small_generators_fixture.h"
 
 namespace cinema {

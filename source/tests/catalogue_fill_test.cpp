@@ -1,11 +1,11 @@
-#include "projector/object/catalogue_fill.h"
+#include "projector/record/catalogue_fill.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "projector/object/projector_params.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
 #include "projector_test_catalogue.h"
 
 namespace cinema {

@@ -1,4 +1,4 @@
-#include "ui/command_icons.h"
+#include "resources/command_icons.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "error_text.h"
-#include "projector/host_frames.h"
+#include "host_frames.h"
 #include "small_generators_fixture.h"
 
 namespace cinema {

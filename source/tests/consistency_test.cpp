@@ -8,15 +8,15 @@
 #include "host/jobs.h"
 #include "host/material.h"
 #include "host/shader.h"
+#include "host_frames.h"
 #include "image/test_card_params.h"
 #include "math/aim_geometry.h"
 #include "optics_test_fixture.h"
-#include "projector/host_frames.h"
 #include "projector/object/aim.h"
+#include "projector/object/config_dialog.h"
 #include "projector/object/drawn_items.h"
 #include "projector/optics/optics_update.h"
 #include "shader/testpattern_shader.h"
-#include "ui/config_dialog.h"
 
 namespace cinema {
 namespace {

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "error_text.h"
-#include "projector/build/generator_objects.h"
+#include "projector/assembly/generator_objects.h"
 #include "projector/cones/custom_preset_object.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 #include "projector_object_fixture.h"
 
 namespace cinema {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 namespace {

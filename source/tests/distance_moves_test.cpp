@@ -1,4 +1,4 @@
-#include "projector/optics/distance_moves.h"
+#include "projector/object/distance_moves.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "host/document.h"
 #include "host/jobs.h"
 #include "optics_test_fixture.h"
+#include "projector/optics/width_functions.h"
 
 namespace cinema {
 namespace {

@@ -1,8 +1,8 @@
-#include "projector/cones/draw_geometry_json.h"
+#include "projector/object/draw_geometry_json.h"
 
 #include <gtest/gtest.h>
 
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 #include "projector_object_fixture.h"
 
 namespace cinema {

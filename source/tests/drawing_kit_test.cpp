@@ -1,4 +1,4 @@
-#include "ui/drawing_kit.h"
+#include "resources/drawing_kit.h"
 
 #include <gtest/gtest.h>
 

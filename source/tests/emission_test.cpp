@@ -1,10 +1,10 @@
-#include "projector/cones/emission.h"
+#include "projector/object/emission.h"
 
 #include <gtest/gtest.h>
 
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
+#include "projector/record/row_state.h"
 #include "projector_object_fixture.h"
-#include "row_state.h"
 
 namespace cinema {
 namespace {

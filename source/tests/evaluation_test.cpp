@@ -16,11 +16,11 @@
 #include "projector/object/evaluation.h"
 #include "projector/object/lookups.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
 #include "projector/object/scene_bounds.h"
 #include "projector/object/view_refresh.h"
+#include "projector/record/projector_params.h"
+#include "projector/record/row_state.h"
 #include "projector_evaluation_fixture.h"
-#include "row_state.h"
 
 namespace cinema {
 namespace {

@@ -18,14 +18,14 @@
 #include "host/material.h"
 #include "host/module.h"
 #include "host/plugins.h"
-#include "plugin_main.h"
+#include "startup/plugin_main.h"
 #include "preferences_scope.h"
 #include "projector/illumination/scene_hook.h"
 #include "projector/object/plugin_materials.h"
-#include "projector/object/projector_params.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_params.h"
+#include "projector/record/projector_functions.h"
 #include "projector_test_catalogue.h"
-#include "row_state.h"
+#include "projector/record/row_state.h"
 
 namespace cinema {
 namespace {

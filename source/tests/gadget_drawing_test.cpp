@@ -7,7 +7,7 @@
 
 #include "host/input_events.h"
 #include "host/interface_colours.h"
-#include "ui/drawing_kit.h"
+#include "resources/drawing_kit.h"
 #include "ui/gui/gadget_input.h"
 
 namespace cinema {

@@ -14,6 +14,7 @@
 
 #include "db/catalogue_builder.h"
 #include "db/database_cache.h"
+#include "halyx_build_paths.h"
 #include "host/attribute_manager.h"
 #include "host/clipboard.h"
 #include "host/document.h"
@@ -23,11 +24,10 @@
 #include "host/world.h"
 #include "info_sheet_catalogue.h"
 #include "preferences.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_functions.h"
 #include "registration.h"
 #include "scratch_folder.h"
 #include "ui/gui/custom_guis.h"
-#include "halyx_build_paths.h"
 
 namespace cinema::testing {
 

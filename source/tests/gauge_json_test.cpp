@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lens_windows_fixture.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 namespace {

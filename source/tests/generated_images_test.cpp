@@ -1,5 +1,5 @@
 // The bitmaps the viewport drawing paints itself, and the test card's model text.
-#include "projector/build/generated_images.h"
+#include "projector/assembly/generated_images.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/gui/gui_data_types.h"
+#include "resources/gui_data_types.h"
 
 #include <gtest/gtest.h>
 

@@ -10,14 +10,14 @@
 #include "host/tags.h"
 #include "materials_fixture.h"
 #include "preferences_scope.h"
-#include "projector/build/custom_casing_build.h"
-#include "projector/build/generator_objects.h"
-#include "projector/build/hierarchy_build.h"
-#include "projector/build/materials.h"
-#include "projector/object/projector_params.h"
+#include "projector/assembly/custom_casing_build.h"
+#include "projector/assembly/generator_objects.h"
+#include "projector/assembly/hierarchy_build.h"
+#include "projector/assembly/materials.h"
 #include "projector/object/settle.h"
+#include "projector/record/projector_params.h"
+#include "projector/record/row_state.h"
 #include "registration.h"
-#include "row_state.h"
 
 namespace cinema {
 namespace {

@@ -6,8 +6,8 @@
 #include <numbers>
 #include <random>
 
+#include "host_frames.h"
 #include "math/aim_geometry.h"
-#include "projector/host_frames.h"
 
 namespace cinema {
 namespace {

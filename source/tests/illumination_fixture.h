@@ -11,7 +11,7 @@
 #include "host/polygon_object.h"
 #include "host/tags.h"
 #include "projector/illumination/sonde_object.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 #include "projector_object_fixture.h"
 
 namespace cinema::testing {

@@ -10,7 +10,7 @@
 #include "host/input_events.h"
 #include "host/jobs.h"
 #include "projector/object/lens_collision.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 #include "projector_object_fixture.h"
 #include "projector_test_catalogue.h"
 

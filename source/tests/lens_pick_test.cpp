@@ -5,9 +5,9 @@
 #include <string>
 
 #include "host/jobs.h"
+#include "host_frames.h"
 #include "math/aim_geometry.h"
 #include "optics_test_fixture.h"
-#include "projector/host_frames.h"
 
 namespace cinema {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "function_catalogue/frame_adapter.h"
 #include "function_catalogue/lot_adapter.h"
+#include "host_frames.h"
 #include "lot_call.h"
-#include "projector/host_frames.h"
 
 namespace cinema {
 namespace {

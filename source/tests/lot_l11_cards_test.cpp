@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "function_catalogue/picture_json.h"
+#include "halyx_build_paths.h"
 #include "image/test_card_raster.h"
+#include "json/picture_json.h"
 #include "shader/testpattern_shader.h"
 #include "shader_fixture.h"
-#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

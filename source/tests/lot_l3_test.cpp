@@ -6,9 +6,9 @@
 #include <numbers>
 #include <string>
 
-#include "function_catalogue/aim_json.h"
 #include "function_catalogue/calc_parity.h"
 #include "function_catalogue/lot_l3.h"
+#include "json/aim_json.h"
 #include "lot_call.h"
 
 namespace cinema {

@@ -2,9 +2,9 @@
 // with the identity axes shines along host -Z, `width` cm wide at `width` x `ratio` cm.
 #pragma once
 
+#include "host_frames.h"
 #include "math/cone_description.h"
 #include "math/luma_beams.h"
-#include "projector/host_frames.h"
 
 namespace cinema::testing {
 

@@ -8,16 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include "halyx_build_paths.h"
 #include "host/bitmap.h"
 #include "host/parallel.h"
 #include "host/render.h"
 #include "host/render_data.h"
 #include "host/view_painter.h"
+#include "host_frames.h"
 #include "illumination_fixture.h"
-#include "projector/host_frames.h"
 #include "projector/illumination/luma_overlay_draw.h"
 #include "projector/illumination/luma_settings.h"
-#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

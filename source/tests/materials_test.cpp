@@ -1,6 +1,6 @@
 // Catalogue materials in the host document: names, creation on the main thread only, repair of a lost
 // texture shader, zones, the lens-on material and the small setters.
-#include "projector/build/materials.h"
+#include "projector/assembly/materials.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "projector/build/model_placement.h"
+#include "projector/record/model_placement.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "db/database_cache.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 #include "projector_object_fixture.h"
 #include "projector_test_catalogue.h"
 

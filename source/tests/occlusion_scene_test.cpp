@@ -5,11 +5,11 @@
 #include "host/execution.h"
 #include "host/polygon_object.h"
 #include "host/ray_collider.h"
-#include "projector/cones/scene_description.h"
-#include "projector/cones/scene_document.h"
-#include "projector/host_frames.h"
+#include "host_frames.h"
 #include "projector/illumination/lux_measure.h"
-#include "row_state.h"
+#include "projector/illumination/scene_description.h"
+#include "projector/illumination/scene_document.h"
+#include "projector/record/row_state.h"
 #include "scene_files_fixture.h"
 
 namespace cinema {

@@ -22,4 +22,12 @@ inline nlohmann::json CustomCaseContext() {
             {"lens_loss_preference", false}};
 }
 
+// One lens relation of a case, in the catalogue's column names.
+inline nlohmann::json RelationRowJson(int projector, int lens, double tr_min, double tr_max) {
+    return {{"IdProjector", projector},
+            {"IdLens", lens},
+            {"CommercialRatioMin", tr_min},
+            {"CommercialRatioMax", tr_max}};
+}
+
 }  // namespace cinema::testing

@@ -9,7 +9,7 @@
 #include "optics_case_json.h"
 #include "preferences.h"
 #include "preferences_scope.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 namespace {

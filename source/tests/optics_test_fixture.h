@@ -9,10 +9,10 @@
 
 #include "db/database_cache.h"
 #include "preferences_scope.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 #include "projector_object_fixture.h"
 #include "projector_test_catalogue.h"
-#include "ui/gui/gui_data_types.h"
+#include "resources/gui_data_types.h"
 
 namespace cinema::testing {
 

@@ -9,7 +9,7 @@
 
 #include "optics_test_fixture.h"
 #include "preferences.h"
-#include "projector/object/catalogue_fill.h"
+#include "projector/record/catalogue_fill.h"
 
 namespace cinema {
 namespace {

@@ -45,5 +45,24 @@ TEST(ParityCasesRandomInput, EveryCasesFileEndsInAReportOrAnError) {
     }
 }
 
+// Lot "L8" through the same properties: its answers built from lists (ticks, brand catalogues, solo flags and
+// group names) and its integer reads take whatever a mutation leaves.
+TEST(ParityCasesRandomInput, LotL8CasesEndInAReportOrAnError) {
+    common_ketra::testing::ScratchFolder folder;
+    const std::string seed = R"({"cases": [{"function": "LogAxisTicks", "input": {"lo": 0.3, "hi": 20}},
+        {"function": "BuildBrandCatalogue", "input": {"items": [{"ref": 3, "name": "A", "series": "S",
+        "lumens": 5}, {"ref": 1, "name": "B", "series": "T"}]}}, {"function": "ReconcileSolo", "input":
+        {"solo": [false, true]}}, {"function": "UniqueGroupName", "input": {"wanted": "A", "taken": ["A"]}},
+        {"function": "FormatImageRatio", "input": {"eight_five_as_sixteen_ten": false, "ratio_h": 1e300,
+        "ratio_v": 2, "matrix_h": 1, "matrix_v": 2}}]})";
+    const std::vector<std::string> tokens = text_mutations::JsonTokens(
+        {"\"items\"", "\"ref\"", "\"solo\"", "\"taken\"", "\"SplitAutoName\"", "\"FormatLux\""});
+    std::mt19937 rng(2608);
+    for (int i = 0; i < 150; ++i) {
+        const std::string text = text_mutations::Mutate(seed, tokens, rng);
+        EXPECT_EQ(parity_cases_checks::ParityRunFault(text, "L8", ParityLots(), folder.path()), "") << text;
+    }
+}
+
 }  // namespace
 }  // namespace cinema

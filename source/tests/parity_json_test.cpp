@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "function_catalogue/parity_json.h"
+#include "json/parity_json.h"
 
 namespace cinema {
 namespace {

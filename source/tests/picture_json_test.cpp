@@ -1,4 +1,4 @@
-#include "function_catalogue/picture_json.h"
+#include "json/picture_json.h"
 
 #include <gtest/gtest.h>
 

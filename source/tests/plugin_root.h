@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "plugin_main.h"
+#include "resources/plugin_root_path.h"
 
 namespace cinema {
 

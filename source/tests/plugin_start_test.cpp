@@ -11,8 +11,8 @@
 #include "host/module.h"
 #include "host/output.h"
 #include "host/plugins.h"
-#include "plugin_main.h"
 #include "plugin_root.h"
+#include "startup/plugin_main.h"
 
 namespace cinema {
 namespace {

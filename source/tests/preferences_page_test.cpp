@@ -1,7 +1,8 @@
-#include "preferences_page.h"
+#include "ui/preferences/preferences_page.h"
 
 #include <gtest/gtest.h>
 
+#include "halyx_build_paths.h"
 #include "host/document.h"
 #include "host/events.h"
 #include "host/jobs.h"
@@ -11,9 +12,8 @@
 #include "host/world.h"
 #include "net/network_settings.h"
 #include "preferences.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_functions.h"
 #include "registration.h"
-#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

@@ -6,7 +6,7 @@
 #include "host/module.h"
 #include "host/world.h"
 #include "net/network_settings.h"
-#include "plugin_main.h"
+#include "startup/plugin_main.h"
 
 namespace cinema {
 namespace {

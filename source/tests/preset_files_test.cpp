@@ -1,4 +1,4 @@
-#include "projector/cones/preset_files.h"
+#include "projector/object/preset_files.h"
 
 #include <sys/stat.h>
 
@@ -16,7 +16,7 @@
 #include "host/file_io.h"
 #include "host/jobs.h"
 #include "model/custom_projector_preset.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 #include "projector_object_fixture.h"
 #include "scoped_environment.h"
 #include "scratch_folder.h"

@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "halyx_build_paths.h"
 #include "host/document.h"
 #include "host/in_exclude.h"
 #include "host/jobs.h"
@@ -23,15 +24,14 @@
 #include "image/test_card_raster.h"
 #include "math/projection_cone.h"
 #include "preferences_scope.h"
-#include "projector/build/gate_box.h"
-#include "projector/build/generator_objects.h"
-#include "projector/build/gobo_cache.h"
-#include "projector/build/projection_light.h"
-#include "projector/projector_functions.h"
+#include "projector/assembly/gate_box.h"
+#include "projector/assembly/generator_objects.h"
+#include "projector/assembly/gobo_cache.h"
+#include "projector/assembly/projection_light.h"
+#include "projector/record/projector_functions.h"
 #include "registration.h"
 #include "shader/testpattern_shader.h"
 #include "texture_ram_disk.h"
-#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

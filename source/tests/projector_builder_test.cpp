@@ -1,5 +1,5 @@
 // The "Projector Builder": its defaults, its live casing, its description and the preset saves.
-#include "projector/build/projector_builder.h"
+#include "projector/assembly/projector_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "halyx_build_paths.h"
 #include "host/bitmap.h"
 #include "host/description.h"
 #include "host/dialogs.h"
@@ -17,11 +18,10 @@
 #include "host/polygon_object.h"
 #include "materials_fixture.h"
 #include "model/procedural_preset.h"
-#include "projector/build/casing_material.h"
-#include "projector/build/generator_objects.h"
-#include "projector/build/materials.h"
+#include "projector/assembly/casing_material.h"
+#include "projector/assembly/generator_objects.h"
+#include "projector/assembly/materials.h"
 #include "scratch_folder.h"
-#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

@@ -7,10 +7,10 @@
 #include "database_access.h"
 #include "db/projector_database.h"
 #include "projector/object/drawn_items.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 #include "projector_object_fixture.h"
 #include "projector_test_catalogue.h"
-#include "ui/gui/gui_data_types.h"
+#include "resources/gui_data_types.h"
 
 namespace cinema {
 namespace {

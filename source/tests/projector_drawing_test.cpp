@@ -6,10 +6,11 @@
 #include <functional>
 #include <string>
 
+#include "halyx_build_paths.h"
 #include "host/bitmap.h"
 #include "host/view_painter.h"
 #include "preferences_scope.h"
-#include "projector/cones/emission.h"
+#include "projector/object/emission.h"
 #include "projector/object/projector_generator.h"
 #include "projector/object/screen_drawing.h"
 #include "projector/object/shift_pad.h"
@@ -17,9 +18,8 @@
 #include "projector/optics/gauge_layout.h"
 #include "projector/optics/optics_update.h"
 #include "projector/optics/tr_scale_data.h"
+#include "projector/record/row_state.h"
 #include "projector_handles_fixture.h"
-#include "row_state.h"
-#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

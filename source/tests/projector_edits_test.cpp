@@ -21,10 +21,10 @@
 #include "projector/object/names.h"
 #include "projector/object/parameters.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
 #include "projector/object/slides.h"
 #include "projector/optics/optics_update.h"
-#include "ui/gui/gui_data_types.h"
+#include "projector/record/projector_params.h"
+#include "resources/gui_data_types.h"
 
 namespace cinema {
 namespace {

@@ -12,8 +12,8 @@
 #include "materials_fixture.h"
 #include "preferences_scope.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
 #include "registration.h"
 
 namespace cinema::testing {

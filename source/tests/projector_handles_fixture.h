@@ -11,7 +11,7 @@
 #include "host/jobs.h"
 #include "host/polygon_object.h"
 #include "optics_test_fixture.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema::testing {
 

@@ -7,7 +7,7 @@
 #include "host/jobs.h"
 #include "host/world.h"
 #include "preferences.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 #include "projector_object_fixture.h"
 
 namespace cinema {

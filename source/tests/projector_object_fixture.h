@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "halyx_build_paths.h"
 #include "host/description.h"
 #include "host/module.h"
 #include "host/object.h"
 #include "host/plugins.h"
 #include "projector/object/projector_generator.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/row_state.h"
 #include "registration.h"
-#include "row_state.h"
-#include "halyx_build_paths.h"
 
 namespace cinema::testing {
 

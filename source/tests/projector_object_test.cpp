@@ -5,14 +5,14 @@
 #include <sstream>
 #include <string>
 
+#include "halyx_build_paths.h"
 #include "host/hyper_file.h"
 #include "host/icons.h"
 #include "host/material.h"
 #include "host/scene_file.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 #include "projector_object_fixture.h"
-#include "ui/gui/gui_data_types.h"
-#include "halyx_build_paths.h"
+#include "resources/gui_data_types.h"
 
 namespace cinema {
 namespace {

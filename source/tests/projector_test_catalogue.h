@@ -15,7 +15,7 @@
 #include "db/database_cache.h"
 #include "db/projector_database.h"
 #include "host/container.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 #include "scratch_folder.h"
 
 namespace cinema::testing {
@@ -149,6 +149,7 @@ public:
     bool loaded() const { return built_; }
     const common_ketra::ProjectorDatabase& db() const { return *database_; }
     const common_ketra::ProjectorDatabase* get() const { return database_.get(); }
+    std::shared_ptr<const common_ketra::ProjectorDatabase> shared() const { return database_; }
     const std::filesystem::path& file() const { return file_; }
 
 private:

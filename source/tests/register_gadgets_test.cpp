@@ -2,9 +2,9 @@
 
 #include "host/custom_gui.h"
 #include "host/plugins.h"
-#include "plugin_main.h"
 #include "registration.h"
-#include "ui/gui/gui_data_types.h"
+#include "resources/gui_data_types.h"
+#include "startup/plugin_main.h"
 
 namespace cinema {
 namespace {

@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "math/rotation_orders.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 #include "projector_object_fixture.h"
 
 namespace cinema {
@@ -52,6 +52,7 @@ TEST_F(ReportCaptureTest, StackingOffIsOneUnitAtTheCentre) {
     EXPECT_EQ(unit.column, 0);
     EXPECT_EQ(unit.offset, Vector(0, 0, 0));
     EXPECT_EQ(unit.world_position, Vector(100, 450, -1200));
+    EXPECT_EQ(rig.rig_position, unit.world_position);
     EXPECT_FALSE(unit.residual);
     EXPECT_EQ(rig.rotation, Vector(0, 0, 0));
     EXPECT_TRUE(rig.outline_valid);  // the custom shift zone

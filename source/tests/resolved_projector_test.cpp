@@ -1,10 +1,10 @@
-#include "projector/object/resolved_projector.h"
+#include "projector/record/resolved_projector.h"
 
 #include <gtest/gtest.h>
 
 #include "database_access.h"
-#include "projector/object/catalogue_fill.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/catalogue_fill.h"
+#include "projector/record/projector_params.h"
 #include "projector_test_catalogue.h"
 
 namespace cinema {

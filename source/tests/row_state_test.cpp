@@ -1,9 +1,9 @@
-#include "row_state.h"
+#include "projector/record/row_state.h"
 
 #include <gtest/gtest.h>
 
 #include "host/plugins.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_functions.h"
 
 namespace cinema {
 namespace {

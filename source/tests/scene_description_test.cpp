@@ -1,4 +1,4 @@
-#include "projector/cones/scene_description.h"
+#include "projector/illumination/scene_description.h"
 
 #include <cmath>
 #include <fstream>
@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "host/polygon_object.h"
-#include "projector/object/projector_params.h"
-#include "row_state.h"
+#include "projector/record/projector_params.h"
+#include "projector/record/row_state.h"
 #include "scene_files_fixture.h"
 
 namespace cinema {

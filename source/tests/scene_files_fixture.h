@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "function_catalogue/scratch_folder.h"
 #include "host/document.h"
 #include "host/execution.h"
 #include "host/jobs.h"
 #include "illumination_fixture.h"
+#include "json/scratch_folder.h"
 
 namespace cinema::testing {
 

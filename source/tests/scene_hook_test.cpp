@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "deferred_work_scope.h"
+#include "halyx_build_paths.h"
 #include "host/base_draw.h"
 #include "host/events.h"
 #include "host/material.h"
@@ -26,18 +27,17 @@
 #include "host/world.h"
 #include "image/test_card_params.h"
 #include "preferences_scope.h"
-#include "projector/build/materials.h"
+#include "projector/assembly/materials.h"
 #include "projector/illumination/viewport_setup_command.h"
 #include "projector/object/drawn_items.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
 #include "projector/object/slides.h"
 #include "projector/object/view_refresh.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
+#include "projector/record/row_state.h"
 #include "projector_test_catalogue.h"
 #include "registration.h"
-#include "row_state.h"
-#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "deferred_work_scope.h"
+#include "halyx_build_paths.h"
 #include "host/camera.h"
 #include "host/document.h"
 #include "host/jobs.h"
@@ -23,11 +24,10 @@
 #include "projector/illumination/map_cameras.h"
 #include "projector/illumination/scene_hook.h"
 #include "projector/illumination/scene_sync.h"
-#include "projector/object/projector_params.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
+#include "projector/record/row_state.h"
 #include "registration.h"
-#include "row_state.h"
-#include "halyx_build_paths.h"
 
 namespace cinema::testing {
 

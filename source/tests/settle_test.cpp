@@ -11,9 +11,10 @@
 #include "host/events.h"
 #include "host/link.h"
 #include "host/module.h"
-#include "plugin_messages.h"
-#include "projector/object/projector_params.h"
+#include "projector/assembly/casing_material.h"
+#include "projector/record/projector_params.h"
 #include "projector_object_fixture.h"
+#include "startup/plugin_messages.h"
 
 namespace cinema {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "function_catalogue/host_handles.h"
+#include "halyx_build_paths.h"
 #include "host/bitmap.h"
 #include "host/description.h"
 #include "host/icons.h"
@@ -15,8 +15,8 @@
 #include "host/plugins.h"
 #include "host/render_sample.h"
 #include "host/shader.h"
+#include "json/host_handles.h"
 #include "registration.h"
-#include "halyx_build_paths.h"
 
 namespace cinema {
 

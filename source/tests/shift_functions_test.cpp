@@ -1,11 +1,11 @@
-#include "projector/optics/shift_functions.h"
+#include "projector/object/shift_functions.h"
 
 #include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
 
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 namespace {

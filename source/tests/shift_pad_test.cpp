@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "function_catalogue/host_handles.h"
-#include "host/clip_map.h"
-#include "preferences_scope.h"
-#include "projector/object/projector_params.h"
-#include "projector_object_fixture.h"
 #include "halyx_build_paths.h"
+#include "host/clip_map.h"
+#include "json/host_handles.h"
+#include "preferences_scope.h"
+#include "projector/record/projector_params.h"
+#include "projector_object_fixture.h"
 
 namespace cinema {
 namespace {

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "halyx_build_paths.h"
 #include "host/module.h"
 #include "host/plugins.h"
 #include "host/polygon_object.h"
 #include "host/tags.h"
-#include "projector/build/generator_objects.h"
+#include "projector/assembly/generator_objects.h"
 #include "registration.h"
-#include "halyx_build_paths.h"
 
 namespace cinema::testing {
 

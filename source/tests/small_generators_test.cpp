@@ -8,11 +8,11 @@
 
 #include "host/clip_map.h"
 
-#include "host/description.h"
-#include "projector/build/casing_objects.h"
-#include "projector/build/generator_objects.h"
-#include "small_generators_fixture.h"
 #include "halyx_build_paths.h"
+#include "host/description.h"
+#include "projector/assembly/generator_objects.h"
+#include "projector/record/casing_frame.h"
+#include "small_generators_fixture.h"
 
 namespace cinema {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "host/base_draw.h"
 #include "illumination_fixture.h"
-#include "projector/build/gate_box.h"
+#include "projector/assembly/gate_box.h"
 
 namespace cinema {
 namespace {

@@ -1,12 +1,12 @@
 // Spec card and Info tab texts of catalogue projectors, the image-ratio text and material names.
-#include "projector/build/spec_texts.h"
+#include "projector/record/spec_texts.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "projector/build/material_names.h"
-#include "projector/object/projector_params.h"
+#include "projector/assembly/material_names.h"
+#include "projector/record/projector_params.h"
 #include "projector_test_catalogue.h"
 
 namespace cinema {
@@ -261,6 +261,17 @@ TEST(FormatImageRatioString, StoredRatioElseTheReducedMatrix) {
         EXPECT_EQ(FormatImageRatioString(c.ratio_h, c.ratio_v, c.matrix_h, c.matrix_v).Utf8(), c.text)
             << c.ratio_h << " " << c.ratio_v << " " << c.matrix_h << " " << c.matrix_v;
     }
+}
+
+TEST(FormatThrowRatioString, TheGaugeStyle) {
+    struct Case {
+        double tr;
+        const char* text;
+    };
+    // The decimals are chosen before rounding: 9.999 is below 10 and keeps two.
+    const Case cases[] = {
+        {9.999, "10.00"}, {150.0, "150"}, {0.456, "0.46"}, {12.34, "12.3"}, {99.96, "100.0"}};
+    for (const Case& c : cases) EXPECT_EQ(FormatThrowRatioString(c.tr), c.text) << c.tr;
 }
 
 TEST(ColourMaterialName, WhiteKeepsTheLabelAndOtherTintsGetTheirHexCode) {

@@ -1,9 +1,9 @@
-#include "projector/object/stack_frame.h"
+#include "projector/record/stack_frame.h"
 
 #include <gtest/gtest.h>
 
-#include "projector/object/catalogue_fill.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/catalogue_fill.h"
+#include "projector/record/projector_params.h"
 #include "projector_test_catalogue.h"
 
 namespace cinema {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "optics_test_fixture.h"
-#include "projector/build/spec_texts.h"
 #include "projector/optics/optics_update.h"
+#include "projector/record/spec_texts.h"
 
 namespace cinema {
 namespace {

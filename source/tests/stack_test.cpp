@@ -1,4 +1,4 @@
-#include "projector/object/stack.h"
+#include "projector/record/stack.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,8 @@
 #include "deferred_work_scope.h"
 #include "math/rig_shift_solvers.h"
 #include "optics_test_fixture.h"
-#include "projector/object/projector_params.h"
+#include "projector/object/stack_follow.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 namespace {

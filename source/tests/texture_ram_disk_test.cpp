@@ -6,7 +6,7 @@
 #include "host/module.h"
 #include "host/output.h"
 #include "host/ram_disk.h"
-#include "plugin_main.h"
+#include "startup/plugin_main.h"
 
 namespace cinema {
 namespace {

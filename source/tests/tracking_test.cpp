@@ -9,7 +9,7 @@
 #include "host/jobs.h"
 #include "optics_test_fixture.h"
 #include "projector/object/aim.h"
-#include "ui/gui/gui_data_types.h"
+#include "resources/gui_data_types.h"
 
 namespace cinema {
 namespace {

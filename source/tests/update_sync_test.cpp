@@ -8,6 +8,7 @@
 #include "db/database_cache.h"
 #include "db/database_manifest.h"
 #include "force_update_command.h"
+#include "halyx_build_paths.h"
 #include "host/background.h"
 #include "host/config.h"
 #include "host/dialogs.h"
@@ -18,12 +19,11 @@
 #include "host/preference_page.h"
 #include "host/world.h"
 #include "net/network_settings.h"
-#include "plugin_main.h"
-#include "plugin_messages.h"
 #include "plugin_root.h"
 #include "preferences.h"
 #include "registration.h"
-#include "halyx_build_paths.h"
+#include "startup/plugin_main.h"
+#include "startup/plugin_messages.h"
 
 namespace cinema {
 namespace {

@@ -1,4 +1,4 @@
-#include "projector/venue_summary.h"
+#include "venue/venue_summary.h"
 
 #include <gtest/gtest.h>
 

@@ -139,7 +139,8 @@ void SetError(std::string* error, const std::string& text) {
 
 }  // namespace
 
-DatabaseWriter::DatabaseWriter(std::filesystem::path path) : path_(std::move(path)) {}
+DatabaseWriter::DatabaseWriter(std::filesystem::path path, WriteDurability durability)
+    : path_(std::move(path)), durability_(durability) {}
 
 DatabaseWriter::~DatabaseWriter() { Close(); }
 

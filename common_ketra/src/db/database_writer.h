@@ -17,9 +17,13 @@ struct sqlite3_stmt;
 
 namespace common_ketra {
 
+// Whether each commit waits until the disk holds it. Only a file thrown away after use (a scratch copy) may
+// skip the waits: a crash may then leave it corrupt.
+enum class WriteDurability { kSynced, kUnsynced };
+
 class DatabaseWriter {
 public:
-    explicit DatabaseWriter(std::filesystem::path path);
+    explicit DatabaseWriter(std::filesystem::path path, WriteDurability durability = WriteDurability::kSynced);
     ~DatabaseWriter();
     DatabaseWriter(const DatabaseWriter&) = delete;
     DatabaseWriter& operator=(const DatabaseWriter&) = delete;
@@ -106,6 +110,7 @@ private:
     bool LensesHave(const char* column);
 
     std::filesystem::path path_;
+    WriteDurability durability_ = WriteDurability::kSynced;
     sqlite3* handle_ = nullptr;
 };
 

@@ -78,6 +78,7 @@ bool DatabaseWriter::MigrateDatabaseSchema(std::string* error) {
         return false;
     }
     handle_ = db;
+    if (durability_ == WriteDurability::kUnsynced) RunIgnoringFailure(handle_, "PRAGMA synchronous=OFF;");
     for (const char* step : kMigrationSteps) RunIgnoringFailure(handle_, step);
     MigrateAccessoryTables();
     RunIgnoringFailure(handle_,

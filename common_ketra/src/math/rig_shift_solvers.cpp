@@ -245,6 +245,13 @@ std::int32_t RefusedStackCount(const StackGrid& grid, bool along_cross, double s
                                double shift_v, const Point2D& origin, const ImageCirclePolygon& polygon) {
     StackGrid g = grid;
     std::int32_t& count = along_cross ? g.units_cross : g.units;
+    // Counts beyond the largest layout are not tried one by one: a rig of more units than any layout that
+    // does not hold the picture goes on from the largest count that is laid out.
+    if (count >= 2 && g.UnitCount() > kMaxStackLayoutUnits &&
+        !RigHoldsThePicture(g, screen_width, shift_h, shift_v, origin, polygon)) {
+        const std::int64_t other = std::max(along_cross ? g.units : g.units_cross, 1);
+        count = static_cast<std::int32_t>(std::max<std::int64_t>(kMaxStackLayoutUnits / other, 1));
+    }
     while (count >= 2 && !RigHoldsThePicture(g, screen_width, shift_h, shift_v, origin, polygon)) --count;
     return count;
 }

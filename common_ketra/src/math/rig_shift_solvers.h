@@ -64,7 +64,9 @@ Point2D ShiftAfterRigMove(double h, double v, const Point2D& move, double screen
 
 bool RigHoldsThePicture(const StackGrid& grid, double screen_width, double shift_h, double shift_v,
                         const Point2D& origin, const ImageCirclePolygon& polygon);
-// The row count (or column count when along_cross) lowered until the rig holds the picture, at least 1.
+// The row count (or column count when along_cross) lowered until the rig holds the picture, at least 1. A rig
+// of more than kMaxStackLayoutUnits units that does not hold it is first lowered to the largest count whose
+// rig has at most that many units.
 std::int32_t RefusedStackCount(const StackGrid& grid, bool along_cross, double screen_width, double shift_h,
                                double shift_v, const Point2D& origin, const ImageCirclePolygon& polygon);
 std::vector<std::vector<Point2D>> RigShiftLimitOutlines(const ImageCirclePolygon& polygon,

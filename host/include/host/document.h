@@ -113,6 +113,10 @@ public:
     // The folder of the document's file; empty for a document that was never saved.
     const Filename& GetDocumentPath() const { return path_; }
     void SetDocumentPath(const Filename& folder) { path_ = folder; }
+    // The name of the document's scene file ("venue.json"), set by LoadDocument and SaveDocument; empty for
+    // a document that was never loaded or saved.
+    const Filename& GetDocumentName() const { return name_; }
+    void SetDocumentName(const Filename& name) { name_ = name; }
 
     // Evaluates the document on the calling thread (main or worker): gathers the AddToExecution passes of
     // every object of the tree, runs those below the generator priority (5000) by priority (in tree order
@@ -145,6 +149,7 @@ private:
     std::atomic<UInt32> material_list_changes_{0};  // insertions and removals, with the removed ones' counts
     std::unique_ptr<RenderData> render_ = std::make_unique<RenderData>();
     Filename path_;
+    Filename name_;
     UInt64 last_active_ = 0;
     Int32 action_ = 0;
     std::unique_ptr<UndoState> undo_;

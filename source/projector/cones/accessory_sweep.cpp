@@ -7,9 +7,9 @@
 #include "math/accessory_choices.h"
 #include "math/frame_choice.h"
 #include "projector/cones/accessory_choices_json.h"
-#include "projector/cones/accessory_resolution.h"
-#include "projector/object/catalogue_fill.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/accessory_resolution.h"
+#include "projector/record/catalogue_fill.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema::accessory_sweep {
 namespace {

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/container.h"
-#include "projector/object/resolved_projector.h"
+#include "projector/record/resolved_projector.h"
 
 namespace cinema::accessory_sweep {
 

@@ -1,7 +1,7 @@
 #include "projector/cones/cone_json.h"
 
-#include "function_catalogue/parity_json.h"
-#include "projector/host_frames.h"
+#include "host_frames.h"
+#include "json/parity_json.h"
 
 namespace cinema {
 

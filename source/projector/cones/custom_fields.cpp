@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "function_catalogue/json_int32.h"
 #include "host/object.h"
-#include "projector/build/generator_objects.h"
-#include "projector/object/projector_params.h"
+#include "json/json_int32.h"
+#include "projector/assembly/generator_objects.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 

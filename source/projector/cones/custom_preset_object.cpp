@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "math/frame_choice.h"
-#include "projector/object/projector_params.h"
-#include "row_state.h"
+#include "projector/record/projector_params.h"
+#include "projector/record/row_state.h"
 
 namespace cinema {
 

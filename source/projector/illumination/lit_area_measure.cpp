@@ -2,10 +2,10 @@
 
 #include <exception>
 
-#include "projector/host_frames.h"
+#include "host_frames.h"
 #include "projector/illumination/lux_measure.h"
 #include "projector/illumination/sonde_object.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_functions.h"
 
 namespace cinema {
 

@@ -11,8 +11,8 @@
 
 #include "host/output.h"
 #include "host/parallel.h"
+#include "host_frames.h"
 #include "math/fnv_hash.h"
-#include "projector/host_frames.h"
 #include "projector/illumination/luma_overlay.h"
 
 namespace cinema {

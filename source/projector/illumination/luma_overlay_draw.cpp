@@ -8,11 +8,11 @@
 #include <exception>
 #include <mutex>
 
+#include "host_frames.h"
 #include "math/colour_ramps.h"
 #include "math/fnv_hash.h"
 #include "math/number_text.h"
-#include "projector/cones/emission.h"
-#include "projector/host_frames.h"
+#include "projector/object/emission.h"
 
 namespace cinema {
 

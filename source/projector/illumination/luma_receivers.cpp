@@ -5,11 +5,11 @@
 
 #include "host/parallel.h"
 #include "host/tags.h"
+#include "host_frames.h"
 #include "math/fnv_hash.h"
-#include "projector/host_frames.h"
 #include "projector/illumination/occlusion_cache.h"
 #include "projector/illumination/sonde_object.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_functions.h"
 
 namespace cinema {
 

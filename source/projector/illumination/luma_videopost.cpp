@@ -10,11 +10,11 @@
 #include "host/document.h"
 #include "host/parallel.h"
 #include "host/plugins.h"
-#include "projector/host_frames.h"
+#include "host_frames.h"
 #include "projector/illumination/luma_overlay_draw.h"
 #include "projector/illumination/luma_receivers.h"
 #include "projector/illumination/luma_settings.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_functions.h"
 #include "registration.h"
 
 namespace cinema {

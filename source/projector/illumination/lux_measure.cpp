@@ -1,11 +1,11 @@
 #include "projector/illumination/lux_measure.h"
 
+#include "host_frames.h"
 #include "math/cone_description.h"
 #include "math/light_source.h"
-#include "projector/cones/emission.h"
-#include "projector/host_frames.h"
-#include "projector/object/projector_params.h"
-#include "projector/projector_functions.h"
+#include "projector/object/emission.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 

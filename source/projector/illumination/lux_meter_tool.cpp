@@ -8,7 +8,7 @@
 #include "host/events.h"
 #include "host/input_events.h"
 #include "projector/illumination/sonde_object.h"
-#include "ui/command_icons.h"
+#include "resources/command_icons.h"
 
 namespace cinema {
 

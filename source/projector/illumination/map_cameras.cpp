@@ -6,8 +6,8 @@
 #include "host/base_draw.h"
 #include "host/output.h"
 #include "preferences.h"
-#include "projector/object/projector_params.h"
 #include "projector/object/slides.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "host/polygon_object.h"
-#include "projector/host_frames.h"
+#include "host_frames.h"
 #include "util/fnv_hash.h"
 
 namespace cinema {

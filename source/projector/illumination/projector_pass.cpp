@@ -10,10 +10,10 @@
 #include "math/manager_rules.h"
 #include "projector/illumination/scene_hook.h"
 #include "projector/object/names.h"
-#include "projector/object/projector_params.h"
 #include "projector/object/slides.h"
-#include "projector/projector_functions.h"
-#include "row_state.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
+#include "projector/record/row_state.h"
 
 namespace cinema {
 

@@ -8,7 +8,7 @@
 #include "host/polygon_object.h"
 #include "math/projector_camera.h"
 #include "projector/illumination/scene_hook.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_functions.h"
 
 namespace cinema {
 

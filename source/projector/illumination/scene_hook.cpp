@@ -18,9 +18,9 @@
 #include "projector/object/luma_overlay_query.h"
 #include "projector/object/plugin_materials.h"
 #include "projector/object/slides.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/row_state.h"
 #include "registration.h"
-#include "row_state.h"
 #include "util/fnv_hash.h"
 
 namespace cinema {
@@ -110,11 +110,6 @@ std::vector<BaseObject*> DocumentLinkedProjectors(BaseDocument* document) {
             out.push_back(op);
     });
     return out;
-}
-
-void TrackProjectorInSceneHook(BaseObject* projector) {
-    BaseDocument* document = projector ? projector->GetDocument() : nullptr;
-    if (ProjectorSceneHook* hook = HookOf(document)) hook->TrackProjector(projector);
 }
 
 NodeData* ProjectorSceneHook::Alloc() {
@@ -267,7 +262,9 @@ EXECUTIONRESULT ProjectorSceneHook::Execute(BaseSceneHook*, BaseDocument* doc, B
 }
 
 void ProjectorSceneHook::ExecuteHook(BaseDocument* document) {
-    if (!document || document != GetActiveDocument()) return;
+    // Only the active document is kept in step; with no document open there is none (and asking for it
+    // would make the host open one).
+    if (!document || GetDocumentCount() == 0 || document != GetActiveDocument()) return;
     try {
         FollowViewProjectorResolution(document);
         RefreshProjectors(document);

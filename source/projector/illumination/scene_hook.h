@@ -18,6 +18,7 @@
 #include "host/object.h"
 #include "projector/illumination/scene_hook_input.h"
 #include "projector/illumination/scene_sync_state.h"
+#include "projector/object/scene_hook_link.h"
 
 namespace cinema {
 
@@ -47,12 +48,9 @@ std::size_t DocumentProjectorLinkCount(BaseDocument* document);
 // The projectors the links resolve to in the document (projector objects only).
 std::vector<BaseObject*> DocumentLinkedProjectors(BaseDocument* document);
 
-// The projector object's execution pass links it in its document's hook.
-void TrackProjectorInSceneHook(BaseObject* projector);
-
 struct LumaMapOverlay;
 
-class ProjectorSceneHook : public SceneHookData {
+class ProjectorSceneHook : public SceneHookData, public ProjectorLinkTracker {
 public:
     static NodeData* Alloc();
     ProjectorSceneHook();
@@ -72,7 +70,7 @@ public:
     bool GetCursorInfo(BaseSceneHook* node, BaseDocument* document, BaseDraw* view, Float x, Float y,
                        BaseContainer& result) override;
 
-    void TrackProjector(BaseObject* projector);
+    void TrackProjector(BaseObject* projector) override;
     // The projector whose view the camera is: the camera itself when it is a projector, else the linked
     // projector of the document whose "ProjectorCamera" it is; none otherwise.
     BaseObject* FindViewProjector(BaseObject* camera, BaseDocument* document);

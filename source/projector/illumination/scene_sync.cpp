@@ -11,10 +11,10 @@
 #include "projector/illumination/receivers_frusta.h"
 #include "projector/illumination/scene_hook.h"
 #include "projector/object/lookups.h"
-#include "projector/object/projector_params.h"
 #include "projector/object/slides.h"
-#include "projector/projector_functions.h"
-#include "row_state.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
+#include "projector/record/row_state.h"
 
 namespace cinema {
 

@@ -9,8 +9,8 @@
 #include "host/polygon_object.h"
 #include "host/tags.h"
 #include "model/sonde_mesh.h"
-#include "projector/build/gate_box.h"
-#include "ui/command_icons.h"
+#include "projector/assembly/gate_box.h"
+#include "resources/command_icons.h"
 
 namespace cinema {
 

@@ -16,7 +16,7 @@
 #include "host/world.h"
 #include "projector/illumination/scene_hook.h"
 #include "registration.h"
-#include "ui/command_icons.h"
+#include "resources/command_icons.h"
 
 namespace cinema {
 

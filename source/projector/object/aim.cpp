@@ -5,9 +5,9 @@
 
 #include "host/description.h"
 #include "host/jobs.h"
-#include "projector/host_frames.h"
+#include "host_frames.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 

@@ -1,8 +1,8 @@
 // The hold that keeps a projector's axis point, held position or anchor in place while its parameters change.
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
-#include "projector/optics/distance_moves.h"
-#include "projector/projector_functions.h"
+#include "projector/optics/width_functions.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 

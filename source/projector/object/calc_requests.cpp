@@ -6,10 +6,10 @@
 #include "math/calc_input_rules.h"
 #include "math/rig_shift_solvers.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
-#include "projector/object/stack_frame.h"
 #include "projector/optics/width_functions.h"
-#include "ui/gui/gui_data_types.h"
+#include "projector/record/projector_params.h"
+#include "projector/record/stack_frame.h"
+#include "resources/gui_data_types.h"
 
 namespace cinema {
 

@@ -5,22 +5,22 @@
 
 #include "database_access.h"
 #include "host/description.h"
+#include "host_frames.h"
 #include "image/test_card_params.h"
 #include "math/aim_geometry.h"
 #include "math/calc_input_rules.h"
 #include "math/image_circle.h"
 #include "math/stack_grid.h"
 #include "model/casing_spec.h"
-#include "projector/host_frames.h"
 #include "projector/object/aim.h"
-#include "projector/object/catalogue_fill.h"
+#include "projector/object/config_dialog.h"
 #include "projector/object/drawn_items.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
-#include "projector/object/stack_frame.h"
 #include "projector/optics/optics_update.h"
 #include "projector/optics/range_and_cover.h"
-#include "ui/config_dialog.h"
+#include "projector/record/catalogue_fill.h"
+#include "projector/record/projector_params.h"
+#include "projector/record/stack_frame.h"
 
 namespace cinema {
 

@@ -7,7 +7,7 @@
 
 #include "host/container.h"
 #include "host/object.h"
-#include "projector/object/resolved_projector.h"
+#include "projector/record/resolved_projector.h"
 
 namespace cinema {
 

@@ -10,9 +10,9 @@
 #include "math/lens_window.h"
 #include "projector/object/drawn_items.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
 #include "projector/optics/optics_update.h"
-#include "ui/gui/gui_data_types.h"
+#include "projector/record/projector_params.h"
+#include "resources/gui_data_types.h"
 
 namespace cinema {
 

@@ -5,7 +5,7 @@
 #include "db/projector_database.h"
 #include "host/container.h"
 #include "host/description.h"
-#include "projector/object/resolved_projector.h"
+#include "projector/record/resolved_projector.h"
 
 namespace cinema {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "projector/object/projector_params.h"
 #include "projector/optics/optics_update.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 

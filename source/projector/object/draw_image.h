@@ -8,7 +8,7 @@
 #include "host/container.h"
 #include "math/lens_window.h"
 #include "math/projected_rect.h"
-#include "projector/object/resolved_projector.h"
+#include "projector/record/resolved_projector.h"
 
 namespace cinema {
 

@@ -3,7 +3,7 @@
 #include "host/material.h"
 #include "host/shader.h"
 #include "image/test_card_params.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 #include "shader/test_card_container.h"
 #include "shader/testpattern_shader.h"
 

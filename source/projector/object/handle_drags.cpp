@@ -13,7 +13,7 @@
 #include "projector/object/aim.h"
 #include "projector/object/lookups.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 

@@ -20,10 +20,10 @@
 #include "projector/object/lookups.h"
 #include "projector/object/names.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
 #include "projector/object/shift_pad.h"
 #include "projector/optics/optics_update.h"
 #include "projector/optics/tr_scale_data.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 

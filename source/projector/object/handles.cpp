@@ -10,10 +10,10 @@
 #include "math/projected_rect.h"
 #include "projector/object/consistency.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
+#include "projector/object/shift_functions.h"
 #include "projector/optics/optics_update.h"
-#include "projector/optics/shift_functions.h"
 #include "projector/optics/width_functions.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 

@@ -7,13 +7,13 @@
 #include "host/events.h"
 #include "host/jobs.h"
 #include "host/link.h"
-#include "projector/cones/accessory_resolution.h"
 #include "projector/object/consistency.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
 #include "projector/object/settle.h"
 #include "projector/optics/optics_update.h"
-#include "projector/projector_functions.h"
+#include "projector/record/accessory_resolution.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 

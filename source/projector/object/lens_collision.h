@@ -7,7 +7,7 @@
 #include "host/object.h"
 #include "host/string.h"
 #include "math/accessory_choices.h"
-#include "projector/object/resolved_projector.h"
+#include "projector/record/resolved_projector.h"
 
 namespace cinema {
 

@@ -6,9 +6,9 @@
 
 #include "math/lens_window.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
 #include "projector/optics/optics_update.h"
 #include "projector/optics/width_functions.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 

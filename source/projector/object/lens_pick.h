@@ -4,7 +4,7 @@
 #pragma once
 
 #include "host/container.h"
-#include "projector/object/resolved_projector.h"
+#include "projector/record/resolved_projector.h"
 
 namespace cinema {
 

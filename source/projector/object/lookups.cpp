@@ -6,12 +6,12 @@
 #include <string>
 
 #include "host/jobs.h"
+#include "host_frames.h"
 #include "preferences.h"
-#include "projector/host_frames.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
-#include "projector/projector_functions.h"
-#include "row_state.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
+#include "projector/record/row_state.h"
 
 namespace cinema {
 

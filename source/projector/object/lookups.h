@@ -1,7 +1,7 @@
 // What the rest of the plugin looks up on projector objects and on the hierarchies they generate: cameras,
 // stack units, camera mapping, the map cameras that follow the generated ones, the cone of a lit projector,
 // the illuminance it gives at a point and its axis point. (ListProjectorObjects and MarkAllProjectorsDirty
-// are in projector/projector_functions.h.)
+// are in projector/record/projector_functions.h.)
 #pragma once
 
 #include <utility>

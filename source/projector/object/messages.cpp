@@ -9,16 +9,16 @@
 #include "host/node_data.h"
 #include "math/calc_input_rules.h"
 #include "preferences.h"
-#include "projector/cones/preset_files.h"
+#include "projector/object/config_dialog.h"
 #include "projector/object/consistency.h"
 #include "projector/object/drawn_items.h"
 #include "projector/object/lookups.h"
 #include "projector/object/names.h"
+#include "projector/object/preset_files.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
 #include "projector/object/settle.h"
 #include "projector/optics/optics_update.h"
-#include "ui/config_dialog.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 

@@ -1,10 +1,13 @@
 // The projector's cached catalogue record and its lens-shift zone.
+#include <filesystem>
+#include <utility>
+
 #include "database_access.h"
 #include "db/database_files.h"
 #include "math/image_circle.h"
-#include "projector/object/catalogue_fill.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/catalogue_fill.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 
@@ -51,17 +54,24 @@ const ResolvedProjector* ProjectorGenerator::GetCachedModelRecord(const BaseCont
     const Int32 frame = EffectiveFrameChoice(container);
     const Int32 accessory = container->GetInt32(kHandAccessory);
 
-    if (!AcquireProjectorDatabase()) {
+    // The write time is read before the catalogue is acquired, so that a record filled from it is never
+    // older than the time it is stamped with; one acquisition serves the check and the fill.
+    std::filesystem::path file = ProjectorDatabasePath();
+    Int64 file_time = 0;
+    bool time_known = !file.empty() && common_ketra::ReadFileWriteTime(file, file_time);
+    const auto database = AcquireProjectorDatabase();
+    if (!database) {
         model_record_valid = false;
         return nullptr;
     }
-    const std::filesystem::path file = ProjectorDatabasePath();
+    if (std::filesystem::path current = ProjectorDatabasePath(); current != file) {
+        file = std::move(current);
+        time_known = !file.empty() && common_ketra::ReadFileWriteTime(file, file_time);
+    }
     if (file.empty()) {
         model_record_valid = false;
         return nullptr;
     }
-    Int64 file_time = 0;
-    const bool time_known = common_ketra::ReadFileWriteTime(file, file_time);
 
     const bool holds = model_record_valid && model_record_stale == 0 && model == model_record_model &&
                        lens == model_record_lens && file == model_record_file &&
@@ -73,11 +83,7 @@ const ResolvedProjector* ProjectorGenerator::GetCachedModelRecord(const BaseCont
     const Int32 previous_model = model_record_model;
     ResolvedProjector fresh;
     fresh.Init();
-    if (model > 0) {
-        if (const auto database = AcquireProjectorDatabase()) {
-            FillResolvedProjectorFromDatabase(container, fresh, database.get());
-        }
-    }
+    if (model > 0) FillResolvedProjectorFromDatabase(container, fresh, database.get());
     model_record = fresh;
     model_record_valid = true;
     model_record_stale = 0;

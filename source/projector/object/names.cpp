@@ -4,8 +4,8 @@
 #include "host/jobs.h"
 #include "host/list_node.h"
 #include "projector/object/aim.h"
-#include "projector/object/projector_params.h"
-#include "row_state.h"
+#include "projector/record/projector_params.h"
+#include "projector/record/row_state.h"
 
 namespace cinema {
 

@@ -11,12 +11,12 @@
 #include "math/throw_ratio_gauge.h"
 #include "preferences.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
 #include "projector/object/screen_drawing.h"
 #include "projector/object/shift_pad.h"
-#include "projector/object/stack_frame.h"
 #include "projector/object/viewport_icons.h"
 #include "projector/optics/tr_scale_data.h"
+#include "projector/record/projector_params.h"
+#include "projector/record/stack_frame.h"
 
 namespace cinema {
 

@@ -9,12 +9,12 @@
 #include "projector/object/messages.h"
 #include "projector/object/names.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
 #include "projector/object/settle.h"
 #include "projector/object/slides.h"
-#include "projector/object/stack.h"
+#include "projector/object/stack_follow.h"
 #include "projector/optics/optics_update.h"
 #include "projector/optics/range_and_cover.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 

@@ -12,10 +12,10 @@
 #include "projector/object/consistency.h"
 #include "projector/object/drawn_items.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
 #include "projector/object/slides.h"
+#include "projector/record/projector_params.h"
+#include "resources/gui_data_types.h"
 #include "shader/testpattern_shader.h"
-#include "ui/gui/gui_data_types.h"
 
 namespace cinema {
 

@@ -3,8 +3,8 @@
 #include "model/custom_projector_preset.h"
 #include "projector/cones/custom_preset_object.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
 #include "projector/optics/stack_summary.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 

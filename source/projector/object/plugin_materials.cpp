@@ -7,17 +7,17 @@
 #include "host/tags.h"
 #include "math/frame_choice.h"
 #include "preferences.h"
-#include "projector/build/casing_material.h"
-#include "projector/build/custom_casing_build.h"
-#include "projector/build/material_names.h"
-#include "projector/build/materials.h"
-#include "projector/build/projector_builder.h"
+#include "projector/assembly/casing_material.h"
+#include "projector/assembly/custom_casing_build.h"
+#include "projector/assembly/material_names.h"
+#include "projector/assembly/materials.h"
+#include "projector/assembly/projector_builder.h"
 #include "projector/object/consistency.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
 #include "projector/object/settle.h"
 #include "projector/object/view_refresh.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 
@@ -124,13 +124,6 @@ bool NameIn(const String& name, const std::vector<String>& names) {
 }
 
 }  // namespace
-
-bool SetRealIfChanged(BaseMaterial* material, Int32 id, Float value) {
-    BaseContainer* bc = material ? material->GetDataInstance() : nullptr;
-    if (!bc || std::abs(bc->GetFloat(id) - value) <= 1e-6) return false;
-    bc->SetFloat(id, value);
-    return true;
-}
 
 void ApplyPreferencesToPluginMaterials(BaseDocument* document) {
     if (!document || !maxon::IsMainThread()) return;

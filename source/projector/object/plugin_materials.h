@@ -1,6 +1,7 @@
 // The system's materials of a document as a family: the ones a projector needs made before it is built,
 // the preference values written into them, and the ones nothing uses any more deleted. A material belongs to
-// the family by its marker (kSystemMaterialMarker, build/materials.h), never by its name alone. Main thread.
+// the family by its marker (kSystemMaterialMarker, assembly/materials.h), never by its name alone. Main
+// thread.
 #pragma once
 
 #include <set>
@@ -12,8 +13,9 @@
 
 namespace cinema {
 
-// Writes the real parameter when it differs from the value by more than 1e-6; true when written.
-bool SetRealIfChanged(BaseMaterial* material, Int32 id, Float value);
+// Writes preferences 1000 and 1001 into the materials the system generated in the document. On the main
+// thread only, and nothing for a null document.
+void ApplyPreferencesToPluginMaterials(BaseDocument* document);
 
 // Names of the materials some object of a hierarchy needs, depth first, each object before its children:
 // a "Projector Builder"'s casing, a custom projector's casing (with a catalogue also its lens body and

@@ -1,7 +1,7 @@
 // The "Custom Projector" object: a generator whose node data (this class) keeps the runtime state of one
-// projector object. The parameters live in the object's data container (projector_params.h); the node data
-// holds what is derived from them or outlives a single call: the cached catalogue record, the hold state
-// that keeps the projector in place while its parameters change, and the lens-shift zone.
+// projector object. The parameters live in the object's data container (record/projector_params.h); the
+// node data holds what is derived from them or outlives a single call: the cached catalogue record, the hold
+// state that keeps the projector in place while its parameters change, and the lens-shift zone.
 //
 // One concern per file: persistence.cpp (defaults, scene file, copies), description.cpp (the attribute
 // manager's view), model_record_cache.cpp (the cached record and shift zone), axis_hold.cpp (the hold state).
@@ -22,11 +22,12 @@
 #include "math/cone_description.h"
 #include "math/image_circle.h"
 #include "math/point2d.h"
-#include "projector/build/generated_images.h"
+#include "projector/assembly/generated_images.h"
 #include "projector/object/handles.h"
-#include "projector/object/resolved_projector.h"
 #include "projector/object/viewport_icons.h"
 #include "projector/optics/gauge_layout.h"
+#include "projector/record/model_record_source.h"
+#include "projector/record/resolved_projector.h"
 
 namespace cinema {
 
@@ -138,7 +139,7 @@ struct DragPlacement {
     Matrix global;
 };
 
-class ProjectorGenerator : public ObjectData {
+class ProjectorGenerator : public ObjectData, public ModelRecordSource {
 public:
     static NodeData* Alloc();
     ~ProjectorGenerator() override;
@@ -185,7 +186,7 @@ public:
     // The cached catalogue record of a catalogue projector, refreshed when its model, lens, casing colour,
     // frame or hand accessory, the catalogue file or its write time changed; none for a custom projector
     // (whose shift zone is refreshed instead), without a container or catalogue. Valid until the next call.
-    const ResolvedProjector* GetCachedModelRecord(const BaseContainer* container);
+    const ResolvedProjector* GetCachedModelRecord(const BaseContainer* container) override;
     // The next GetCachedModelRecord fills the record again.
     void InvalidateModelRecord() { model_record_valid = false; }
     // A custom projector's shift zone from its shift travel and matrix, rebuilt only when it changed.
@@ -248,9 +249,10 @@ public:
     // Main thread only: a casing settle 500 ms ahead unless one was armed less than 2000 ms ago (settle.cpp).
     void ScheduleCasingSettle(BaseObject* object);
 
-    // Keeps the placement and lens shift in step with the stack origin the current rig asks for (stack.cpp):
-    // after the first build, a rig whose origin differs from the applied one (60025) moves along its
-    // generated root's axes by the difference, its shift corrected for the move. True when it moved.
+    // Keeps the placement and lens shift in step with the stack origin the current rig asks for
+    // (stack_follow.cpp): after the first build, a rig whose origin differs from the applied one (60025)
+    // moves along its generated root's axes by the difference, its shift corrected for the move. True when
+    // it moved.
     bool KeepStackOrigin(BaseObject* object);
     // Moves the object by a world offset, with the points the hold remembers, and stores the axis hold; the
     // next pass does not take the move for the user's.
@@ -341,12 +343,12 @@ public:
     ViewportIconSet viewport_icons;                       // the shared icons (LoadHandleIcons)
     common_ketra::AccessoryLensWatch lens_watch{-1, -1};  // the pair the lens watch saw last
 
-    // The projector's cone for lighting (cones/cone_description.cpp); false, the cone untouched, when it has
+    // The projector's cone for lighting (cone_description.cpp); false, the cone untouched, when it has
     // none. Reads only; safe on render threads.
     bool ReadConeDescription(const BaseObject* object, common_ketra::ConeDescription& cone) const;
     // What that cone is made of (the generator state it reads); `object` not null.
     ConeSource ReadConeSource(const BaseObject* object) const;
-    // The geometry that shows the image and its throw-ratio range (cones/draw_geometry_json.cpp): frame,
+    // The geometry that shows the image and its throw-ratio range (draw_geometry_json.cpp): frame,
     // screen distance, range, screen and image quads, the rig's units and the range markers. Main thread.
     nlohmann::json WriteDrawGeometryJson(BaseObject* object, const BaseContainer* container);
 
@@ -383,7 +385,7 @@ public:
     // After the optics: the default anchor, its distance and the aim of the object at its target.
     void AimAtTarget(BaseObject* object);
 
-    // The projector's own images (build/generated_images.cpp), owned by its cache: the 8 x 8 dark tile, and
+    // The projector's own images (projector_generator.cpp), owned by its cache: the 8 x 8 dark tile, and
     // the name band of the text at width x height pixels with the inset (repainted when one of them
     // changes; none below 8 x 6). The band fills the part images.band_fill_u x band_fill_v of its bitmap.
     const BaseBitmap* IcSolidTile();

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <numbers>
 
+#include "host_frames.h"
 #include "math/image_circle.h"
 #include "math/rig_shift_solvers.h"
 #include "math/stack_grid.h"
-#include "projector/host_frames.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
-#include "projector/object/stack_frame.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
+#include "projector/record/stack_frame.h"
 
 namespace cinema {
 
@@ -37,6 +37,11 @@ Float ReportAngleDegrees(Float radians) {
     if (degrees > 180.0) degrees -= 360.0;
     if (degrees <= -180.0) degrees += 360.0;
     return degrees;
+}
+
+ProjectorThrowFigures ReadProjectorThrowFigures(const BaseContainer& container) {
+    return {container.GetFloat(kProjectorThrowDistance), container.GetFloat(kProjectorResultWidth),
+            container.GetFloat(kProjectorImageHeight), container.GetFloat(kProjectorIlluminance)};
 }
 
 bool CaptureProjectorForReport(const BaseObject* object, ReportRigCapture& result) {
@@ -92,6 +97,7 @@ bool CaptureProjectorForReport(const BaseObject* object, ReportRigCapture& resul
         rig = global * moved;
     }
 
+    result.rig_position = rig.off;
     for (const common_ketra::StackPlacement& p : layout) {
         ReportRigUnit unit;
         unit.row = p.row;

@@ -34,11 +34,22 @@ struct ReportRigCapture {
     Float shift_v_pct = 0.0;
     bool within_image_circle = true;
     bool outline_valid = false;
-    Vector rotation;  // degrees, heading, pitch and bank, each in (-180, 180]
+    Vector rig_position;  // cm, world: the rig centre (the lens exit of a single machine)
+    Vector rotation;      // degrees, heading, pitch and bank, each in (-180, 180]
     std::vector<ReportRigUnit> rig_units;
 
     bool operator==(const ReportRigCapture&) const = default;
 };
+
+// What the optics update last wrote of a projector's throw: distance and image size (cm) and the
+// illuminance on the image (lux).
+struct ProjectorThrowFigures {
+    Float throw_distance = 0.0;
+    Float image_width = 0.0;
+    Float image_height = 0.0;
+    Float lux = 0.0;
+};
+ProjectorThrowFigures ReadProjectorThrowFigures(const BaseContainer& container);
 
 // Resets `result`; false without an object, for one that is not a projector or has no container.
 bool CaptureProjectorForReport(const BaseObject* object, ReportRigCapture& result);

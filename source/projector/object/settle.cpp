@@ -8,10 +8,10 @@
 #include "host/events.h"
 #include "host/input_events.h"
 #include "host/jobs.h"
-#include "model/casing_spec.h"
+#include "projector/assembly/casing_material.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 
@@ -36,7 +36,6 @@ MessageChannel& Channel() {
 constexpr Int32 kSettleDelayMs = 500;
 constexpr Int32 kSettleHoldOffMs = 2000;
 constexpr Int32 kSettleAfterEditMs = 515;
-constexpr Float kCmPerMetre = 100.0;
 
 // The host's 32-bit timer difference a - b, wrapping.
 Int32 TimerDifference(Int32 a, Int32 b) {
@@ -48,63 +47,12 @@ Int32 StoredTime(Int32 now) {
     return now == 0 ? 1 : now;
 }
 
-Float PositiveOr(Float value, Float fallback) {
-    return value > 0.0 ? value : fallback;
-}
-
 }  // namespace
 
 bool LeftButtonHeld() {
     BaseContainer state;
     if (!GetInputState(BFM_INPUT_MOUSE, BFM_INPUT_MOUSELEFT, state)) return false;
     return state.GetInt32(BFM_INPUT_VALUE) != 0;
-}
-
-CasingMaterialSpec ReadStoredCasing(const BaseContainer& container) {
-    const Vector body = container.GetVector(kCasingSettledBody);
-    const Vector lens = container.GetVector(kCasingSettledLens);
-    CasingMaterialSpec stored;
-    stored.width = body.x;
-    stored.height = body.y;
-    stored.depth = body.z;
-    stored.lens_offset_x = lens.x;
-    stored.lens_offset_y = lens.y;
-    stored.lens_diameter = lens.z;
-    stored.branded = true;
-    stored.colour = container.GetVector(kCasingSettledColour, Vector(1.0, 1.0, 1.0));
-    return stored;
-}
-
-CasingMaterialSpec ReadCustomCasing(const BaseContainer& container) {
-    CasingMaterialSpec spec;
-    spec.width = PositiveOr(container.GetFloat(kCustomBodyWidth), 80.0);
-    spec.height = PositiveOr(container.GetFloat(kCustomBodyHeight), 40.0);
-    spec.depth = PositiveOr(container.GetFloat(kCustomBodyDepth), 110.0);
-    spec.lens_diameter = PositiveOr(container.GetFloat(kCustomLensDiameter), 10.0);
-    // The offsets as a straight lens of that diameter sits on the front face.
-    common_ketra::BodySpec body;
-    body.width = spec.width / kCmPerMetre;
-    body.height = spec.height / kCmPerMetre;
-    body.depth = spec.depth / kCmPerMetre;
-    body.offsetX = container.GetFloat(kCustomLensOffsetX) / kCmPerMetre;
-    body.offsetY = container.GetFloat(kCustomLensOffsetY) / kCmPerMetre;
-    common_ketra::LensSpec lens;
-    lens.type = 0;
-    lens.diameter = spec.lens_diameter / kCmPerMetre;
-    lens.l1 = 0.05;
-    lens.l2 = 0.2;
-    lens.l3 = 0.15;
-    lens.rotationDeg = 0.0;
-    const common_ketra::CasingLensFrame frame = common_ketra::ResolveCasingLensFrame(body, lens);
-    spec.lens_offset_x = frame.cx * kCmPerMetre;
-    spec.lens_offset_y = frame.cy * kCmPerMetre;
-    spec.branded = true;
-    spec.colour = LiftedChassisColour(container);
-    return spec;
-}
-
-bool CasingMaterialNameUnchanged(const CasingMaterialSpec& a, const CasingMaterialSpec& b) {
-    return CustomCasingMaterialName(a, a.colour) == CustomCasingMaterialName(b, b.colour);
 }
 
 void ProjectorGenerator::ScheduleCasingSettle(BaseObject* object) {

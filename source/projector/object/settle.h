@@ -15,7 +15,6 @@
 #include "host/link.h"
 #include "host/object.h"
 #include "host/string.h"
-#include "projector/build/casing_material.h"
 
 namespace cinema {
 
@@ -25,15 +24,6 @@ class ProjectorGenerator;
 using CasingSettleLink = std::shared_ptr<BaseLink>;
 // A new link to the object; none when the host refuses one.
 CasingSettleLink MakeCasingSettleLink(const BaseObject* object);
-
-// The casing a custom projector's parameters give its material: the body 5102-5104 (80, 40, 110 cm when not
-// positive), the lens diameter 5202 (10 cm when not positive) with its offsets 5204, 5205 clamped onto the
-// front face, branded, the colour 4010 lifted to half brightness.
-CasingMaterialSpec ReadCustomCasing(const BaseContainer& container);
-// The casing stored in 9041-9043 (branded); its size may hold zeros when none was stored.
-CasingMaterialSpec ReadStoredCasing(const BaseContainer& container);
-// Two casings whose material names are equal look the same.
-bool CasingMaterialNameUnchanged(const CasingMaterialSpec& a, const CasingMaterialSpec& b);
 
 // A one-shot timer of `delay_ms` whose job runs RunCasingSettleJob with the holder; on success it replaces
 // the generator's settle timer.

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 

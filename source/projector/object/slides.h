@@ -28,6 +28,10 @@ void SyncProjectorSlide(BaseObject* projector);
 // ProjectorGenerator::SyncSlide unless the card already shows the projector's name at the current version.
 void SyncTestCardNameOnRename(BaseObject* projector);
 
+// Brings every projector's slide material and test card in line with the preferences and row state. On the
+// main thread only, and nothing for a null document.
+void SyncAllProjectorSlides(BaseDocument* document);
+
 // The first "Test Pattern" shader of the material's top-level shaders; none without.
 BaseShader* FirstTestCardShader(const BaseMaterial* material);
 // The projector's slide material (9010 resolved in its document); none without.

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
+#include "host_frames.h"
 #include "math/aim_geometry.h"
 #include "math/calc_input_rules.h"
-#include "projector/host_frames.h"
 #include "projector/object/aim.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 

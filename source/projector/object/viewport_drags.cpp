@@ -9,11 +9,11 @@
 #include "host/jobs.h"
 #include "projector/object/consistency.h"
 #include "projector/object/projector_generator.h"
-#include "projector/object/projector_params.h"
+#include "projector/object/shift_functions.h"
 #include "projector/object/shift_pad.h"
 #include "projector/optics/optics_update.h"
-#include "projector/optics/shift_functions.h"
-#include "projector/projector_functions.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 

@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include "host/bitmap.h"
-#include "projector/object/attribute_icons.h"
 #include "projector/object/projector_generator.h"
+#include "resources/attribute_icons.h"
 
 namespace cinema {
 

@@ -3,12 +3,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "function_catalogue/json_int32.h"
-#include "function_catalogue/json_list.h"
+#include "json/json_int32.h"
+#include "json/json_list.h"
 #include "math/optics_solver.h"
 #include "math/throw_ratio_gauge.h"
-#include "projector/object/projector_params.h"
 #include "projector/optics/tr_scale_data.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 

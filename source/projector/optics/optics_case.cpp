@@ -3,9 +3,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "function_catalogue/json_int32.h"
-#include "projector/object/projector_params.h"
+#include "json/json_int32.h"
 #include "projector/optics/gauge_json.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 

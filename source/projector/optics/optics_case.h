@@ -14,8 +14,8 @@
 #include "db/catalogue_records.h"
 #include "host/container.h"
 #include "preferences.h"
-#include "projector/object/resolved_projector.h"
 #include "projector/optics/optics_update.h"
+#include "projector/record/resolved_projector.h"
 
 namespace cinema {
 

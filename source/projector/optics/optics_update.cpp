@@ -12,11 +12,11 @@
 #include "math/rig_shift_solvers.h"
 #include "math/throw_ratio_gauge.h"
 #include "preferences.h"
-#include "projector/object/catalogue_fill.h"
-#include "projector/object/projector_params.h"
 #include "projector/optics/stack_summary.h"
 #include "projector/optics/tr_scale_data.h"
-#include "ui/gui/gui_data_types.h"
+#include "projector/record/catalogue_fill.h"
+#include "projector/record/projector_params.h"
+#include "resources/gui_data_types.h"
 
 namespace cinema {
 

@@ -15,8 +15,8 @@
 #include "host/object.h"
 #include "math/lens_window.h"
 #include "math/optics_solver.h"
-#include "projector/object/resolved_projector.h"
-#include "projector/object/stack_frame.h"
+#include "projector/record/resolved_projector.h"
+#include "projector/record/stack_frame.h"
 
 namespace cinema {
 

@@ -5,8 +5,8 @@
 
 #include "math/calc_input_rules.h"
 #include "math/optics_solver.h"
-#include "projector/object/projector_params.h"
 #include "projector/optics/optics_update.h"
+#include "projector/record/projector_params.h"
 
 namespace cinema {
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/container.h"
-#include "projector/object/resolved_projector.h"
+#include "projector/record/resolved_projector.h"
 
 namespace cinema {
 

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
-#include "function_catalogue/host_handles.h"
+#include "json/host_handles.h"
 #include "math/lens_window.h"
 #include "preferences.h"
-#include "projector/object/projector_params.h"
-#include "projector/projector_functions.h"
-#include "ui/gui/gui_data_types.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
+#include "resources/gui_data_types.h"
 
 namespace cinema {
 
@@ -27,17 +28,18 @@ Float RatioOrZero(Float a, Float b) {
 }  // namespace
 
 void ScratchOpticsRunner::Run(const BaseContainer& params_in, BaseContainer& result_out) const {
-    DocumentHandle document(BaseDocument::Alloc());
-    if (!document) throw std::runtime_error("cannot allocate a projector");
-    BaseObject* object = BaseObject::Alloc(kProjectorObjectId);
-    if (!object || !object->GetDataInstance()) {
-        BaseObject::Free(object);
-        throw std::runtime_error("cannot allocate a projector");
+    DocumentHandle own_document;
+    if (!document) {
+        own_document.reset(BaseDocument::Alloc());
+        if (!own_document) throw std::runtime_error("cannot allocate a projector");
     }
-    document->InsertObject(object, nullptr);
+    ObjectHandle object(BaseObject::Alloc(kProjectorObjectId));
+    if (!object || !object->GetDataInstance()) throw std::runtime_error("cannot allocate a projector");
+    (document ? document : own_document.get())->InsertObject(object.get(), nullptr);
     object->GetDataInstance()->MergeContainer(params_in);
-    update(object, optics_case ? &optics_case->resolved : nullptr, target_drag && *target_drag);
-    result_out = *object->GetDataInstance();
+    update(object.get(), optics_case ? &optics_case->resolved : nullptr, target_drag && *target_drag);
+    // The projector goes with this call: its parameters are moved out, not copied.
+    result_out = std::move(*object->GetDataInstance());
 }
 
 const char* CalcStatusToken(const String& status_text) {
@@ -58,7 +60,10 @@ void RecalculateOptics(json& output, const json& input, OpticsUpdateFunction upd
     const bool apply_loss = ReadLensLossPreferenceJson(input.at("context"));
 
     const OpticsCaseScope scope(optics_case, apply_loss);
-    const ScratchOpticsRunner runner{&optics_case, &target_drag, update};
+    // Both runs share one temporary document, one projector after the other.
+    const DocumentHandle document(BaseDocument::Alloc());
+    if (!document) throw std::runtime_error("cannot allocate a projector");
+    const ScratchOpticsRunner runner{&optics_case, &target_drag, update, document.get()};
     BaseContainer result;
     runner.Run(optics_case.parameters, result);
     // The probe shows what the update writes only when it applies: a screen-width request and a cover count.

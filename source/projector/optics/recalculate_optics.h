@@ -6,9 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "host/container.h"
+#include "host/document.h"
 #include "host/object.h"
-#include "projector/object/resolved_projector.h"
 #include "projector/optics/optics_case.h"
+#include "projector/record/resolved_projector.h"
 
 namespace cinema {
 
@@ -21,10 +22,13 @@ struct ScratchOpticsRunner {
     const OpticsCase* optics_case = nullptr;
     const bool* target_drag = nullptr;
     OpticsUpdateFunction update = &UpdateProjectorOptics;
+    // The temporary document the runs insert their projector into (outside the host's list, never active);
+    // null: each run makes one of its own.
+    BaseDocument* document = nullptr;
 
-    // A new projector in a new temporary document takes `params_in` over its initial parameters, is updated
-    // with the case's resolved record, and its parameters are copied into `result_out`. Raises "cannot
-    // allocate a projector"; the document is freed on every way out.
+    // A new projector in the temporary document takes `params_in` over its initial parameters, is updated
+    // with the case's resolved record, and its parameters are moved into `result_out`. Raises "cannot
+    // allocate a projector"; the projector (and a document of the run's own) is freed on every way out.
     void Run(const BaseContainer& params_in, BaseContainer& result_out) const;
 };
 

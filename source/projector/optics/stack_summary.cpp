@@ -12,9 +12,9 @@
 #include "math/number_text.h"
 #include "math/rig_shift_solvers.h"
 #include "preferences.h"
-#include "projector/build/spec_texts.h"
-#include "projector/object/projector_params.h"
-#include "ui/gui/gui_data_types.h"
+#include "projector/record/projector_params.h"
+#include "projector/record/spec_texts.h"
+#include "resources/gui_data_types.h"
 
 namespace cinema {
 

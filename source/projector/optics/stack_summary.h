@@ -6,7 +6,7 @@
 
 #include "host/object.h"
 #include "host/string.h"
-#include "projector/object/stack_frame.h"
+#include "projector/record/stack_frame.h"
 
 namespace cinema {
 

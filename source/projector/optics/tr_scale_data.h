@@ -9,7 +9,7 @@
 #include "math/colour_ramps.h"
 #include "math/lens_window.h"
 #include "projector/optics/gauge_layout.h"
-#include "ui/gui/gui_data_types.h"
+#include "resources/gui_data_types.h"
 
 namespace cinema {
 

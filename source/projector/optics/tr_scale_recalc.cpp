@@ -6,9 +6,9 @@
 #include <string>
 
 #include "math/throw_ratio_gauge.h"
-#include "projector/object/projector_params.h"
 #include "projector/optics/optics_update.h"
-#include "ui/gui/gui_data_types.h"
+#include "projector/record/projector_params.h"
+#include "resources/gui_data_types.h"
 
 namespace cinema {
 

@@ -4,12 +4,11 @@
 
 #include "math/calc_input_rules.h"
 #include "math/optics_solver.h"
-#include "projector/object/projector_params.h"
-#include "projector/object/stack_frame.h"
-#include "projector/optics/distance_moves.h"
 #include "projector/optics/gauge_json.h"
 #include "projector/optics/optics_update.h"
-#include "ui/gui/gui_data_types.h"
+#include "projector/record/projector_params.h"
+#include "projector/record/stack_frame.h"
+#include "resources/gui_data_types.h"
 
 namespace cinema {
 
@@ -37,6 +36,23 @@ common_ketra::OpticsInput ObjectOpticsInput(const BaseContainer& bc, const Resol
 }
 
 }  // namespace
+
+void ApplyCalcInputValue(BaseContainer* container, Float distance) {
+    if (!container) return;
+    const Float throw_ratio = container->GetFloat(kProjectorThrowRatio);
+    const Float width = container->GetFloat(kProjectorScreenWidth);
+    const Int32 mode = common_ketra::CalculationModeIndex(container->GetInt32(kProjectorCalcMode));
+    const common_ketra::TargetDistanceOptics optics =
+        common_ketra::OpticsFromTargetDistance(mode, distance, width, throw_ratio, kCmPerMetre);
+    if (!optics.valid) return;
+    container->SetFloat(kProjectorSceneDistance, distance);
+    if (optics.sets_width_and_distance) {
+        container->SetFloat(kProjectorThrowDistance, optics.distance);
+        container->SetFloat(kProjectorScreenWidth, optics.screen_width);
+    } else {
+        container->SetFloat(kProjectorThrowRatio, optics.throw_ratio);
+    }
+}
 
 void ApplyOpticsCaseJson(const json& input, OpticsCase& optics_case) {
     ReadOpticsContextJson(input.at("context"), optics_case);

@@ -8,11 +8,16 @@
 #include <nlohmann/json.hpp>
 
 #include "host/container.h"
-#include "projector/object/resolved_projector.h"
 #include "projector/optics/optics_case.h"
 #include "projector/optics/recalculate_optics.h"
+#include "projector/record/resolved_projector.h"
 
 namespace cinema {
+
+// Applies a distance to the anchor: writes 60014, then in the throw-distance mode 2003 and the width that
+// keeps the throw ratio, in every other mode the throw ratio 2008 that keeps the width. Nothing below
+// 0.001 cm or without a container.
+void ApplyCalcInputValue(BaseContainer* container, Float distance);
 
 // An optics case of the engine functions: "context" (required), "inputs" when given, then a top-level "mode"
 // and "l_m" over what "inputs" gave.

@@ -3,7 +3,7 @@
 // centimetres (100 scene units per metre) for the engine.
 #include <cmath>
 
-#include "function_catalogue/parity_dispatch.h"
+#include "json/parity_dispatch.h"
 #include "math/calc_input_rules.h"
 #include "math/optics_solver.h"
 #include "projector/optics/gauge_json.h"

@@ -9,7 +9,7 @@
 #include "host/interface_colours.h"
 #include "math/calc_input_rules.h"
 #include "math/number_text.h"
-#include "ui/drawing_kit.h"
+#include "resources/drawing_kit.h"
 #include "ui/gui/custom_guis.h"
 #include "ui/gui/gadget_drawing.h"
 #include "ui/gui/gadget_input.h"

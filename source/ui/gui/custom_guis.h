@@ -11,9 +11,9 @@
 
 #include "host/custom_gui.h"
 #include "host/user_area.h"
+#include "resources/gui_data_types.h"
 #include "ui/gui/gadget_drawing.h"
 #include "ui/gui/gadget_input.h"
-#include "ui/gui/gui_data_types.h"
 #include "ui/gui/info_sheet_model.h"
 #include "ui/gui/inline_text_edit.h"
 

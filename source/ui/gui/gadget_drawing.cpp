@@ -1,7 +1,7 @@
 #include "ui/gui/gadget_drawing.h"
 
 #include "host/interface_colours.h"
-#include "ui/drawing_kit.h"
+#include "resources/drawing_kit.h"
 
 namespace cinema {
 

@@ -10,8 +10,8 @@
 #include "host/attribute_manager.h"
 #include "host/document.h"
 #include "preferences.h"
-#include "projector/projector_functions.h"
-#include "ui/drawing_kit.h"
+#include "projector/record/projector_functions.h"
+#include "resources/drawing_kit.h"
 #include "ui/gui/custom_guis.h"
 #include "ui/gui/gadget_drawing.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "db/catalogue_json.h"
-#include "function_catalogue/json_int32.h"
-#include "function_catalogue/parity_dispatch.h"
+#include "json/json_int32.h"
+#include "json/parity_dispatch.h"
 #include "math/accessory_choices.h"
 #include "math/number_text.h"
 #include "ui/gui/am_gadgets.h"

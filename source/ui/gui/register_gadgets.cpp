@@ -5,8 +5,8 @@
 #include "host/custom_gui.h"
 #include "host/plugins.h"
 #include "registration.h"
+#include "resources/gui_data_types.h"
 #include "ui/gui/custom_guis.h"
-#include "ui/gui/gui_data_types.h"
 
 namespace cinema {
 

@@ -13,7 +13,7 @@
 #include "math/axis_ticks.h"
 #include "math/calc_input_rules.h"
 #include "math/number_text.h"
-#include "ui/drawing_kit.h"
+#include "resources/drawing_kit.h"
 #include "ui/gui/am_gadgets.h"
 #include "ui/gui/custom_guis.h"
 #include "ui/gui/gadget_drawing.h"

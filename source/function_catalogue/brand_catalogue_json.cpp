@@ -1,0 +1,79 @@
+#include "function_catalogue/brand_catalogue_json.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "json/json_int32.h"
+#include "json/json_list.h"
+
+namespace cinema {
+
+namespace {
+
+using common_ketra::BrandCatalogue;
+using common_ketra::BrandCatalogueGroup;
+using common_ketra::BrandCatalogueItem;
+using nlohmann::json;
+
+json GroupJson(const BrandCatalogueGroup& group) {
+    return {{"label", group.label},
+            {"short_label", group.short_label},
+            {"from_series", group.from_series},
+            {"lumens", group.lumens},
+            {"items", group.items}};
+}
+
+// The group the menu opens for a model: its group past "All", else 0.
+std::int32_t OpenGroupOf(const BrandCatalogue& catalogue, std::int32_t model_id) {
+    const std::int32_t group = catalogue.GroupOf(model_id);
+    return group > 0 ? group : 0;
+}
+
+BrandCatalogueItem ReadItemJson(const json& value) {
+    BrandCatalogueItem item;
+    item.ref = JsonToInt32(value.at("ref"));
+    item.name = value.at("name").get<std::string>();
+    item.series = value.value("series", std::string());
+    item.lumens = value.value("lumens", 0.0);
+    return item;
+}
+
+}  // namespace
+
+void WriteBrandCatalogueJson(json& output, BrandCatalogueMenu& menu) {
+    const BrandCatalogue& catalogue = menu.Catalogue();
+    json item_refs = json::array();
+    for (const BrandCatalogueItem& item : catalogue.items) item_refs.push_back(item.ref);
+    json groups = json::array();
+    for (const BrandCatalogueGroup& group : catalogue.groups) groups.push_back(GroupJson(group));
+    json group_of = json::array();
+    for (const BrandCatalogueItem& item : catalogue.items) {
+        menu.current_group = OpenGroupOf(catalogue, item.ref);
+        group_of.push_back(json::array({item.ref, menu.current_group}));
+    }
+    json visible = json::array();
+    const std::int32_t group_count = static_cast<std::int32_t>(catalogue.groups.size());
+    for (std::int32_t i = 0; i <= group_count; ++i) {
+        menu.current_group = i;
+        visible.push_back(menu.CurrentGroupModels());
+    }
+    menu.current_group = OpenGroupOf(catalogue, 3);
+    output = json{{"item_refs", std::move(item_refs)},    {"has_all", catalogue.has_all},
+                  {"groups", std::move(groups)},          {"family_count", catalogue.FamilyCount()},
+                  {"group_of_ref_3", menu.current_group}, {"group_of", std::move(group_of)},
+                  {"visible", std::move(visible)},        {"first_model", catalogue.FirstModel()}};
+}
+
+void BuildBrandCatalogueJson(json& output, const json& input) {
+    std::vector<BrandCatalogueItem> items;
+    ForEachJsonListItem(input.at("items"), [&](const json& value) { items.push_back(ReadItemJson(value)); });
+    BrandCatalogueMenu menu;
+    menu = common_ketra::BuildBrandCatalogue(std::move(items));
+    json answer;
+    WriteBrandCatalogueJson(answer, menu);
+    output = std::move(answer);
+}
+
+}  // namespace cinema

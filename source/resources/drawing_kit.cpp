@@ -1,0 +1,180 @@
+#include "resources/drawing_kit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/interface_colours.h"
+
+namespace cinema {
+
+namespace {
+
+constexpr const char* kEllipsis = "...";
+const Vector kAccent(0.184, 0.498, 0.847);
+
+void Row(GeUserArea* area, Int32 x1, Int32 x2, Int32 y) {
+    area->FillRectangle(x1, y, x2, y);
+}
+
+// The corner radius limited to half the height, then to half the width.
+Int32 LimitRadius(Int32 radius, Int32 width, Int32 height) {
+    if (2 * radius > height) radius = height / 2;
+    if (2 * radius > width) radius = width / 2;
+    return radius;
+}
+
+// How far row i of a rounded rectangle is inset at both ends.
+Int32 CornerInset(Int32 i, Int32 height, Int32 r) {
+    Int32 d = 0;
+    if (i < r) {
+        d = r - i;
+    } else if (i >= height - r) {
+        d = r + i - height + 1;
+    } else {
+        return 0;
+    }
+    const double q = double(r) * r - (d - 0.5) * (d - 0.5);
+    return q > 0.0 ? r - static_cast<Int32>(0.5 + std::sqrt(q)) : r;
+}
+
+Vector Mix(double a, const Vector& x, double b, const Vector& y) {
+    return x * a + y * b;
+}
+
+}  // namespace
+
+Int32 TextWidth(const GeUserArea* area, const std::string& text) {
+    return area && !text.empty() ? area->MeasureTextWidth(String(text)) : 0;
+}
+
+Int32 DrawTextAdvance(GeUserArea* area, Int32 x, Int32 y, const std::string& text, const Vector& text_colour,
+                      const Vector& background) {
+    area->SetTextColours(text_colour, background);
+    area->DrawText(String(text), x, y, 0);
+    return x + TextWidth(area, text);
+}
+
+Int32 DrawTextRightAligned(GeUserArea* area, Int32 right_x, Int32 y, const std::string& text,
+                           const Vector& text_colour, const Vector& background) {
+    const Int32 w = TextWidth(area, text);
+    area->SetTextColours(text_colour, background);
+    area->DrawText(String(text), right_x - w, y, 0);
+    return right_x - w;
+}
+
+std::string ElideText(const GeUserArea* area, const std::string& text, Int32 max_width) {
+    if (TextWidth(area, text) <= max_width) return text;
+    std::string rest = text;
+    for (;;) {
+        if (rest.empty()) return kEllipsis;
+        const std::string candidate = rest + kEllipsis;
+        if (TextWidth(area, candidate) <= max_width) return candidate;
+        // Drop the last character: its continuation bytes and its lead byte.
+        while (!rest.empty() && (static_cast<unsigned char>(rest.back()) & 0xC0) == 0x80) rest.pop_back();
+        if (!rest.empty()) rest.pop_back();
+    }
+}
+
+void FillVerticalGradient(GeUserArea* area, Int32 x, Int32 y, Int32 width, Int32 height, const Vector& top,
+                          const Vector& bottom) {
+    if (width <= 0 || height <= 0) return;
+    for (Int32 i = 0; i < height; ++i) {
+        const double t = height == 1 ? 0.0 : double(i) / double(height - 1);
+        area->SetPen(Mix(1.0 - t, top, t, bottom));
+        Row(area, x, x + width - 1, y + i);
+    }
+}
+
+void FillRoundedRect(GeUserArea* area, Int32 x, Int32 y, Int32 width, Int32 height, Int32 radius,
+                     const Vector& colour) {
+    if (width <= 0 || height <= 0) return;
+    area->SetPen(colour);
+    const Int32 r = LimitRadius(radius, width, height);
+    for (Int32 i = 0; i < height; ++i) {
+        const Int32 inset = r > 0 ? CornerInset(i, height, r) : 0;
+        Row(area, x + inset, x + width - 1 - inset, y + i);
+    }
+}
+
+void StrokeRoundedRect(GeUserArea* area, Int32 x, Int32 y, Int32 width, Int32 height, Int32 radius,
+                       const Vector& colour) {
+    if (width < 3 || height < 3) return;
+    area->SetPen(colour);
+    const Int32 r = LimitRadius(radius, width, height);
+    const Int32 right = x + width - 1;
+    Int32 above = CornerInset(0, height, r);
+    Row(area, x + above, right - above, y);
+    for (Int32 i = 1; i < height - 1; ++i) {
+        const Int32 inset = CornerInset(i, height, r);
+        const Int32 reach = std::max(inset, above);
+        Row(area, x + inset, x + reach, y + i);
+        Row(area, right - reach, right - inset, y + i);
+        above = inset;
+    }
+    const Int32 last = CornerInset(height - 1, height, r);
+    Row(area, x + last, right - last, y + height - 1);
+}
+
+void FillRectCutCorners(GeUserArea* area, Int32 x, Int32 y, Int32 width, Int32 height, const Vector& colour) {
+    if (width <= 0 || height <= 0) return;
+    area->SetPen(colour);
+    if (width > 2 && height > 2) {
+        area->FillRectangle(x + 1, y, x + width - 2, y + height - 1);
+        area->FillRectangle(x, y + 1, x + width - 1, y + height - 2);
+    } else {
+        area->FillRectangle(x, y, x + width - 1, y + height - 1);
+    }
+}
+
+void StrokeRectCutCorners(GeUserArea* area, Int32 x, Int32 y, Int32 width, Int32 height,
+                          const Vector& colour) {
+    if (width < 3 || height < 3) return;
+    area->SetPen(colour);
+    area->FillRectangle(x + 1, y, x + width - 2, y);
+    area->FillRectangle(x + 1, y + height - 1, x + width - 2, y + height - 1);
+    area->FillRectangle(x, y + 1, x, y + height - 2);
+    area->FillRectangle(x + width - 1, y + 1, x + width - 1, y + height - 2);
+}
+
+void SearchUserArea::LoadPalette() {
+    Int32 r = 0, g = 0, b = 0;
+    const Vector base = GetInterfaceColour(kInterfaceColourBackground, r, g, b)
+                            ? Vector(r, g, b) * (1.0 / 255.0)
+                            : Vector(0.145, 0.145, 0.145);
+    const bool dark = base.x + base.y + base.z < 1.5;
+    Vector ink = GetInterfaceColour(kInterfaceColourText, r, g, b) ? Vector(r, g, b) * (0.5 / 255.0)
+                                                                   : Vector(0.447, 0.447, 0.451);
+    if (dark) ink += Vector(0.5, 0.5, 0.5);
+    SearchPalette& p = palette_;
+    p.dark = dark;
+    p.base = base;
+    p.textBase = ink;
+    p.panel = base * (dark ? 0.8 : 0.91);
+    p.deep = base * (dark ? 0.6 : 0.83);
+    p.stripe = Mix(0.95, base, 0.05, ink);
+    p.hoverFill = Mix(0.89, base, 0.11, ink);
+    p.rule = Mix(0.87, base, 0.13, ink);
+    p.text = Mix(0.04, base, 0.96, ink);
+    p.heading = Mix(0.12, base, 0.88, ink);
+    p.dimText = Mix(0.25, base, 0.75, ink);
+    p.faintText = Mix(0.58, base, 0.42, ink);
+    p.selection = Mix(0.8, base, 0.2, kAccent);
+    p.hover = Mix(0.9, base, 0.1, kAccent);
+}
+
+Int32 SearchUserArea::DrawPill(Int32 x, Int32 centre_y, const std::string& text, const Vector& fill,
+                               const Vector& outline, const Vector& text_colour, Int32 margin,
+                               Int32 extra_width) {
+    const Int32 w = TextWidth(this, text);
+    const Int32 h = FontHeight() + 8;
+    const Int32 top = centre_y - h / 2;
+    const Int32 width = extra_width + 2 * margin + w;
+    const Int32 radius = std::min(h / 3, 4);
+    FillRoundedRect(this, x, top, width, h, radius, fill);
+    StrokeRoundedRect(this, x, top, width, h, radius, outline);
+    SetTextColours(text_colour, fill);
+    DrawText(String(text), x + margin, top + 4, 0);
+    return x + width;
+}
+
+}  // namespace cinema

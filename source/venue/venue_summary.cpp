@@ -1,0 +1,189 @@
+#include "venue/venue_summary.h"
+
+#include <cstring>
+#include <utility>
+
+#include "database_access.h"
+#include "host/module.h"
+#include "host/output.h"
+#include "math/number_text.h"
+#include "projector/illumination/lux_hud.h"
+#include "projector/illumination/sonde_object.h"
+#include "projector/object/report_capture.h"
+#include "projector/optics/optics_update.h"
+#include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
+#include "projector/record/stack_frame.h"
+
+namespace cinema {
+
+namespace {
+
+bool g_venue_opened = false;
+
+using common_ketra::FormatFixed;
+
+std::string Metres(Float centimetres) {
+    return FormatFixed(centimetres / 100.0, 3) + " m";
+}
+
+// Texts are appended piece by piece: a literal put before a temporary string trips a false -Wrestrict.
+std::string Signed(Float value) {
+    std::string text = value < 0.0 ? "" : "+";
+    text += FormatFixed(value, 3);
+    return text;
+}
+
+std::string ModelText(const common_ketra::ProjectorDatabase& database, Int32 id) {
+    const common_ketra::ProjectorRecord* model = database.FindProjector(id);
+    const common_ketra::LookupRow* brand = database.FindBrand(model->IdBrand);
+    return (brand && !brand->Label.empty() ? brand->Label + " " : std::string()) + model->Label;
+}
+
+std::string LensText(const common_ketra::ProjectorDatabase* database, Int32 id) {
+    const common_ketra::LensRecord* lens = database && id > 0 ? database->FindLens(id) : nullptr;
+    return lens ? lens->Label : "none";
+}
+
+ProjectorSummary Summarise(BaseObject* projector, const common_ketra::ProjectorDatabase* database) {
+    ProjectorSummary summary;
+    BaseContainer* bc = projector->GetDataInstance();
+    const std::string name = "Projector \"" + projector->GetName().Utf8() + "\": ";
+    if (!bc) {
+        summary.lines.push_back(name + "has no parameters");
+        summary.failed = true;
+        return summary;
+    }
+    const bool custom = IsCustomProjector(bc);
+    const Int32 model = bc->GetInt32(kProjectorModel);
+    if (!custom) {
+        if (!database) {
+            summary.lines.push_back(name + "no catalogue is loaded to look up model " +
+                                    std::to_string(model));
+            summary.failed = true;
+            return summary;
+        }
+        if (model <= 0 || !database->FindProjector(model)) {
+            summary.lines.push_back(name + "model " + std::to_string(model) + " is not in the catalogue");
+            summary.failed = true;
+            return summary;
+        }
+    }
+
+    UpdateProjectorOptics(projector, nullptr, false);
+    ResolvedProjector record;
+    const bool from_catalogue = ResolveObjectDatabaseRecord(bc, nullptr, record);
+    const StackFrameInfo frame = ResolveStackFrame(bc, from_catalogue ? &record : nullptr);
+    const Float lumens = (from_catalogue ? record.lumens : bc->GetFloat(kCustomLumens)) * frame.lumens_factor;
+
+    // On "(auto)" (no lens chosen) the lens the build resolved, marked as chosen for the user.
+    const Int32 chosen_lens = bc->GetInt32(kProjectorLens);
+    const Int32 lens = chosen_lens > 0 || !from_catalogue ? chosen_lens : record.id_lens;
+    std::string first =
+        name + (custom ? "custom projector" : ModelText(*database, model)) + ", lens " +
+        (custom ? "custom" : LensText(database, lens) + (lens != chosen_lens ? " (auto)" : ""));
+    if (frame.stacked)
+        first += ", " + std::to_string(frame.units) + " x " + std::to_string(frame.units_cross) + " stack";
+    summary.lines.push_back(first);
+    const ProjectorThrowFigures figures = ReadProjectorThrowFigures(*bc);
+    summary.lines.push_back("  throw ratio " + FormatFixed(bc->GetFloat(kProjectorThrowRatio), 3) +
+                            ", throw distance " + Metres(figures.throw_distance) + ", image " +
+                            FormatFixed(figures.image_width / 100.0, 3) + " x " +
+                            Metres(figures.image_height));
+    summary.lines.push_back("  lens shift H " + Signed(bc->GetFloat(kProjectorShiftH)) + " V " +
+                            Signed(bc->GetFloat(kProjectorShiftV)) + ", " +
+                            (bc->GetBool(kProjectorRigFits) ? "fits" : "does not fit") + " the image circle");
+    summary.lines.push_back("  " + FormatFixed(lumens, 0) + " lm, " + FormatFixed(figures.lux, 1) +
+                            " lux on the image");
+    return summary;
+}
+
+std::string Point(const Vector& p) {
+    std::string text = "(";
+    text += FormatFixed(p.x / 100.0, 2);
+    text += ", ";
+    text += FormatFixed(p.y / 100.0, 2);
+    text += ", ";
+    text += FormatFixed(p.z / 100.0, 2);
+    text += ") m";
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> SummariseSonde(BaseObject* sonde, BaseDocument* document) {
+    std::vector<std::string> lines;
+    auto* data = sonde ? sonde->GetNodeData<SondeObject>() : nullptr;
+    const BaseContainer* bc = sonde ? sonde->GetDataInstance() : nullptr;
+    if (!data || !bc || !document) return lines;
+    const Vector position = sonde->GetMg().off;
+    LuxSceneMeasure& measure = data->measure;
+    measure.MeasureAt(document, position, bc->GetBool(kSondeOcclusion), sonde);
+    lines.push_back("Sonde \"" + sonde->GetName().Utf8() + "\" at " + Point(position) + ":");
+    for (const String& line :
+         LuxHudLines(measure.contributions, measure.total, bc->GetBool(kSondeShowLux, true),
+                     bc->GetBool(kSondeShowDistance, true), bc->GetBool(kSondeShowPixelSize, true)))
+        lines.push_back("  " + line.Utf8());
+    return lines;
+}
+
+ProjectorSummary SummariseProjector(BaseObject* projector, const common_ketra::ProjectorDatabase* database) {
+    if (!projector) return {};
+    try {
+        return Summarise(projector, database);
+    } catch (...) {
+        ProjectorSummary summary;
+        summary.lines.push_back("Projector \"" + projector->GetName().Utf8() + "\": cannot be summarised");
+        summary.failed = true;
+        return summary;
+    }
+}
+
+std::vector<std::string> SummariseVenue(BaseDocument* document, bool& failed) {
+    failed = false;
+    std::vector<std::string> lines;
+    if (!document) return lines;
+    std::vector<BaseObject*> projectors;
+    ListProjectorObjects(document->GetFirstObject(), projectors);
+    const auto database = AcquireProjectorDatabase();
+    for (BaseObject* projector : projectors) {
+        ProjectorSummary summary = SummariseProjector(projector, database.get());
+        failed |= summary.failed;
+        lines.insert(lines.end(), summary.lines.begin(), summary.lines.end());
+    }
+    if (projectors.empty()) lines.push_back("The venue has no projectors.");
+    WalkObjectTree(document->GetFirstObject(), [&](BaseObject* op) {
+        if (op->GetType() == kSondeObjectId) {
+            const std::vector<std::string> probe = SummariseSonde(op, document);
+            lines.insert(lines.end(), probe.begin(), probe.end());
+        }
+        return true;
+    });
+    return lines;
+}
+
+bool ParseVenueCommandLine(int argc, const char* const* argv) {
+    for (int k = 0; argv && k + 1 < argc; ++k) {
+        if (argv[k] && argv[k + 1] && std::strcmp(argv[k], kVenueOpenSwitch) == 0) g_venue_opened = true;
+    }
+    return g_venue_opened;
+}
+
+bool RunVenueSummary() {
+    if (!std::exchange(g_venue_opened, false)) return false;
+    try {
+        bool failed = false;
+        const std::vector<std::string> lines = SummariseVenue(GetActiveDocument(), failed);
+        for (const std::string& line : lines) maxon::ApplicationOutput("@", line);
+        if (failed) SetProgramExitCode(1);
+    } catch (...) {
+        SetProgramExitCode(1);
+    }
+    return true;
+}
+
+void ResetVenueSummary() {
+    g_venue_opened = false;
+}
+
+}  // namespace cinema
