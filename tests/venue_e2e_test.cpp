@@ -235,6 +235,13 @@ TEST(VenueE2E, TheExampleScenesSettleAndSayWhatFits) {
     EXPECT_EQ(pair.model_line, "Varkon Rhondel 14, lens Standard zoom 1.2-2.0, 1 x 2 stack");
     EXPECT_FALSE(pair.fits);
     EXPECT_NEAR(pair.width, 2.4, 0.0005);
+    // Below its figures, the shift each unit would need and where its image lands.
+    for (const std::string unit : {"\n    col 1 ", "\n    col 2 "}) {
+        const std::size_t at = shifted.output.find(unit);
+        ASSERT_NE(at, std::string::npos) << unit << shifted.output;
+        const std::string line = shifted.output.substr(at + 1, shifted.output.find('\n', at + 1) - at - 1);
+        EXPECT_NE(line.find("lens runs out -- lands "), std::string::npos) << line;
+    }
     const Figures single = ReadFigures(shifted.output, "Single");
     ASSERT_TRUE(single.found) << shifted.output;
     EXPECT_TRUE(single.fits);

@@ -95,6 +95,13 @@ ProjectorSummary Summarise(BaseObject* projector, const common_ketra::ProjectorD
                             (bc->GetBool(kProjectorRigFits) ? "fits" : "does not fit") + " the image circle");
     summary.lines.push_back("  " + FormatFixed(lumens, 0) + " lm, " + FormatFixed(figures.lux, 1) +
                             " lux on the image");
+    // A rig that does not fit shows the shift each unit would need, as the stacking summary gives it.
+    if (frame.stacked && !bc->GetBool(kProjectorRigFits)) {
+        for (Int32 i = 0; i < kStackUnitLineCount; ++i) {
+            const std::string unit = bc->GetString(kStackUnitLineFirst + i).Utf8();
+            if (!unit.empty()) summary.lines.push_back("    " + unit);
+        }
+    }
     return summary;
 }
 
