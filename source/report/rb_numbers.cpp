@@ -28,7 +28,10 @@ std::string RbFixed(double x, Int32 decimals) {
     if (digits.size() <= static_cast<std::size_t>(d)) digits.insert(0, d + 1 - digits.size(), '0');
     std::string text = x < 0.0 && units != 0 ? "-" : "";
     text += digits.substr(0, digits.size() - d);
-    if (d > 0) text += "." + digits.substr(digits.size() - d);
+    if (d > 0) {
+        text += '.';
+        text += digits.substr(digits.size() - d);
+    }
     return text;
 }
 
