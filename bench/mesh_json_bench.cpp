@@ -73,17 +73,10 @@ void BM_TransformPointsOnce(benchmark::State& state) {
 }
 BENCHMARK(BM_TransformPointsOnce)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::kRepetitions);
 
-void PrintLoad() {
-    std::ifstream in("/proc/loadavg");
-    std::string load;
-    std::getline(in, load);
-    std::printf("machine load (1, 5, 15 min): %s\n", load.empty() ? "unknown" : load.c_str());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    PrintLoad();
+    halyx_bench::PrintMachineLoad();
     return halyx_bench::RunWithRatios(
         argc, argv,
         {{"mesh JSON of 1M points / plain transform", "BM_WriteMeshJson", "BM_TransformPointsOnce", 1.5}});

@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host_run.h"
 #include "halyx_build_paths.h"
+#include "host_run.h"
 
 namespace {
 
@@ -78,6 +78,46 @@ TEST_F(CalcParityE2E, EveryExampleCasesFileReplaysWithoutFailure) {
                                 " passed, 0 failed, 0 recorded -> " + report.string() + "\n");
     }
     EXPECT_GT(files, 0);
+}
+
+// The scene cases name their files relative to the cases file: a relative cases path given from another
+// working directory replays the same, and the cases of lot "L11" leave no scratch file behind.
+TEST_F(CalcParityE2E, SceneAndPictureCasesReplayFromAnotherFolderAndLeaveNoFile) {
+    const fs::path tmp = dir_ / "tmp";
+    fs::create_directories(tmp);
+    for (const char* lot : {"L4", "L18", "L11"}) {
+        const fs::path cases = fs::path(HALYX_SOURCE_DIR) / "examples/cases" / (std::string(lot) + ".json");
+        const fs::path relative = fs::relative(cases, dir_);
+        const HostRunResult r =
+            RunHostProgram("-qz_calc_parity " + std::string(lot) + " '" + relative.string() + "' report.json",
+                           dir_, "TMPDIR='" + tmp.string() + "' ");
+        EXPECT_EQ(r.exit_code, 0) << lot << "\n" << r.output;
+        const json report = ReadJson(dir_ / "report.json");
+        EXPECT_EQ(report["failed"], 0) << lot << "\n" << report.dump(2);
+        EXPECT_EQ(report["passed"], ReadJson(cases)["cases"].size()) << lot;
+    }
+    EXPECT_TRUE(fs::is_empty(tmp));
+}
+
+// The fade cases use the active document only to prepare the ramp: a scene opened beside them changes no
+// answer.
+TEST_F(CalcParityE2E, FadeRowsDoNotDependOnTheOpenScene) {
+    std::ofstream(dir_ / "fade.json") << R"({"cases": [
+        {"function": "BeamFadePrefRows", "input": {"count": 16}},
+        {"function": "BeamFadeRampImage", "input": {"intensity": 0.7}},
+        {"function": "BeamFadeGradient", "input": {"t": [0, 0.25, 0.5]}}]})";
+    const fs::path venue = fs::path(HALYX_SOURCE_DIR) / "examples/venues/conference_hall.json";
+    const HostRunResult empty = RunHostIn(dir_, "-qz_calc_parity L11 fade.json empty.json");
+    EXPECT_EQ(empty.exit_code, 0) << empty.output;
+    const HostRunResult scene =
+        RunHostIn(dir_, "-scene '" + venue.string() + "' -qz_calc_parity L11 fade.json scene.json");
+    EXPECT_EQ(scene.exit_code, 0) << scene.output;
+    const json a = ReadJson(dir_ / "empty.json");
+    const json b = ReadJson(dir_ / "scene.json");
+    ASSERT_EQ(a["recorded"], 3) << a.dump(2);
+    ASSERT_EQ(b["recorded"], 3) << b.dump(2);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(a["cases"][i]["output"], b["cases"][i]["output"]) << i;
+    EXPECT_EQ(a["cases"][0]["output"]["rows"].size(), 16u);
 }
 
 TEST_F(CalcParityE2E, FailuresEndWithANonZeroExitCode) {

@@ -1,8 +1,10 @@
-// Runs halyx-host as a user would, from a shell, and collects its exit code and what it printed.
+// Runs halyx-host and other programs as a user would, from a shell, and collects their exit code and what
+// they printed.
 #pragma once
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -18,25 +20,35 @@ struct HostRunResult {
 // The plugin's start-up notices begin with this.
 inline constexpr const char* kStartupNoticePrefix = "HalyxEngine: ";
 
+// Runs a shell command and collects its exit code and everything it printed (standard error too).
+inline HostRunResult RunProgram(const std::string& command) {
+    HostRunResult r;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buf{};
+    while (std::fgets(buf.data(), buf.size(), pipe)) r.output += buf.data();
+    const int status = pclose(pipe);
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
 // `args` is shell text; the host runs in `folder` when one is given, with `environment` (shell text such as
 // "NAME=value " or "env -u NAME ") in front of the command.
 inline HostRunResult RunHostProgram(const std::string& args, const std::filesystem::path& folder = {},
                                     const std::string& environment = {}) {
-    std::string command = environment + std::string(HALYX_HOST_BIN) + " " + args + " 2>&1";
+    std::string command = environment + std::string(HALYX_HOST_BIN) + " " + args;
     if (!folder.empty()) command = "cd '" + folder.string() + "' && " + command;
+    HostRunResult run = RunProgram(command);
+    // The start-up notices go apart, line by line.
     HostRunResult r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf{};
-    std::string line;
-    while (std::fgets(buf.data(), buf.size(), pipe)) {
-        line += buf.data();
-        if (line.back() != '\n') continue;
-        (line.rfind(kStartupNoticePrefix, 0) == 0 ? r.startup_notices : r.output) += line;
-        line.clear();
+    r.exit_code = run.exit_code;
+    std::size_t begin = 0;
+    while (begin < run.output.size()) {
+        const std::size_t end = std::min(run.output.find('\n', begin), run.output.size() - 1) + 1;
+        const std::string line = run.output.substr(begin, end - begin);
+        (line.back() == '\n' && line.rfind(kStartupNoticePrefix, 0) == 0 ? r.startup_notices : r.output) +=
+            line;
+        begin = end;
     }
-    r.output += line;
-    const int status = pclose(pipe);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }

@@ -182,6 +182,50 @@ BaseBitmap* BaseBitmap::GetClone() const {
     return copy;
 }
 
+void BaseBitmap::ScaleIt(BaseBitmap* target, Int32 intensity, bool sample, bool keep_proportions) const {
+    if (!target || target == this || width_ <= 0 || target->width_ <= 0) return;
+    Int32 tw = target->width_, th = target->height_, ox = 0, oy = 0;
+    if (keep_proportions) {
+        const double s = std::min(double(tw) / width_, double(th) / height_);
+        const Int32 fw = std::max(1, static_cast<Int32>(width_ * s + 0.5));
+        const Int32 fh = std::max(1, static_cast<Int32>(height_ * s + 0.5));
+        ox = (tw - fw) / 2;
+        oy = (th - fh) / 2;
+        tw = fw;
+        th = fh;
+        std::fill(target->rgb_.begin(), target->rgb_.end(), std::uint8_t{0});
+    }
+    const auto span = [](Int32 t, Int32 target_size, Int32 source_size, Int32& first, Int32& end) {
+        first = static_cast<Int32>(Int64(t) * source_size / target_size);
+        end = std::max(first + 1, static_cast<Int32>(Int64(t + 1) * source_size / target_size));
+    };
+    for (Int32 ty = 0; ty < th; ++ty) {
+        Int32 y0 = 0, y1 = 0;
+        span(ty, th, height_, y0, y1);
+        if (!sample) y1 = y0 + 1;
+        for (Int32 tx = 0; tx < tw; ++tx) {
+            Int32 x0 = 0, x1 = 0;
+            span(tx, tw, width_, x0, x1);
+            if (!sample) x1 = x0 + 1;
+            Int64 sum[3] = {0, 0, 0};
+            for (Int32 y = y0; y < y1; ++y) {
+                const std::uint8_t* p = &rgb_[Index(x0, y) * 3];
+                for (Int32 x = x0; x < x1; ++x, p += 3) {
+                    sum[0] += p[0];
+                    sum[1] += p[1];
+                    sum[2] += p[2];
+                }
+            }
+            const Int64 count = Int64(x1 - x0) * (y1 - y0);
+            std::uint8_t* out = &target->rgb_[target->Index(ox + tx, oy + ty) * 3];
+            for (int c = 0; c < 3; ++c) {
+                out[c] = Clamp8(static_cast<Int32>((sum[c] * intensity / 256 + count / 2) / count));
+            }
+        }
+    }
+    ++target->changes_;
+}
+
 maxon::Result<std::vector<std::uint8_t>> BaseBitmap::Encode(Int32 format,
                                                             const BaseContainer* settings) const {
     if (width_ <= 0) return maxon::Error("the bitmap is empty");

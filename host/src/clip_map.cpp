@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "face_raster.h"
 #include "failure_injection.h"
 #include "font.h"
 
@@ -39,7 +40,31 @@ ImageResult GeClipMap::Init(Int32 width, Int32 height, Int32 bits) {
     for (Int32 y = 0; y < height; ++y) {
         for (Int32 x = 0; x < width; ++x) surface_.SetAlphaPixel(x, y, 0);
     }
+    ResetClip();
     return r;
+}
+
+ImageResult GeClipMap::Init(const BaseBitmap& source) {
+    drawing_ = false;
+    if (source.GetBw() <= 0 || source.GetBh() <= 0) return ImageResult::WrongType;
+    surface_ = source;
+    if (!surface_.HasAlphaChannel()) surface_.AddAlphaChannel();
+    ResetClip();
+    return ImageResult::Ok;
+}
+
+void GeClipMap::ResetClip() {
+    clip_x1_ = 0;
+    clip_y1_ = 0;
+    clip_x2_ = GetBw() - 1;
+    clip_y2_ = GetBh() - 1;
+}
+
+void GeClipMap::SetDrawClip(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
+    clip_x1_ = std::max(x1, 0);
+    clip_y1_ = std::max(y1, 0);
+    clip_x2_ = std::min(x2, GetBw() - 1);
+    clip_y2_ = std::min(y2, GetBh() - 1);
 }
 
 void GeClipMap::SetColor(Int32 r, Int32 g, Int32 b, Int32 a) {
@@ -50,7 +75,7 @@ void GeClipMap::SetColor(Int32 r, Int32 g, Int32 b, Int32 a) {
 }
 
 void GeClipMap::Plot(Int32 x, Int32 y, Int32 coverage) {
-    if (!drawing_ || x < 0 || y < 0 || x >= GetBw() || y >= GetBh()) return;
+    if (!drawing_ || !InClip(x, y)) return;
     const Int32 alpha = (a_ * coverage + 127) / 255;
     if (alpha <= 0) return;
     Int32 r = 0, g = 0, b = 0;
@@ -197,28 +222,48 @@ void GeClipMap::Line(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
 bool GeClipMap::SetFontSize(Float pixel_height) {
     if (!(pixel_height >= 4.0 && pixel_height <= 512.0)) return false;
     font_size_ = pixel_height;
+    face_ = nullptr;
+    return true;
+}
+
+bool GeClipMap::SetFont(const FontDescription& font, Float size) {
+    detail::FaceRaster* face =
+        font.file.empty() ? nullptr : detail::FaceRaster::Get(font.file, font.face_index);
+    if (!face) return SetFontSize(size);
+    if (!(size >= 1.0 && size <= 512.0)) return false;
+    font_size_ = size;
+    face_ = face;
     return true;
 }
 
 Int32 GeClipMap::TextWidth(const String& text) const {
+    if (!text.IsPopulated()) return 0;
+    if (face_) return static_cast<detail::FaceRaster*>(face_)->TextWidth(text.Utf8(), font_size_);
     const detail::Font* font = detail::Font::Default();
-    return font && text.IsPopulated() ? font->TextWidth(text.Utf8(), font_size_) : 0;
+    return font ? font->TextWidth(text.Utf8(), font_size_) : 0;
 }
 
 Int32 GeClipMap::TextHeight() const {
+    if (face_) return static_cast<detail::FaceRaster*>(face_)->LineHeight(font_size_);
     const detail::Font* font = detail::Font::Default();
     return font ? font->Metrics(font_size_).line_height : static_cast<Int32>(font_size_);
 }
 
 Int32 GeClipMap::TextAscent() const {
+    if (face_) return static_cast<detail::FaceRaster*>(face_)->Ascent(font_size_);
     const detail::Font* font = detail::Font::Default();
     return font ? font->Metrics(font_size_).ascent : static_cast<Int32>(font_size_);
 }
 
 void GeClipMap::TextAt(Int32 x, Int32 y, const String& text) {
+    if (!drawing_) return;
+    const auto plot = [this](Int32 px, Int32 py, Int32 c) { Plot(px, py, c); };
+    if (face_) {
+        static_cast<detail::FaceRaster*>(face_)->Render(text.Utf8(), font_size_, x, y, plot);
+        return;
+    }
     const detail::Font* font = detail::Font::Default();
-    if (!drawing_ || !font) return;
-    font->Render(text.Utf8(), font_size_, x, y, [this](Int32 px, Int32 py, Int32 c) { Plot(px, py, c); });
+    if (font) font->Render(text.Utf8(), font_size_, x, y, plot);
 }
 
 void GeClipMap::Blit(const BaseBitmap& source, Int32 x, Int32 y, Int32 width, Int32 height) {
@@ -237,6 +282,26 @@ void GeClipMap::Blit(const BaseBitmap& source, Int32 x, Int32 y, Int32 width, In
     g_ = keep_g;
     b_ = keep_b;
     a_ = keep_a;
+}
+
+void GeClipMap::BlitRect(const GeClipMap& source, Int32 x, Int32 y, Int32 sx1, Int32 sy1, Int32 sx2,
+                         Int32 sy2, Int32 mode) {
+    if (!drawing_ || mode != 0) return;
+    sx1 = std::max(sx1, 0);
+    sy1 = std::max(sy1, 0);
+    sx2 = std::min(sx2, source.GetBw() - 1);
+    sy2 = std::min(sy2, source.GetBh() - 1);
+    const BaseBitmap& from = source.surface_;
+    for (Int32 sy = sy1; sy <= sy2; ++sy) {
+        for (Int32 sx = sx1; sx <= sx2; ++sx) {
+            const Int32 tx = x + sx - sx1, ty = y + sy - sy1;
+            if (!InClip(tx, ty)) continue;
+            Int32 r = 0, g = 0, b = 0;
+            from.GetPixel(sx, sy, r, g, b);
+            surface_.SetPixel(tx, ty, r, g, b);
+            surface_.SetAlphaPixel(tx, ty, from.GetAlphaPixel(sx, sy));
+        }
+    }
 }
 
 void GeClipMap::GetPixelRGBA(Int32 x, Int32 y, Int32& r, Int32& g, Int32& b, Int32& a) const {

@@ -12,13 +12,17 @@
 
 #include "function_catalogue/lot_adapter.h"
 #include "function_catalogue/lot_l1.h"
+#include "function_catalogue/lot_l11.h"
 #include "function_catalogue/lot_l14.h"
 #include "function_catalogue/lot_l17.h"
+#include "function_catalogue/lot_l18.h"
 #include "function_catalogue/lot_l2.h"
 #include "function_catalogue/lot_l3.h"
+#include "function_catalogue/lot_l4.h"
 #include "function_catalogue/lot_l5.h"
 #include "function_catalogue/lot_l6.h"
 #include "function_catalogue/lot_l8.h"
+#include "function_catalogue/parity_cases_folder.h"
 #include "function_catalogue/parity_compare.h"
 #include "function_catalogue/parity_report.h"
 #include "host/module.h"
@@ -183,6 +187,8 @@ json RunCases(const ParityRequest& request, std::span<const ParityLot> lots, Par
         return report;
     }
 
+    // Relative paths that cases name are taken from the cases file's folder.
+    const ScopedParityCasesFolder cases_folder(request.cases_path);
     const double tolerance = cases_file.value("tolerance", 1e-6);
     const double rel_tolerance = cases_file.value("rel_tolerance", 0.0);
 
@@ -190,7 +196,8 @@ json RunCases(const ParityRequest& request, std::span<const ParityLot> lots, Par
     // An object runs its member values in ascending key order; any other single value is one case, which is
     // no object and so ends the run.
     if (const auto cases = cases_file.find("cases"); cases != cases_file.end()) {
-        ForEachJsonListItem(*cases, [&](json& c) { RunCase(c, *lot, tolerance, rel_tolerance, file, counts); });
+        ForEachJsonListItem(*cases,
+                            [&](json& c) { RunCase(c, *lot, tolerance, rel_tolerance, file, counts); });
     }
 
     report["passed"] = counts.passed;
@@ -239,15 +246,9 @@ std::span<const ParityLot> ParityLots() {
     // The lots in this order: adapter, L1, L2, L3, L4, L5, L6, L7, L8, L11, L12, L13, L14, L15, L16, L17,
     // L18. A lot that is not built yet is left out and answers "unknown lot: ".
     static constexpr ParityLot kLots[] = {
-        {"adapter", ParityLotAdapter},
-        {"L1", ParityLotL1},
-        {"L2", ParityLotL2},
-        {"L3", ParityLotL3},
-        {"L5", ParityLotL5},
-        {"L6", ParityLotL6},
-        {"L8", ParityLotL8},
-        {"L14", ParityLotL14},
-        {"L17", ParityLotL17},
+        {"adapter", ParityLotAdapter}, {"L1", ParityLotL1},   {"L2", ParityLotL2},   {"L3", ParityLotL3},
+        {"L4", ParityLotL4},           {"L5", ParityLotL5},   {"L6", ParityLotL6},   {"L8", ParityLotL8},
+        {"L11", ParityLotL11},         {"L14", ParityLotL14}, {"L17", ParityLotL17}, {"L18", ParityLotL18},
     };
     return kLots;
 }

@@ -4,10 +4,11 @@
 #include <optional>
 #include <stdexcept>
 
-#include "json/host_handles.h"
-#include "json/json_int32.h"
 #include "function_catalogue/lot_l6.h"
 #include "function_catalogue/mesh_json.h"
+#include "function_catalogue/scratch_record.h"
+#include "json/host_handles.h"
+#include "json/json_int32.h"
 #include "json/parity_dispatch.h"
 #include "json/parity_json.h"
 #include "model/db_model_placement.h"
@@ -25,15 +26,6 @@ using common_ketra::Vector3D;
 using nlohmann::json;
 
 constexpr double kMetresPerCm = 0.01;
-
-// A scratch record for one call, released on every way out.
-struct ScratchRecord {
-    ResolvedProjector record;
-    ScratchRecord() { record.Init(); }
-    ~ScratchRecord() { record.Release(); }
-    ScratchRecord(const ScratchRecord&) = delete;
-    ScratchRecord& operator=(const ScratchRecord&) = delete;
-};
 
 json Zero() {
     return WriteVec3Json(Vector());

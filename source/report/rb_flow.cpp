@@ -14,7 +14,6 @@ constexpr double kCoverSummaryWidth = 366.96;
 constexpr double kCoverFieldPitch = 120.5;
 constexpr double kCoverFieldWidth = 110.5;
 constexpr double kHeadingGap = 24.0;
-constexpr double kBlockGap = 8.0;
 
 std::vector<std::string> Wrap(const std::string& text, const RbTextStyle& style, double width) {
     return RbWrap(text, style.size, style.bold, width);
@@ -101,28 +100,35 @@ void AppendTextBlock(const RbBlock& block, RbFlow& flow) {
     if (!block.text.empty()) lines = Wrap(block.text, kRbBodyText, kRbTextBlockWidth);
     const double band = kRbBodyText.Band();
     const double height = band * static_cast<double>(lines.size());
-    if (height + kBlockGap <= kRbBodyHeight) {
+    if (height + kRbBlockGap <= kRbBodyHeight) {
         RbFlowElement& element = flow.emplace_back();
-        element.gap = kBlockGap;
+        element.gap = kRbBlockGap;
         element.height = height;
         RbAddLines(element.items, lines, 0.0, 0.0, kRbBodyText, kRbInk);
         return;
     }
     for (std::size_t j = 0; j < lines.size(); ++j) {
         RbFlowElement& element = flow.emplace_back();
-        element.gap = j == 0 ? kBlockGap : 0.0;
+        element.gap = j == 0 ? kRbBlockGap : 0.0;
         element.height = band;
         RbAddText(element.items, 0.0, kRbBodyText.Baseline(), lines[j], kRbBodyText.size, kRbBodyText.bold,
                   kRbInk);
     }
 }
 
-void AppendBlock(const RbBlock& block, const RbSceneData&, const RbFrameStateFn&, RbFlow& flow) {
+void AppendBlock(const RbBlock& block, const RbSceneData& scene, const RbFrameStateFn& frame_state,
+                 RbFlow& flow) {
     switch (block.kind) {
         case kRbBlockText:
             AppendTextBlock(block, flow);
             return;
-        // Frame and table blocks make no element yet.
+        case kRbBlockFrames:
+        case kRbBlockAllViews:
+            RbAppendFrameBlock(block, scene, frame_state, flow);
+            return;
+        case kRbBlockTable:
+            RbAppendTableBlock(block, scene, flow);
+            return;
         default:
             return;
     }

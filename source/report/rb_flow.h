@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "report/rb_frame_placement.h"
 #include "report/rb_model.h"
 #include "report/rb_page_items.h"
 
@@ -66,11 +67,35 @@ inline constexpr RbColour kRbAlertRed{0.702, 0.149, 0.118};
 
 // The width a text block wraps at.
 inline constexpr double kRbTextBlockWidth = 408.66;
+// The gap above a block's first element.
+inline constexpr double kRbBlockGap = 8.0;
 
 // Line j of `lines` at x, its band starting at band_top + j x band; empty lines make no item but keep
 // their band.
 void RbAddLines(RbPageItems& items, const std::vector<std::string>& lines, double x, double band_top,
                 const RbTextStyle& style, const RbColour& colour);
+
+// A table block: one element while the table fits a page, else its header (kept with the next element)
+// and one element per row, each naming the header to be repeated on a page the table continues on; then
+// the lens-shift legend when a cell was drawn in alert red. A table without column titles makes nothing.
+void RbAppendTableBlock(const RbBlock& block, const RbSceneData& scene, RbFlow& flow);
+// The same for a table already built, drawn with the block's options (expand stacks, red marks).
+void RbAppendTable(const RbTable& table, const RbBlock& block, RbFlow& flow);
+// The column edges x0 = 0 < x1 < ... < xn across the body width: by the column weights when there is one
+// per column and they add up to more than 1e-6, else evenly.
+std::vector<double> RbTableColumnEdges(const RbTable& table);
+// Appends the legend that explains the red cells when `any_red` is set; nothing otherwise.
+void RbAddLensShiftLegend(RbFlow& flow, bool any_red);
+// A frame block ("Render frames" or "All VPs view"): one element with each frame's picture or placeholder,
+// clipped to its frame, and the block's caption below the frames.
+void RbAppendFrameBlock(const RbBlock& block, const RbSceneData& scene, const RbFrameStateFn& frame_state,
+                        RbFlow& flow);
+// The items of frame `frame_index` of a frame block at `rect` in the picture state (kRbFrameReady: the
+// picture and a solid outline; kRbFrameQueued: a light grey fill, a dashed outline and "Rendering… · "
+// with the frame's label; any other: a dashed outline and "Render · " with the label), all clipped to
+// the frame.
+void RbAppendFrameItems(const RbBlock& block, const RbSceneData& scene, Int32 frame_index, Int32 state,
+                        const RbFrameRect& rect, RbPageItems& items);
 
 // The flow of the report: the cover when its header is shown, then per section its heading and its blocks'
 // elements. Elements of a block carry its section's and its own id.

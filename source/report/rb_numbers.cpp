@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace cinema {
 
@@ -11,27 +12,44 @@ namespace {
 // From here on every double is a whole number and no longer fits the integer conversion safely.
 constexpr double kExactIntegerLimit = 9007199254740992.0;  // 2^53
 
+constexpr double kPowersOfTen[7] = {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0, 1000000.0};
+
 }  // namespace
 
-std::string RbFixed(double x, Int32 decimals) {
+std::size_t RbFormatFixed(double x, Int32 decimals, char* out) {
     const int d = std::clamp(decimals, 0, 6);
     if (!std::isfinite(x)) x = 0.0;
-    const double scaled = std::abs(x) * std::pow(10.0, d);
+    const double scaled = std::abs(x) * kPowersOfTen[d];
     if (!(scaled < kExactIntegerLimit)) {
         // Written from the double's own digits; such a value is far from 0.
-        char buffer[400];
-        std::snprintf(buffer, sizeof buffer, "%s%.*f", x < 0.0 ? "-" : "", d, std::abs(x));
-        return buffer;
+        const int n = std::snprintf(out, kRbFixedMaxLength + 1, "%s%.*f", x < 0.0 ? "-" : "", d, std::abs(x));
+        return static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(kRbFixedMaxLength)));
     }
-    const auto units = static_cast<unsigned long long>(std::round(scaled));
-    std::string digits = std::to_string(units);
-    if (digits.size() <= static_cast<std::size_t>(d)) digits.insert(0, d + 1 - digits.size(), '0');
-    std::string text = x < 0.0 && units != 0 ? "-" : "";
-    text += digits.substr(0, digits.size() - d);
-    if (d > 0) {
-        text += '.';
-        text += digits.substr(digits.size() - d);
-    }
+    auto units = static_cast<unsigned long long>(std::round(scaled));
+    // Written backwards from the last digit: at least d + 1 digits, the point, the sign.
+    char text[32];
+    char* const end = text + sizeof text;
+    char* p = end;
+    const bool negative = x < 0.0 && units != 0;
+    for (int i = 0; i < d; ++i, units /= 10) *--p = static_cast<char>('0' + units % 10);
+    if (d > 0) *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + units % 10);
+        units /= 10;
+    } while (units != 0);
+    if (negative) *--p = '-';
+    std::memcpy(out, p, static_cast<std::size_t>(end - p));
+    return static_cast<std::size_t>(end - p);
+}
+
+void RbAppendFixed(std::string& out, double x, Int32 decimals) {
+    char text[kRbFixedMaxLength + 1];
+    out.append(text, RbFormatFixed(x, decimals, text));
+}
+
+std::string RbFixed(double x, Int32 decimals) {
+    std::string text;
+    RbAppendFixed(text, x, decimals);
     return text;
 }
 

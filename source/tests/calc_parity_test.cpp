@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "function_catalogue/calc_parity.h"
+#include "halyx_build_paths.h"
 #include "host/module.h"
 #include "host/output.h"
 #include "scoped_environment.h"
-#include "halyx_build_paths.h"
 
 namespace cinema {
 namespace {
@@ -527,7 +527,7 @@ TEST_F(ParityRunnerTest, FailedRunSetsTheProgramExitCode) {
 }
 
 TEST(ParityLotTable, LotsStandInTheFixedOrder) {
-    const std::vector<std::string> order = {"adapter", "L1",  "L2",  "L3",  "L4",  "L5",  "L6",  "L7",  "L8",
+    const std::vector<std::string> order = {"adapter", "L1",  "L2",  "L3",  "L4",  "L5",  "L6",  "L7", "L8",
                                             "L11",     "L12", "L13", "L14", "L15", "L16", "L17", "L18"};
     std::size_t next = 0;
     for (const ParityLot& lot : ParityLots()) {
@@ -535,7 +535,7 @@ TEST(ParityLotTable, LotsStandInTheFixedOrder) {
         ASSERT_NE(at, order.end()) << lot.name << " is out of order or no lot";
         next = static_cast<std::size_t>(at - order.begin()) + 1;
     }
-    for (const char* lot : {"adapter", "L1", "L2", "L3", "L5", "L6", "L8", "L14", "L17"})
+    for (const char* lot : {"adapter", "L1", "L2", "L3", "L4", "L5", "L6", "L8", "L11", "L14", "L17", "L18"})
         EXPECT_NE(FindParityLot(ParityLots(), lot), nullptr) << lot;
 }
 

@@ -49,13 +49,13 @@ protected:
     void TearDown() override { FailNextMemoryAllocations(0); }
 };
 
-TEST(LotL5Table, StandsInTheLotTableBetweenL3AndL6) {
+TEST(LotL5Table, StandsInTheLotTableBetweenL4AndL6) {
     const std::span<const ParityLot> lots = ParityLots();
     const ParityLot* lot = FindParityLot(lots, "L5");
     ASSERT_NE(lot, nullptr);
     EXPECT_EQ(lot->function, &ParityLotL5);
     EXPECT_EQ(FindParityLot(lots, "l5"), nullptr);
-    EXPECT_STREQ((lot - 1)->name, "L3");
+    EXPECT_STREQ((lot - 1)->name, "L4");
     EXPECT_STREQ((lot + 1)->name, "L6");
 }
 

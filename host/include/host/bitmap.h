@@ -74,6 +74,10 @@ public:
 
     // A copy; null when the host refuses the allocation.
     BaseBitmap* GetClone() const;
+    // Scales the whole bitmap into `target`'s size: intensity 256 keeps the brightness; with `sample` each
+    // target pixel averages the source pixels it covers, else it takes the nearest one; `keep_proportions`
+    // fits the picture into the target with its aspect and leaves the rest black.
+    void ScaleIt(BaseBitmap* target, Int32 intensity, bool sample, bool keep_proportions) const;
     void CopyTo(BaseBitmap& target) const { target = *this; }
 
     // Encodes in the saver's format (PNG and TIFF keep the alpha channel, JPEG drops it).

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "host/bitmap.h"
+#include "host/fonts.h"
 #include "host/string.h"
 #include "host/types.h"
 
@@ -29,6 +30,8 @@ public:
 
     // A transparent black surface of the size; only 32 bits are offered.
     ImageResult Init(Int32 width, Int32 height, Int32 bits = 32);
+    // A copy of the bitmap's pixels (opaque where it has no alpha channel).
+    ImageResult Init(const BaseBitmap& source);
     Int32 GetBw() const { return surface_.GetBw(); }
     Int32 GetBh() const { return surface_.GetBh(); }
 
@@ -49,8 +52,16 @@ public:
     void FillPolygon(std::span<const ClipPoint> points);
     void Line(Int32 x1, Int32 y1, Int32 x2, Int32 y2);
 
+    // Drawing is limited to the rectangle (both corners included, clamped to the map); an empty rectangle
+    // draws nothing. Init and a new size reset it to the whole map.
+    void SetDrawClip(Int32 x1, Int32 y1, Int32 x2, Int32 y2);
+
     // Text size in pixels (ascent to descent); false for a size outside 4 to 512.
     bool SetFontSize(Float pixel_height);
+    // An installed face (its file and index) at an em size in pixels, or the bundled font (a description
+    // without file) at a text size as SetFontSize takes it; a face whose file does not read draws in the
+    // bundled font. False for a size outside 1 to 512 (4 to 512 for the bundled font).
+    bool SetFont(const FontDescription& font, Float size);
     Float GetFontSize() const { return font_size_; }
     Int32 TextWidth(const String& text) const;
     Int32 TextHeight() const;
@@ -60,6 +71,10 @@ public:
 
     // Draws the bitmap scaled into the box (x, y, width, height), blended by its alpha channel.
     void Blit(const BaseBitmap& source, Int32 x, Int32 y, Int32 width, Int32 height);
+    // Copies the source's rectangle (both corners included) with its top-left at (x, y); mode 0 (copy) is
+    // the only mode.
+    void BlitRect(const GeClipMap& source, Int32 x, Int32 y, Int32 sx1, Int32 sy1, Int32 sx2, Int32 sy2,
+                  Int32 mode = 0);
 
     void GetPixelRGBA(Int32 x, Int32 y, Int32& r, Int32& g, Int32& b, Int32& a) const;
     // The surface, with its alpha channel.
@@ -68,11 +83,17 @@ public:
 private:
     void Plot(Int32 x, Int32 y, Int32 coverage = 255);
     void Span(Int32 y, Int32 x1, Int32 x2);
+    bool InClip(Int32 x, Int32 y) const {
+        return x >= clip_x1_ && x <= clip_x2_ && y >= clip_y1_ && y <= clip_y2_;
+    }
+    void ResetClip();
 
     BaseBitmap surface_;
     bool drawing_ = false;
     Int32 r_ = 0, g_ = 0, b_ = 0, a_ = 255;
     Float font_size_ = kDefaultFontPixelHeight;
+    void* face_ = nullptr;  // the installed face in use; null: the bundled font
+    Int32 clip_x1_ = 0, clip_y1_ = 0, clip_x2_ = -1, clip_y2_ = -1;
 };
 
 // Failure injection: the next `count` calls of GeClipMap::Alloc answer null.

@@ -58,13 +58,8 @@ private:
     Int32 value_ = 0;
 };
 
-struct HostBuildKey {
-    Vector pivot;
-    Vector direction;
-};
+}  // namespace
 
-// The build key of a record (host axes): its base pivot plus the mesh shift, and its unit projection
-// direction (the library's default when it has none).
 HostBuildKey BuildKeyOfRecord(const ResolvedProjector& record) {
     std::optional<common_ketra::Vector3D> shift;
     std::optional<common_ketra::Vector3D> direction;
@@ -74,8 +69,6 @@ HostBuildKey BuildKeyOfRecord(const ResolvedProjector& record) {
         common_ketra::MakeAxisHoldBuildKey(ToKetraDir(record.body_bottom_point), shift, direction);
     return {FromKetraDir(key.pivot), FromKetraDir(key.direction)};
 }
-
-}  // namespace
 
 Matrix LookAlongMatrix(const Vector& direction, const Vector& up) {
     if (direction.GetLength() < 1e-10) return Matrix();

@@ -6,6 +6,7 @@
 #include "host/container.h"
 #include "host/object.h"
 #include "math/aim_geometry.h"
+#include "projector/record/resolved_projector.h"
 
 namespace cinema {
 
@@ -18,6 +19,14 @@ Matrix LookAlongMatrix(const Vector& direction, const Vector& up);
 void ReadAimState(common_ketra::AimState& state, const BaseContainer* container);
 // Writes a valid state back (the up reference in host axes); nothing for an invalid state or no container.
 void WriteAimState(BaseContainer* container, const common_ketra::AimState& state);
+
+// The key that tells whether a projector's build changed, in host axes: the record's base pivot plus its
+// mesh shift, and its unit projection direction (the library's default when it has none).
+struct HostBuildKey {
+    Vector pivot;
+    Vector direction;
+};
+HostBuildKey BuildKeyOfRecord(const ResolvedProjector& record);
 
 // Sets the rotation lock of the object's first Protection tag to 0 when it is not 0 or cannot be read. Off
 // the main thread the write is queued there (the job finds the object by its identity; a freed object is

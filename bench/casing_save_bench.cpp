@@ -1,0 +1,49 @@
+// "CasingSave" of lot "L11" (the casing painted and saved as a PNG in a scratch folder of the case, loaded
+// back, its file read and everything digested) against the painting and saving alone
+// (RenderCasingTexture of the same default casing): the case's own work should stay within half as much
+// again.
+#include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
+
+#include "function_catalogue/lot_l11.h"
+#include "json/scratch_folder.h"
+#include "projector/assembly/casing_material.h"
+#include "projector/record/casing_frame.h"
+#include "ratio_reporter.h"
+
+namespace {
+
+void BM_CasingSaveThroughTheLot(benchmark::State& state) {
+    const nlohmann::json input = nlohmann::json::object();
+    for (auto _ : state) {
+        nlohmann::json answer = cinema::ParityLotL11("CasingSave", input);
+        if (answer.value("ok", false) != true) state.SkipWithError("the casing was not saved");
+        benchmark::DoNotOptimize(answer);
+    }
+}
+BENCHMARK(BM_CasingSaveThroughTheLot)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::kRepetitions);
+
+void BM_RenderCasingTextureAlone(benchmark::State& state) {
+    const cinema::CasingParams casing;  // the case's default casing
+    for (auto _ : state) {
+        cinema::ScratchFolder folder("halyx_bench_casing_");
+        const cinema::Filename file = cinema::Filename::FromPath(folder.Path() / "casing.png");
+        const bool saved =
+            cinema::RenderCasingTexture(file, casing, cinema::ResolveProceduralCasingFrame(casing));
+        if (!saved) state.SkipWithError("the casing was not saved");
+    }
+}
+BENCHMARK(BM_RenderCasingTextureAlone)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::kRepetitions);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    halyx_bench::PrintMachineLoad();
+    const int result =
+        halyx_bench::RunWithRatios(argc, argv,
+                                   {{"CasingSave through the lot / RenderCasingTexture alone",
+                                     "BM_CasingSaveThroughTheLot", "BM_RenderCasingTextureAlone", 1.5}});
+    halyx_bench::PrintMachineLoad();
+    return result;
+}

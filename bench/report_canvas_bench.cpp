@@ -1,0 +1,91 @@
+// The report canvas's text: 10 000 glyphs of the page style at 13 px with the glyph cache warm, beside a
+// blit of the same pixels (the text's lines copied from a clip map that holds them).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "host/clip_map.h"
+#include "ratio_reporter.h"
+#include "report/rb_canvas.h"
+
+namespace cinema {
+namespace {
+
+constexpr int kLines = 100;
+constexpr int kGlyphsPerLine = 100;
+constexpr double kSize = 13.0;
+constexpr double kLineStep = 16.0;
+constexpr Int32 kWidth = 760;
+constexpr Int32 kHeight = static_cast<Int32>(kLines * kLineStep) + 20;
+
+std::string Line() {
+    std::string pangram = kRbPangram;
+    std::string line;
+    while (line.size() < kGlyphsPerLine) line += pangram;
+    line.resize(kGlyphsPerLine);
+    return line;
+}
+
+void DrawLines(RbCanvas& canvas, const std::string& line) {
+    for (int i = 0; i < kLines; ++i) {
+        canvas.DrawText(4, 14 + i * kLineStep, line, kRbStylePaper, kSize, RbColour{0.1, 0.1, 0.1});
+    }
+}
+
+void BM_Glyphs(benchmark::State& state) {
+    RbCanvas canvas;
+    const std::string line = Line();
+    if (!canvas.Begin(kWidth, kHeight)) {
+        state.SkipWithError("no canvas");
+        return;
+    }
+    DrawLines(canvas, line);  // warms the glyph cache and the calibrated size
+    for (auto _ : state) {
+        DrawLines(canvas, line);
+        benchmark::ClobberMemory();
+    }
+    canvas.End();
+}
+
+void BM_BlitSamePixels(benchmark::State& state) {
+    RbCanvas canvas;
+    const std::string line = Line();
+    if (!canvas.Begin(kWidth, kHeight)) {
+        state.SkipWithError("no canvas");
+        return;
+    }
+    DrawLines(canvas, line);
+    const double width = canvas.TextWidth(line, kRbStylePaper, kSize);
+    canvas.End();
+    GeClipMap source;
+    source.Init(*canvas.Bitmap());
+    GeClipMap target;
+    target.Init(kWidth, kHeight);
+    target.BeginDraw();
+    // Each line's cell: its measured width by the text height (ascent 0.91 and descent 0.21 of the size).
+    const Int32 cell_w = static_cast<Int32>(width + 0.5);
+    const Int32 cell_h = static_cast<Int32>((0.91 + 0.21) * kSize + 0.5);
+    for (auto _ : state) {
+        for (int i = 0; i < kLines; ++i) {
+            const Int32 top = static_cast<Int32>(14 + i * kLineStep - 0.91 * kSize);
+            target.BlitRect(source, 4, top, 4, top, 4 + cell_w - 1, top + cell_h - 1);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK(BM_Glyphs)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlitSamePixels)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace cinema
+
+int main(int argc, char** argv) {
+    halyx_bench::PrintMachineLoad();
+    const int result = halyx_bench::RunWithRatios(
+        argc, argv,
+        {{"10 000 glyphs at 13 px / a blit of the same pixels", "BM_Glyphs", "BM_BlitSamePixels", 2.0}});
+    halyx_bench::PrintMachineLoad();
+    return result;
+}

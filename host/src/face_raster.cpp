@@ -1,0 +1,170 @@
+#include "face_raster.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "font.h"
+
+namespace cinema::detail {
+
+namespace {
+
+struct Glyph {
+    long advance = 0;  // 26.6 fixed point
+    Int32 left = 0;
+    Int32 top = 0;
+    Int32 width = 0;
+    Int32 rows = 0;
+    std::vector<unsigned char> coverage;
+};
+
+struct SizeCache {
+    Int32 ascent = 0;
+    Int32 line_height = 0;
+    std::map<char32_t, Glyph> glyphs;
+};
+
+// Sizes are cached by 1/64 pixel; larger sizes are refused as the clip map refuses them.
+long SizeKey(Float pixel_size) {
+    return std::lround(std::clamp(pixel_size, 1.0, 1024.0) * 64.0);
+}
+
+}  // namespace
+
+struct FaceRaster::Impl {
+    FT_Face face = nullptr;
+    std::map<long, SizeCache> sizes;
+    long current = -1;
+
+    SizeCache& Size(long key) {
+        auto it = sizes.find(key);
+        if (current != key) {
+            FT_Set_Char_Size(face, 0, key, 72, 72);
+            current = key;
+        }
+        if (it != sizes.end()) return it->second;
+        SizeCache& cache = sizes[key];
+        cache.ascent = static_cast<Int32>((face->size->metrics.ascender + 32) >> 6);
+        cache.line_height =
+            static_cast<Int32>((face->size->metrics.ascender - face->size->metrics.descender + 32) >> 6);
+        return cache;
+    }
+
+    const Glyph& GlyphOf(SizeCache& cache, char32_t cp) {
+        auto it = cache.glyphs.find(cp);
+        if (it != cache.glyphs.end()) return it->second;
+        Glyph glyph;
+        if (FT_Load_Char(face, cp, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) == 0) {
+            const FT_GlyphSlot slot = face->glyph;
+            glyph.advance = slot->advance.x;
+            glyph.left = slot->bitmap_left;
+            glyph.top = slot->bitmap_top;
+            glyph.width = static_cast<Int32>(slot->bitmap.width);
+            glyph.rows = static_cast<Int32>(slot->bitmap.rows);
+            if (slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+                glyph.coverage.resize(static_cast<std::size_t>(glyph.width) * glyph.rows);
+                for (Int32 j = 0; j < glyph.rows; ++j) {
+                    const unsigned char* row =
+                        slot->bitmap.buffer + static_cast<long>(j) * slot->bitmap.pitch;
+                    std::copy(row, row + glyph.width,
+                              glyph.coverage.begin() + static_cast<long>(j) * glyph.width);
+                }
+            } else {
+                glyph.width = glyph.rows = 0;
+            }
+        }
+        return cache.glyphs.emplace(cp, std::move(glyph)).first->second;
+    }
+
+    long Kerning(char32_t a, char32_t b) {
+        if (!FT_HAS_KERNING(face)) return 0;
+        FT_Vector delta{};
+        FT_Get_Kerning(face, FT_Get_Char_Index(face, a), FT_Get_Char_Index(face, b), FT_KERNING_UNFITTED,
+                       &delta);
+        return delta.x;
+    }
+};
+
+namespace {
+
+std::mutex g_mutex;
+FT_Library g_library = nullptr;
+std::map<std::pair<std::string, Int32>, std::unique_ptr<FaceRaster>> g_faces;
+
+}  // namespace
+
+FaceRaster::~FaceRaster() {
+    FT_Done_Face(impl_->face);
+    delete impl_;
+}
+
+FaceRaster* FaceRaster::Get(const std::string& file, Int32 face_index) {
+    std::lock_guard lock(g_mutex);
+    const auto key = std::make_pair(file, face_index);
+    if (auto it = g_faces.find(key); it != g_faces.end()) return it->second.get();
+    if (!g_library && FT_Init_FreeType(&g_library) != 0) return nullptr;
+    FT_Face face = nullptr;
+    if (file.empty() || face_index < 0 || FT_New_Face(g_library, file.c_str(), face_index, &face) != 0) {
+        return nullptr;
+    }
+    if (!FT_IS_SCALABLE(face)) {
+        FT_Done_Face(face);
+        return nullptr;
+    }
+    auto* impl = new Impl;
+    impl->face = face;
+    return g_faces.emplace(key, std::make_unique<FaceRaster>(impl)).first->second.get();
+}
+
+Int32 FaceRaster::TextWidth(std::string_view utf8, Float pixel_size) {
+    std::lock_guard lock(g_mutex);
+    SizeCache& cache = impl_->Size(SizeKey(pixel_size));
+    const auto cps = DecodeUtf8(utf8);
+    long pen = 0;
+    for (std::size_t i = 0; i < cps.size(); ++i) {
+        pen += impl_->GlyphOf(cache, cps[i]).advance;
+        if (i + 1 < cps.size()) pen += impl_->Kerning(cps[i], cps[i + 1]);
+    }
+    return static_cast<Int32>((pen + 32) >> 6);
+}
+
+Int32 FaceRaster::Ascent(Float pixel_size) {
+    std::lock_guard lock(g_mutex);
+    return impl_->Size(SizeKey(pixel_size)).ascent;
+}
+
+Int32 FaceRaster::LineHeight(Float pixel_size) {
+    std::lock_guard lock(g_mutex);
+    return impl_->Size(SizeKey(pixel_size)).line_height;
+}
+
+void FaceRaster::Render(std::string_view utf8, Float pixel_size, Int32 x, Int32 y,
+                        const std::function<void(Int32, Int32, Int32)>& plot) {
+    std::lock_guard lock(g_mutex);
+    SizeCache& cache = impl_->Size(SizeKey(pixel_size));
+    const Int32 baseline = y + cache.ascent;
+    const auto cps = DecodeUtf8(utf8);
+    long pen = 0;
+    for (std::size_t i = 0; i < cps.size(); ++i) {
+        const Glyph& glyph = impl_->GlyphOf(cache, cps[i]);
+        const Int32 gx = x + static_cast<Int32>((pen + 32) >> 6) + glyph.left;
+        const Int32 gy = baseline - glyph.top;
+        for (Int32 j = 0; j < glyph.rows; ++j) {
+            for (Int32 k = 0; k < glyph.width; ++k) {
+                const int c = glyph.coverage[static_cast<std::size_t>(j) * glyph.width + k];
+                if (c > 0) plot(gx + k, gy + j, c);
+            }
+        }
+        pen += glyph.advance;
+        if (i + 1 < cps.size()) pen += impl_->Kerning(cps[i], cps[i + 1]);
+    }
+}
+
+}  // namespace cinema::detail

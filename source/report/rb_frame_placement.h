@@ -1,0 +1,40 @@
+// Where the frames of a frame block go: one rectangle per frame in the block's element space (sheet units,
+// x from the body's left edge, y down from the element's top) and the height the frames take together.
+// A block of every projector's view tiles one frame per captured projector in that projector's shape; every
+// other block puts its frames on the areas of its frame layout, a grid of 2 rows by 6 columns across the
+// body, sized so that the largest area has the block's aspect.
+#pragma once
+
+#include <vector>
+
+#include "report/rb_model.h"
+
+namespace cinema {
+
+struct RbFrameRect {
+    double x = 0.0;
+    double y = 0.0;
+    double w = 0.0;
+    double h = 0.0;
+
+    bool operator==(const RbFrameRect&) const = default;
+};
+
+struct RbFramePlacement {
+    std::vector<RbFrameRect> rects;  // in frame order
+    double height = 0.0;             // of all frames together
+};
+
+// The grid: 6 columns with gutters of 6 across the body width.
+inline constexpr double kRbFrameGutter = 6.0;
+inline constexpr double kRbGridColumn = (472.0 - 5.0 * kRbFrameGutter) / 6.0;
+inline constexpr double kRbGridPitch = kRbGridColumn + kRbFrameGutter;
+
+// The frames of the block in sheet units. Reads the block's kind, frames per row, frame layout and aspect,
+// and the captured projectors' resolutions; changes neither.
+RbFramePlacement RbFramesInSheetUnits(const RbBlock& block, const RbSceneData& scene);
+
+// The same rectangles in points, relative to the block's top-left corner: what a frame is rendered at.
+std::vector<RbFrameRect> RbLayoutFrames(const RbBlock& block, const RbSceneData& scene);
+
+}  // namespace cinema

@@ -1,0 +1,216 @@
+#include "report/rb_pdf_writer.h"
+
+#include <cstdio>
+#include <ctime>
+#include <new>
+
+#include "host/bitmap.h"
+#include "host/container.h"
+#include "host/file_io.h"
+#include "report/rb_numbers.h"
+#include "report/rb_pdf_content.h"
+#include "report/rb_text.h"
+
+namespace cinema {
+
+namespace {
+
+// "%PDF-1.4", then a comment of four bytes above 127 that marks the file as binary: 15 bytes.
+constexpr std::string_view kHeader = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+constexpr Int32 kCatalogObject = 1;
+constexpr Int32 kPagesObject = 2;
+constexpr Int32 kRegularFontObject = 3;
+constexpr Int32 kBoldFontObject = 4;
+constexpr Int32 kInfoObject = 5;
+constexpr Int32 kJpegQuality = 90;
+constexpr double kSheetWidthPoints = 595.276;
+
+constexpr const char* kNoPage = "The report has no page.";
+constexpr const char* kOutOfMemory = "Out of memory.";
+constexpr const char* kNotWritten = "The file could not be written. Is it open in another application?";
+
+std::function<RbLocalTime()>& ClockForTesting() {
+    static std::function<RbLocalTime()> clock;
+    return clock;
+}
+
+std::string Decimal(Int64 value) {
+    return std::to_string(value);
+}
+
+std::string CreationDate() {
+    const RbLocalTime t = RbPdfNow();
+    char text[64];
+    std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    return RbPdfEscape(text);
+}
+
+// The JPEG of the bitmap at quality 90; empty when it cannot be encoded.
+std::vector<std::uint8_t> EncodeJpeg(const BaseBitmap& bitmap) {
+    BaseContainer settings;
+    settings.SetInt32(kImageSettingJpegQuality, kJpegQuality);
+    auto encoded = bitmap.Encode(kImageFormatJpeg, &settings);
+    if (!encoded) return {};
+    return std::move(encoded.GetValue());
+}
+
+// Every picture the pages draw, in order of first use, each stored once.
+RbPdfImageTable StorePictures(RbPdfBuffer& buffer, const RbPageList& pages, const RbImageSource& images) {
+    RbPdfImageTable table;
+    if (!images) return table;
+    for (const RbPageItems& page : pages) {
+        for (const RbPageItem& item : page) {
+            if (item.kind != kRbItemPicture) continue;
+            const std::pair<Int32, Int32> key{item.block_id, item.frame_index};
+            if (table.count(key)) continue;
+            // A pair that gives nothing is asked again at its next use.
+            const BaseBitmap* bitmap = images(item.block_id, item.frame_index);
+            if (!bitmap) continue;
+            const std::vector<std::uint8_t> jpeg = EncodeJpeg(*bitmap);
+            if (jpeg.empty()) continue;
+            RbPdfImage image;
+            image.object_number = buffer.NewObject();
+            image.width = bitmap->GetBw();
+            image.height = bitmap->GetBh();
+            image.name = "Im" + Decimal(static_cast<Int64>(table.size()) + 1);
+            RbPdfWriteStream(buffer, image.object_number,
+                             "/Type /XObject /Subtype /Image /Width " + Decimal(image.width) + " /Height " +
+                                 Decimal(image.height) +
+                                 " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
+                             std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size()));
+            table.emplace(key, std::move(image));
+        }
+    }
+    return table;
+}
+
+void AppendCrossReference(RbPdfBuffer& buffer) {
+    const std::size_t xref = buffer.bytes.size();
+    const std::size_t count = buffer.offsets.size() + 1;
+    buffer.bytes += "xref\n0 " + Decimal(static_cast<Int64>(count)) + "\n0000000000 65535 f \n";
+    for (const UInt64 offset : buffer.offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
+        buffer.bytes += line;
+    }
+    buffer.bytes += "trailer\n<< /Size " + Decimal(static_cast<Int64>(count)) + " /Root " +
+                    Decimal(kCatalogObject) + " 0 R /Info " + Decimal(kInfoObject) + " 0 R >>\n";
+    buffer.bytes += "startxref\n" + Decimal(static_cast<Int64>(xref)) + "\n%%EOF\n";
+}
+
+bool WriteFile(const Filename& path, const std::string& bytes, std::string& error) {
+    BaseFile* file = BaseFile::Alloc();
+    if (!file) {
+        error = kOutOfMemory;
+        return false;
+    }
+    const bool opened = file->Open(path, FileOpenMode::Write);
+    const bool written = opened && file->WriteBytes(bytes.data(), static_cast<Int64>(bytes.size()));
+    const bool closed = file->Close();
+    BaseFile::Free(file);
+    if (!opened || !written || !closed) {
+        error = kNotWritten;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Int32 RbPdfBuffer::NewObject() {
+    offsets.push_back(0);
+    return static_cast<Int32>(offsets.size());
+}
+
+void RbPdfWriteObject(RbPdfBuffer& buffer, Int32 number, std::string_view body) {
+    buffer.offsets.at(static_cast<std::size_t>(number) - 1) = buffer.bytes.size();
+    buffer.bytes += Decimal(number);
+    buffer.bytes += " 0 obj\n";
+    buffer.bytes += body;
+    buffer.bytes += "\nendobj\n";
+}
+
+void RbPdfWriteStream(RbPdfBuffer& buffer, Int32 number, std::string_view entries, std::string_view data) {
+    buffer.offsets.at(static_cast<std::size_t>(number) - 1) = buffer.bytes.size();
+    buffer.bytes += Decimal(number);
+    buffer.bytes += " 0 obj\n<< ";
+    buffer.bytes += entries;
+    buffer.bytes += " /Length " + Decimal(static_cast<Int64>(data.size())) + " >>\nstream\n";
+    buffer.bytes += data;
+    buffer.bytes += "\nendstream\nendobj\n";
+}
+
+RbLocalTime RbPdfNow() {
+    if (const auto& clock = ClockForTesting()) return clock();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local)) return {};
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+}
+
+void RbSetPdfClockForTesting(std::function<RbLocalTime()> clock) {
+    ClockForTesting() = std::move(clock);
+}
+
+std::string RbPdfFileBytes(const RbPageList& pages, const RbReport& report, const RbImageSource& images) {
+    RbPdfBuffer buffer;
+    // Room for what the pages' items take as operators, so that the buffer seldom grows.
+    std::size_t items = 0;
+    for (const RbPageItems& page : pages) items += page.size();
+    buffer.bytes.reserve(4096 + 96 * items);
+    buffer.bytes.assign(kHeader);
+    for (int i = 0; i < 5; ++i) buffer.NewObject();
+    RbPdfWriteObject(buffer, kRegularFontObject,
+                     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    RbPdfWriteObject(
+        buffer, kBoldFontObject,
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>");
+    RbPdfWriteObject(buffer, kInfoObject,
+                     "<< /Title " + RbPdfEscape(RbWinAnsi(report.header.title)) +
+                         " /Producer (Halyx installation report) /CreationDate " + CreationDate() + " >>");
+
+    const RbPdfImageTable pictures = StorePictures(buffer, pages, images);
+
+    const std::string fonts =
+        "/Font << /F1 " + Decimal(kRegularFontObject) + " 0 R /F2 " + Decimal(kBoldFontObject) + " 0 R >>";
+    const std::string media_box =
+        "[0 0 " + RbFixed(kSheetWidthPoints, 2) + " " + RbFixed(kRbPdfSheetHeight, 2) + "]";
+    std::string kids;
+    for (const RbPageItems& page : pages) {
+        const RbPdfPageStream stream = RbPdfPageContent(page, pictures);
+        const Int32 content = buffer.NewObject();
+        const Int32 page_object = buffer.NewObject();
+        RbPdfWriteStream(buffer, content, "", stream.content);
+        std::string resources = fonts;
+        if (!stream.xobjects.empty()) resources += " /XObject << " + stream.xobjects + ">>";
+        RbPdfWriteObject(buffer, page_object,
+                         "<< /Type /Page /Parent " + Decimal(kPagesObject) + " 0 R /MediaBox " + media_box +
+                             " /Resources << " + resources + " >> /Contents " + Decimal(content) + " 0 R >>");
+        kids += Decimal(page_object) + " 0 R ";
+    }
+    RbPdfWriteObject(
+        buffer, kPagesObject,
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + Decimal(static_cast<Int64>(pages.size())) + " >>");
+    RbPdfWriteObject(buffer, kCatalogObject, "<< /Type /Catalog /Pages " + Decimal(kPagesObject) + " 0 R >>");
+    AppendCrossReference(buffer);
+    return std::move(buffer.bytes);
+}
+
+bool RbWritePdf(const Filename& path, const RbPageList& pages, const RbReport& report,
+                const RbImageSource& images, std::string& error) {
+    if (pages.empty()) {
+        error = kNoPage;
+        return false;
+    }
+    std::string bytes;
+    try {
+        bytes = RbPdfFileBytes(pages, report, images);
+    } catch (const std::bad_alloc&) {
+        error = kOutOfMemory;
+        return false;
+    }
+    return WriteFile(path, bytes, error);
+}
+
+}  // namespace cinema
