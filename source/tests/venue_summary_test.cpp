@@ -53,6 +53,17 @@ TEST_F(VenueSummaryTest, DescribesARigWithFiguresWorkedOutByHand) {
     EXPECT_EQ(side.lines[3], "  8000 lm, 512.0 lux on the image");
 }
 
+TEST_F(VenueSummaryTest, AProjectorOnAutoNamesTheLensItsBuildResolved) {
+    // No lens chosen: the Orvel 8's default relation mounts its standard zoom.
+    BaseObject* automatic = MakeRig("Auto", 4, 0, 750.0, 1.5);
+    const auto database = AcquireProjectorDatabase();
+    ASSERT_NE(database, nullptr);
+    const ProjectorSummary summary = SummariseProjector(automatic, database.get());
+    EXPECT_FALSE(summary.failed);
+    ASSERT_FALSE(summary.lines.empty());
+    EXPECT_EQ(summary.lines[0], "Projector \"Auto\": Aldrion Orvel 8, lens Standard zoom 1.2-2.0 (auto)");
+}
+
 TEST_F(VenueSummaryTest, AProjectorThatCannotBeLookedUpFails) {
     const auto database = AcquireProjectorDatabase();
     const struct {

@@ -32,9 +32,11 @@ std::string Metres(Float centimetres) {
     return FormatFixed(centimetres / 100.0, 3) + " m";
 }
 
+// Texts are appended piece by piece: a literal put before a temporary string trips a false -Wrestrict.
 std::string Signed(Float value) {
     std::string text = value < 0.0 ? "" : "+";
-    return text += FormatFixed(value, 3);
+    text += FormatFixed(value, 3);
+    return text;
 }
 
 std::string ModelText(const common_ketra::ProjectorDatabase& database, Int32 id) {
@@ -79,8 +81,12 @@ ProjectorSummary Summarise(BaseObject* projector, const common_ketra::ProjectorD
     const StackFrameInfo frame = ResolveStackFrame(bc, from_catalogue ? &record : nullptr);
     const Float lumens = (from_catalogue ? record.lumens : bc->GetFloat(kCustomLumens)) * frame.lumens_factor;
 
-    std::string first = name + (custom ? "custom projector" : ModelText(*database, model)) + ", lens " +
-                        (custom ? "custom" : LensText(database, bc->GetInt32(kProjectorLens)));
+    // On "(auto)" (no lens chosen) the lens the build resolved, marked as chosen for the user.
+    const Int32 chosen_lens = bc->GetInt32(kProjectorLens);
+    const Int32 lens = chosen_lens > 0 || !from_catalogue ? chosen_lens : record.id_lens;
+    std::string first =
+        name + (custom ? "custom projector" : ModelText(*database, model)) + ", lens " +
+        (custom ? "custom" : LensText(database, lens) + (lens != chosen_lens ? " (auto)" : ""));
     if (frame.stacked)
         first += ", " + std::to_string(frame.units) + " x " + std::to_string(frame.units_cross) + " stack";
     summary.lines.push_back(first);
@@ -94,17 +100,25 @@ ProjectorSummary Summarise(BaseObject* projector, const common_ketra::ProjectorD
                             (bc->GetBool(kProjectorRigFits) ? "fits" : "does not fit") + " the image circle");
     summary.lines.push_back("  " + FormatFixed(lumens, 0) + " lm, " + FormatFixed(figures.lux, 1) +
                             " lux on the image");
+    // A rig that does not fit shows the shift each unit would need, as the stacking summary gives it.
+    if (frame.stacked && !bc->GetBool(kProjectorRigFits)) {
+        for (Int32 i = 0; i < kStackUnitLineCount; ++i) {
+            const std::string unit = bc->GetString(kStackUnitLineFirst + i).Utf8();
+            if (!unit.empty()) summary.lines.push_back("    " + unit);
+        }
+    }
     return summary;
 }
 
 std::string Point(const Vector& p) {
     std::string text = "(";
     text += FormatFixed(p.x / 100.0, 2);
-    for (const Float coordinate : {p.y, p.z}) {
-        text += ", ";
-        text += FormatFixed(coordinate / 100.0, 2);
-    }
-    return text += ") m";
+    text += ", ";
+    text += FormatFixed(p.y / 100.0, 2);
+    text += ", ";
+    text += FormatFixed(p.z / 100.0, 2);
+    text += ") m";
+    return text;
 }
 
 }  // namespace

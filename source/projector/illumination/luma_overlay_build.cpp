@@ -64,10 +64,10 @@ std::uint64_t PackPair(std::int32_t hi, std::int32_t lo) {
 struct BuildContext {
     const LumaMapSettings& settings;
     const common_ketra::LumaBeamSet& beam_set;
-    std::vector<LumaTile> tiles;
-    std::vector<std::int32_t> beam_index;
-    std::vector<std::size_t> to_measure;
-    std::vector<LumaTileResult> results;
+    std::vector<LumaTile> tiles{};
+    std::vector<std::int32_t> beam_index{};
+    std::vector<std::size_t> to_measure{};
+    std::vector<LumaTileResult> results{};
     std::atomic<std::int64_t> sample_budget{0};
     std::atomic<std::int64_t> cell_budget{0};
     std::atomic<bool> partial{false};
