@@ -49,7 +49,7 @@ TEST(GeneratorLotL10, RecordedCasesOverTheSampleCatalogue) {
 
     // Every model of the catalogue, once each.
     const json cycle = L10OverTheSharedCatalogue("ProjectorCycle", {{"brand", 0}});
-    EXPECT_EQ(cycle.size(), 40u);
+    EXPECT_EQ(cycle.size(), 41u);
     EXPECT_EQ(cycle, L10OverTheSharedCatalogue("ProjectorCycle", {{"brand", 0.7}}));
 }
 
