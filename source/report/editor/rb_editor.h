@@ -168,6 +168,13 @@ struct RbCaretPlace {
 RbCaretPlace CaretOffset(RbCanvas& canvas, const std::string& text, const std::vector<RbLineSpan>& lines,
                          std::size_t caret, Int32 style, double size);
 
+// The texts of the top bar and the section heads: "Pages · N", "N SECTIONS", the upper-cased document
+// name and database version, and the section's number "01", "02", ... of its 0-based index.
+std::string RbPagesTabLabel(std::size_t page_count);
+std::string RbSectionBadge(std::size_t section_count);
+std::string RbSubtitle(const RbSceneData& scene);
+std::string RbSectionNumber(Int32 index);
+
 // ⌊p × 1.55 × s + 0.5⌋: the line box of text of size p at scale s, pixels.
 double RbLineBox(double size, double scale);
 

@@ -75,6 +75,25 @@ std::string UpperAscii(std::string text) {
 
 }  // namespace
 
+std::string RbPagesTabLabel(std::size_t page_count) {
+    return std::string("Pages ") + kMiddleDot + " " + std::to_string(page_count);
+}
+
+std::string RbSectionBadge(std::size_t section_count) { return std::to_string(section_count) + " SECTIONS"; }
+
+std::string RbSubtitle(const RbSceneData& scene) {
+    const std::string name = scene.document_name.empty() ? "Untitled" : scene.document_name;
+    const std::string version =
+        scene.database_version.empty() ? std::string("unknown") : "v" + scene.database_version;
+    return UpperAscii(name + " " + kMiddleDot + " database " + version);
+}
+
+std::string RbSectionNumber(Int32 index) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%02d", index + 1);
+    return number;
+}
+
 void RbEditor::PaintTopBar(double width) {
     hit_clip = {0.0, 0.0, width, U(44)};
     const double bar = U(43);
@@ -96,7 +115,7 @@ void RbEditor::PaintTopBar(double width) {
 
     // The view switch.
     const std::size_t page_count = pages ? pages->size() : 0;
-    const std::string pages_label = std::string("Pages ") + kMiddleDot + " " + std::to_string(page_count);
+    const std::string pages_label = RbPagesTabLabel(page_count);
     const double edit_width = canvas->TextWidth("Edit", kRbStyleUi, title_size) + U(22);
     const double pages_width = canvas->TextWidth(pages_label, kRbStyleUi, title_size) + U(22);
     const double switch_left = title_end + U(10);
@@ -121,7 +140,7 @@ void RbEditor::PaintTopBar(double width) {
     }
 
     // The section badge, with notched corners.
-    const std::string badge = std::to_string(report->sections.size()) + " SECTIONS";
+    const std::string badge = RbSectionBadge(report->sections.size());
     const double badge_size = U(10);
     const double badge_width = canvas->TextWidth(badge, kRbStyleUiBold, badge_size) + U(16);
     const double badge_height = U(18.5);
@@ -134,10 +153,7 @@ void RbEditor::PaintTopBar(double width) {
                      kRbStyleUiBold, badge_size, palette[11]);
 
     // The subtitle, never under the badge.
-    const std::string name = scene->document_name.empty() ? "Untitled" : scene->document_name;
-    const std::string version =
-        scene->database_version.empty() ? std::string("unknown") : "v" + scene->database_version;
-    const std::string subtitle = UpperAscii(name + " " + kMiddleDot + " database " + version);
+    const std::string subtitle = RbSubtitle(*scene);
     const double x0 = switch_right + U(14);
     const double clip_width = std::max(0.0, badge_left - U(10) - x0);
     if (clip_width > 0.0) {
@@ -222,8 +238,7 @@ double RbEditor::PaintSection(double x, double y, double w, Int32 section_index)
         y += PaintPageBar(x, y, w, 0, section.id);
     }
 
-    char number[16];
-    std::snprintf(number, sizeof number, "%02d", section_index + 1);
+    const std::string number = RbSectionNumber(section_index);
     const double number_size = U(15);
     const double number_width = canvas->TextWidth("00 ", kRbStyleUiSemibold, number_size);
     y += U(10);
