@@ -115,7 +115,7 @@ TEST_F(RbEditorPng, TheEditorsViewsAndThemes) {
     editor_.view = 0;
     Paint();
     canvas_.Bitmap()->GetPixel(kWidth - 2, kHeight / 2, r, g, b);
-    EXPECT_EQ(r, 214) << "the window background of the light theme";
+    EXPECT_EQ(r, static_cast<Int32>(255 * 0.91 * 214 / 255 + 0.5)) << "the well of the light theme";
     Save("editor_light.png");
 }
 
