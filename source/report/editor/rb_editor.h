@@ -282,6 +282,7 @@ private:
     double U(double units) const { return units * scale; }
     double Whole(double pixels) const;
     bool MouseIn(double x, double y, double w, double h) const;
+    void FlushImageCaches();
     void PaintScrollBar(Int32 kind, double x, double y, double h, Int32 which);
     void SetFieldStyle(double size, Int32 style, const RbColour& colour);
     RbFieldStyle TakeFieldStyle();

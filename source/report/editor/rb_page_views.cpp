@@ -29,6 +29,8 @@ void RbEditor::Paint(RbCanvas& target, Int32 width, Int32 height, double new_sca
     hits.clear();
     measure_only = false;
     hit_clip = {0.0, 0.0, 1e9, 1e9};
+    // The Edit view blits frame pictures too: a re-rendered one may reuse a freed one's address.
+    FlushImageCaches();
     canvas->FillRect(0, 0, view_width, view_height, palette[0]);
     if (!report || !scene) return;
     body_top = U(kBodyTop);
@@ -40,6 +42,14 @@ void RbEditor::Paint(RbCanvas& target, Int32 width, Int32 height, double new_sca
     }
     PaintTopBar(view_width);
     PaintTooltip();
+}
+
+void RbEditor::FlushImageCaches() {
+    if (!flush_image_cache) return;
+    // Both canvases: a new picture may come back at a freed one's address.
+    canvas->ClearImageCache();
+    if (page_canvas) page_canvas->ClearImageCache();
+    flush_image_cache = false;
 }
 
 void RbEditor::PaintScrollBar(Int32 kind, double x, double y, double h, Int32 which) {
@@ -117,12 +127,7 @@ void RbEditor::PaintPages(double x, double y, double w, double h) {
     hit_clip = {x, y, x + w, y + h};
     canvas->FillRect(x, y, w, h, palette[1]);
     if (!page_canvas) page_canvas = std::make_unique<RbCanvas>();
-    if (flush_image_cache) {
-        // Both canvases: a new picture may come back at a freed one's address.
-        canvas->ClearImageCache();
-        page_canvas->ClearImageCache();
-        flush_image_cache = false;
-    }
+    FlushImageCaches();
     if (page_bitmaps.size() < n) page_bitmaps.resize(n, nullptr);
     const double pw = U(kSheetWidth);
     const double ph = U(kSheetHeight);
