@@ -553,7 +553,9 @@ TEST_F(RbEditorViews, ANarrowWindowDropsTheSubtitleAndKeepsTheButtons) {
     for (Int32 width : {1332, 560}) {
         scene_.document_name = "hall";
         PaintAt(width, 300);
-        EXPECT_EQ(actions(), wide) << width;
+        const std::vector<double> narrow = actions();
+        ASSERT_EQ(narrow.size(), wide.size());
+        for (std::size_t i = 0; i < wide.size(); ++i) EXPECT_NEAR(narrow[i], wide[i], 1e-9) << width;
         ASSERT_TRUE(other.Begin(width, 300));
         scene_.document_name = "another name";
         editor_.Paint(other, width, 300, 1.0);

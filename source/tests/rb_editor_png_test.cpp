@@ -15,6 +15,8 @@
 namespace cinema {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr Int32 kWidth = 1332;
 constexpr Int32 kHeight = 1212;
 
