@@ -274,7 +274,9 @@ TEST_F(RbEditorPaint, TheTooltipStaysInsideTheView) {
         EXPECT_EQ(PixelAt(canvas_, left + 2, top), accent) << c.x;
         EXPECT_NE(PixelAt(canvas_, left - 1, top), accent) << c.x;
         EXPECT_NE(PixelAt(canvas_, left + 2, top - 1), accent) << c.x;
-        if (c.x < 10) EXPECT_EQ(left, 4);
+        if (c.x < 10) {
+            EXPECT_EQ(left, 4);
+        }
     }
 }
 
