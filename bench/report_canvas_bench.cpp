@@ -90,7 +90,8 @@ struct FacadeFrame {
 
     FacadeFrame() {
         halyx_bench::StartPlugin();
-        document = LoadDocument(Filename(std::string(HALYX_SOURCE_DIR) + "/examples/venues/outdoor_facade.json"));
+        document =
+            LoadDocument(Filename(std::string(HALYX_SOURCE_DIR) + "/examples/venues/outdoor_facade.json"));
         if (!document) return;
         SetActiveDocument(document);
         for (int i = 0; i < 6; ++i) {
@@ -167,7 +168,8 @@ int main(int argc, char** argv) {
     const int result = halyx_bench::RunWithRatios(
         argc, argv,
         {{"10 000 glyphs at 13 px / a blit of the same pixels", "BM_Glyphs", "BM_BlitSamePixels", 2.0},
-         {"a frame's second request / its first render", "BM_FrameSecondRequest", "BM_FrameFirstRender", 0.01}});
+         {"a frame's second request / its first render", "BM_FrameSecondRequest", "BM_FrameFirstRender",
+          0.01}});
     halyx_bench::PrintMachineLoad();
     return result;
 }

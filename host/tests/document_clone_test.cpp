@@ -78,9 +78,8 @@ TEST(DocumentCloneTest, TheCopyHoldsTheSceneWithItsLinksAndViewCameraInTheCopy) 
     EXPECT_EQ(box->GetName().Utf8(), "Box");
     ASSERT_NE(box->GetFirstTag(), nullptr);
     ASSERT_EQ(copy->GetMaterials().size(), 1u);
-    const BaseLink* link = box->GetFirstTag()->GetDataInstance()->GetBaseLink(kTextureTagMaterial);
-    ASSERT_NE(link, nullptr);
-    EXPECT_EQ(link->GetLink(copy.get()), copy->GetMaterials()[0]);
+    EXPECT_EQ(box->GetFirstTag()->GetDataInstance()->GetLink(kTextureTagMaterial, copy.get()),
+              copy->GetMaterials()[0]);
     EXPECT_EQ(box->GetMarker(), doc->GetFirstObject()->GetDown()->GetMarker());
 
     BaseObject* camera = group->GetNext();
@@ -128,7 +127,8 @@ TEST(DocumentCloneTest, RenderPollsAfterEachRowAndEvaluatesWithFlagsThree) {
     // Before and after each of the four rows.
     EXPECT_EQ(never.calls_, 8);
     CountingThread second(1);
-    EXPECT_EQ(RenderDocument(doc.get(), settings, bitmap, kRenderFlagsEvaluate, &second), RENDERRESULT::USERBREAK);
+    EXPECT_EQ(RenderDocument(doc.get(), settings, bitmap, kRenderFlagsEvaluate, &second),
+              RENDERRESULT::USERBREAK);
     maxon::SetParallelLoopsSerial(false);
     BaseBitmap::Free(bitmap);
 }

@@ -99,7 +99,8 @@ Matrix ComputeTopView(BaseDocument* document, const std::vector<BaseObject*>& pr
         } else {
             Extend(min, max, p);
         }
-        if (bc && bc->GetBool(kProjectorAnchorWritten)) Extend(min, max, bc->GetVector(kProjectorAnchorWorld));
+        if (bc && bc->GetBool(kProjectorAnchorWritten))
+            Extend(min, max, bc->GetVector(kProjectorAnchorWorld));
     }
     if (found) {
         const double dx = std::max(0.15 * (max.x - min.x), 200.0);
@@ -355,8 +356,9 @@ void RbSceneBounds(BaseObject* first, Vector& min, Vector& max, bool& found) {
                 const Vector c = op->GetMp();
                 const Matrix mg = op->GetMg();
                 for (int corner = 0; corner < 8; ++corner) {
-                    const Vector p = mg * Vector(c.x + (corner & 1 ? r.x : -r.x), c.y + (corner & 2 ? r.y : -r.y),
-                                                 c.z + (corner & 4 ? r.z : -r.z));
+                    const Vector p =
+                        mg * Vector(c.x + (corner & 1 ? r.x : -r.x), c.y + (corner & 2 ? r.y : -r.y),
+                                    c.z + (corner & 4 ? r.z : -r.z));
                     if (!found) {
                         min = max = p;
                         found = true;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -23,7 +24,12 @@
 #include "projector/record/projector_functions.h"
 #include "projector/record/row_state.h"
 #include "projector_test_catalogue.h"
+#include "report/rb_canvas.h"
+#include "report/rb_model.h"
 #include "report/rb_numbers.h"
+#include "report/rb_pagination.h"
+#include "report/rb_pdf_writer.h"
+#include "report/rb_render_cache.h"
 #include "startup/plugin_main.h"
 
 namespace cinema {
@@ -79,8 +85,8 @@ protected:
     // The venue opened and evaluated until it settles, as the host program does with "-open".
     static BaseDocument* Open(const char* name) {
         String error;
-        BaseDocument* document =
-            LoadDocument(Filename::FromPath(fs::path(HALYX_SOURCE_DIR) / "examples" / "venues" / name), &error);
+        BaseDocument* document = LoadDocument(
+            Filename::FromPath(fs::path(HALYX_SOURCE_DIR) / "examples" / "venues" / name), &error);
         EXPECT_NE(document, nullptr) << error.Utf8();
         if (!document) return nullptr;
         SetActiveDocument(document);
@@ -103,7 +109,8 @@ protected:
                    const std::vector<std::string>& pattern = {}, const std::string& solo = {},
                    const std::vector<std::string>& content = {}, Int32 engine = kRenderEngineGobo,
                    Int32 w = 96, Int32 h = 54, double budget = 0.0) {
-        return Picture(RbRenderFrame(doc, key, w, h, quality, pattern, message, budget, engine, solo, content));
+        return Picture(
+            RbRenderFrame(doc, key, w, h, quality, pattern, message, budget, engine, solo, content));
     }
 
     ScopedPluginRoot root_{HALYX_TEST_PLUGIN_ROOT};
@@ -134,8 +141,10 @@ TEST_F(RbFrameRendererTest, EachMessageFromItsCause) {
     const std::vector<Case> cases = {
         {"no document", [] {}, nullptr, "top", 32, "", "Nothing to render."},
         {"no width", [] {}, doc, "top", 0, "", "Nothing to render."},
-        {"unbuilt projector", [] {}, doc, unbuilt_key, 32, "", "This projector has no camera yet: select it once so it is built."},
-        {"unknown key", [] {}, doc, "cam:0123456789abcdef", 32, "", "The camera of this frame is no longer in the scene."},
+        {"unbuilt projector", [] {}, doc, unbuilt_key, 32, "",
+         "This projector has no camera yet: select it once so it is built."},
+        {"unknown key", [] {}, doc, "cam:0123456789abcdef", 32, "",
+         "The camera of this frame is no longer in the scene."},
         {"other form", [] {}, doc, "balcony", 32, "", "The camera of this frame is no longer in the scene."},
         {"message kept", [] {}, doc, "proj:0000000000000000", 32, "earlier", "earlier"},
         {"document copy", [] { FailNextDocumentAllocations(1); }, doc, cam, 32, "", "Out of memory."},
@@ -268,9 +277,10 @@ TEST_F(RbFrameRendererTest, TheTopViewOfOneProjectorAtTheOrigin) {
     FailNextDocumentAllocations(1);  // the camera is placed before the copy is made
     EXPECT_EQ(Render(doc, "top", message, 0, {}, {}, {}, -1, 1600, 900), nullptr);
     EXPECT_EQ(message, "Out of memory.");
-    EXPECT_EQ(RbLastTopViewLog(),
-              "bounds (-200, 0, -200) to (200, 0, 200), centre (0, 0, 0), camera at (0, 2133, 0) (2133 cm back), "
-              "focal read back 100.0 mm, aperture 36.0 mm, looking along (0, -100, 0)");
+    EXPECT_EQ(
+        RbLastTopViewLog(),
+        "bounds (-200, 0, -200) to (200, 0, 200), centre (0, 0, 0), camera at (0, 2133, 0) (2133 cm back), "
+        "focal read back 100.0 mm, aperture 36.0 mm, looking along (0, -100, 0)");
 
     // Without projectors: the scene's geometry, else the 10 m cube.
     BaseDocument* empty = BaseDocument::Alloc();
@@ -283,6 +293,83 @@ TEST_F(RbFrameRendererTest, TheTopViewOfOneProjectorAtTheOrigin) {
                                        0),
               0u)
         << RbLastTopViewLog();
+}
+
+// The venue's demo report with its frames rendered through the queue, painted and written as a PDF (both in
+// the test output folder): the pictures land in their frames on the page and in the file.
+TEST_F(RbFrameRendererTest, TheVenuesFramesInItsPaintedPageAndPdf) {
+    BaseDocument* doc = Open("outdoor_facade.json");
+    ASSERT_NE(doc, nullptr);
+    const RbSceneData scene = RbCaptureScene(doc);
+    const RbReport report = RbDemoReport(scene);
+    RbRenderCache cache;
+    const RbBlock* first_frames = nullptr;
+    for (const RbSection& section : report.sections) {
+        for (const RbBlock& block : section.blocks) {
+            if (block.kind != kRbBlockFrames && block.kind != kRbBlockAllViews) continue;
+            if (!first_frames) first_frames = &block;
+            cache.QueueBlock(block, scene);
+        }
+    }
+    ASSERT_NE(first_frames, nullptr);
+    std::string message;
+    int rendered = 0;
+    while (cache.RenderNext(doc, report, scene, message)) {
+        EXPECT_EQ(message, "");
+        ++rendered;
+    }
+    EXPECT_GT(rendered, 0);
+    EXPECT_NE(cache.RenderedAt(first_frames->id), "");
+    const RbImageSource images = [&](Int32 block, Int32 frame) { return cache.Find(block, frame); };
+    const RbPageList pages = RbLayoutPages(
+        report, scene, [&](Int32 block, Int32 frame) { return cache.FrameState(block, frame); });
+
+    // The first page with a picture, painted at 1.5 pixels per point.
+    const RbPageItems* page = nullptr;
+    std::size_t page_index = 0;
+    for (std::size_t i = 0; i < pages.size() && !page; ++i) {
+        for (const RbPageItem& item : pages[i]) {
+            if (item.kind == kRbItemPicture && cache.Find(item.block_id, item.frame_index)) page = &pages[i];
+        }
+        page_index = i;
+    }
+    ASSERT_NE(page, nullptr);
+    const double scale = 1.5;
+    RbCanvas canvas;
+    ASSERT_TRUE(canvas.Begin(static_cast<Int32>(595.276 * scale), static_cast<Int32>(841.89 * scale)));
+    canvas.FillRect(0, 0, 595.276 * scale, 841.89 * scale, RbColour{1, 1, 1});
+    canvas.PaintPage(*page, 0, 0, scale, images);
+    canvas.End();
+    BaseBitmap painted = *canvas.Bitmap();
+    painted.RemoveAlphaChannel();
+    Int32 pictures = 0;
+    for (const RbPageItem& item : *page) {
+        const BaseBitmap* picture = cache.Find(item.block_id, item.frame_index);
+        if (item.kind != kRbItemPicture || !picture) continue;
+        ++pictures;
+        // The middle of the frame on the page shows the middle of the picture.
+        Int32 r = 0, g = 0, b = 0, pr = 0, pg = 0, pb = 0;
+        painted.GetPixel(static_cast<Int32>((item.x + item.w / 2) * scale),
+                         static_cast<Int32>((item.y + item.h / 2) * scale), r, g, b);
+        picture->GetPixel(picture->GetBw() / 2, picture->GetBh() / 2, pr, pg, pb);
+        EXPECT_NEAR(r, pr, 40) << item.block_id << "/" << item.frame_index;
+        EXPECT_NEAR(g, pg, 40);
+        EXPECT_NEAR(b, pb, 40);
+    }
+    EXPECT_GT(pictures, 0);
+
+    const fs::path folder = fs::path(HALYX_TEST_OUTPUT_DIR) / "report_frames";
+    fs::create_directories(folder);
+    EXPECT_EQ(
+        painted.Save(Filename::FromPath(folder / ("facade_page" + std::to_string(page_index + 1) + ".png")),
+                     kImageFormatPng),
+        ImageResult::Ok);
+    const fs::path pdf = folder / "facade_report.pdf";
+    std::string error;
+    ASSERT_TRUE(RbWritePdf(Filename::FromPath(pdf), pages, report, images, error)) << error;
+    const std::string bytes = RbPdfFileBytes(pages, report, images);
+    EXPECT_NE(bytes.find("/Subtype /Image"), std::string::npos);
+    EXPECT_EQ(std::system(("qpdf --check '" + pdf.string() + "' > /dev/null 2>&1").c_str()), 0);
 }
 
 TEST_F(RbFrameRendererTest, KeysAndBounds) {

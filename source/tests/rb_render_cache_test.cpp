@@ -20,9 +20,8 @@ TEST(RbRenderCacheTest, PixelSizesAreTwoAndAHalfPerPointBounded) {
         Int32 px_w, px_h;
     };
     const Case cases[] = {
-        {160.0, 90.0, 400, 225},   {1200.0, 600.0, 2400, 1200}, {4.0, 2.0, 16, 16},
-        {0.2, 1.0, 16, 16},        {100.3, 50.1, 251, 125},     {600.0, 2000.0, 720, 2400},
-        {1.0e300, 1.0, 2400, 16},  {-5.0, 40.0, 16, 100},
+        {160.0, 90.0, 400, 225}, {1200.0, 600.0, 2400, 1200}, {4.0, 2.0, 16, 16},       {0.2, 1.0, 16, 16},
+        {100.3, 50.1, 251, 125}, {600.0, 2000.0, 720, 2400},  {1.0e300, 1.0, 2400, 16}, {-5.0, 40.0, 16, 100},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RbFramePixelSize(c.w, c.h), std::make_pair(c.px_w, c.px_h)) << c.w << " x " << c.h;
@@ -46,17 +45,18 @@ protected:
             block.id = id;
             block.kind = kRbBlockAllViews;
         }
-        cache_.SetRendererForTesting([this](BaseDocument*, const RbFrameRequest& request, std::string& message) {
-            requests_.push_back(request);
-            if (fail_next_ > 0) {
-                --fail_next_;
-                message = "The render failed (code 1).";
-                return static_cast<BaseBitmap*>(nullptr);
-            }
-            BaseBitmap* bitmap = BaseBitmap::Alloc();
-            bitmap->Init(request.width, request.height, 24);
-            return bitmap;
-        });
+        cache_.SetRendererForTesting(
+            [this](BaseDocument*, const RbFrameRequest& request, std::string& message) {
+                requests_.push_back(request);
+                if (fail_next_ > 0) {
+                    --fail_next_;
+                    message = "The render failed (code 1).";
+                    return static_cast<BaseBitmap*>(nullptr);
+                }
+                BaseBitmap* bitmap = BaseBitmap::Alloc();
+                bitmap->Init(request.width, request.height, 24);
+                return bitmap;
+            });
         RbSetPdfClockForTesting([this] { return now_; });
     }
     void TearDown() override { RbSetPdfClockForTesting({}); }
