@@ -113,33 +113,29 @@ struct FacadeFrame {
     }
 };
 
-void BM_FrameFirstRender(benchmark::State& state) {
+// Queues the frame and renders it through the cache; false (the benchmark skipped) when it does not render.
+bool RenderFacadeFrame(benchmark::State& state, RbRenderCache& cache) {
     FacadeFrame& f = FacadeFrame::Get();
-    if (!f.document) {
-        state.SkipWithError("no venue");
-        return;
-    }
-    RbRenderCache cache;
-    std::string message;
-    for (auto _ : state) {
+    std::string message = "no venue";
+    if (f.document) {
+        message.clear();
         cache.QueueBlock(f.report.sections[0].blocks[0], f.scene);
-        if (!cache.RenderNext(f.document, f.report, f.scene, message) || !cache.Find(2, 0)) {
-            state.SkipWithError(message.c_str());
-            return;
-        }
+        if (cache.RenderNext(f.document, f.report, f.scene, message) && cache.Find(2, 0)) return true;
+    }
+    state.SkipWithError(message.c_str());
+    return false;
+}
+
+void BM_FrameFirstRender(benchmark::State& state) {
+    RbRenderCache cache;
+    for (auto _ : state) {
+        if (!RenderFacadeFrame(state, cache)) return;
     }
 }
 
 void BM_FrameSecondRequest(benchmark::State& state) {
-    FacadeFrame& f = FacadeFrame::Get();
-    if (!f.document) {
-        state.SkipWithError("no venue");
-        return;
-    }
     RbRenderCache cache;
-    std::string message;
-    cache.QueueBlock(f.report.sections[0].blocks[0], f.scene);
-    cache.RenderNext(f.document, f.report, f.scene, message);
+    if (!RenderFacadeFrame(state, cache)) return;
     const BaseBitmap* picture = cache.Find(2, 0);
     RbCanvas canvas;
     if (!picture || !canvas.Begin(picture->GetBw() / 2 + 8, picture->GetBh() / 2 + 8)) {

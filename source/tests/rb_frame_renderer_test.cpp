@@ -30,6 +30,7 @@
 #include "report/rb_pagination.h"
 #include "report/rb_pdf_writer.h"
 #include "report/rb_render_cache.h"
+#include "report_venue_fixture.h"
 #include "startup/plugin_main.h"
 
 namespace cinema {
@@ -67,35 +68,9 @@ Int64 DifferingPixels(const BaseBitmap& a, const BaseBitmap& b) {
     return n;
 }
 
-class RbFrameRendererTest : public ::testing::Test {
+class RbFrameRendererTest : public testing::ReportVenueTest {
 protected:
-    void SetUp() override {
-        previous_path_ = GeGetPluginPath();
-        PluginRegistry::Instance().Clear();
-        SetPluginPath(Filename(HALYX_TEST_PLUGIN_ROOT));
-        ASSERT_TRUE(RunRegistrations(RegistrationSequence()));
-        maxon::SetMainThread();
-    }
-    void TearDown() override {
-        ResetDocuments();
-        PluginRegistry::Instance().Clear();
-        SetPluginPath(previous_path_);
-    }
-
-    // The venue opened and evaluated until it settles, as the host program does with "-open".
-    static BaseDocument* Open(const char* name) {
-        String error;
-        BaseDocument* document = LoadDocument(
-            Filename::FromPath(fs::path(HALYX_SOURCE_DIR) / "examples" / "venues" / name), &error);
-        EXPECT_NE(document, nullptr) << error.Utf8();
-        if (!document) return nullptr;
-        SetActiveDocument(document);
-        for (int i = 0; i < 6; ++i) {
-            document->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE);
-            maxon::RunMainThreadJobs();
-        }
-        return document;
-    }
+    static BaseDocument* Open(const char* name) { return ReportVenueTest::Open(Venue(name)); }
     static BaseObject* Named(BaseObject* first, const std::string& name) {
         for (BaseObject* op = first; op; op = op->GetNext()) {
             if (op->GetName().Utf8() == name) return op;
@@ -112,11 +87,6 @@ protected:
         return Picture(
             RbRenderFrame(doc, key, w, h, quality, pattern, message, budget, engine, solo, content));
     }
-
-    ScopedPluginRoot root_{HALYX_TEST_PLUGIN_ROOT};
-    testing::CatalogueCacheScope catalogue_{common_ketra::DefaultDatabasePath()};
-    testing::PreferencesScope prefs_;
-    Filename previous_path_;
 };
 
 TEST_F(RbFrameRendererTest, EachMessageFromItsCause) {
