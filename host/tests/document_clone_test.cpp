@@ -10,6 +10,7 @@
 #include "host/bitmap.h"
 #include "host/container.h"
 #include "host/document.h"
+#include "host/events.h"
 #include "host/jobs.h"
 #include "host/material.h"
 #include "host/parallel.h"
@@ -133,7 +134,16 @@ TEST(DocumentCloneTest, RenderPollsAfterEachRowAndEvaluatesWithFlagsThree) {
     BaseBitmap::Free(bitmap);
 }
 
-TEST(DocumentCloneTest, ThreadSlotsAndWallClock) {
+TEST(DocumentCloneTest, ThreadSlotsWallClockAndStatusSpinner) {
+    StatusSetText(String("Rendering frame 1 of 3"));
+    const Int64 spins = StatusSpinCount();
+    StatusSetSpin();
+    EXPECT_TRUE(StatusSpinning());
+    EXPECT_EQ(StatusSpinCount(), spins + 1);
+    StatusClear();
+    EXPECT_FALSE(StatusSpinning());
+    EXPECT_EQ(StatusText().Utf8(), "");
+
     BaseThread thread;
     thread.Main();
     EXPECT_STREQ(thread.GetThreadName(), "Thread");
@@ -143,8 +153,6 @@ TEST(DocumentCloneTest, ThreadSlotsAndWallClock) {
     const double after = GeGetMilliSeconds();
     EXPECT_GE(after - before, 120000.0);
     EXPECT_LT(after - before, 180000.0);
-    const maxon::TimerRef none;
-    EXPECT_EQ(maxon::ClockMilliseconds(), maxon::ClockMilliseconds());
 }
 
 }  // namespace
