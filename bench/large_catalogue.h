@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "db/database_writer.h"
@@ -88,6 +89,16 @@ struct LargeCatalogue {
 inline const LargeCatalogue& Catalogue() {
     static LargeCatalogue catalogue;
     return catalogue;
+}
+
+// That catalogue loaded, once per process.
+inline std::shared_ptr<const common_ketra::ProjectorDatabase> LoadedCatalogue() {
+    static const std::shared_ptr<const common_ketra::ProjectorDatabase> database = [] {
+        auto loaded = std::make_shared<common_ketra::ProjectorDatabase>(Catalogue().file);
+        loaded->Load();
+        return std::shared_ptr<const common_ketra::ProjectorDatabase>(std::move(loaded));
+    }();
+    return database;
 }
 
 }  // namespace halyx_bench

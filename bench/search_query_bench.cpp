@@ -25,12 +25,7 @@ constexpr const char* kLine = "lumens>=20000 throw<1.0 zoom";
 constexpr std::size_t kExpectedMatches = 434;
 
 std::shared_ptr<const ProjectorDatabase> Database() {
-    static const std::shared_ptr<const ProjectorDatabase> database = [] {
-        auto loaded = std::make_shared<ProjectorDatabase>(halyx_bench::Catalogue().file);
-        loaded->Load();
-        return std::shared_ptr<const ProjectorDatabase>(std::move(loaded));
-    }();
-    return database;
+    return halyx_bench::LoadedCatalogue();
 }
 
 bool Contains(std::string_view haystack, std::string_view word) {

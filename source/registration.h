@@ -13,6 +13,7 @@ bool RegisterProjectorSceneHook();
 bool RegisterLuxMeterTool();
 bool RegisterSondeObject();
 bool RegisterProjectorBuilderObject();
+bool RegisterCatalogCommand();
 bool RegisterForceDatabaseUpdateCommand();
 bool RegisterTestPatternShader();
 bool RegisterViewportSetupCommand();

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "command_steps.h"
 #include "host/background.h"
 #include "host/config.h"
 #include "host/document.h"
@@ -25,6 +26,30 @@ using EntryFunction = int (*)(int, void*, void*, void*);
 
 void Complain(const std::string& text) {
     std::fprintf(stderr, "halyx-host: %s\n", text.c_str());
+}
+
+// "-command ID" or "-dialog_script FILE" at argv[i]; false, with the error set, when its value is missing.
+bool ReadCommandSwitch(const std::vector<std::string>& argv, std::size_t& i, HostOptions& options) {
+    const std::string& a = argv[i];
+    const std::string value = i + 1 < argv.size() ? argv[i + 1] : std::string();
+    if (a == "-dialog_script") {
+        if (value.empty()) {
+            options.error = "-dialog_script needs a file";
+            return false;
+        }
+        options.dialog_script = value;
+    } else {
+        int id = 0;
+        const char* end = value.data() + value.size();
+        const auto [stop, error] = std::from_chars(value.data(), end, id);
+        if (value.empty() || error != std::errc() || stop != end || id <= 0) {
+            options.error = "-command needs a command identifier (a number above 0)";
+            return false;
+        }
+        options.command = id;
+    }
+    ++i;
+    return true;
 }
 
 }  // namespace
@@ -66,6 +91,8 @@ HostOptions ParseHostArguments(const std::vector<std::string>& argv, const std::
             } else {
                 (a == "-render" ? options.render : options.save_scene) = file;
             }
+        } else if (a == "-command" || a == "-dialog_script") {
+            if (!ReadCommandSwitch(argv, i, options)) return options;
         } else if (a.rfind("g_", 0) == 0 && a.find('=') != std::string::npos) {
             if (!maxon::ParseConfigArgument(a)) options.error = "not a configuration value: " + a;
         }
@@ -84,6 +111,15 @@ int RunHost(const HostOptions& options) {
     if (!options.error.empty()) {
         Complain(options.error);
         return 2;
+    }
+    if (!options.dialog_script.empty()) {
+        const std::string error =
+            LoadHostDialogScript(options.dialog_script,
+                                 {options.scene, options.dialog_script, options.save_scene, options.render});
+        if (!error.empty()) {
+            Complain(error);
+            return 2;
+        }
     }
     maxon::SetMainThread();
     maxon::SetOutputEcho(true);
@@ -152,6 +188,7 @@ int RunHost(const HostOptions& options) {
     message(cinema::kMessageProgramStarted, nullptr);
 
     maxon::RunUntilIdle();
+    std::string command_error = options.command != 0 ? RunHostCommand(options.command) : std::string();
     // The module's background jobs may still queue work for the main thread: run it while waiting.
     const auto give_up =
         std::chrono::steady_clock::now() + std::chrono::seconds(options.background_wait_seconds);
@@ -168,8 +205,14 @@ int RunHost(const HostOptions& options) {
     // A plugin job that failed (a projector whose model the catalogue does not know, say) leaves the scene
     // unrendered and unsaved.
     int exit_code = cinema::ProgramExitCode();
+    if (command_error.empty() && !options.dialog_script.empty())
+        command_error = DialogScriptOutcome(options.dialog_script);
+    if (!command_error.empty()) {
+        Complain(command_error);
+        if (exit_code == 0) exit_code = 2;
+    }
     if (exit_code != 0 && (!options.render.empty() || !options.save_scene.empty()))
-        Complain("the scene is neither rendered nor saved: the plugin's run failed (exit code " +
+        Complain("the scene is neither rendered nor saved: the run failed (exit code " +
                  std::to_string(exit_code) + ")");
     if (exit_code == 0 && !options.render.empty()) {
         const std::string error = RenderDocumentToPng(cinema::GetActiveDocument(), options.render);

@@ -21,23 +21,26 @@ struct HostOptions {
     bool evaluate = false;          // evaluate the opened scene before the module gets the command line
     std::string render;             // a PNG file to render the scene's camera into
     std::string save_scene;         // where to save the active document when the run ends
+    int command = 0;                // a registered command run on the active document after the start
+    std::string dialog_script;      // the steps of the dialogs the run opens
     std::vector<std::string> args;  // the whole command line, handed to the module as its arguments
     std::string error;              // set when the command line cannot be used
 };
 
 // Reads the host's own switches: "-plugin_root DIR", "-diagnostic", "-background_wait SECONDS" (0 to 86400),
 // "-open FILE" (a scene opened and evaluated), "-scene FILE" (a scene opened as it is), "-render FILE.png",
-// "-save FILE" or "-save_scene FILE", and "g_name=value" configuration values. A render needs a scene, a PNG
-// path and another file than the scene. Every argument, the host's own included, is kept for the module's
-// command-line message.
+// "-save FILE" or "-save_scene FILE", "-command ID" (a positive identifier), "-dialog_script FILE" and
+// "g_name=value" configuration values. A render needs a scene, a PNG path and another file than the scene.
+// Every argument, the host's own included, is kept for the module's command-line message.
 HostOptions ParseHostArguments(const std::vector<std::string>& argv, const std::string& default_root);
 
-// Loads the module and runs it: initialise, resource message, start, the scene (when given, evaluated for
-// "-open"), command line, program started, the main-thread jobs and timers until none is left and the
-// module's background jobs have ended (at most the background wait; then a warning), the scene rendered
-// and saved (when asked and no plugin job failed), end of activity, end. Answers the process exit code: 0 on
-// success, 2 when the command line or the module cannot be used, 3 when the module refuses the host, 4 when
-// it does not start, 5 when the scene cannot be opened or saved, 6 when the render fails, or the exit code a
+// Loads the module and runs it: the dialog script read, initialise, resource message, start, the scene
+// (when given, evaluated for "-open"), command line, program started, the command (its dialogs following the
+// script), the main-thread jobs and timers until none is left and the module's background jobs have ended
+// (at most the background wait; then a warning), the scene rendered and saved (when asked and nothing
+// failed), end of activity, end. Answers the process exit code: 0 on success, 2 when the command line, the
+// module, the command or the dialog script cannot be used, 3 when the module refuses the host, 4 when it
+// does not start, 5 when the scene cannot be opened or saved, 6 when the render fails, or the exit code a
 // plugin job set.
 int RunHost(const HostOptions& options);
 

@@ -57,6 +57,11 @@ const DialogGadget* CDialog::FindGadget(Int32 id) const {
     return nullptr;
 }
 
+void CDialog::ClearLayout() {
+    border_ = {};
+    gadgets_.clear();
+}
+
 void CDialog::ClearMessages() {
     parent_messages_.clear();
     received_messages_.clear();

@@ -77,6 +77,35 @@ TEST(HostProgram, RefusesSceneSwitchesItCannotHonour) {
     }
 }
 
+TEST(HostProgram, ReadsTheCommandAndDialogScriptSwitches) {
+    const HostOptions o =
+        ParseHostArguments({"halyx-host", "-command", "1068745", "-dialog_script", "pick.json"}, "/d");
+    EXPECT_TRUE(o.error.empty()) << o.error;
+    EXPECT_EQ(o.command, 1068745);
+    EXPECT_EQ(o.dialog_script, "pick.json");
+    EXPECT_EQ(ParseHostArguments({"halyx-host"}, "/d").command, 0);
+    const std::string needs_id = "-command needs a command identifier (a number above 0)";
+    const struct {
+        std::vector<std::string> argv;
+        std::string error;
+    } rows[] = {
+        {{"-command"}, needs_id},
+        {{"-command", "x"}, needs_id},
+        {{"-command", "0"}, needs_id},
+        {{"-command", "-3"}, needs_id},
+        {{"-command", "12x"}, needs_id},
+        {{"-command", "99999999999"}, needs_id},
+        {{"-command", ""}, needs_id},
+        {{"-dialog_script"}, "-dialog_script needs a file"},
+        {{"-dialog_script", ""}, "-dialog_script needs a file"},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> argv = {"halyx-host"};
+        argv.insert(argv.end(), row.argv.begin(), row.argv.end());
+        EXPECT_EQ(ParseHostArguments(argv, "/d").error, row.error) << row.argv.back();
+    }
+}
+
 TEST(HostProgram, MissingModuleIsAnError) {
     const auto empty =
         std::filesystem::temp_directory_path() / ("halyx-host-empty-root-" + std::to_string(::getpid()));
@@ -150,6 +179,61 @@ TEST(HostProgram, WaitsForTheModulesBackgroundJobsBeforeItEndsTheModule) {
               (std::vector<std::string>{"message 1001", "end"}));
     EXPECT_NE(hurried.output.find("the plugin's background work did not end within 0 s"), std::string::npos)
         << hurried.output;
+}
+
+TEST(HostProgram, RunsACommandWhoseDialogFollowsTheScript) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("halyx-host-command-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto write = [&folder](const std::string& name, const std::string& text) {
+        std::ofstream(folder / name) << text;
+        return "'" + (folder / name).string() + "'";
+    };
+    const std::string saved = (folder / "out.json").string();
+    const std::string script =
+        write("type.json", R"({"dialogs": [{"id": 5, "steps": [{"type": "ab"}, {"key": "enter"}]}]})");
+    const StandInRun run =
+        RunStandIn("dialog", "-command 5 -dialog_script " + script + " -save '" + saved + "'");
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(run.calls, (std::vector<std::string>{"initialise", "message 1", "start", "message 1002 argc 9",
+                                                   "message 450000215", "typed a", "typed ab", "enter",
+                                                   "dialog closed", "message 1001", "end"}));
+    EXPECT_TRUE(std::filesystem::exists(saved));
+    std::filesystem::remove(saved);
+
+    // What fails the run: nothing is saved and the program answers 2.
+    const std::string shot = (folder / "shot.png").string();
+    const struct {
+        std::string arguments;
+        std::string output;
+        bool module_loaded;
+        std::string save;
+    } rows[] = {
+        {"-command 5 -dialog_script " + write("broken.json", "{\"dialogs\": ["),
+         "the dialog script does not read: ", false, saved},
+        {"-command 5 -dialog_script " +
+             write("self.png", R"({"dialogs": [{"id": 5, "steps": [{"snapshot": ")" +
+                                   (folder / "self.png").string() + R"("}]}]})"),
+         "(snapshot): " + (folder / "self.png").string() + " would write over", false, saved},
+        {"-command 5 -dialog_script " +
+             write("over.json", R"({"dialogs": [{"id": 5, "steps": [{"snapshot": ")" + shot + R"("}]}]})"),
+         "would write over " + shot, false, shot},
+        {"-command 6", "-command 6: no command of that identifier is registered", true, saved},
+        {"-command 5 -dialog_script " +
+             write("lacks.json", R"({"dialogs": [{"id": 5, "steps": [{"type": "x", "gadget": 9}]}]})"),
+         "lacks.json: dialogs[0].steps[0] (type): the dialog has no edit text 9", true, saved},
+        {"-command 5 -dialog_script " +
+             write("other.json", R"({"dialogs": [{"id": 8, "steps": [{"close": true}]}]})"),
+         "other.json: 1 step was not used (no dialog took them)", true, saved},
+    };
+    for (const auto& row : rows) {
+        const StandInRun failed = RunStandIn("dialog", row.arguments + " -save '" + row.save + "'");
+        EXPECT_EQ(failed.exit_code, 2) << row.arguments << "\n" << failed.output;
+        EXPECT_NE(failed.output.find(row.output), std::string::npos) << failed.output;
+        EXPECT_EQ(!failed.calls.empty(), row.module_loaded) << row.arguments;
+        EXPECT_FALSE(std::filesystem::exists(row.save)) << row.arguments;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

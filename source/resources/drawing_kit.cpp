@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/interface_colours.h"
-
 namespace cinema {
 
 namespace {
 
 constexpr const char* kEllipsis = "...";
-const Vector kAccent(0.184, 0.498, 0.847);
 
 void Row(GeUserArea* area, Int32 x1, Int32 x2, Int32 y) {
     area->FillRectangle(x1, y, x2, y);
@@ -134,47 +131,6 @@ void StrokeRectCutCorners(GeUserArea* area, Int32 x, Int32 y, Int32 width, Int32
     area->FillRectangle(x + 1, y + height - 1, x + width - 2, y + height - 1);
     area->FillRectangle(x, y + 1, x, y + height - 2);
     area->FillRectangle(x + width - 1, y + 1, x + width - 1, y + height - 2);
-}
-
-void SearchUserArea::LoadPalette() {
-    Int32 r = 0, g = 0, b = 0;
-    const Vector base = GetInterfaceColour(kInterfaceColourBackground, r, g, b)
-                            ? Vector(r, g, b) * (1.0 / 255.0)
-                            : Vector(0.145, 0.145, 0.145);
-    const bool dark = base.x + base.y + base.z < 1.5;
-    Vector ink = GetInterfaceColour(kInterfaceColourText, r, g, b) ? Vector(r, g, b) * (0.5 / 255.0)
-                                                                   : Vector(0.447, 0.447, 0.451);
-    if (dark) ink += Vector(0.5, 0.5, 0.5);
-    SearchPalette& p = palette_;
-    p.dark = dark;
-    p.base = base;
-    p.textBase = ink;
-    p.panel = base * (dark ? 0.8 : 0.91);
-    p.deep = base * (dark ? 0.6 : 0.83);
-    p.stripe = Mix(0.95, base, 0.05, ink);
-    p.hoverFill = Mix(0.89, base, 0.11, ink);
-    p.rule = Mix(0.87, base, 0.13, ink);
-    p.text = Mix(0.04, base, 0.96, ink);
-    p.heading = Mix(0.12, base, 0.88, ink);
-    p.dimText = Mix(0.25, base, 0.75, ink);
-    p.faintText = Mix(0.58, base, 0.42, ink);
-    p.selection = Mix(0.8, base, 0.2, kAccent);
-    p.hover = Mix(0.9, base, 0.1, kAccent);
-}
-
-Int32 SearchUserArea::DrawPill(Int32 x, Int32 centre_y, const std::string& text, const Vector& fill,
-                               const Vector& outline, const Vector& text_colour, Int32 margin,
-                               Int32 extra_width) {
-    const Int32 w = TextWidth(this, text);
-    const Int32 h = FontHeight() + 8;
-    const Int32 top = centre_y - h / 2;
-    const Int32 width = extra_width + 2 * margin + w;
-    const Int32 radius = std::min(h / 3, 4);
-    FillRoundedRect(this, x, top, width, h, radius, fill);
-    StrokeRoundedRect(this, x, top, width, h, radius, outline);
-    SetTextColours(text_colour, fill);
-    DrawText(String(text), x + margin, top + 4, 0);
-    return x + width;
 }
 
 }  // namespace cinema

@@ -1,6 +1,6 @@
 // The drawing kit of the plugin's user areas: pixel-exact shapes built from one-pixel rows, UTF-8 text
-// drawing and measuring, shortening of a text with "...", and the palette and pill of the search window's
-// areas. Colours are 0 to 1 per channel; coordinates are pixels of the area, y downwards.
+// drawing and measuring, and shortening of a text with "...". Colours are 0 to 1 per channel; coordinates
+// are pixels of the area, y downwards.
 #pragma once
 
 #include <string>
@@ -30,38 +30,5 @@ void StrokeRoundedRect(GeUserArea* area, Int32 x, Int32 y, Int32 width, Int32 he
 void FillRectCutCorners(GeUserArea* area, Int32 x, Int32 y, Int32 width, Int32 height, const Vector& colour);
 void StrokeRectCutCorners(GeUserArea* area, Int32 x, Int32 y, Int32 width, Int32 height,
                           const Vector& colour);
-
-// The colours of the search window's areas, derived from the host's theme.
-struct SearchPalette {
-    Vector base;
-    Vector textBase;
-    Vector panel;
-    Vector deep;
-    Vector stripe;
-    Vector hoverFill;
-    Vector rule;
-    Vector text;
-    Vector heading;
-    Vector dimText;
-    Vector faintText;
-    Vector selection;
-    Vector hover;
-    bool dark = true;
-};
-
-// The common base of the search window's user areas.
-class SearchUserArea : public GeUserArea {
-public:
-    // Refills the palette from the host's interface colours; called at the start of every drawing.
-    void LoadPalette();
-    const SearchPalette& Palette() const { return palette_; }
-
-    // A rounded pill around the text, vertically centred on `centre_y`; answers its right edge.
-    Int32 DrawPill(Int32 x, Int32 centre_y, const std::string& text, const Vector& fill,
-                   const Vector& outline, const Vector& text_colour, Int32 margin, Int32 extra_width);
-
-protected:
-    SearchPalette palette_;
-};
 
 }  // namespace cinema

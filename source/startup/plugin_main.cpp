@@ -49,6 +49,7 @@ std::span<const RegistrationStep> RegistrationSequence() {
         {8, "RegisterFrameObject", &RegisterFrameObject},
         {9, "RegisterSondeObject", &RegisterSondeObject},
         {10, "RegisterProjectorBuilderObject", &RegisterProjectorBuilderObject},
+        {11, "RegisterCatalogCommand", &RegisterCatalogCommand},
         {13, "RegisterForceDatabaseUpdateCommand", &RegisterForceDatabaseUpdateCommand},
         {15, "RegisterTestPatternShader", &RegisterTestPatternShader},
         {16, "RegisterProjectorTextureShader", &RegisterProjectorTextureShader},

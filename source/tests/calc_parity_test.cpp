@@ -535,7 +535,8 @@ TEST(ParityLotTable, LotsStandInTheFixedOrder) {
         ASSERT_NE(at, order.end()) << lot.name << " is out of order or no lot";
         next = static_cast<std::size_t>(at - order.begin()) + 1;
     }
-    for (const char* lot : {"adapter", "L1", "L2", "L3", "L4", "L5", "L6", "L8", "L11", "L14", "L17", "L18"})
+    for (const char* lot : {"adapter", "L1", "L2", "L3", "L4", "L5", "L6", "L8", "L11", "L12", "L13", "L14",
+                            "L15", "L17", "L18"})
         EXPECT_NE(FindParityLot(ParityLots(), lot), nullptr) << lot;
 }
 

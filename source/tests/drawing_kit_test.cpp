@@ -1,4 +1,5 @@
 #include "resources/drawing_kit.h"
+#include "ui/search/search_user_area.h"
 
 #include <gtest/gtest.h>
 

@@ -151,8 +151,10 @@ TEST_F(SearchEvaluation, TheSelectionIsKeptOnlyWhileItsModelPasses) {
     RunSearchQuery(state, "zoom");
     EXPECT_EQ(state.selectedModelId, 2);
     EXPECT_EQ(state.selectedLensId, 103);
-    EXPECT_EQ(state.lensRows.size(), 1u);
-    EXPECT_EQ(state.accessoryRows.size(), 1u);
+    // The kept model's rows are rebuilt from the catalogue: its one lens, and no accessory.
+    ASSERT_EQ(state.lensRows.size(), 1u);
+    EXPECT_EQ(state.lensRows[0].name, "Long zoom");
+    EXPECT_TRUE(state.accessoryRows.empty());
 
     RunSearchQuery(state, "brand=aldrion");
     EXPECT_EQ(MatchIds(state), (Ids{1, 4}));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/container.h"
+#include "host/dialog_layout.h"
 #include "host/plugins.h"
 #include "host/types.h"
 
@@ -27,9 +28,6 @@ inline constexpr Int32 BFM_ACTION_ID = FourCharCode('m', 'e', 'i', 'd');
 inline constexpr Int32 BFM_ACTION_VALUE = FourCharCode('m', 'e', 'v', 'a');
 inline constexpr Int32 BFM_ACTION_INDRAG = FourCharCode('m', 'e', 'd', 'r');
 
-// Layout flags of gadgets: scale and fit horizontally, and vertically.
-inline constexpr Int32 BFH_SCALEFIT = 56;
-inline constexpr Int32 BFV_SCALEFIT = 7;
 // Flags of attached user areas: the area receives core messages.
 inline constexpr Int32 USERAREAFLAGS_COREMESSAGE = 4;
 
@@ -84,17 +82,19 @@ public:
     // handling takes the message and answers 0.
     virtual Int32 Message(const BaseContainer& msg, BaseContainer& result);
 
-    // Layout calls, effective inside CreateLayout.
-    bool GroupBorderSpace(Int32 left, Int32 top, Int32 right, Int32 bottom);
+    // Layout calls, effective inside CreateLayout (a full dialog, dialog.h, lays them out in its groups).
+    virtual bool GroupBorderSpace(Int32 left, Int32 top, Int32 right, Int32 bottom);
     // False when the identifier is taken.
-    bool AddUserArea(Int32 id, Int32 flags, Int32 min_width = 0, Int32 min_height = 0);
+    virtual bool AddUserArea(Int32 id, Int32 flags, Int32 min_width = 0, Int32 min_height = 0);
     // Attaches the area to the user-area gadget `id`; false when there is none.
     bool AttachUserArea(GeUserArea& area, Int32 id, Int32 user_area_flags);
     // Hands the message to the parent (the attribute manager), which records it.
     bool SendParentMessage(const BaseContainer& msg);
     // Gives the keyboard focus to the gadget's user area; false when the gadget has none.
-    bool Activate(Int32 id);
+    virtual bool Activate(Int32 id);
 
+    // Host side: forgets the layout (a dialog that opens again builds it anew).
+    void ClearLayout();
     // Host side: the recorded layout and messages.
     const std::array<Int32, 4>& BorderSpace() const { return border_; }
     const std::vector<DialogGadget>& Gadgets() const { return gadgets_; }

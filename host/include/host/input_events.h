@@ -15,9 +15,9 @@ namespace cinema {
 
 // An input event: its device, channel (mouse button or key code), qualifier bits, position, double-click
 // flag, typed text and value (1 while a button is held).
-inline constexpr Int32 BFM_INPUT = FourCharCode('I', 'n', 'p', 't');
-inline constexpr Int32 BFM_INPUT_DEVICE = FourCharCode('i', 'd', 'e', 'v');
-inline constexpr Int32 BFM_INPUT_CHANNEL = FourCharCode('i', 'c', 'h', 'n');
+inline constexpr Int32 BFM_INPUT = FourCharCode('b', 'I', 'P', 'N');
+inline constexpr Int32 BFM_INPUT_DEVICE = FourCharCode('i', 'p', 'd', 'v');
+inline constexpr Int32 BFM_INPUT_CHANNEL = FourCharCode('i', 'p', 'c', 'a');
 inline constexpr Int32 BFM_INPUT_QUALIFIER = FourCharCode('i', 'q', 'u', 'a');
 inline constexpr Int32 BFM_INPUT_X = FourCharCode('i', 'p', 'o', 'x');
 inline constexpr Int32 BFM_INPUT_Y = FourCharCode('i', 'p', 'o', 'y');
@@ -26,7 +26,7 @@ inline constexpr Int32 BFM_INPUT_ASC = FourCharCode('i', 'a', 's', 'c');
 inline constexpr Int32 BFM_INPUT_VALUE = FourCharCode('i', 'v', 'a', 'l');
 
 inline constexpr Int32 BFM_INPUT_MOUSE = FourCharCode('m', 'o', 'u', 's');
-inline constexpr Int32 BFM_INPUT_KEYBOARD = FourCharCode('k', 'b', 'r', 'd');
+inline constexpr Int32 BFM_INPUT_KEYBOARD = FourCharCode('k', 'e', 'y', 'b');
 inline constexpr Int32 BFM_INPUT_MOUSELEFT = 1;
 inline constexpr Int32 BFM_INPUT_MOUSERIGHT = 2;
 inline constexpr Int32 BFM_INPUT_MOUSEMIDDLE = 3;

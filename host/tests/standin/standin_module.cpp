@@ -1,7 +1,8 @@
 // A stand-in plugin module for the host program's tests: it writes every call of its entry function to the
 // file named by HALYX_STANDIN_LOG, one line each, and behaves as HALYX_STANDIN_MODE asks: "refuse" refuses
 // the host at initialisation, "no_start" fails its start, "background" starts a background job at the
-// program start that reports back through the main thread half a second later.
+// program start that reports back through the main thread half a second later, "dialog" registers command
+// 5, a modal dialog (id 5) with an edit text 1000 that logs every change and closes on Enter.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -10,8 +11,11 @@
 #include <thread>
 
 #include "host/background.h"
+#include "host/dialog.h"
+#include "host/input_events.h"
 #include "host/jobs.h"
 #include "host/module.h"
+#include "host/plugins.h"
 
 namespace {
 
@@ -25,6 +29,32 @@ std::string Mode() {
     return mode ? mode : "";
 }
 
+class FieldDialog : public cinema::GeDialog {
+public:
+    bool CreateLayout() override { return AddEditText(1000, cinema::BFH_SCALEFIT, 200); }
+    bool InitValues() override { return Activate(1000); }
+    bool Command(cinema::Int32 id, const cinema::BaseContainer& msg) override {
+        Log("typed " + msg.GetString(cinema::BFM_ACTION_VALUE).Utf8());
+        return true;
+    }
+    cinema::Int32 Message(const cinema::BaseContainer& msg, cinema::BaseContainer& result) override {
+        if (msg.GetId() != cinema::BFM_INPUT || msg.GetInt32(cinema::BFM_INPUT_CHANNEL) != cinema::KEY_ENTER)
+            return GeDialog::Message(msg, result);
+        Log("enter");
+        Close();
+        return 1;
+    }
+};
+
+class DialogCommand : public cinema::CommandData {
+public:
+    bool Execute(cinema::BaseDocument*) override {
+        FieldDialog dialog;
+        Log(dialog.Open(cinema::DLG_TYPE::MODAL, 5, -1, -1, 300, 100) ? "dialog closed" : "dialog refused");
+        return true;
+    }
+};
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) std::int32_t c4d_main(std::int32_t action, void* p1,
@@ -36,6 +66,8 @@ extern "C" __attribute__((visibility("default"))) std::int32_t c4d_main(std::int
             return Mode() == "refuse" ? -3 : 1;
         case kActionStart:
             Log("start");
+            if (Mode() == "dialog")
+                cinema::RegisterCommandPlugin(5, "Field", 0, nullptr, "", new DialogCommand());
             return Mode() == "no_start" ? 0 : 1;
         case kActionEnd:
             Log("end");

@@ -115,25 +115,49 @@ bool FillResolvedProjectorFromDatabase(const BaseObject* object, ResolvedProject
     return FillResolvedProjectorFromDatabase(object ? object->GetDataInstance() : nullptr, record, database);
 }
 
+namespace {
+
+// The pick resets over the container `bc`, each change made through the writers (which write only what
+// differs); one rule for a projector object and for a bare container.
+template <typename WriteInt32, typename WriteBool, typename WriteFloat>
+bool ApplyModelPickResetsWith(const BaseContainer& bc, const common_ketra::ProjectorDatabase* database,
+                              bool reset_choices, WriteInt32 write_int32, WriteBool write_bool,
+                              WriteFloat write_float) {
+    common_ketra::ModelPickResult pick;
+    if (database != nullptr && bc.GetInt32(kProjectorKind) == kCatalogueProjector) {
+        pick = database->ResolveThrowRatio(bc.GetInt32(kProjectorModel), bc.GetInt32(kProjectorLens), 0.0);
+    }
+    if (reset_choices) {
+        if (common_ketra::AccessoryIdFromFrameChoice(bc.GetInt32(kFrameChoice)) > 0)
+            write_int32(kFrameChoice, 0);
+        write_int32(kHandAccessory, 0);
+        write_bool(kProjectorQuadPixel, false);
+    }
+    if (!pick.relation_found) return false;
+    write_float(kProjectorThrowRatio, pick.throw_ratio);
+    write_int32(kProjectorLens, pick.lens_id);
+    return true;
+}
+
+}  // namespace
+
 bool ApplyModelPickResets(BaseObject* object, const common_ketra::ProjectorDatabase* database,
                           bool reset_choices) {
     const BaseContainer* bc = object ? object->GetDataInstance() : nullptr;
     if (bc == nullptr) return false;
-    common_ketra::ModelPickResult pick;
-    if (database != nullptr && bc->GetInt32(kProjectorKind) == kCatalogueProjector) {
-        pick = database->ResolveThrowRatio(bc->GetInt32(kProjectorModel), bc->GetInt32(kProjectorLens), 0.0);
-    }
-    if (reset_choices) {
-        if (common_ketra::AccessoryIdFromFrameChoice(bc->GetInt32(kFrameChoice)) > 0) {
-            SetInt32Parameter(*object, *bc, kFrameChoice, 0);
-        }
-        SetInt32Parameter(*object, *bc, kHandAccessory, 0);
-        SetBoolParameter(*object, *bc, kProjectorQuadPixel, false);
-    }
-    if (!pick.relation_found) return false;
-    SetFloatParameter(*object, *bc, kProjectorThrowRatio, pick.throw_ratio);
-    SetInt32Parameter(*object, *bc, kProjectorLens, pick.lens_id);
-    return true;
+    return ApplyModelPickResetsWith(
+        *bc, database, reset_choices,
+        [&](Int32 id, Int32 value) { SetInt32Parameter(*object, *bc, id, value); },
+        [&](Int32 id, bool value) { SetBoolParameter(*object, *bc, id, value); },
+        [&](Int32 id, Float value) { SetFloatParameter(*object, *bc, id, value); });
+}
+
+bool ApplyModelPickResets(BaseContainer& container, const common_ketra::ProjectorDatabase* database,
+                          bool reset_choices) {
+    return ApplyModelPickResetsWith(
+        container, database, reset_choices, [&](Int32 id, Int32 value) { container.SetInt32(id, value); },
+        [&](Int32 id, bool value) { container.SetBool(id, value); },
+        [&](Int32 id, Float value) { container.SetFloat(id, value); });
 }
 
 }  // namespace cinema

@@ -26,5 +26,8 @@ bool FillResolvedProjectorFromDatabase(const BaseObject* object, ResolvedProject
 // thread only.
 bool ApplyModelPickResets(BaseObject* object, const common_ketra::ProjectorDatabase* database,
                           bool reset_choices);
+// The same rule on a bare parameter container (a scratch projector's), written directly.
+bool ApplyModelPickResets(BaseContainer& container, const common_ketra::ProjectorDatabase* database,
+                          bool reset_choices);
 
 }  // namespace cinema

@@ -13,6 +13,7 @@ enum ProjectorParam : Int32 {
     kProjectorModel = 1002,      // catalogue IdProjector; 0 or less: none
     kProjectorLens = 1003,       // catalogue IdLens; 0 or less: none
     kProjectorLensCover = 1004,  // text: how many of the model's lenses cover the throw ratio
+    kProjectorShownName = 1005,  // text: the name given, the automatic name the object last took
     kProjectorPlacementMode = 1010,
     kProjectorCalcMode = 2001,  // 1 screen width, 2 throw distance, 3 pixel size, 4 illuminance
     kProjectorScreenWidth = 2002,

@@ -6,6 +6,7 @@
 
 #include "db/catalogue_json.h"
 #include "ui/search/query_texts.h"
+#include "ui/search/spec_sheet.h"
 #include "util/text.h"
 
 namespace cinema {
@@ -231,20 +232,23 @@ std::vector<QueryTerm> RunSearchQuery(SearchState& state, std::string_view line)
         }
     }
 
-    // The selection, kept while its model passes (its lens and accessory rows are rebuilt from it), else
-    // none.
+    // The selection, kept while its model passes, with its lens and accessory rows rebuilt for the new free
+    // words; else none.
     const bool selectionPasses = std::any_of(
         state.matches.begin(), state.matches.end(),
         [&state](const ProjectorRecord* model) { return model->IdProjector == state.selectedModelId; });
-    if (!selectionPasses) {
+    if (selectionPasses) {
+        BuildLensRows(state, state.selectedModelId);
+        BuildAccessoryRows(state, state.selectedModelId, state.selectedLensId);
+    } else {
         state.selectedModelId = 0;
         state.selectedLensId = 0;
         state.lensRows.clear();
         state.accessoryRows.clear();
     }
 
-    // The kept model's lens and accessory rows, the result table, the filter gadgets (from the terms), the
-    // datasheet and the add button follow from here.
+    // The result table, the filter gadgets (from the terms), the datasheet and the add button follow from
+    // here.
     return std::move(query.terms);
 }
 

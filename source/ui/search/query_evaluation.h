@@ -58,8 +58,8 @@ bool ModelMatchesQuery(const common_ketra::ProjectorDatabase& database,
                        const common_ketra::ProjectorRecord& model, const SearchQuery& query);
 
 // Runs the line on the window's record: rebuilds its chips, free words and matches, and keeps the selection
-// only while its model still matches (otherwise both ids become 0 and the lens and accessory rows are
-// emptied). Answers the terms of the line.
+// only while its model still matches, rebuilding its lens and accessory rows (otherwise both ids become 0
+// and those rows are emptied). Answers the terms of the line.
 std::vector<QueryTerm> RunSearchQuery(SearchState& state, std::string_view line);
 
 // The text a Text field (0..9) compares against; empty for other ids and for rows the catalogue lacks.

@@ -1,0 +1,78 @@
+// Dialog scripts: what the user does in the host's dialogs, scripted. Steps are queued per dialog identifier
+// and taken in order by the dialogs of that identifier while they are open (dialog.h); a modal dialog whose
+// steps run out closes as by its close box. A step that cannot be done (a gadget the dialog lacks, a row the
+// list does not show, a snapshot that cannot be written) fails the script: its text names the step, and every
+// step still queued is dropped.
+//
+// The host program reads a script file (-dialog_script FILE):
+//   {"dialogs": [{"id": 1068745, "steps": [STEP, ...]}, ...]}
+// with the steps {"type": "text"} (typed into the edit text that has the focus, or into "gadget"),
+// {"key": "up" | "down" | "enter"} (optionally in "gadget"), {"press": ROW} (a left mouse press on the shown
+// row ROW, counted from 0, of the dialog's first tree view or of "gadget"; "right": true for the right
+// button), {"command": ID} (the command of a gadget of the dialog or IDC_OK/IDC_CANCEL), {"snapshot":
+// "FILE.png"} (the whole dialog drawn into a PNG, written beside the file and moved into place) and
+// {"close": true} (the close box).
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/types.h"
+
+namespace cinema {
+
+enum class DialogStepKind { Type, Key, Press, Command, Snapshot, Close };
+enum class DialogStepKey { Up, Down, Enter };
+
+struct DialogStep {
+    DialogStepKind kind = DialogStepKind::Close;
+    std::string text;  // Type: the text typed; Snapshot: the PNG file
+    DialogStepKey key = DialogStepKey::Enter;
+    Int32 row = 0;       // Press
+    bool right = false;  // Press: the right mouse button
+    Int32 gadget = 0;    // Type, Key, Press: the gadget (0: as the step says); Command: the command id
+    std::string where;   // the step's place in its script ("dialogs[0].steps[2]"); set when empty
+};
+
+// The name of the step's kind ("type", "key", ...).
+const char* DialogStepName(DialogStepKind kind);
+
+// The scripts' bounds: a script file of at most 1 MiB, nested at most 256 levels deep.
+inline constexpr std::size_t kMaxDialogScriptBytes = std::size_t(1) << 20;
+inline constexpr int kMaxDialogScriptDepth = 256;
+
+struct DialogScript {
+    struct Dialog {
+        Int32 id = 0;
+        std::vector<DialogStep> steps;
+    };
+    std::vector<Dialog> dialogs;
+};
+
+// Reads a script's text; false with the reason, naming the element that does not read
+// ("dialogs[0].steps[3].key: ..."), for malformed JSON, an unknown member or step, a value of the wrong kind,
+// a snapshot that is not a .png file, or a text nested too deep.
+bool ParseDialogScript(std::string_view text, DialogScript& script, std::string& error);
+// The same from a file, refused above kMaxDialogScriptBytes before it is read.
+bool LoadDialogScript(const std::filesystem::path& file, DialogScript& script, std::string& error);
+
+// Queues the steps for the dialog `dialog_id` (after the steps already queued for it).
+void ScriptDialog(Int32 dialog_id, std::vector<DialogStep> steps);
+void ScriptDialogs(const DialogScript& script);
+// Host side: the next step queued for the dialog, if any.
+std::optional<DialogStep> TakeDialogStep(Int32 dialog_id);
+// Steps still queued, over every dialog.
+std::size_t PendingDialogSteps();
+// Records the failure of a step ("dialogs[0].steps[2] (press): the tree view shows no row 7") and drops
+// every queued step; the first failure is kept.
+void FailDialogScript(const DialogStep& step, const std::string& reason);
+// The first failure since the last reset; empty when none.
+std::string DialogScriptFailure();
+// Forgets the queued steps and the failure (tests).
+void ResetDialogScripts();
+
+}  // namespace cinema

@@ -1,0 +1,179 @@
+#include "host/dialog_script.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../../common_ketra/tests/text_mutations.h"
+#include "dialog_script_checks.h"
+#include "halyx_build_paths.h"
+
+namespace cinema {
+namespace {
+
+class DialogScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetDialogScripts(); }
+    void TearDown() override { ResetDialogScripts(); }
+};
+
+TEST_F(DialogScriptTest, ReadsEveryStep) {
+    DialogScript script;
+    std::string error;
+    ASSERT_TRUE(ParseDialogScript(R"({"dialogs": [
+        {"id": 1068745, "steps": [{"type": "orvel 8"}, {"type": "x", "gadget": 1000}, {"key": "down"},
+                                  {"key": "enter", "gadget": 1000}, {"press": 2}, {"press": 0, "right": true},
+                                  {"command": 1}, {"snapshot": "a.PNG"}, {"close": true}]},
+        {"id": 7, "steps": []}]})",
+                                  script, error))
+        << error;
+    ASSERT_EQ(script.dialogs.size(), 2u);
+    EXPECT_EQ(script.dialogs[0].id, 1068745);
+    EXPECT_EQ(script.dialogs[1].id, 7);
+    const std::vector<DialogStep>& s = script.dialogs[0].steps;
+    ASSERT_EQ(s.size(), 9u);
+    EXPECT_EQ(s[0].kind, DialogStepKind::Type);
+    EXPECT_EQ(s[0].text, "orvel 8");
+    EXPECT_EQ(s[0].gadget, 0);
+    EXPECT_EQ(s[1].gadget, 1000);
+    EXPECT_EQ(s[2].key, DialogStepKey::Down);
+    EXPECT_EQ(s[3].key, DialogStepKey::Enter);
+    EXPECT_EQ(s[3].gadget, 1000);
+    EXPECT_EQ(s[4].kind, DialogStepKind::Press);
+    EXPECT_EQ(s[4].row, 2);
+    EXPECT_FALSE(s[4].right);
+    EXPECT_TRUE(s[5].right);
+    EXPECT_EQ(s[6].kind, DialogStepKind::Command);
+    EXPECT_EQ(s[6].gadget, 1);
+    EXPECT_EQ(s[7].text, "a.PNG");
+    EXPECT_EQ(s[8].kind, DialogStepKind::Close);
+    EXPECT_EQ(s[4].where, "dialogs[0].steps[4]");
+
+    // Queued per dialog, taken in order.
+    ScriptDialogs(script);
+    EXPECT_EQ(PendingDialogSteps(), 9u);
+    EXPECT_FALSE(TakeDialogStep(7).has_value());
+    EXPECT_EQ(TakeDialogStep(1068745)->text, "orvel 8");
+    EXPECT_EQ(TakeDialogStep(1068745)->text, "x");
+    EXPECT_EQ(PendingDialogSteps(), 7u);
+}
+
+TEST_F(DialogScriptTest, AScriptThatDoesNotReadNamesTheStep) {
+    const struct {
+        std::string text;
+        std::string error;
+    } rows[] = {
+        {R"([])", "a dialog script is a JSON object"},
+        {R"({"dialogs": {}})", "dialogs: a list of dialogs is needed"},
+        {R"({"dialogs": [], "extra": 1})", "extra: unknown member"},
+        {R"({"dialogs": [{"steps": []}]})", "dialogs[0]: the dialog's id is missing"},
+        {R"({"dialogs": [{"id": "x", "steps": []}]})", "dialogs[0].id: a 32-bit integer expected"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"wave": 1}]}]})",
+         "dialogs[0].steps[0]: unknown step: it names none of type, key, press, command, snapshot, close"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"type": "a", "key": "up"}]}]})",
+         "dialogs[0].steps[0]: a step does one thing; it names both type and key"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"type": 3}]}]})", "dialogs[0].steps[0].type: a text expected"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"key": "left"}]}]})",
+         "dialogs[0].steps[0].key: not a key: \"left\" (up, down or enter)"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"type": "a"}, {"press": -1}]}]})",
+         "dialogs[0].steps[1].press: rows are counted from 0"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"snapshot": "a.jpg"}]}]})",
+         "dialogs[0].steps[0].snapshot: a snapshot is written as a .png file"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"close": false}]}]})",
+         "dialogs[0].steps[0].close: close takes true"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"command": 1, "gadget": 2}]}]})",
+         "dialogs[0].steps[0].gadget: unknown member"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"key": "up", "gadget": 0}]}]})",
+         "dialogs[0].steps[0].gadget: gadget identifiers are above 0"},
+        {std::string(300, '[') + std::string(300, ']'), "line 1, column 257: nested deeper than 256 levels"},
+    };
+    for (const auto& row : rows) {
+        DialogScript script;
+        std::string error;
+        EXPECT_FALSE(ParseDialogScript(row.text, script, error)) << row.text;
+        EXPECT_EQ(error.substr(0, row.error.size()), row.error) << row.text;
+        EXPECT_TRUE(script.dialogs.empty());
+    }
+    DialogScript script;
+    std::string error;
+    EXPECT_FALSE(ParseDialogScript("{\"dialogs\": [", script, error));
+    EXPECT_NE(error.find("parse error"), std::string::npos) << error;
+}
+
+TEST_F(DialogScriptTest, FilesAreBoundedAndAFailureDropsTheQueuedSteps) {
+    const std::filesystem::path folder = std::filesystem::path(HALYX_TEST_OUTPUT_DIR) / "dialog-scripts";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path big = folder / "big.json";
+    {
+        std::ofstream out(big);
+        out << R"({"dialogs": [{"id": 1, "steps": [{"type": ")" << std::string(kMaxDialogScriptBytes, 'x')
+            << R"("}]}]})";
+    }
+    DialogScript script;
+    std::string error;
+    EXPECT_FALSE(LoadDialogScript(big, script, error));
+    EXPECT_EQ(error, big.string() + " is larger than 1 MiB");
+    EXPECT_FALSE(LoadDialogScript(folder / "missing.json", script, error));
+    EXPECT_EQ(error.rfind("cannot read ", 0), 0u) << error;
+
+    const std::filesystem::path small = folder / "small.json";
+    std::ofstream(small) << R"({"dialogs": [{"id": 5, "steps": [{"key": "sideways"}]}]})";
+    EXPECT_FALSE(LoadDialogScript(small, script, error));
+    EXPECT_EQ(error,
+              small.string() + ": dialogs[0].steps[0].key: not a key: \"sideways\" (up, down or enter)");
+
+    // Steps queued without a place are named by their dialog and number.
+    DialogStep a;
+    a.kind = DialogStepKind::Type;
+    DialogStep b;
+    b.kind = DialogStepKind::Press;
+    ScriptDialog(5, {a, b});
+    ScriptDialog(6, {a});
+    ASSERT_TRUE(TakeDialogStep(5).has_value());
+    const DialogStep second = *TakeDialogStep(5);
+    EXPECT_EQ(second.where, "dialog 5, step 2");
+    FailDialogScript(second, "no row");
+    FailDialogScript(a, "later failures are not kept");
+    EXPECT_EQ(DialogScriptFailure(), "dialog 5, step 2 (press): no row");
+    EXPECT_EQ(PendingDialogSteps(), 0u);
+    ResetDialogScripts();
+    EXPECT_TRUE(DialogScriptFailure().empty());
+}
+
+// Seeded mutations of scripts through the reader: every property of dialog_script_checks.h must hold. The
+// libFuzzer target fuzz/dialog_script_fuzz.cpp searches the same properties without a bound.
+TEST(DialogScriptRandomInput, MutatedScripts) {
+    const std::vector<std::string> tokens =
+        text_mutations::JsonTokens({"\"dialogs\"", "\"id\"", "\"steps\"", "\"type\"", "\"key\"", "\"press\"",
+                                    "\"command\"", "\"snapshot\"", "\"close\"", "\"gadget\"", "\"right\"",
+                                    "\"up\"", "\"enter\"", "\"a.png\"", "2147483648", "-2147483649"});
+    const std::vector<std::string> seeds = {
+        R"({"dialogs": [{"id": 1068745, "steps": [{"type": "orvel 8"}, {"key": "down", "gadget": 1000},
+            {"press": 2, "right": true}, {"command": 1}, {"snapshot": "a.png"}, {"close": true}]}]})",
+        R"({"dialogs": [{"id": 5, "steps": [{"key": "enter"}]}, {"id": 6, "steps": []}]})",
+    };
+    std::mt19937 rng(20260917u);
+    int accepted = 0;
+    std::set<std::string> refusals;
+    for (int round = 0; round < 4000; ++round) {
+        const std::string text = text_mutations::Mutate(seeds[round % seeds.size()], tokens, rng);
+        std::string message;
+        ASSERT_EQ(dialog_script_checks::DialogScriptTextFault(text, &message), "") << "input: " << text;
+        if (message.empty()) {
+            ++accepted;
+        } else {
+            refusals.insert(message.substr(0, message.find(':')));
+        }
+    }
+    EXPECT_GT(accepted, 20);
+    EXPECT_GE(refusals.size(), 10u);
+    for (const std::string& seed : seeds) EXPECT_EQ(dialog_script_checks::DialogScriptTextFault(seed), "");
+}
+
+}  // namespace
+}  // namespace cinema
