@@ -208,6 +208,9 @@ RENDERRESULT RenderDocument(BaseDocument* document, const BaseContainer& setting
     for (const ActivePost& p : posts)
         keep_fragments |= HasFlag(p.data->GetRenderInfo(p.node), VIDEOPOSTINFO::STOREFRAGMENTS);
 
+    // A pass that fails leaves its object as it was; the render goes on, as the host's does.
+    if ((flags & kRenderFlagsEvaluate) == kRenderFlagsEvaluate)
+        (void)document->ExecutePasses(thread, false, true, true, BUILDFLAGS::INTERNALRENDERER);
     render::Scene scene;
     std::string why;
     if (!render::GatherScene(document, engine, linear, scene, why)) {
@@ -258,6 +261,7 @@ RENDERRESULT RenderDocument(BaseDocument* document, const BaseContainer& setting
         rgba->SetLine(0, y, width, r.rgba.data(), 32, false);
         if (fragments) fragments->SetRow(y, std::move(r.fragments), std::move(r.offsets));
         if (breaker) breaker->RowDone(y);
+        if (thread && thread->TestBreak()) stopped = true;
     };
     if (!maxon::ParallelFor(0, height, row)) {
         for (Int32 y = 0; y < height; ++y) row(y);

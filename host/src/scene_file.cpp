@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "host/base_draw.h"
 #include "host/description.h"
 #include "host/file_io.h"
 #include "host/hyper_file.h"
@@ -702,6 +703,79 @@ bool SaveDocument(BaseDocument* document, const Filename& name, String* error) {
     document->SetDocumentName(name.GetFile());
     document->ClearChanged();
     return true;
+}
+
+namespace {
+
+// The copy's views: as many as the original's, each with its frame, container and editor camera, its scene
+// camera the copy's object at the same element path, and the same one active.
+void CopyViews(BaseDocument& from, BaseDocument& to) {
+    const auto from_paths = scene::ElementPaths(from);
+    std::unordered_map<std::string, UInt64> to_serials;
+    for (const auto& [serial, path] : scene::ElementPaths(to)) to_serials.emplace(path, serial);
+    std::unordered_map<UInt64, BaseObject*> to_objects;
+    std::vector<BaseObject*> stack;
+    for (BaseObject* op = to.GetFirstObject(); op; op = op->GetNext()) stack.push_back(op);
+    while (!stack.empty()) {
+        BaseObject* op = stack.back();
+        stack.pop_back();
+        to_objects.emplace(op->GetNodeSerial(), op);
+        for (BaseObject* child = op->GetDown(); child; child = child->GetNext()) stack.push_back(child);
+    }
+    BaseDraw* active = from.GetActiveBaseDraw();
+    const Int32 count = from.GetBaseDrawCount();
+    for (Int32 i = 0; i < count; ++i) {
+        BaseDraw* source = from.GetBaseDraw(i);
+        BaseDraw* target = i == 0 ? to.GetActiveBaseDraw() : to.AddBaseDraw();
+        Int32 l = 0, t = 0, r = 0, b = 0;
+        source->GetFrame(&l, &t, &r, &b);
+        target->SetFrame(l, t, r, b);
+        if (const BaseContainer* bc = source->GetDataInstance()) target->SetData(*bc);
+        BaseObject* editor = source->GetEditorCamera();
+        BaseObject* editor_copy = target->GetEditorCamera();
+        if (editor && editor_copy) {
+            if (const BaseContainer* bc = editor->GetDataInstance()) editor_copy->SetData(*bc);
+            editor_copy->SetMg(editor->GetMg());
+        }
+        BaseObject* camera_copy = nullptr;
+        if (const BaseObject* camera = source->GetSceneCamera(&from)) {
+            const auto path = from_paths.find(camera->GetNodeSerial());
+            if (path != from_paths.end()) {
+                const auto serial = to_serials.find(path->second);
+                if (serial != to_serials.end()) {
+                    const auto object = to_objects.find(serial->second);
+                    if (object != to_objects.end()) camera_copy = object->second;
+                }
+            }
+        }
+        target->SetSceneCamera(camera_copy);
+        if (source == active) to.SetActiveBaseDraw(target);
+    }
+}
+
+}  // namespace
+
+BaseDocument* BaseDocument::GetClone(Int32 /*flags*/) const {
+    BaseDocument* copy = BaseDocument::Alloc();
+    if (!copy) return nullptr;
+    try {
+        Json root;
+        {
+            const auto paths = scene::ElementPaths(*this);
+            const scene::LinkPathScope links(&paths);
+            root = WriteDocument(*this);
+        }
+        ReadDocument(root, *copy);
+        scene::ResolvePendingLinks(*copy);
+        copy->SetDocumentPath(GetDocumentPath());
+        copy->SetDocumentName(GetDocumentName());
+        CopyViews(const_cast<BaseDocument&>(*this), *copy);
+        copy->ClearChanged();
+        return copy;
+    } catch (const std::exception&) {
+        BaseDocument::Free(copy);
+    }
+    return nullptr;
 }
 
 }  // namespace cinema

@@ -51,6 +51,13 @@ public:
     // FailNextDocumentAllocations).
     static BaseDocument* Alloc();
     static void Free(BaseDocument*& document);
+    // A copy outside the host's list, owned by the caller: the objects with their tags, children and
+    // markers (so ObjectGuidHash and keys stay), materials, render settings and video posts, the
+    // document's container, the scene hook nodes, links pointing into the copy, the file's folder and name,
+    // and the views, whose scene cameras are the copy's objects. Generators rebuild their caches when the
+    // copy is evaluated. Null when the host refuses (FailNextDocumentAllocations) or the copy cannot be
+    // made. `flags` is accepted for the host's copy flags; every copy is a whole one.
+    BaseDocument* GetClone(Int32 flags = 0) const;
     BaseDocument* GetNodeDocument() const override { return const_cast<BaseDocument*>(this); }
 
     BaseObject* GetFirstObject() const { return first_; }
