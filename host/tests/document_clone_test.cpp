@@ -14,6 +14,7 @@
 #include "host/jobs.h"
 #include "host/material.h"
 #include "host/parallel.h"
+#include "host/plugins.h"
 #include "host/polygon_object.h"
 #include "host/render.h"
 #include "host/render_data.h"
@@ -31,6 +32,11 @@ using OwnedDocument = std::unique_ptr<BaseDocument, DocumentFree>;
 // A cube under a null with a texture tag linking the document's material, a camera that the active view
 // looks through, and a container, render settings and video post of its own.
 OwnedDocument MakeScene() {
+    // Scene files hold only known node types: the video post is a registered plugin's.
+    constexpr Int32 kPostType = 300001;
+    if (!PluginRegistry::Instance().Find(PluginKind::VideoPost, kPostType)) {
+        EXPECT_TRUE(RegisterVideoPostPlugin(kPostType, "Post", 0, nullptr, "", 0, 0));
+    }
     OwnedDocument doc(BaseDocument::Alloc());
     BaseMaterial* material = BaseMaterial::Alloc();
     material->SetName(String("Screen paint"));
@@ -52,7 +58,7 @@ OwnedDocument MakeScene() {
     doc->GetDataInstance()->SetInt32(4242, 7);
     doc->GetActiveRenderData()->GetDataInstance()->SetInt32(RDATA_XRES, 64);
     doc->GetActiveRenderData()->GetDataInstance()->SetInt32(RDATA_YRES, 48);
-    doc->GetActiveRenderData()->InsertVideoPostLast(BaseVideoPost::Alloc(300001));
+    doc->GetActiveRenderData()->InsertVideoPostLast(BaseVideoPost::Alloc(kPostType));
     doc->SetDocumentName(Filename("venue.json"));
     doc->ClearChanged();
     return doc;
