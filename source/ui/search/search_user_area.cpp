@@ -39,7 +39,7 @@ Int32 ScaledSize(Int32 n, Int32 digit_width) {
     return static_cast<Int32>((Int64(n) * d + 3) / 7);
 }
 
-void SearchUserArea::LoadPalette() {
+SearchPalette ThemePalette() {
     Int32 r = 0, g = 0, b = 0;
     const Vector base = GetInterfaceColour(kInterfaceColourBackground, r, g, b)
                             ? Vector(r, g, b) * (1.0 / 255.0)
@@ -48,7 +48,7 @@ void SearchUserArea::LoadPalette() {
     Vector ink = GetInterfaceColour(kInterfaceColourText, r, g, b) ? Vector(r, g, b) * (0.5 / 255.0)
                                                                    : Vector(0.447, 0.447, 0.451);
     if (dark) ink += Vector(0.5, 0.5, 0.5);
-    SearchPalette& p = palette;
+    SearchPalette p;
     p.dark = dark;
     p.base = base;
     p.textBase = ink;
@@ -63,6 +63,11 @@ void SearchUserArea::LoadPalette() {
     p.faintText = Mix(0.58, base, 0.42, ink);
     p.selection = Mix(0.8, base, 0.2, kSearchAccent);
     p.hover = Mix(0.9, base, 0.1, kSearchAccent);
+    return p;
+}
+
+void SearchUserArea::LoadPalette() {
+    palette = ThemePalette();
 }
 
 Int32 SearchUserArea::DrawPill(Int32 x, Int32 centre_y, const std::string& text, const Vector& fill,
@@ -202,37 +207,6 @@ void SearchUserArea::DragScrollbar(bool vertical, Int32 x, Int32 y) {
         Redraw();
     }
     MouseDragEnd();
-}
-
-void SearchUserArea::MouseDragStart(Int32 button, Float x, Float y, Int32) {
-    drag_button_ = button;
-    drag_x_ = x;
-    drag_y_ = y;
-}
-
-MOUSEDRAGRESULT SearchUserArea::MouseDrag(Float* dx, Float* dy, BaseContainer* channels) {
-    if (dx) *dx = 0.0;
-    if (dy) *dy = 0.0;
-    BaseContainer state;
-    if (drag_button_ == 0 || !GetInputState(BFM_INPUT_MOUSE, drag_button_, state) ||
-        state.GetInt32(BFM_INPUT_VALUE) == 0) {
-        drag_button_ = 0;
-        return MOUSEDRAGRESULT::FINISHED;
-    }
-    Int32 x = state.GetInt32(BFM_INPUT_X);
-    Int32 y = state.GetInt32(BFM_INPUT_Y);
-    Global2Local(&x, &y);
-    if (dx) *dx = x - drag_x_;
-    if (dy) *dy = y - drag_y_;
-    drag_x_ = x;
-    drag_y_ = y;
-    if (channels) channels->SetInt32(BFM_INPUT_QUALIFIER, state.GetInt32(BFM_INPUT_QUALIFIER));
-    return MOUSEDRAGRESULT::CONTINUE;
-}
-
-MOUSEDRAGRESULT SearchUserArea::MouseDragEnd() {
-    drag_button_ = 0;
-    return MOUSEDRAGRESULT::FINISHED;
 }
 
 void SearchUserArea::DrawScrollbars() {

@@ -60,6 +60,9 @@ inline const Vector kSearchAccentPale(0.863, 0.918, 0.984);
 inline const Vector kSearchAccentLight(0.341, 0.647, 0.918);
 inline const Vector kSearchHeaderRule(0.11, 0.247, 0.42);
 
+// The palette of the host's current theme (its interface colours, or the fallback greys).
+SearchPalette ThemePalette();
+
 // A clickable rectangle of the last drawing; x2 and y2 are exclusive.
 struct HitRect {
     Int32 x1 = 0;
@@ -119,22 +122,11 @@ public:
     Int32 guideX = -1;
 
 protected:
-    // A drag loop of a mouse button from the area position: each step polls the pointer (GetInputState)
-    // and answers CONTINUE with the movement since the previous step, or FINISHED once the button is
-    // released or the pointer cannot be read.
-    void MouseDragStart(Int32 button, Float x, Float y, Int32 flags);
-    MOUSEDRAGRESULT MouseDrag(Float* dx, Float* dy, BaseContainer* channels);
-    MOUSEDRAGRESULT MouseDragEnd();
     // Starts a drawing: the palette and, for areas with clickable parts, an empty list of rectangles.
     void BeginDraw(bool clickable);
     // Fills the whole area (nothing for an area without a size).
     void FillArea(const Vector& colour);
     void AddHit(Int32 x1, Int32 y1, Int32 x2, Int32 y2, Int32 action, Int32 value);
-
-private:
-    Int32 drag_button_ = 0;
-    Float drag_x_ = 0.0;
-    Float drag_y_ = 0.0;
 };
 
 }  // namespace cinema
