@@ -15,10 +15,10 @@ namespace cinema {
 
 namespace {
 
-using nlohmann::json;
 using common_ketra::ManagerGroup;
 using common_ketra::ManagerRow;
 using common_ketra::TriState;
+using nlohmann::json;
 
 constexpr std::string_view kUnknownManagerFunction = "manager: no L16 function ";
 
@@ -98,7 +98,8 @@ std::vector<ManagerGroup> GroupTableFunction(const std::string& function, std::v
     if (function == "PruneEmptyGroups") {
         return common_ketra::PruneEmptyGroups(std::move(table), ReadNames(in.at("member_groups")));
     }
-    if (function == "AddGroup") return common_ketra::AddGroup(std::move(table), in.at("name").get<std::string>());
+    if (function == "AddGroup")
+        return common_ketra::AddGroup(std::move(table), in.at("name").get<std::string>());
     if (function == "RenameGroup") {
         const std::string new_name = in.at("new").get<std::string>();
         const std::string old_name = in.at("old").get<std::string>();
@@ -124,7 +125,8 @@ std::vector<ManagerGroup> GroupTableFunction(const std::string& function, std::v
 
 json ManagerParityFunctions(const std::string& function, const json& input) {
     if (function == "CountManager") {
-        const common_ketra::ManagerCounts counts = common_ketra::CountManager(ReadTriples(input.at("states")));
+        const common_ketra::ManagerCounts counts =
+            common_ketra::CountManager(ReadTriples(input.at("states")));
         return {{"live", counts.live}, {"total", counts.total}, {"all_cut", counts.all_cut}};
     }
     if (function == "GroupTriState") {

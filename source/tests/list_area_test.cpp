@@ -40,7 +40,10 @@ using Area = Attached<PlainList>;
 // The label font at 13 pixels gives d = 7, so every px(N) is N.
 class ListAreaTest : public ::testing::Test {
 protected:
-    void SetUp() override { Reset(); SetFontPixelHeightForTest(FONT_LABEL, 13.0); }
+    void SetUp() override {
+        Reset();
+        SetFontPixelHeightForTest(FONT_LABEL, 13.0);
+    }
     void TearDown() override { Reset(); }
     static void Reset() {
         ResetInputState();

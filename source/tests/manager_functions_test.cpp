@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 
@@ -47,7 +48,8 @@ protected:
 // The recorded cases: every value case passes; the refusals fail with the error they name.
 TEST_F(ManagerFunctionsTest, RecordedCasesReplay) {
     const fs::path cases = fs::path(HALYX_SOURCE_DIR) / "source" / "tests" / "manager_l16_cases.json";
-    const ParityRunResult run = RunParityRequest({"L16", cases.string(), (dir_ / "report.json").string()}, kLots);
+    const ParityRunResult run =
+        RunParityRequest({"L16", cases.string(), (dir_ / "report.json").string()}, kLots);
     ASSERT_TRUE(run.placed) << run.write_error;
     std::ifstream in(dir_ / "report.json");
     const json report = json::parse(in);
@@ -75,7 +77,8 @@ TEST_F(ManagerFunctionsTest, RecordedCasesReplay) {
 
 TEST_F(ManagerFunctionsTest, RefusedScratchObjectRaisesAndLeavesNothing) {
     for (const char* function : {"SwitchToggleTarget", "ManagerCutAllTarget"}) {
-        const json input = {{"switch_on", {true, false}}, {"states", {{true, true, false}, {true, false, false}}}};
+        const json input = {{"switch_on", {true, false}},
+                            {"states", {{true, true, false}, {true, false, false}}}};
         FailNextObjectAllocations(1);
         try {
             ManagerParityFunctions(function, input);
@@ -87,8 +90,9 @@ TEST_F(ManagerFunctionsTest, RefusedScratchObjectRaisesAndLeavesNothing) {
     }
     // A type error after the first scratch object was made still frees it (the leak checker watches).
     EXPECT_THROW(ManagerParityFunctions("SwitchToggleTarget", {{"switch_on", {true, 1}}}), json::type_error);
-    EXPECT_THROW(ManagerParityFunctions("ManagerCutAllTarget", {{"states", {{true, true, false}, {1, 1, 1}}}}),
-                 json::type_error);
+    EXPECT_THROW(
+        ManagerParityFunctions("ManagerCutAllTarget", {{"states", {{true, true, false}, {1, 1, 1}}}}),
+        json::type_error);
 }
 
 }  // namespace

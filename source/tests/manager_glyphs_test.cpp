@@ -73,7 +73,8 @@ TEST(ManagerGlyphs, CheckMarkAtSize11) {
     // 2 x 2 squares (top-left one pixel up and left of each point) from (x0 + 1, y0 + 5) via (x0 + 4, y0 + 8)
     // to (x0 + 9, y0 + 2).
     for (auto [x, y] : {std::pair{x0 + 1, y0 + 5}, {x0 + 4, y0 + 8}, {x0 + 9, y0 + 2}}) {
-        EXPECT_TRUE(c.Lit(x, y) && c.Lit(x - 1, y) && c.Lit(x, y - 1) && c.Lit(x - 1, y - 1)) << x << "," << y;
+        EXPECT_TRUE(c.Lit(x, y) && c.Lit(x - 1, y) && c.Lit(x, y - 1) && c.Lit(x - 1, y - 1))
+            << x << "," << y;
     }
     EXPECT_EQ(c.Box(), (std::array<Int32, 4>{x0, y0 + 1, x0 + 9, y0 + 8}));
     EXPECT_FALSE(c.Lit(x0 + 1, y0 + 7));

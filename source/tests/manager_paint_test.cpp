@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "halyx_build_paths.h"
+#include "host/bitmap.h"
 #include "host/input_events.h"
 #include "host/interface_colours.h"
 #include "host/object.h"
@@ -80,7 +85,7 @@ TEST_F(ManagerPaintTest, EmptyListAndScrollingLayout) {
     EXPECT_TRUE(DrewText(area, "No projector in this scene."));
     EXPECT_TRUE(DrewText(area, "PROJECTOR"));
     EXPECT_EQ(area.layout.bankX, 500 - 10 - 22);
-    EXPECT_EQ(area.layout.camX, 500 - 32 - 22 * 3 - 28 - 22 * 2 - 24 - 20 - 24);
+    EXPECT_EQ(area.layout.camX, 500 - 10 - 22 - 22 - 22 - 28 - 22 - 22 - 24 - 20 - 24);
     // A list taller than the area: every column moves 12 pixels left.
     const RowLayout fitting = area.layout;
     for (int i = 0; i < 30; ++i) area.rows.push_back(Projector("Facade " + std::to_string(i)));
@@ -135,7 +140,8 @@ TEST_F(ManagerPaintTest, BankingDisabledDrawsTheIconWithoutAZone) {
     EXPECT_FALSE(HasZone(area, kZoneBanking, 1));
     const RowLayout& l = area.layout;
     const Int32 top1 = l.columnHeaderHeight + l.projectorRowHeight;
-    EXPECT_TRUE(AnyLit(area, l.bankX, top1, l.bankX + 21, top1 + l.projectorRowHeight - 2, area.palette.base));
+    EXPECT_TRUE(
+        AnyLit(area, l.bankX, top1, l.bankX + 21, top1 + l.projectorRowHeight - 2, area.palette.base));
     // A click there hits no zone.
     EXPECT_EQ(area.ZoneRow(l.bankX + 11, top1 + 3), std::make_pair(0, -1));
 }
@@ -158,7 +164,8 @@ TEST_F(ManagerPaintTest, HeaderTextsAndCutAllZone) {
 
 TEST_F(ManagerPaintTest, ActionBarDropsAPillPastTheEdge) {
     ManagerActionBar bar;
-    bar.buttons = {{"Group", 20, true, false}, {"Ungroup every selected projector", 21, true, true},
+    bar.buttons = {{"Group", 20, true, false},
+                   {"Ungroup every selected projector", 21, true, true},
                    {"Off", 22, false, false}};
     bar.SetSize(400, 30);
     bar.RedrawArea();
@@ -224,6 +231,60 @@ TEST(ManagerRows, BuildOrdersGroupsThenUngrouped) {
     EXPECT_FALSE(rows[4].inGroup);
     EXPECT_TRUE(rows[4].selected);
     EXPECT_EQ(rows[4].casingColour, Vector(1, 1, 1));
+}
+
+// The outdoor facade as a person sees it: Facades 1 and 2 in "North", Facade 3 locked, Facade 4 soloed,
+// the view looking through Facade 2; header, rows and action bar stacked into one picture per scale.
+TEST_F(ManagerPaintTest, PictureOfTheOutdoorFacade) {
+    std::vector<ObjectHandle> objects;
+    std::vector<BaseObject*> projectors;
+    std::vector<ProjectorRowState> states(4);
+    for (int i = 0; i < 4; ++i) {
+        objects.emplace_back(BaseObject::Alloc(kNullObjectType));
+        objects.back()->SetName(String("Facade " + std::to_string(i + 1)));
+        projectors.push_back(objects.back().get());
+    }
+    states[0].group = states[1].group = "North";
+    states[2].lock = true;
+    states[3].solo = true;
+    for (int i = 0; i < 3; ++i) states[static_cast<std::size_t>(i)].muted = true;
+    const std::vector<ManagerRow> rows = BuildManagerRows(projectors, states, {{"North", false}}, projectors[1]);
+    for (const Float px : {11.0, 26.0}) {
+        SetFontPixelHeightForTest(FONT_LABEL, px);
+        const Int32 scale = px > 20.0 ? 2 : 1;
+        ManagerHeaderArea header;
+        ManagerRowsArea list;
+        ManagerActionBar bar;
+        header.litCount = 1;
+        header.projectorCount = 4;
+        list.rows = rows;
+        bar.buttons = {{"Group", 20, false, false}, {"Ungroup", 21, false, false}};
+        header.SetSize(500 * scale, 30 * scale);
+        list.SetSize(500 * scale, 200 * scale);
+        bar.SetSize(500 * scale, 30 * scale);
+        header.RedrawArea();
+        list.RedrawArea();
+        bar.RedrawArea();
+        EXPECT_TRUE(DrewText(header, "1 / 4 ON"));
+        BitmapHandle all(BaseBitmap::Alloc());
+        const Int32 w = header.GetWidth(), h = header.GetHeight() + list.GetHeight() + bar.GetHeight();
+        ASSERT_EQ(all->Init(w, h, 24), ImageResult::Ok);
+        Int32 top = 0;
+        for (const GeUserArea* area : std::initializer_list<const GeUserArea*>{&header, &list, &bar}) {
+            for (Int32 y = 0; y < area->GetHeight(); ++y) {
+                for (Int32 x = 0; x < w; ++x) {
+                    Int32 r, g, b;
+                    area->GetBitmap().GetPixel(x, y, r, g, b);
+                    all->SetPixel(x, top + y, r, g, b);
+                }
+            }
+            top += area->GetHeight();
+        }
+        const std::filesystem::path folder = std::filesystem::path(HALYX_TEST_OUTPUT_DIR) / "manager";
+        std::filesystem::create_directories(folder);
+        const std::string name = px > 20.0 ? "manager_list_d14.png" : "manager_list_d6.png";
+        EXPECT_EQ(all->Save(Filename::FromPath(folder / name), kImageFormatPng), ImageResult::Ok);
+    }
 }
 
 }  // namespace

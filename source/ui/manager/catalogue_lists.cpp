@@ -100,10 +100,10 @@ void ModelListArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
         }
     } else {
         UseFont(FONT_LABEL);
-        const std::string text = !menu || menu->Catalogue().items.empty() ? "No model in this brand."
-                                                                          : "No model in this group.";
-        DrawTextAdvance(this, (right - TextWidth(this, text)) / 2,
-                        hh + (GetHeight() - FontHeight() - hh) / 2, text, palette.faintText, palette.base);
+        const std::string text =
+            !menu || menu->Catalogue().items.empty() ? "No model in this brand." : "No model in this group.";
+        DrawTextAdvance(this, (right - TextWidth(this, text)) / 2, hh + (GetHeight() - FontHeight() - hh) / 2,
+                        text, palette.faintText, palette.base);
     }
     DrawScrollbar();
     DrawListHeader(GetWidth(), hh, "MODEL", Count(n));

@@ -205,7 +205,8 @@ void ConfigListArea::DrawListHeader(Int32 width, Int32 header_height, const std:
     UseFont(FONT_CAPTION);
     const Int32 line = (header_height - FontHeight()) / 2;
     DrawTextAdvance(this, Px(10), line, title, palette.dimText, palette.deep);
-    if (!count.empty()) DrawTextRightAligned(this, width - Px(10), line, count, palette.faintText, palette.deep);
+    if (!count.empty())
+        DrawTextRightAligned(this, width - Px(10), line, count, palette.faintText, palette.deep);
 }
 
 }  // namespace cinema

@@ -15,7 +15,8 @@ struct PillColours {
 PillColours ButtonColours(const ListPalette& p, const BarButton& button, bool hovered) {
     if (!button.enabled) return {p.base, p.rule, p.faintText};
     if (hovered) {
-        if (button.primary) return {p.base * 0.55 + Vector(0.0828, 0.2241, 0.38115), kListAccentLight, p.text};
+        if (button.primary)
+            return {p.base * 0.55 + Vector(0.0828, 0.2241, 0.38115), kListAccentLight, p.text};
         return {p.hoverFill, p.dimText, p.text};
     }
     if (button.primary) return {p.base * 0.7 + Vector(0.0552, 0.1494, 0.2541), kListAccent, kListAccentPale};

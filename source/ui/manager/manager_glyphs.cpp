@@ -68,7 +68,8 @@ void DrawLampGlyph(GeUserArea* area, Int32 cx, Int32 cy, Int32 s, const Vector& 
     Fill(area, cx - b / 4, cy + 7 * s / 13, cx + b / 4, cy + 7 * s / 13);
 }
 
-void DrawCameraGlyph(GeUserArea* area, Int32 cx, Int32 cy, Int32 s, const Vector& colour, const Vector& lens) {
+void DrawCameraGlyph(GeUserArea* area, Int32 cx, Int32 cy, Int32 s, const Vector& colour,
+                     const Vector& lens) {
     const Int32 w = std::max(9, 12 * s / 13), h = std::max(6, 8 * s / 13);
     const Int32 x0 = cx - w / 2, y0 = cy - h / 2, t = std::max(1, 2 * s / 13);
     area->SetPen(colour);
@@ -93,8 +94,8 @@ void DrawLockGlyph(GeUserArea* area, Int32 cx, Int32 cy, Int32 s, const Vector& 
     StrokeRectCutCorners(area, x0, y0 + e, w, h, outline);
 }
 
-void DrawHandleIcon(GeUserArea* area, HandleIconCache& cache, const ListPalette& palette, Int32 type, Int32 cx,
-                    Int32 cy, Int32 s, const Vector& background, bool enabled) {
+void DrawHandleIcon(GeUserArea* area, HandleIconCache& cache, const ListPalette& palette, Int32 type,
+                    Int32 cx, Int32 cy, Int32 s, const Vector& background, bool enabled) {
     const Vector& colour = enabled ? palette.heading : palette.faintText;
     const BaseBitmap* icon = cache.Icon(type, s);
     if (icon && icon->GetBw() > 0 && icon->GetBh() > 0) {

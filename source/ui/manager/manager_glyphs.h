@@ -42,7 +42,7 @@ void DrawCameraGlyph(GeUserArea* area, Int32 cx, Int32 cy, Int32 s, const Vector
 void DrawLockGlyph(GeUserArea* area, Int32 cx, Int32 cy, Int32 s, const Vector& outline, const Vector& body);
 // The cached white icon scaled into the s x s square on the centre, the same whether enabled or not; the
 // type's fallback glyph in `heading` (enabled) or `faintText` when there is no icon.
-void DrawHandleIcon(GeUserArea* area, HandleIconCache& cache, const ListPalette& palette, Int32 type, Int32 cx,
-                    Int32 cy, Int32 s, const Vector& background, bool enabled);
+void DrawHandleIcon(GeUserArea* area, HandleIconCache& cache, const ListPalette& palette, Int32 type,
+                    Int32 cx, Int32 cy, Int32 s, const Vector& background, bool enabled);
 
 }  // namespace cinema

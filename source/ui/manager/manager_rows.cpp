@@ -67,7 +67,8 @@ std::vector<ManagerRow> BuildManagerRows(const std::vector<BaseObject*>& project
     std::vector<ManagerRow> rows;
     const std::size_t n = std::min(projectors.size(), states.size());
     auto projector_row = [&](std::size_t i) {
-        return MakeProjectorRow(projectors[i], states[i], projectors[i] != nullptr && projectors[i] == looked_through);
+        return MakeProjectorRow(projectors[i], states[i],
+                                projectors[i] != nullptr && projectors[i] == looked_through);
     };
     for (const common_ketra::ManagerGroup& group : groups) {
         ManagerRow header;

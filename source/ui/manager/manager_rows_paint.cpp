@@ -66,8 +66,8 @@ void ManagerRowsArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) 
     if (rows.empty()) {
         UseFont(FONT_STANDARD);
         const std::string text = "No projector in this scene.";
-        DrawTextAdvance(this, (GetWidth() - TextWidth(this, text)) / 2, hc + (h_area - FontHeight() - hc) / 2, text,
-                        palette.faintText, palette.base);
+        DrawTextAdvance(this, (GetWidth() - TextWidth(this, text)) / 2, hc + (h_area - FontHeight() - hc) / 2,
+                        text, palette.faintText, palette.base);
         DrawColumnHeader();
         return;
     }
@@ -111,11 +111,12 @@ void ManagerRowsArea::DrawColumnHeader() {
     const struct {
         const char* label;
         Int32 left, width;
-    } columns[] = {{"CAM", layout.camX, P(24)},    {"LK", layout.lockX, P(20)},   {"SO", layout.soloX, P(24)},
-                   {"A", layout.activeX, P(22)},   {"L", layout.lampX, P(22)},    {"COL", layout.colourX, P(26)},
-                   {"TG", layout.moveX, P(22)},    {"SZ", layout.sizeX, P(22)},   {"BK", layout.bankX, P(22)}};
+    } columns[] = {{"CAM", layout.camX, P(24)},  {"LK", layout.lockX, P(20)}, {"SO", layout.soloX, P(24)},
+                   {"A", layout.activeX, P(22)}, {"L", layout.lampX, P(22)},  {"COL", layout.colourX, P(26)},
+                   {"TG", layout.moveX, P(22)},  {"SZ", layout.sizeX, P(22)}, {"BK", layout.bankX, P(22)}};
     for (const auto& c : columns) {
-        DrawTextAdvance(this, c.left + (c.width - TextWidth(this, c.label)) / 2, yh, c.label, p.faintText, p.deep);
+        DrawTextAdvance(this, c.left + (c.width - TextWidth(this, c.label)) / 2, yh, c.label, p.faintText,
+                        p.deep);
     }
     const Int32 d1 = std::max(digit_, 1);
     if (d1 < hc) {
@@ -153,7 +154,8 @@ void ManagerRowsArea::DrawGroupRow(const ManagerRow& row, Int32 i, Int32 y, Int3
     const Int32 right = DrawTextAdvance(this, layout.nameX, y + (h - FontHeight()) / 2,
                                         ElideText(this, row.name, layout.nameWidth - P(30)), p.textBase, bg);
     UseFont(FONT_CAPTION);
-    DrawTextAdvance(this, right + P(6), y + (h - FontHeight()) / 2, std::to_string(row.memberCount), p.faintText, bg);
+    DrawTextAdvance(this, right + P(6), y + (h - FontHeight()) / 2, std::to_string(row.memberCount),
+                    p.faintText, bg);
     AddZone(layout.nameX, y, layout.nameX + layout.nameWidth, y + h, kZoneName, i);
 
     const Int32 d1 = std::max(digit_, 1);
@@ -207,8 +209,9 @@ void ManagerRowsArea::DrawProjectorRow(const ManagerRow& row, Int32 i, Int32 y, 
     }
     UseFont(FONT_STANDARD);
     const Int32 yt = y + (h - FontHeight()) / 2;
-    const Int32 name_end = DrawTextAdvance(this, l.nameX + indent, yt, ElideText(this, row.name, l.nameWidth - indent),
-                                           row.active ? p.text : p.faintText, bg);
+    const Int32 name_end =
+        DrawTextAdvance(this, l.nameX + indent, yt, ElideText(this, row.name, l.nameWidth - indent),
+                        row.active ? p.text : p.faintText, bg);
     const Int32 left = l.nameX + l.nameWidth - name_end;
     if (!row.detail.empty() && left > P(24)) {
         DrawTextAdvance(this, name_end, yt, ElideText(this, row.detail, left),
