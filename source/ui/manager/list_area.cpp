@@ -107,32 +107,10 @@ bool ConfigListArea::InputEvent(const BaseContainer& msg) {
 }
 
 void ConfigListArea::DragScrollbar(Int32 x, Int32 y) {
-    const Int32 h = GetHeight();
-    const Int32 c = contentHeight;
-    const Int32 track = h - headerHeight;
-    if (!(c > h && h >= 1) || track < 13) return;
-    const Int32 thumb = ThumbLength(track, h, c);
-    const Int32 free = std::max(1, track - thumb);
-    const Int32 range = c - h;
-    Int32 top = static_cast<Int32>(Int64(scrollY) * free / std::max(1, range));
-    const Int32 pos = y - headerHeight;
-    if (pos < top || pos >= top + thumb) {
-        top = std::clamp(pos - thumb / 2, 0, free);
-        scrollY = static_cast<Int32>(Int64(top) * range / free);
+    DragScrollThumb(*this, scrollY, GetHeight(), contentHeight, headerHeight, true, x, y, [this] {
         ClampScroll();
         Redraw();
-    }
-    MouseDragStart(KEY_MLEFT, x, y, MOUSEDRAGFLAGS_DONTHIDEMOUSE);
-    double moved = 0.0;
-    Float dx = 0.0, dy = 0.0;
-    while (MouseDrag(&dx, &dy, nullptr) == MOUSEDRAGRESULT::CONTINUE) {
-        moved += dy;
-        const Int32 at = std::clamp(static_cast<Int32>(top + moved), 0, free);
-        scrollY = static_cast<Int32>(Int64(at) * range / free);
-        ClampScroll();
-        Redraw();
-    }
-    MouseDragEnd();
+    });
 }
 
 void ConfigListArea::DrawScrollbar() {

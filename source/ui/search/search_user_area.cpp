@@ -178,35 +178,39 @@ bool SearchUserArea::InputEvent(const BaseContainer& msg) {
 }
 
 void SearchUserArea::DragScrollbar(bool vertical, Int32 x, Int32 y) {
-    const Int32 view = vertical ? GetHeight() : GetWidth();
-    const Int32 content = vertical ? contentHeight : contentWidth;
-    const Int32 inset = vertical ? scrollTop : 0;
+    DragScrollThumb(*this, vertical ? scrollY : scrollX, vertical ? GetHeight() : GetWidth(),
+                    vertical ? contentHeight : contentWidth, vertical ? scrollTop : 0, vertical, x, y,
+                    [this] {
+                        ClampScroll();
+                        Redraw();
+                    });
+}
+
+void DragScrollThumb(GeUserArea& area, Int32& offset, Int32 view, Int32 content, Int32 inset, bool vertical,
+                     Int32 x, Int32 y, const std::function<void()>& changed) {
     if (view <= 0 || content <= view) return;
     const Int32 track = view - inset;
     if (track < 13) return;
     const Int32 thumb = std::max<Int32>(26, static_cast<Int32>(Int64(view) * track / content));
     const Int32 range = std::max(1, track - thumb);
     const Int32 max_scroll = content - view;
-    Int32& offset = vertical ? scrollY : scrollX;
     const Int32 pos = (vertical ? y : x) - inset;
     Int32 thumb_start = static_cast<Int32>(Int64(offset) * range / std::max(1, max_scroll));
     if (pos < thumb_start || pos >= thumb_start + thumb) {
         thumb_start = std::clamp(pos - thumb / 2, 0, range);
         offset = static_cast<Int32>(Int64(thumb_start) * max_scroll / range);
-        ClampScroll();
-        Redraw();
+        changed();
     }
-    MouseDragStart(KEY_MLEFT, x, y, MOUSEDRAGFLAGS_DONTHIDEMOUSE);
+    area.MouseDragStart(KEY_MLEFT, x, y, MOUSEDRAGFLAGS_DONTHIDEMOUSE);
     double moved = 0.0;
     Float dx = 0.0, dy = 0.0;
-    while (MouseDrag(&dx, &dy, nullptr) == MOUSEDRAGRESULT::CONTINUE) {
+    while (area.MouseDrag(&dx, &dy, nullptr) == MOUSEDRAGRESULT::CONTINUE) {
         moved += vertical ? dy : dx;
         const Int32 at = std::clamp(static_cast<Int32>(thumb_start + moved), 0, range);
         offset = static_cast<Int32>(Int64(at) * max_scroll / range);
-        ClampScroll();
-        Redraw();
+        changed();
     }
-    MouseDragEnd();
+    area.MouseDragEnd();
 }
 
 void SearchUserArea::DrawScrollbars() {

@@ -3,6 +3,7 @@
 // scrollbar thumbs, and the outline of an area with rounded corners.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,12 @@ inline const Vector kSearchAccentDark(0.149, 0.408, 0.69);
 inline const Vector kSearchAccentPale(0.863, 0.918, 0.984);
 inline const Vector kSearchAccentLight(0.341, 0.647, 0.918);
 inline const Vector kSearchHeaderRule(0.11, 0.247, 0.42);
+
+// Drags a scrollbar thumb over the content (`view` pixels shown of `content`, the track starting `inset`
+// pixels in): a press outside the thumb first jumps its middle to the pointer, then the thumb follows the
+// drag until the button is released; `changed` runs after each change of `offset`.
+void DragScrollThumb(GeUserArea& area, Int32& offset, Int32 view, Int32 content, Int32 inset, bool vertical,
+                     Int32 x, Int32 y, const std::function<void()>& changed);
 
 // The palette of the host's current theme (its interface colours, or the fallback greys).
 SearchPalette ThemePalette();
