@@ -9,7 +9,7 @@
 #include "host/container.h"
 #include "host/types.h"
 #include "host/user_area.h"
-#include "ui/search/search_user_area.h"
+#include "resources/area_theme.h"
 
 namespace cinema {
 

@@ -12,6 +12,7 @@
 #include "host/editor_window.h"
 #include "host/types.h"
 #include "host/user_area.h"
+#include "resources/area_theme.h"
 
 namespace cinema {
 
@@ -22,10 +23,6 @@ inline constexpr Int32 kAreaActionValue2 = FourCharCode('s', 'v', 'a', '2');
 inline constexpr Int32 kAreaActionDouble = FourCharCode('s', 'd', 'b', 'l');
 inline constexpr Int32 kAreaActionRight = FourCharCode('s', 'r', 'g', 't');
 
-// The input channel of the mouse wheel; its event's value is 120 per notch as an integer, or notches as a
-// floating-point value.
-inline constexpr Int32 kMouseWheelChannel = 100;
-
 // Edges and rounded corners of StrokeBorder.
 inline constexpr Int32 kBorderLeft = 0x1;
 inline constexpr Int32 kBorderRight = 0x2;
@@ -35,40 +32,6 @@ inline constexpr Int32 kBorderRoundTopLeft = 0x10;
 inline constexpr Int32 kBorderRoundTopRight = 0x20;
 inline constexpr Int32 kBorderRoundBottomLeft = 0x40;
 inline constexpr Int32 kBorderRoundBottomRight = 0x80;
-
-// The colours of the search window's areas, derived from the host's theme.
-struct SearchPalette {
-    Vector base;
-    Vector textBase;
-    Vector panel;
-    Vector deep;
-    Vector stripe;
-    Vector hoverFill;
-    Vector rule;
-    Vector text;
-    Vector heading;
-    Vector dimText;
-    Vector faintText;
-    Vector selection;
-    Vector hover;
-    bool dark = true;
-};
-
-// The colours that stay the same in both themes.
-inline const Vector kSearchAccent(0.184, 0.498, 0.847);
-inline const Vector kSearchAccentDark(0.149, 0.408, 0.69);
-inline const Vector kSearchAccentPale(0.863, 0.918, 0.984);
-inline const Vector kSearchAccentLight(0.341, 0.647, 0.918);
-inline const Vector kSearchHeaderRule(0.11, 0.247, 0.42);
-
-// Drags a scrollbar thumb over the content (`view` pixels shown of `content`, the track starting `inset`
-// pixels in): a press outside the thumb first jumps its middle to the pointer, then the thumb follows the
-// drag until the button is released; `changed` runs after each change of `offset`.
-void DragScrollThumb(GeUserArea& area, Int32& offset, Int32 view, Int32 content, Int32 inset, bool vertical,
-                     Int32 x, Int32 y, const std::function<void()>& changed);
-
-// The palette of the host's current theme (its interface colours, or the fallback greys).
-SearchPalette ThemePalette();
 
 // A clickable rectangle of the last drawing; x2 and y2 are exclusive.
 struct HitRect {
@@ -82,9 +45,6 @@ struct HitRect {
 
 // A copy of the UTF-8 text with its ASCII letters upper-cased, whatever the locale; other bytes unchanged.
 std::string UpperCaseLabel(const std::string& text);
-
-// px(n) for the digit width d of the body font: (n * d + 3) / 7, d taken as 1 below 2.
-Int32 ScaledSize(Int32 n, Int32 digit_width);
 
 class SearchUserArea : public GeUserArea {
 public:
