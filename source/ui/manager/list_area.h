@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/container.h"
+#include "host/custom_gui.h"
 #include "host/types.h"
 #include "host/user_area.h"
 #include "resources/area_theme.h"
