@@ -39,11 +39,7 @@ BENCHMARK(BM_RenderCasingTextureAlone)->Unit(benchmark::kMillisecond)->Repetitio
 }  // namespace
 
 int main(int argc, char** argv) {
-    halyx_bench::PrintMachineLoad();
-    const int result =
-        halyx_bench::RunWithRatios(argc, argv,
-                                   {{"CasingSave through the lot / RenderCasingTexture alone",
-                                     "BM_CasingSaveThroughTheLot", "BM_RenderCasingTextureAlone", 1.5}});
-    halyx_bench::PrintMachineLoad();
-    return result;
+    return halyx_bench::RunWithRatios(argc, argv,
+                                      {{"CasingSave through the lot / RenderCasingTexture alone",
+                                        "BM_CasingSaveThroughTheLot", "BM_RenderCasingTextureAlone", 1.5}});
 }

@@ -1,9 +1,11 @@
 // Opening a 57 MB catalogue and counting its rows: the plain file against the same bytes enciphered, and
-// enciphered inside a packed container. Every enciphered open deciphers afresh (the image cache is emptied
-// first), except in the cached case.
+// enciphered inside a packed container (flushed every MiB as the packer writes it, its pieces inflated side
+// by side; and as one stream, as files packed before the flushes hold it). Every enciphered open deciphers
+// afresh (the image cache is emptied first), except in the cached case.
 #include <benchmark/benchmark.h>
 #include <openssl/rand.h>
 #include <sqlite3.h>
+#include <zlib.h>
 
 #include <unistd.h>
 #include <cstdio>
@@ -22,11 +24,25 @@ namespace {
 
 using namespace common_ketra;
 
+// The container as the packer wrote it before the flushes: the header, then one zlib stream.
+std::vector<std::uint8_t> OneStreamContainer(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::uint8_t> packed = PackDatabaseContainer({});
+    packed.resize(16);
+    for (int i = 0; i < 7; ++i)
+        packed[8 + i] = static_cast<std::uint8_t>(std::uint64_t{bytes.size()} >> (8 * i));
+    uLongf bound = compressBound(static_cast<uLong>(bytes.size()));
+    packed.resize(16 + bound);
+    compress2(packed.data() + 16, &bound, bytes.data(), static_cast<uLong>(bytes.size()), Z_BEST_COMPRESSION);
+    packed.resize(16 + bound);
+    return packed;
+}
+
 struct CatalogueFiles {
     std::filesystem::path folder;
     std::filesystem::path plain;
     std::filesystem::path enciphered;
     std::filesystem::path packed;
+    std::filesystem::path one_stream;
 
     CatalogueFiles() {
         folder = std::filesystem::temp_directory_path() / ("halyx-open-bench-" + std::to_string(::getpid()));
@@ -34,6 +50,7 @@ struct CatalogueFiles {
         plain = folder / "projectors.db";
         enciphered = folder / "enciphered.db.enc";
         packed = folder / "packed.db.enc";
+        one_stream = folder / "one-stream.db.enc";
         sqlite3* db = nullptr;
         sqlite3_open(plain.c_str(), &db);
         // About 57 MB of model documents, half of each compressible like the JSON they stand for.
@@ -55,6 +72,7 @@ struct CatalogueFiles {
                                               std::istreambuf_iterator<char>());
         EncryptBytesToFile(bytes, key, iv, enciphered);
         EncryptBytesToFile(PackDatabaseContainer(bytes), key, iv, packed);
+        EncryptBytesToFile(OneStreamContainer(bytes), key, iv, one_stream);
         DatabaseKeyHolder::Instance().Store(key, iv);
         std::printf("catalogue: %.1f MB plain, %.1f MB enciphered, %.1f MB enciphered and packed\n",
                     std::filesystem::file_size(plain) / 1e6, std::filesystem::file_size(enciphered) / 1e6,
@@ -107,6 +125,17 @@ void BM_OpenPackedCatalogue(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenPackedCatalogue)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::kRepetitions);
 
+void BM_OpenOneStreamPackedCatalogue(benchmark::State& state) {
+    const CatalogueFiles& files = Files();
+    for (auto _ : state) {
+        ResetDecipheredDatabaseCache();
+        OpenAndCount(files.one_stream, state);
+    }
+}
+BENCHMARK(BM_OpenOneStreamPackedCatalogue)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(halyx_bench::kRepetitions);
+
 // Later opens of the same file version hit the deciphered image.
 void BM_OpenEncipheredCatalogueCached(benchmark::State& state) {
     const CatalogueFiles& files = Files();
@@ -125,6 +154,8 @@ int main(int argc, char** argv) {
         argc, argv,
         {{"enciphered open / plain open", "BM_OpenEncipheredCatalogue", "BM_OpenPlainCatalogue", 1.2},
          {"enciphered packed open / plain open", "BM_OpenPackedCatalogue", "BM_OpenPlainCatalogue", 2.5},
+         {"packed as one stream (older files) / plain open", "BM_OpenOneStreamPackedCatalogue",
+          "BM_OpenPlainCatalogue", 0},
          {"cached enciphered open / plain open", "BM_OpenEncipheredCatalogueCached", "BM_OpenPlainCatalogue",
           0}});
 }

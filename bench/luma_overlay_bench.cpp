@@ -1,7 +1,8 @@
 // The viewport luma map's cell build on a room of about 219 000 base grid points (a floor of 8 x 6 faces of
 // 640 cm, a back wall and 40 boxes, at cell size 10 cm), lit by 4 projectors with occlusion (depth grids of
-// 512): a first build (grids and every tile) and an unchanged rebuild, on all cores and on one. Goals on all
-// cores: a first build within one 16 ms viewport frame, an unchanged rebuild within 2 ms.
+// 512): a first build (grids and every tile) and an unchanged rebuild, on all cores, on eight threads and on
+// one. Goals: a first build within one 16 ms viewport frame on eight threads, an unchanged rebuild within
+// 2 ms on all cores.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -77,25 +78,28 @@ void Prepare(LumaMapOverlay& overlay, std::vector<LumaReceiverRef>& refs) {
     overlay.beam_set.beams = room.beams;
 }
 
-// A first build after the overlay was reset (its cell list keeps its memory, as the overlay of a document
-// does from one build to the next): every depth grid and every tile anew.
-template <bool kOneCore>
+// Threads of a build: all cores (0), one, or eight.
+void UseThreads(int threads) {
+    maxon::SetParallelLoopsSerial(threads == 1);
+    maxon::SetParallelWorkerLimit(threads > 1 ? threads : 0);
+}
+
+// A first build after the overlay was reset (it keeps its memory, as the overlay of a document does from one
+// build to the next): every depth grid and every tile anew.
+template <int kThreads>
 void BM_FirstBuild(benchmark::State& state) {
-    maxon::SetParallelLoopsSerial(kOneCore);
+    UseThreads(kThreads);
     Room& room = TheRoom();
     LumaMapOverlay overlay;
     std::vector<LumaReceiverRef> refs;
     for (auto _ : state) {
         state.PauseTiming();
-        overlay.cells.clear();
-        overlay.tile_cache.clear();
-        overlay.tile_order.clear();
-        overlay.receiver_scene.Reset();
+        overlay.Reset();
         Prepare(overlay, refs);
         state.ResumeTiming();
         BuildLumaMap(overlay, room.settings, refs);
     }
-    maxon::SetParallelLoopsSerial(false);
+    UseThreads(0);
     state.counters["cells"] = overlay.cell_count;
     state.counters["partial"] = overlay.partial;
     state.counters["maps_ms"] = overlay.maps_ms;
@@ -103,9 +107,9 @@ void BM_FirstBuild(benchmark::State& state) {
     state.counters["samples"] = overlay.samples;
 }
 
-template <bool kOneCore>
+template <int kThreads>
 void BM_UnchangedRebuild(benchmark::State& state) {
-    maxon::SetParallelLoopsSerial(kOneCore);
+    UseThreads(kThreads);
     Room& room = TheRoom();
     LumaMapOverlay overlay;
     std::vector<LumaReceiverRef> refs;
@@ -115,24 +119,28 @@ void BM_UnchangedRebuild(benchmark::State& state) {
         BuildLumaMap(overlay, room.settings, refs);
         benchmark::DoNotOptimize(overlay.cells.data());
     }
-    maxon::SetParallelLoopsSerial(false);
+    UseThreads(0);
     state.counters["measured"] = overlay.measured;
     state.counters["tiles"] = overlay.tasks;
 }
 
-BENCHMARK(BM_FirstBuild<false>)
+BENCHMARK(BM_FirstBuild<0>)
     ->Name("LumaMap/first_build/all_cores")
     ->Repetitions(halyx_bench::kRepetitions)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstBuild<true>)
+BENCHMARK(BM_FirstBuild<8>)
+    ->Name("LumaMap/first_build/eight_threads")
+    ->Repetitions(halyx_bench::kRepetitions)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstBuild<1>)
     ->Name("LumaMap/first_build/one_core")
     ->Repetitions(halyx_bench::kRepetitions)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UnchangedRebuild<false>)
+BENCHMARK(BM_UnchangedRebuild<0>)
     ->Name("LumaMap/unchanged_rebuild/all_cores")
     ->Repetitions(halyx_bench::kRepetitions)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UnchangedRebuild<true>)
+BENCHMARK(BM_UnchangedRebuild<1>)
     ->Name("LumaMap/unchanged_rebuild/one_core")
     ->Repetitions(halyx_bench::kRepetitions)
     ->Unit(benchmark::kMillisecond);
@@ -143,7 +151,10 @@ int main(int argc, char** argv) {
     return halyx_bench::RunWithRatios(
         argc, argv,
         {{"first build, all cores / one core", "LumaMap/first_build/all_cores",
+          "LumaMap/first_build/one_core", 0.0},
+         {"first build, eight threads / one core", "LumaMap/first_build/eight_threads",
           "LumaMap/first_build/one_core", 0.0}},
-        {{"first build, all cores (at most 16 ms)", "LumaMap/first_build/all_cores", 16e-3},
+        {{"first build, eight threads (at most 16 ms)", "LumaMap/first_build/eight_threads", 16e-3},
+         {"first build, all cores", "LumaMap/first_build/all_cores", 16e-3},
          {"unchanged rebuild, all cores (at most 2 ms)", "LumaMap/unchanged_rebuild/all_cores", 2e-3}});
 }

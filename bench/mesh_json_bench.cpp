@@ -76,7 +76,6 @@ BENCHMARK(BM_TransformPointsOnce)->Unit(benchmark::kMillisecond)->Repetitions(ha
 }  // namespace
 
 int main(int argc, char** argv) {
-    halyx_bench::PrintMachineLoad();
     return halyx_bench::RunWithRatios(
         argc, argv,
         {{"mesh JSON of 1M points / plain transform", "BM_WriteMeshJson", "BM_TransformPointsOnce", 1.5}});

@@ -16,10 +16,10 @@
 #include "host/document.h"
 #include "host/object.h"
 #include "plugin_start.h"
-#include "projector/record/projector_params.h"
 #include "projector/optics/optics_case.h"
 #include "projector/optics/optics_update.h"
 #include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -78,7 +78,6 @@ BENCHMARK(BM_TwoOpticsUpdates)->Unit(benchmark::kMicrosecond)->Repetitions(halyx
 }  // namespace
 
 int main(int argc, char** argv) {
-    halyx_bench::PrintMachineLoad();
     return halyx_bench::RunWithRatios(argc, argv,
                                       {{"RecalculateOptics through L2 / two optics updates",
                                         "BM_RecalculateOpticsLot", "BM_TwoOpticsUpdates", 2.0}});

@@ -1,14 +1,17 @@
 // Side-by-side runs of ours and a reference: every benchmark runs five repetitions, interleaved at random
 // with the others of the binary (so that a loaded machine slows both alike), and the ratios of the medians
-// are printed at the end, each with its goal.
+// are printed at the end, each with its goal, beside the machine's load before and after the runs.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace halyx_bench {
@@ -40,10 +43,10 @@ public:
                 run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             const std::string& args = run.run_name.args;
             const std::string name = run.run_name.function_name + (args.empty() ? "" : "/" + args);
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)) {
                 medians_[name] = seconds;
-            } else if (run.run_type == Run::RT_Iteration && run.repetitions <= 1) {
-                medians_[name] = seconds;
+                for (const auto& [counter, value] : run.counters) counters_[name][counter] = value.value;
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -83,20 +86,47 @@ public:
         }
     }
 
+    // The median seconds per iteration of a benchmark, and the median of one of its counters.
+    std::optional<double> Median(const std::string& name) const {
+        const auto it = medians_.find(name);
+        return it == medians_.end() ? std::nullopt : std::optional<double>(it->second);
+    }
+    std::optional<double> Counter(const std::string& name, const std::string& counter) const {
+        const auto it = counters_.find(name);
+        if (it == counters_.end()) return std::nullopt;
+        const auto c = it->second.find(counter);
+        return c == it->second.end() ? std::nullopt : std::optional<double>(c->second);
+    }
+
 private:
     std::map<std::string, double> medians_;
+    std::map<std::string, std::map<std::string, double>> counters_;
 };
 
-// The machine's load averages, printed before the figures of a shared machine.
-inline void PrintMachineLoad() {
+// The machine's load averages over 1, 5 and 15 minutes and its cores, printed beside the figures of a shared
+// machine (`when` says when they were taken, if given).
+inline void PrintMachineLoad(const char* when = nullptr) {
     double load[3] = {0, 0, 0};
-    if (getloadavg(load, 3) == 3) std::printf("machine load: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    if (getloadavg(load, 3) != 3) return;
+    std::printf("machine load%s%s: %.2f %.2f %.2f on %u cores\n", when ? " " : "", when ? when : "", load[0],
+                load[1], load[2], std::thread::hardware_concurrency());
+}
+
+// A figure with a goal, printed as met or missed.
+inline void PrintGoal(const char* label, std::optional<double> value, double goal, const char* unit) {
+    if (!value) {
+        std::printf("  %-52s not measured\n", label);
+        return;
+    }
+    std::printf("  %-52s %8.3g %s  (<= %.3g %s) %s\n", label, *value, unit, goal, unit,
+                *value <= goal ? "met" : "MISSED");
 }
 
 // Runs the benchmarks of the binary with the repetitions interleaved (unless the command line says otherwise)
-// and prints the ratios.
+// and prints the ratios, the time goals, what `more` prints from the medians, and the machine's load.
 inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios,
-                         const std::vector<TimeGoal>& goals = {}) {
+                         const std::vector<TimeGoal>& goals = {},
+                         const std::function<void(const RatioReporter&)>& more = {}) {
     std::vector<char*> args(argv, argv + argc);
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     bool given = false;
@@ -107,9 +137,13 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     RatioReporter reporter;
+    PrintMachineLoad("before the runs");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios(ratios);
     reporter.PrintTimeGoals(goals);
+    if (more) more(reporter);
+    std::printf("\n");
+    PrintMachineLoad("after the runs");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,7 +1,7 @@
 // The host's ray collider on a scene of 100 000 triangles (walls, floor and a hall of boxes, in
 // centimetres): rays per second of the all-intersections query on one core and on all cores, beside a
-// brute-force loop over the same triangles. Goals: at least 1 000 000 rays/s on one core, at least 100 times
-// the loop, and at least 0.7 x the core count on all cores.
+// brute-force loop over the same triangles, and the collider's build. Goals: at least 1 000 000 rays/s on one
+// core for the 65 536 rays, at least 100 times the loop, and at least 0.7 x the core count on all cores.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -76,6 +76,7 @@ void BM_OneCore(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(total);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+    state.counters["hits_per_ray"] = static_cast<double>(total) / static_cast<double>(state.iterations() * n);
 }
 
 void BM_AllCores(benchmark::State& state) {
@@ -115,6 +116,19 @@ void BM_BruteForce(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 
+// The build of the collider over the hall, which the queries above pay back.
+void BM_Build(benchmark::State& state) {
+    const Hall& h = TheHall();
+    for (auto _ : state) {
+        cinema::GeRayCollider collider;
+        benchmark::DoNotOptimize(collider.InitMesh(h.points, h.triangles));
+    }
+}
+
+BENCHMARK(BM_Build)
+    ->Name("Rays/build/100000_triangles")
+    ->Repetitions(halyx_bench::kRepetitions)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneCore)
     ->Name("Rays/one_core/ours")
     ->Arg(65536)
@@ -145,5 +159,6 @@ int main(int argc, char** argv) {
         {{"one core / brute-force loop (at most 0.01)", "Rays/one_core/ours/64",
           "Rays/one_core/brute_force/64", 0.01},
          {"all cores / one core (at most 1 / (0.7 x cores))", "Rays/all_cores/ours/65536",
-          "Rays/one_core/ours/65536", 1.0 / (0.7 * cores)}});
+          "Rays/one_core/ours/65536", 1.0 / (0.7 * cores)}},
+        {{"65 536 rays on one core (1 M rays/s at least)", "Rays/one_core/ours/65536", 65536 / 1e6}});
 }

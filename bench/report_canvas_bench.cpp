@@ -1,13 +1,20 @@
 // The report canvas's text: 10 000 glyphs of the page style at 13 px with the glyph cache warm, beside a
-// blit of the same pixels (the text's lines copied from a clip map that holds them).
+// blit of the same pixels (the text's lines copied from a clip map that holds them). And a report frame of
+// the facade venue: its second request (the cache's picture found and its scaled copy drawn on the
+// canvas) beside its first render through the render queue.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
 
+#include "halyx_build_paths.h"
 #include "host/clip_map.h"
+#include "host/document.h"
+#include "plugin_start.h"
 #include "ratio_reporter.h"
 #include "report/rb_canvas.h"
+#include "report/rb_model.h"
+#include "report/rb_render_cache.h"
 
 namespace cinema {
 namespace {
@@ -75,8 +82,79 @@ void BM_BlitSamePixels(benchmark::State& state) {
     }
 }
 
+// The facade venue opened and evaluated, its scene captured and a one-frame render block of the top view.
+struct FacadeFrame {
+    BaseDocument* document = nullptr;
+    RbSceneData scene;
+    RbReport report;
+
+    FacadeFrame() {
+        halyx_bench::StartPlugin();
+        document =
+            LoadDocument(Filename(std::string(HALYX_SOURCE_DIR) + "/examples/venues/outdoor_facade.json"));
+        if (!document) return;
+        SetActiveDocument(document);
+        for (int i = 0; i < 6; ++i) {
+            document->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE);
+            maxon::RunMainThreadJobs();
+        }
+        scene = RbCaptureScene(document);
+        RbSection& section = report.sections.emplace_back();
+        section.id = 1;
+        RbBlock& block = section.blocks.emplace_back();
+        block.id = 2;
+        block.kind = kRbBlockFrames;
+        block.quality = 0;
+        block.frame_sources = {"top"};
+    }
+    static FacadeFrame& Get() {
+        static FacadeFrame frame;
+        return frame;
+    }
+};
+
+// Queues the frame and renders it through the cache; false (the benchmark skipped) when it does not render.
+bool RenderFacadeFrame(benchmark::State& state, RbRenderCache& cache) {
+    FacadeFrame& f = FacadeFrame::Get();
+    std::string message = "no venue";
+    if (f.document) {
+        message.clear();
+        cache.QueueBlock(f.report.sections[0].blocks[0], f.scene);
+        if (cache.RenderNext(f.document, f.report, f.scene, message) && cache.Find(2, 0)) return true;
+    }
+    state.SkipWithError(message.c_str());
+    return false;
+}
+
+void BM_FrameFirstRender(benchmark::State& state) {
+    RbRenderCache cache;
+    for (auto _ : state) {
+        if (!RenderFacadeFrame(state, cache)) return;
+    }
+}
+
+void BM_FrameSecondRequest(benchmark::State& state) {
+    RbRenderCache cache;
+    if (!RenderFacadeFrame(state, cache)) return;
+    const BaseBitmap* picture = cache.Find(2, 0);
+    RbCanvas canvas;
+    if (!picture || !canvas.Begin(picture->GetBw() / 2 + 8, picture->GetBh() / 2 + 8)) {
+        state.SkipWithError("no picture");
+        return;
+    }
+    const double w = picture->GetBw() / 2.0, h = picture->GetBh() / 2.0;
+    canvas.DrawImage(picture, 4, 4, w, h);  // the scaled copy made once
+    for (auto _ : state) {
+        canvas.DrawImage(cache.Find(2, 0), 4, 4, w, h);
+        benchmark::ClobberMemory();
+    }
+    canvas.End();
+}
+
 BENCHMARK(BM_Glyphs)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlitSamePixels)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameFirstRender)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameSecondRequest)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace cinema
@@ -85,7 +163,9 @@ int main(int argc, char** argv) {
     halyx_bench::PrintMachineLoad();
     const int result = halyx_bench::RunWithRatios(
         argc, argv,
-        {{"10 000 glyphs at 13 px / a blit of the same pixels", "BM_Glyphs", "BM_BlitSamePixels", 2.0}});
+        {{"10 000 glyphs at 13 px / a blit of the same pixels", "BM_Glyphs", "BM_BlitSamePixels", 2.0},
+         {"a frame's second request / its first render", "BM_FrameSecondRequest", "BM_FrameFirstRender",
+          0.01}});
     halyx_bench::PrintMachineLoad();
     return result;
 }

@@ -116,7 +116,6 @@ BENCHMARK(BM_HandWrittenScan)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_
 }  // namespace
 
 int main(int argc, char** argv) {
-    halyx_bench::PrintMachineLoad();
     return halyx_bench::RunWithRatios(
         argc, argv,
         {{"Search run / hand-written loop, 1 000 models", "BM_RunSearchQuery", "BM_HandWrittenScan", 3.0}},

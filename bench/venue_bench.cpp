@@ -1,12 +1,22 @@
 // The example venues planned end to end as the host program does it: the scene file opened, evaluated, its
 // projectors summarised and its camera rendered into a PNG at the venue's 1280 x 720, on one core and on all
-// cores.
+// cores. Then the host program itself, run as a planner runs it (`halyx-host -open VENUE -render PNG`): the
+// outdoor facade against the program's start-up alone; facades of 4, 8, 16 and 32 projectors for the growth
+// per projector; and the conference hall's 2 x 1 rig against an 8 x 8 rig of the same projector, in time and
+// in the program's peak memory.
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "halyx_build_paths.h"
 #include "host/document.h"
@@ -18,11 +28,15 @@
 #include "startup/plugin_main.h"
 #include "venue/venue_summary.h"
 
+extern char** environ;
+
 namespace {
 
 using namespace cinema;
+using nlohmann::json;
 
 const char* const kVenues[] = {"conference_hall", "outdoor_facade"};
+const int kFacadeSizes[] = {4, 8, 16, 32};
 
 void StartPlugin() {
     static const bool started = [] {
@@ -33,12 +47,16 @@ void StartPlugin() {
     (void)started;
 }
 
+std::filesystem::path TempPath(const std::string& name) {
+    return std::filesystem::temp_directory_path() /
+           ("halyx-venue-bench-" + std::to_string(::getpid()) + "-" + name);
+}
+
 void BM_Venue(benchmark::State& state) {
     StartPlugin();
     const std::string scene =
         std::string(HALYX_BENCH_SOURCE_DIR) + "/examples/venues/" + kVenues[state.range(1)] + ".json";
-    const std::filesystem::path png =
-        std::filesystem::temp_directory_path() / ("halyx-venue-bench-" + std::to_string(::getpid()) + ".png");
+    const std::filesystem::path png = TempPath("in-process.png");
     maxon::SetParallelLoopsSerial(state.range(0) == 1);
     for (auto _ : state) {
         String error;
@@ -75,12 +93,199 @@ BENCHMARK(BM_Venue)
     ->Repetitions(halyx_bench::kRepetitions)
     ->Unit(benchmark::kMillisecond);
 
+json ReadVenue(const std::string& name) {
+    std::ifstream in(std::string(HALYX_BENCH_SOURCE_DIR) + "/examples/venues/" + name + ".json");
+    return json::parse(in);
+}
+
+std::string WriteVenue(const json& venue, const std::string& name) {
+    const std::filesystem::path path = TempPath(name + ".json");
+    std::ofstream(path) << venue.dump();
+    return path.string();
+}
+
+json* FindObject(json& objects, const std::string& name) {
+    for (json& object : objects) {
+        if (object.value("name", "") == name) return &object;
+    }
+    return nullptr;
+}
+
+// The outdoor facade with `count` projectors: rows of four like its own, each row one image height (3.125 m)
+// above the one before, on a building face grown to hold them, seen from far enough to show it all.
+std::string FacadeOf(int count) {
+    json venue = ReadVenue("outdoor_facade");
+    json& objects = venue["objects"];
+    json& line = *FindObject(objects, "Projector line");
+    const json model = line["children"][0];
+    line["children"] = json::array();
+    const int rows = (count + 3) / 4;
+    for (int k = 0; k < count; ++k) {
+        json projector = model;
+        projector["name"] = "Facade " + std::to_string(k + 1);
+        projector["matrix"]["off"] = {-750 + 500 * (k % 4), 250 + 312.5 * (k / 4), -800};
+        for (json& entry : projector["data"]) {
+            if (entry["id"] == 9020) entry["int32"] = k + 1;  // the selection order
+        }
+        line["children"].push_back(projector);
+    }
+    const double height = 800 + 312.5 * (rows - 1);
+    json& face = *FindObject(objects, "Building face");
+    face["points"] = {{-1000, 0, 0}, {1000, 0, 0}, {1000, height, 0}, {-1000, height, 0}};
+    json& camera = *FindObject(objects, "Render camera");
+    camera["matrix"]["off"] = {0, std::max(400.0, height / 2), -std::max(2300.0, 1.96 * height)};
+    return WriteVenue(venue, "facade-" + std::to_string(count));
+}
+
+// The conference hall with its rig stacked rows x columns (the stack origin half a unit pitch up per extra
+// row, as the hall's own 2 x 1 holds it).
+std::string HallOf(int rows, int columns) {
+    json venue = ReadVenue("conference_hall");
+    json& rig = *FindObject(venue["objects"], "Stage rig");
+    json data = json::array();
+    for (const json& entry : rig["data"]) {
+        const int id = entry["id"];
+        if (id != 7001 && id != 7009 && id != 60025) data.push_back(entry);
+    }
+    data.push_back({{"id", 7001}, {"int32", rows}});
+    data.push_back({{"id", 7009}, {"int32", columns}});
+    data.push_back({{"id", 60025}, {"vector", {0, 11 * (rows - 1), 0}}});
+    rig["data"] = data;
+    return WriteVenue(venue, "hall-" + std::to_string(rows) + "x" + std::to_string(columns));
+}
+
+// The arguments of each host program run, by its benchmark argument.
+struct HostRun {
+    std::string name;
+    std::vector<std::string> arguments;
+};
+
+const std::vector<HostRun>& HostRuns() {
+    static const std::vector<HostRun> runs = [] {
+        const std::string png = TempPath("host.png").string();
+        const std::string venues = std::string(HALYX_BENCH_SOURCE_DIR) + "/examples/venues/";
+        std::vector<HostRun> r;
+        r.push_back({"start_up", {}});
+        r.push_back({"outdoor_facade", {"-open", venues + "outdoor_facade.json", "-render", png}});
+        for (const int count : kFacadeSizes) {
+            r.push_back({"facade_" + std::to_string(count), {"-open", FacadeOf(count), "-render", png}});
+        }
+        r.push_back({"hall_2x1", {"-open", HallOf(2, 1), "-render", png}});
+        r.push_back({"hall_8x8", {"-open", HallOf(8, 8), "-render", png}});
+        return r;
+    }();
+    return runs;
+}
+
+// Reports the peak resident memory of the program it runs (a process spawned by this large one would count
+// this one's memory as its own).
+constexpr const char* kTimeProgram = "/usr/bin/time";
+
+// One run of the host program, its output dropped; false when it could not start or failed. `peak_kb` gets
+// its peak resident memory, or 0 when it cannot be known.
+bool RunHost(const std::vector<std::string>& arguments, long& peak_kb) {
+    const std::string peak_file = TempPath("peak.txt").string();
+    const bool timed = ::access(kTimeProgram, X_OK) == 0;
+    std::vector<std::string> all;
+    if (timed) all = {kTimeProgram, "-f", "%M", "-o", peak_file};
+    all.push_back(HALYX_HOST_BIN);
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return false;
+    peak_kb = 0;
+    if (timed) std::ifstream(peak_file) >> peak_kb;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_HostProgram(benchmark::State& state) {
+    const HostRun& run = HostRuns()[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(run.name);
+    long peak = 0;
+    for (auto _ : state) {
+        if (!RunHost(run.arguments, peak)) {
+            state.SkipWithError(("halyx-host failed on " + run.name).c_str());
+            break;
+        }
+    }
+    if (peak > 0) state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
+}
+
+BENCHMARK(BM_HostProgram)
+    ->Name("HostProgram")
+    ->DenseRange(0, 7)
+    ->UseRealTime()
+    ->Repetitions(halyx_bench::kRepetitions)
+    ->Unit(benchmark::kMillisecond);
+
+std::string Host(int index) {
+    return "HostProgram/" + std::to_string(index);
+}
+
+void PrintHostGoals(const halyx_bench::RatioReporter& r) {
+    const auto start = r.Median(Host(0)), facade = r.Median(Host(1));
+    std::printf("\nthe host program (medians):\n");
+    for (std::size_t i = 0; i < HostRuns().size(); ++i) {
+        const auto t = r.Median(Host(static_cast<int>(i)));
+        const auto m = r.Counter(Host(static_cast<int>(i)), "peak_MB");
+        if (m) {
+            std::printf("  %-20s %8.1f ms  %8.1f MB peak\n", HostRuns()[i].name.c_str(), t ? *t * 1e3 : 0.0,
+                        *m);
+        } else {
+            std::printf("  %-20s %8.1f ms  (peak memory unknown: %s is missing)\n",
+                        HostRuns()[i].name.c_str(), t ? *t * 1e3 : 0.0, kTimeProgram);
+        }
+    }
+    std::printf("\nvenue goals:\n");
+    halyx_bench::PrintGoal("facade, open to PNG, all cores", facade, 0.3, "s");
+    if (start && facade) {
+        std::printf("  %-52s %8.3g s  (start-up alone %.3g s, ratio %.3g)\n", "facade beyond the start-up",
+                    *facade - *start, *start, *facade / *start);
+    }
+    // The growth per added projector between each size and the next, and over the whole span.
+    std::optional<double> span;
+    for (std::size_t k = 0; k + 1 < std::size(kFacadeSizes); ++k) {
+        const auto a = r.Median(Host(2 + static_cast<int>(k))), b = r.Median(Host(3 + static_cast<int>(k)));
+        if (!a || !b) continue;
+        const double per = (*b - *a) / (kFacadeSizes[k + 1] - kFacadeSizes[k]) * 1e3;
+        std::printf("  growth %2d -> %2d projectors %34.3g ms each\n", kFacadeSizes[k], kFacadeSizes[k + 1],
+                    per);
+    }
+    const auto first = r.Median(Host(2)), last = r.Median(Host(5));
+    if (first && last) span = (*last - *first) / (kFacadeSizes[3] - kFacadeSizes[0]) * 1e3;
+    halyx_bench::PrintGoal("growth per projector, 4 -> 32", span, 20.0, "ms");
+    const auto small = r.Median(Host(6)), large = r.Median(Host(7));
+    const auto small_mb = r.Counter(Host(6), "peak_MB"), large_mb = r.Counter(Host(7), "peak_MB");
+    halyx_bench::PrintGoal("8 x 8 stack / 2 x 1 stack, time",
+                           small && large ? std::optional(*large / *small) : std::nullopt, 2.0, "x");
+    halyx_bench::PrintGoal("8 x 8 stack / 2 x 1 stack, peak memory",
+                           small_mb && large_mb ? std::optional(*large_mb / *small_mb) : std::nullopt, 2.0,
+                           "x");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return halyx_bench::RunWithRatios(argc, argv,
-                                      {{"conference hall: all cores / one core",
-                                        "Venue1280x720/all_cores/0/0", "Venue1280x720/one_core/1/0", 0},
-                                       {"outdoor facade: all cores / one core", "Venue1280x720/all_cores/0/1",
-                                        "Venue1280x720/one_core/1/1", 0}});
+    const int result =
+        halyx_bench::RunWithRatios(argc, argv,
+                                   {{"conference hall: all cores / one core", "Venue1280x720/all_cores/0/0",
+                                     "Venue1280x720/one_core/1/0", 0},
+                                    {"outdoor facade: all cores / one core", "Venue1280x720/all_cores/0/1",
+                                     "Venue1280x720/one_core/1/1", 0}},
+                                   {}, PrintHostGoals);
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+        if (entry.path().filename().string().rfind("halyx-venue-bench-" + std::to_string(::getpid()), 0) == 0)
+            std::filesystem::remove(entry.path());
+    }
+    return result;
 }

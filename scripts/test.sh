@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test kind (AddressSanitizer and UndefinedBehaviorSanitizer) and runs
 # every test through CTest (one process per test), then each test binary once as one process in shuffled
-# order, so that no test depends on the process it runs in or on the tests before it.
+# order, so that no test depends on the process it runs in or on the tests before it; then builds the fuzz
+# targets with clang and runs each over its corpus for a few seconds (HALYX_FUZZ_SECONDS, 3 by default).
+# HALYX_TEST_KIND=tsan runs the same tests in the ThreadSanitizer kind instead (no fuzz targets).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-"$top/scripts/build.sh" test
+kind="${HALYX_TEST_KIND:-test}"
+case "$kind" in
+    test | tsan) ;;
+    *) echo "HALYX_TEST_KIND is test or tsan, not $kind" >&2; exit 2 ;;
+esac
+"$top/scripts/build.sh" "$kind"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-ctest --test-dir "$top/build/test" --output-on-failure -j "${HALYX_TEST_JOBS:-$(nproc)}" "$@"
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tests/tsan_suppressions.txt}"
+ctest --test-dir "$top/build/$kind" --output-on-failure -j "${HALYX_TEST_JOBS:-$(nproc)}" "$@"
 
-logs="$top/build/test/whole-binary-runs"
+logs="$top/build/$kind/whole-binary-runs"
 rm -rf "$logs"
 mkdir -p "$logs"
-binaries=("$top/build/test/common_ketra/common_ketra_tests" "$top/build/test/source/plugin_tests"
-          "$top/build/test/host/host_tests" "$top/build/test/tests/e2e_tests"
-          "$top/build/test/tools/layer_check_tests")
+binaries=("$top/build/$kind/common_ketra/common_ketra_tests" "$top/build/$kind/source/plugin_tests"
+          "$top/build/$kind/host/host_tests" "$top/build/$kind/tests/e2e_tests"
+          "$top/build/$kind/tools/layer_check_tests")
 printf '%s\n' "${binaries[@]}" | xargs -P "${HALYX_TEST_JOBS:-$(nproc)}" -I{} sh -c \
     '"$1" --gtest_shuffle > "$2/$(basename "$1").log" 2>&1' _ {} "$logs" || true
 failed=0
@@ -28,4 +36,9 @@ for b in "${binaries[@]}"; do
         failed=1
     fi
 done
+
+if [ "$kind" = test ]; then
+    echo "fuzz targets, each over its corpus for ${HALYX_FUZZ_SECONDS:-3} s:"
+    "$top/scripts/fuzz.sh" --all "${HALYX_FUZZ_SECONDS:-3}" || failed=1
+fi
 exit "$failed"

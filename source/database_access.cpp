@@ -21,6 +21,35 @@ std::filesystem::path ProjectorDatabasePath() {
     }
 }
 
+bool ProjectorDatabaseFile(std::filesystem::path& path, std::int64_t& write_time,
+                           const common_ketra::ProjectorDatabase* of) {
+    try {
+        const bool current =
+            common_ketra::ProjectorDatabaseCache::Instance().CurrentFile(path, write_time, of);
+        return current && !path.empty();
+    } catch (...) {
+        path.clear();
+        write_time = 0;
+        return false;
+    }
+}
+
+bool ProjectorDatabaseFileIs(const std::filesystem::path& path, std::int64_t& write_time) {
+    try {
+        return common_ketra::ProjectorDatabaseCache::Instance().CurrentFileIs(path, write_time);
+    } catch (...) {
+        return false;
+    }
+}
+
+void BeginCatalogueCheckPass() {
+    common_ketra::ProjectorDatabaseCache::Instance().BeginPass();
+}
+
+void EndCatalogueCheckPass() {
+    common_ketra::ProjectorDatabaseCache::Instance().EndPass();
+}
+
 void PrefetchProjectorModels(std::int32_t id_projector, std::int32_t skip_lens) {
     common_ketra::ProjectorDatabaseCache& cache = common_ketra::ProjectorDatabaseCache::Instance();
     if (!cache.MarkPrefetched(id_projector)) return;

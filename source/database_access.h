@@ -16,6 +16,17 @@ std::shared_ptr<common_ketra::ProjectorDatabase> AcquireProjectorDatabase();
 
 // The file the current catalogue was loaded from; empty when there is none.
 std::filesystem::path ProjectorDatabasePath();
+// That file and its write time (0 when unknown), as the cache last found them; false when there is none, or
+// when `of` is given and the cache holds another catalogue now.
+bool ProjectorDatabaseFile(std::filesystem::path& path, std::int64_t& write_time,
+                           const common_ketra::ProjectorDatabase* of = nullptr);
+// Whether that file is `path`, with its write time, without copying the path.
+bool ProjectorDatabaseFileIs(const std::filesystem::path& path, std::int64_t& write_time);
+
+// An evaluation of a document, from Begin to End: meanwhile the catalogue file is checked once (by the first
+// acquire) rather than on every acquire.
+void BeginCatalogueCheckPass();
+void EndCatalogueCheckPass();
 
 // Once per projector model and loaded catalogue, loads the 3D models of the model's lenses, except the one it
 // mounts, in a background job of the host that keeps the catalogue alive while it works.

@@ -39,10 +39,13 @@ maxon::Result<maxon::Url> TextureRamDisk::TextureUrl(const String& name) {
     return g_state.root.Append(name.Utf8());
 }
 
-bool TextureRamDisk::WriteTexture(const BaseBitmap* bitmap, const String& name, Int32 format,
-                                  Filename& saved) {
-    if (!bitmap) return false;
-    const auto url = TextureUrl(name);
+namespace {
+
+// Writes the file `name` with `write` (true when the file at the location was written); logs the first
+// failure.
+template <typename Write>
+bool WriteFile(const String& name, Filename& saved, const Write& write) {
+    const auto url = TextureRamDisk::TextureUrl(name);
     if (!url) {
         if (!g_failure_logged.exchange(true)) {
             maxon::ApplicationOutput("[Projector] texture RAM disk unavailable: @", url.GetError());
@@ -50,7 +53,7 @@ bool TextureRamDisk::WriteTexture(const BaseBitmap* bitmap, const String& name, 
         return false;
     }
     const Filename location = url.GetValue().ToFilename();
-    if (bitmap->Save(location, format) == ImageResult::Ok) {
+    if (write(location)) {
         saved = location;
         return true;
     }
@@ -58,6 +61,24 @@ bool TextureRamDisk::WriteTexture(const BaseBitmap* bitmap, const String& name, 
         maxon::ApplicationOutput("[Projector] cannot write texture @", url.GetValue());
     }
     return false;
+}
+
+}  // namespace
+
+bool TextureRamDisk::WriteTexture(const BaseBitmap* bitmap, const String& name, Int32 format,
+                                  Filename& saved) {
+    if (!bitmap) return false;
+    return WriteFile(name, saved, [&](const Filename& location) {
+        return bitmap->Save(location, format) == ImageResult::Ok;
+    });
+}
+
+bool TextureRamDisk::WritePicture(std::shared_ptr<const HeldPicture> picture, const String& name,
+                                  Filename& saved) {
+    if (!picture) return false;
+    return WriteFile(name, saved, [&](const Filename& location) {
+        return SaveHeldPicture(location, std::move(picture)) == ImageResult::Ok;
+    });
 }
 
 bool TextureRamDisk::Exists(const String& name) {

@@ -2,7 +2,10 @@
 // saved there instead of on the user's disk, and the host's materials and lights load them from there.
 #pragma once
 
+#include <memory>
+
 #include "host/bitmap.h"
+#include "host/held_picture.h"
 #include "host/result.h"
 #include "host/string.h"
 #include "host/url.h"
@@ -18,6 +21,8 @@ public:
     static maxon::Result<maxon::Url> TextureUrl(const String& name);
     // Saves the bitmap with the host image format; on success `saved` receives the location.
     static bool WriteTexture(const BaseBitmap* bitmap, const String& name, Int32 format, Filename& saved);
+    // Writes a file that holds the picture in memory (its pixels shared, not copied); as WriteTexture.
+    static bool WritePicture(std::shared_ptr<const HeldPicture> picture, const String& name, Filename& saved);
     static bool Exists(const String& name);
     static void Delete(const String& name);
     // Drops the RAM disk and everything on it; the next use creates it again.

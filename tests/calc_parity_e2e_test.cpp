@@ -41,7 +41,10 @@ TEST_F(CalcParityE2E, ReplaysTheAdapterExampleCases) {
         RunHostIn(dir_, "-qz_calc_parity adapter " + cases.string() + " out/adapter-report.json");
     // The report folder is not created by the runner.
     EXPECT_EQ(r.exit_code, 1) << r.output;
-    EXPECT_NE(r.output.find("(not written: cannot create out/adapter-report.json.part)"), std::string::npos)
+    EXPECT_NE(
+        r.output.find("(not written: cannot create a file beside \"out/adapter-report.json\": No such file "
+                      "or directory)"),
+        std::string::npos)
         << r.output;
 
     fs::create_directories(dir_ / "out");
@@ -57,7 +60,8 @@ TEST_F(CalcParityE2E, ReplaysTheAdapterExampleCases) {
     EXPECT_EQ(report["in"], cases.string());
     EXPECT_EQ(ok.output, "qz_calc_parity adapter: " + std::to_string(count) +
                              " passed, 0 failed, 0 recorded -> out/adapter-report.json\n");
-    EXPECT_FALSE(fs::exists(dir_ / "out/adapter-report.json.part"));
+    for (const auto& entry : fs::directory_iterator(dir_ / "out"))
+        EXPECT_EQ(entry.path().filename(), "adapter-report.json");
 }
 
 TEST_F(CalcParityE2E, EveryExampleCasesFileReplaysWithoutFailure) {

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,25 +46,26 @@ struct Figures {
 
 Figures ReadFigures(const std::string& output, const std::string& name) {
     Figures f;
-    const std::regex block(
-        "Projector \"" + name +
-        "\": ([^\\n]*)\\n"
-        "  throw ratio ([0-9.]+), throw distance ([0-9.]+) m, image ([0-9.]+) x ([0-9.]+) m\\n"
-        "  lens shift H ([-+0-9.]+) V ([-+0-9.]+), (fits|does not fit) the image circle\\n"
-        "  ([0-9]+) lm, ([0-9.]+) lux on the image\\n");
-    std::smatch m;
-    if (!std::regex_search(output, m, block)) return f;
+    const std::string head = "Projector \"" + name + "\": ";
+    const std::size_t at = output.find(head);
+    if (at == std::string::npos) return f;
+    std::istringstream lines(output.substr(at + head.size()));
+    std::string model, optics, shift, light;
+    if (!std::getline(lines, model) || !std::getline(lines, optics) || !std::getline(lines, shift) ||
+        !std::getline(lines, light)) {
+        return f;
+    }
+    const bool fits = shift.ends_with(", fits the image circle");
+    if (!fits && !shift.ends_with(", does not fit the image circle")) return f;
+    if (std::sscanf(optics.c_str(), "  throw ratio %lf, throw distance %lf m, image %lf x %lf m",
+                    &f.throw_ratio, &f.distance, &f.width, &f.height) != 4 ||
+        std::sscanf(shift.c_str(), "  lens shift H %lf V %lf,", &f.shift_h, &f.shift_v) != 2 ||
+        std::sscanf(light.c_str(), "  %lf lm, %lf lux on the image", &f.lumens, &f.lux) != 2) {
+        return f;
+    }
     f.found = true;
-    f.model_line = m[1];
-    f.throw_ratio = std::stod(m[2]);
-    f.distance = std::stod(m[3]);
-    f.width = std::stod(m[4]);
-    f.height = std::stod(m[5]);
-    f.shift_h = std::stod(m[6]);
-    f.shift_v = std::stod(m[7]);
-    f.fits = m[8] == "fits";
-    f.lumens = std::stod(m[9]);
-    f.lux = std::stod(m[10]);
+    f.model_line = model;
+    f.fits = fits;
     return f;
 }
 
@@ -212,6 +213,43 @@ TEST(VenueE2E, EachVenuePrintsItsFiguresAndRendersItsCamera) {
         EXPECT_EQ(Bytes(scene), before) << venue.venue;
     }
     fs::remove_all(folder);
+}
+
+// The example scenes open, settle and describe their projectors: the side-by-side pair of Rhondel 14 on the
+// cross-shaped shift zone of its standard zoom sits 0.58 m apart before a 2.4 m image, which asks each unit
+// for a sideways shift of about an eighth of the image width where the lens allows a tenth: the rig does not
+// fit. The lone Zentara asks for 0.4 image widths up and is held inside its circle; an "(auto)" lens is
+// named.
+TEST(VenueE2E, TheExampleScenesSettleAndSayWhatFits) {
+    const fs::path scenes = fs::path(HALYX_SOURCE_DIR) / "examples" / "scenes";
+    for (const auto& entry : fs::directory_iterator(scenes)) {
+        if (entry.path().extension() != ".json") continue;
+        const HostRunResult r = RunHostProgram("-open '" + entry.path().string() + "'");
+        EXPECT_EQ(r.exit_code, 0) << entry.path() << ": " << r.output;
+        EXPECT_EQ(r.output.find("did not settle"), std::string::npos) << entry.path() << ": " << r.output;
+    }
+    const HostRunResult shifted =
+        RunHostProgram("-open '" + (scenes / "shift_outside_circle.json").string() + "'");
+    const Figures pair = ReadFigures(shifted.output, "Pair");
+    ASSERT_TRUE(pair.found) << shifted.output;
+    EXPECT_EQ(pair.model_line, "Varkon Rhondel 14, lens Standard zoom 1.2-2.0, 1 x 2 stack");
+    EXPECT_FALSE(pair.fits);
+    EXPECT_NEAR(pair.width, 2.4, 0.0005);
+    // Below its figures, the shift each unit would need and where its image lands.
+    for (const std::string unit : {"\n    col 1 ", "\n    col 2 "}) {
+        const std::size_t at = shifted.output.find(unit);
+        ASSERT_NE(at, std::string::npos) << unit << shifted.output;
+        const std::string line = shifted.output.substr(at + 1, shifted.output.find('\n', at + 1) - at - 1);
+        EXPECT_NE(line.find("lens runs out -- lands "), std::string::npos) << line;
+    }
+    const Figures single = ReadFigures(shifted.output, "Single");
+    ASSERT_TRUE(single.found) << shifted.output;
+    EXPECT_TRUE(single.fits);
+    EXPECT_GT(single.shift_v, 0.2);
+    EXPECT_LT(single.shift_v, 0.4);
+    const HostRunResult small = RunHostProgram("-open '" + (scenes / "small_venue.json").string() + "'");
+    EXPECT_NE(small.output.find("Aldrion Kestra 3, lens Built-in zoom 1.36-2.18 (auto)"), std::string::npos)
+        << small.output;
 }
 
 TEST(VenueE2E, AVenueThatCannotBePlannedFailsAndLeavesTheSceneAlone) {

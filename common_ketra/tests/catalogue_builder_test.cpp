@@ -13,6 +13,8 @@
 #include "db/model_materials.h"
 #include "db/projector_database.h"
 #include "halyx_build_paths.h"
+#include "math/accessory_choices.h"
+#include "math/image_circle.h"
 
 namespace common_ketra {
 namespace {
@@ -58,6 +60,17 @@ TEST(SampleCatalogue, BuildsAndReadsBackWithTheCountsOfItsSource) {
     ASSERT_TRUE(BuildCatalogueFile(text, file, &error, &summary)) << error;
     EXPECT_EQ(summary.projectors, Rows(source, "projectors"));
     EXPECT_EQ(summary.models, Rows(source, "models"));
+    std::size_t circles = 0, caps = 0, meshes = 0;
+    for (const nlohmann::json& r : source["relations"]) circles += r.contains("image_circle_polygon") ? 1 : 0;
+    for (const nlohmann::json& a : source["accessories"]) caps += a["id_accessory_type"] == 5 ? 1 : 0;
+    for (const nlohmann::json& m : source["models"]) meshes += m["file_format"] == "json" ? 1 : 0;
+    EXPECT_EQ(source["accessory_types"][4]["label"], "Cap");
+    EXPECT_EQ(summary.image_circles, circles);
+    EXPECT_EQ(summary.caps, caps);
+    EXPECT_EQ(summary.frames, Rows(source, "accessory_frames"));
+    EXPECT_EQ(summary.conflicts, Rows(source, "conflicts"));
+    EXPECT_EQ(summary.mesh_models, meshes);
+    EXPECT_EQ(summary.material_slots, Rows(source, "model_material_slots"));
     EXPECT_TRUE(VerifyDatabaseFile(folder / "projectors.manifest", file, &error)) << error;
     DatabaseManifest manifest;
     ASSERT_TRUE(ReadDatabaseManifest(folder / "projectors.manifest", manifest));
@@ -98,8 +111,9 @@ TEST(SampleCatalogue, TheBuiltDevelopmentCatalogueIsUsable) {
         db.DefaultLensAndRatio(p.IdProjector, lens, ratio);
         EXPECT_GT(lens, 0);
         EXPECT_GT(ratio, 0);
-        ASSERT_NE(db.ModelGeometry(p.Model3DName), nullptr);
-        EXPECT_TRUE(db.ModelGeometry(p.Model3DName)->procedural);
+        const ModelGeometry* body = db.ModelGeometry(p.Model3DName);
+        ASSERT_NE(body, nullptr);
+        EXPECT_TRUE(body->procedural || !body->faces.empty());
         EXPECT_EQ(DescribeModelMaterials(db, p).material_status, kMaterialFound);
     }
     EXPECT_LE(dimmest, 3500);
@@ -119,6 +133,71 @@ TEST(SampleCatalogue, TheBuiltDevelopmentCatalogueIsUsable) {
     for (const ConflictRow& c : db.Tables().conflicts) EXPECT_NE(db.FindRelation(c.IdProjector, c.IdLens), nullptr);
     EXPECT_NE(LensBodyMaterialId(db), 0);
     EXPECT_NE(LensOnMaterialId(db), 0);
+}
+
+// The shipped catalogue lets a planner try every fitting rule: published image circles (a convex circle and
+// a concave cross), "cap" accessories fitted automatically unless the lens collides with them, and a mesh
+// body with material zones.
+TEST(SampleCatalogue, CirclesCapsAndAMeshBodyToTryTheRulesOn) {
+    ProjectorDatabase db(DefaultDatabasePath());
+    ASSERT_TRUE(db.Load()) << DefaultDatabasePath();
+    const auto zone_of = [&](std::int32_t projector, std::int32_t lens) {
+        const RelationRecord* relation = db.FindRelation(projector, lens);
+        EXPECT_NE(relation, nullptr) << projector << "/" << lens;
+        const ProjectorRecord* model = db.FindProjector(projector);
+        ImageCirclePolygon zone;
+        if (!relation || !model) return zone;
+        for (const ImageCirclePoint& p : relation->ImageCirclePoints) zone.points.push_back({p.x, p.y});
+        zone.aspect = static_cast<double>(model->MatrixV) / model->MatrixH;
+        return zone;
+    };
+    const auto fits = [](const ImageCirclePolygon& zone, double h, double v) {
+        return ShiftFits(h, v, ImageCircleHalfWidth(zone), ImageCircleHalfHeight(zone), zone, 0.0, {});
+    };
+    struct Case {
+        std::int32_t projector, lens;
+        bool convex;
+        double h, v;
+        bool fits;
+    };
+    // The circle (radius 0.75 image widths, 16:9): about half the image height up, a fifth of its width
+    // sideways, less of both at once. The cross (16:10): half the height up or a tenth of the width
+    // sideways, one at a time.
+    for (const Case& c : {Case{16, 122, true, 0.0, 0.0, true}, Case{16, 122, true, 0.0, 0.25, true},
+                          Case{16, 122, true, 0.18, 0.0, true}, Case{16, 122, true, 0.15, 0.2, false},
+                          Case{41, 122, true, 0.0, -0.25, true}, Case{26, 136, false, 0.0, 0.0, true},
+                          Case{26, 136, false, 0.0, 0.3, true}, Case{27, 136, false, -0.09, 0.0, true},
+                          Case{26, 136, false, 0.09, 0.3, false}, Case{26, 136, false, 0.0, 0.33, false}}) {
+        const ImageCirclePolygon zone = zone_of(c.projector, c.lens);
+        ASSERT_TRUE(zone.IsValid()) << c.projector << "/" << c.lens;
+        EXPECT_EQ(IsConvexPolygon(zone), c.convex) << c.projector;
+        EXPECT_EQ(fits(zone, c.h, c.v), c.fits) << c.projector << " " << c.h << " " << c.v;
+    }
+    // Both caps come on by themselves; the periscope lens collides with the vent cap, which then stays off.
+    const auto automatic = [&](std::int32_t lens) {
+        std::vector<std::int32_t> ids;
+        for (const FittedAccessory& a : ResolveFittedAccessories(db, 16, lens, 0, {}).automatic)
+            ids.push_back(a.id_accessory);
+        return ids;
+    };
+    EXPECT_EQ(automatic(122), (std::vector<std::int32_t>{525, 526}));
+    EXPECT_EQ(automatic(119), (std::vector<std::int32_t>{526}));
+    const AccessorySelection with_vent = ResolveFittedAccessories(db, 16, 122, 0, {});
+    EXPECT_TRUE(with_vent.automatic[0].has_geometry);
+    EXPECT_FALSE(with_vent.automatic[1].has_geometry);
+    // The Studio's mesh body: its vents and status light are material zones over its faces.
+    const ProjectorRecord* studio = db.FindProjector(41);
+    ASSERT_NE(studio, nullptr);
+    const ModelMaterialFacts body = DescribeModelMaterials(db, *studio);
+    EXPECT_TRUE(body.has_mesh);
+    EXPECT_EQ(body.slots_status, kSlotsUsed);
+    const std::vector<MaterialSlot> slots =
+        ListModelMaterialSlots(body, *db.ModelGeometry(studio->Model3DName));
+    ASSERT_EQ(slots.size(), 2u);
+    EXPECT_EQ(slots[0].slot_name, "Vents");
+    EXPECT_EQ(slots[0].faces, (std::vector<std::int32_t>{6, 7}));
+    EXPECT_EQ(slots[1].slot_name, "Status light");
+    EXPECT_GT(slots[1].id_pbr_material_on, 0);
 }
 
 TEST(SampleCatalogue, BadSourcesFailAndLeaveTheExistingFile) {

@@ -220,5 +220,123 @@ TEST(PackedContainer, ReadsWhatZlibReadsAndRefusesWhatItRefuses) {
     }
 }
 
+// A database-like payload: runs of text that compress well between runs of noise that do not (stored blocks),
+// so that the packed stream holds both kinds of block.
+std::vector<std::uint8_t> MixedPayload(std::size_t size, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> payload(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        const bool noisy = (i / 40000) % 3 == 2;
+        payload[i] =
+            noisy ? static_cast<std::uint8_t>(random()) : static_cast<std::uint8_t>("lens 1.2-2.0 "[i % 13]);
+    }
+    return payload;
+}
+
+// Where the packer's full flushes left their empty stored blocks in the stream (just after each).
+std::vector<std::size_t> FlushPoints(const std::vector<std::uint8_t>& packed) {
+    const std::uint8_t marker[4] = {0x00, 0x00, 0xff, 0xff};
+    std::vector<std::size_t> points;
+    for (auto at = packed.begin() + 18;
+         (at = std::search(at, packed.end(), marker, marker + 4)) != packed.end();) {
+        at += 4;
+        points.push_back(static_cast<std::size_t>(at - packed.begin()));
+    }
+    return points;
+}
+
+// The packer ends every MiB with a full flush, and the whole stays one zlib stream: the reader inflates the
+// pieces side by side, zlib reads it whole, and sizes on and around the piece size come back exactly.
+TEST(PackedContainer, FlushedPiecesReadBackAtEverySize) {
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, kMiB - 1, kMiB, kMiB + 1, 2 * kMiB, 3 * kMiB + kMiB / 2}) {
+        SCOPED_TRACE(size);
+        const std::vector<std::uint8_t> payload = MixedPayload(size, static_cast<std::uint32_t>(size));
+        const std::vector<std::uint8_t> packed = PackDatabaseContainer(payload);
+        EXPECT_EQ(FlushPoints(packed).size(), size == 0 ? 0 : (size - 1) / kMiB);
+        // Each piece starts afresh: inflated alone, with no earlier bytes to refer to, it gives its MiB.
+        const std::vector<std::size_t> points = FlushPoints(packed);
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            z_stream piece{};
+            ASSERT_EQ(inflateInit2(&piece, -15), Z_OK);
+            std::vector<std::uint8_t> out(kMiB);
+            const std::size_t end = k + 1 < points.size() ? points[k + 1] : packed.size();
+            piece.next_in = const_cast<Bytef*>(packed.data() + points[k]);
+            piece.avail_in = static_cast<uInt>(end - points[k]);
+            piece.next_out = out.data();
+            piece.avail_out = static_cast<uInt>(out.size());
+            const int rc = inflate(&piece, Z_SYNC_FLUSH);
+            EXPECT_TRUE(rc == Z_OK || rc == Z_STREAM_END) << k << ": " << rc;
+            EXPECT_EQ(piece.total_out, std::min(kMiB, size - (k + 1) * kMiB)) << k;
+            EXPECT_TRUE(std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(piece.total_out),
+                                   payload.begin() + static_cast<std::ptrdiff_t>((k + 1) * kMiB)))
+                << k;
+            inflateEnd(&piece);
+        }
+        std::vector<std::uint8_t> by_zlib(size + 1);
+        uLongf length = static_cast<uLongf>(by_zlib.size());
+        ASSERT_EQ(
+            uncompress(by_zlib.data(), &length, packed.data() + 16, static_cast<uLong>(packed.size() - 16)),
+            Z_OK);
+        EXPECT_EQ(length, size);
+        ByteBuffer out;
+        std::string message;
+        ASSERT_TRUE(UnpackDatabaseContainer(packed, &out, &message)) << message;
+        EXPECT_TRUE(std::equal(out.begin(), out.end(), payload.begin(), payload.end()));
+    }
+}
+
+// A file packed before the flushes (one stream of the same bytes) still opens, as does a flushed stream whose
+// stored noise happens to hold the flush marker's bytes; one damaged piece, a damaged checksum or a cut
+// stream is refused with zlib's reason, the output left empty.
+TEST(PackedContainer, OldStreamsOpenAndDamagedPiecesAreRefused) {
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    const std::vector<std::uint8_t> payload = MixedPayload(3 * kMiB + 12345, 7);
+    ByteBuffer out;
+    std::string message;
+    ASSERT_TRUE(UnpackDatabaseContainer(Container(1, payload.size(), ZlibStream(payload)), &out, &message))
+        << message;
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), payload.begin(), payload.end()));
+
+    std::vector<std::uint8_t> marked = payload;
+    for (std::size_t i = 0; i + 4 < marked.size(); i += 4000) {
+        const std::uint8_t marker[4] = {0x00, 0x00, 0xff, 0xff};
+        if ((i / 40000) % 3 == 2)
+            std::copy(marker, marker + 4, marked.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    const std::vector<std::uint8_t> packed_marked = PackDatabaseContainer(marked);
+    ASSERT_GT(FlushPoints(packed_marked).size(), 3u);  // the noise's own markers beside the three flushes
+    ASSERT_TRUE(UnpackDatabaseContainer(packed_marked, &out, &message)) << message;
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), marked.begin(), marked.end()));
+
+    const std::vector<std::uint8_t> packed = PackDatabaseContainer(payload);
+    const std::vector<std::size_t> points = FlushPoints(packed);
+    ASSERT_EQ(points.size(), 3u);
+    const struct Damage {
+        const char* name;
+        std::size_t at;  // the byte whose bits flip; SIZE_MAX cuts the stream in its second piece
+        const char* reason;
+    } damages[] = {
+        {"a piece's block header", points[1], "cannot inflate the database container: "},
+        {"inside a piece", (points[1] + points[2]) / 2, "cannot inflate the database container: "},
+        {"the checksum", packed.size() - 2, "cannot inflate the database container: incorrect data check"},
+        {"cut", SIZE_MAX, "cannot inflate the database container: "},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        std::vector<std::uint8_t> damaged = packed;
+        if (d.at == SIZE_MAX) {
+            damaged.resize(points[1] + 100);
+        } else {
+            damaged[d.at] ^= 0x5a;
+        }
+        ByteBuffer refused;
+        EXPECT_FALSE(UnpackDatabaseContainer(damaged, &refused, &message));
+        EXPECT_EQ(message.rfind(d.reason, 0), 0u) << message;
+        EXPECT_TRUE(refused.empty());
+    }
+}
+
 }  // namespace
 }  // namespace common_ketra

@@ -6,11 +6,14 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "catalogue_fixture.h"
 #include "db/catalogue_cipher.h"
+#include "db/database_cache.h"
 #include "db/database_connection.h"
 #include "db/database_key_holder.h"
+#include "db/projector_database.h"
 #include "net/catalogue_install.h"
 
 namespace common_ketra {
@@ -98,6 +101,28 @@ TEST_F(OversizeCatalogue, AnEncipheredFileIsRefusedBeforeItIsRead) {
     ByteBuffer image;
     EXPECT_FALSE(ReadCatalogueImage(file, key_.key, key_.iv, image, &message));
     EXPECT_EQ(message, "cannot decipher the catalogue: " + kTooLarge);
+    ExpectBounded(growth);
+}
+
+TEST_F(OversizeCatalogue, ALoadRefusedForItsSizeSaysItIsTooLarge) {
+    const std::filesystem::path file = folder_ / "projectors.db.enc";
+    WriteSparseFile(file, testing::RandomBytes(16), kTwoGigabytes + 16);
+    const PeakMemoryGrowth growth;
+    ProjectorDatabase database(file);
+    EXPECT_FALSE(database.Load());
+    EXPECT_EQ(database.Status(), kDatabaseStatusTooLarge);
+    // Through the cache, in the line its logger gets.
+    ProjectorDatabaseCache& cache = ProjectorDatabaseCache::Instance();
+    const auto candidates = cache.Candidates();
+    const auto logger = cache.LoadLogger();
+    std::vector<std::string> lines;
+    cache.SetLoadLogger([&lines](const std::string& line) { lines.push_back(line); });
+    cache.SetCandidates({file});
+    EXPECT_EQ(cache.Acquire(), nullptr);
+    cache.SetLoadLogger(logger);
+    cache.SetCandidates(candidates);
+    EXPECT_EQ(lines, std::vector<std::string>{
+                         "Projector catalogue is too large to be read (more than 1 GiB): " + file.string()});
     ExpectBounded(growth);
 }
 

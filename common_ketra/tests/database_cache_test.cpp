@@ -19,7 +19,8 @@ TEST(DatabaseFiles, FileSetAndManifestPath) {
     EXPECT_EQ(set.database_path, folder / "projectors.db.enc");
     EXPECT_EQ(set.manifest_path, folder / "projectors.manifest");
     EXPECT_EQ(ManifestPathFor(set.database_path), set.manifest_path);
-    EXPECT_EQ(ManifestPathFor("/data/other/projectors.db"), std::filesystem::path("/data/other/projectors.manifest"));
+    EXPECT_EQ(ManifestPathFor("/data/other/projectors.db"),
+              std::filesystem::path("/data/other/projectors.manifest"));
 }
 
 class DatabaseCache : public ::testing::Test {
@@ -44,8 +45,9 @@ protected:
 
 TEST_F(DatabaseCache, CandidateSelection) {
     std::filesystem::create_directories(folder_ / "folder.db");
-    for (int version : {500, 2000}) testing::RunSql(folder_ / ("v" + std::to_string(version) + ".db"),
-                                                    "PRAGMA user_version=" + std::to_string(version) + ";");
+    for (int version : {500, 2000})
+        testing::RunSql(folder_ / ("v" + std::to_string(version) + ".db"),
+                        "PRAGMA user_version=" + std::to_string(version) + ";");
     testing::RunSql(folder_ / "zero.db", "CREATE TABLE t(x);");
     testing::RunSql(folder_ / "v1010.db", "PRAGMA user_version=1010;");
     testing::WriteBytes(folder_ / "projectors.db.enc", testing::RandomBytes(256));
@@ -105,10 +107,65 @@ TEST_F(DatabaseCache, ReusesWhileTheFileIsUnchangedAndReloadsAfterItChanges) {
     EXPECT_TRUE(logged_->empty());
 }
 
+// Within an evaluation pass the file is checked once, by the first acquire: a change during the pass is seen
+// by the next pass, or by any acquire outside passes; passes may nest; a reset within a pass loads afresh.
+TEST_F(DatabaseCache, AnEvaluationPassChecksTheFileOnce) {
+    const auto file = folder_ / "projectors.db";
+    testing::CreateSmallCatalogue(file);
+    cache_.SetCandidates({file});
+    const auto first = cache_.Acquire();
+    ASSERT_NE(first, nullptr);
+    std::filesystem::path path;
+    std::int64_t time = 0;
+    cache_.CurrentFile(path, time);
+    EXPECT_EQ(path, file);
+    EXPECT_NE(time, 0);
+
+    cache_.BeginPass();
+    EXPECT_EQ(cache_.Acquire(), first);
+    testing::ShiftWriteTime(file, 10);
+    EXPECT_EQ(cache_.Acquire(), first);  // answered from the pass's check
+    cache_.BeginPass();                  // a nested pass is the same pass
+    EXPECT_EQ(cache_.Acquire(), first);
+    cache_.EndPass();
+    EXPECT_EQ(cache_.Acquire(), first);
+    cache_.EndPass();
+    const auto second = cache_.Acquire();  // outside a pass the file is looked at
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    std::int64_t later = 0;
+    EXPECT_TRUE(cache_.CurrentFile(path, later, second.get()));
+    EXPECT_NE(later, time);
+    // Asked for a catalogue it no longer holds, the cache says so (its time is not that catalogue's).
+    EXPECT_FALSE(cache_.CurrentFile(path, later, first.get()));
+    std::int64_t same = 0;
+    EXPECT_TRUE(cache_.CurrentFileIs(file, same));
+    EXPECT_EQ(same, later);
+    EXPECT_FALSE(cache_.CurrentFileIs(folder_ / "other.db", same));
+
+    cache_.BeginPass();  // the next pass checks anew: its first acquire finds the change
+    testing::ShiftWriteTime(file, 10);
+    const auto third = cache_.Acquire();
+    EXPECT_NE(third, second);
+    testing::ShiftWriteTime(file, 10);
+    EXPECT_EQ(cache_.Acquire(), third);
+    cache_.Reset();  // the updater's reset is never waited for
+    const auto fourth = cache_.Acquire();
+    ASSERT_NE(fourth, nullptr);
+    EXPECT_NE(fourth, third);
+    EXPECT_EQ(cache_.Acquire(), fourth);
+    cache_.EndPass();
+    cache_.EndPass();  // an end without its begin changes nothing
+    testing::ShiftWriteTime(file, 10);
+    EXPECT_NE(cache_.Acquire(), fourth);
+    EXPECT_TRUE(logged_->empty());
+}
+
 TEST_F(DatabaseCache, FailedLoadIsNotRetriedUntilTheFileChanges) {
     // A plain file SQLite can't read: chosen (its schema can't be read), fails to load.
     const auto file = folder_ / "projectors.db";
-    std::vector<std::uint8_t> broken = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', 0};
+    std::vector<std::uint8_t> broken = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                        'o', 'r', 'm', 'a', 't', ' ', '3', 0};
     broken.resize(2048, 0x5A);
     testing::WriteBytes(file, broken);
     cache_.SetCandidates({file});

@@ -64,6 +64,14 @@ TEST(LensMesh, RingAndBendCountsAreClamped) {
     EXPECT_EQ(MakeRing({}, {0, 0, 1}, 1.0, 2147483647).size(), static_cast<std::size_t>(kMaxLensSegments));
     EXPECT_EQ(MakeArcRings({}, 1.0, 0.1, 4, 0.0, 1.0, 2147483647).size(),
               static_cast<std::size_t>(kMaxLensBendSegments) + 1);
+    // No segment at all is one: the rings at both ends, never a division by zero.
+    for (const std::int32_t m : {0, -3, -2147483647 - 1}) {
+        const auto ends = MakeArcRings({}, 1.0, 0.1, 4, 0.0, 1.0, m);
+        ASSERT_EQ(ends.size(), 2u) << m;
+        EXPECT_NEAR(ends[0][0].x - std::cos(0.0), 0.0, 0.11) << m;
+        for (const auto& ring : ends)
+            for (const Vector3D& p : ring) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.z)) << m;
+    }
 }
 
 TEST(LensMesh, StraightLensCountsExitAndMaterials) {

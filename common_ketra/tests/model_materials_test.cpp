@@ -31,10 +31,12 @@ std::string Quote(const std::string& text) {
 }
 
 // A catalogue with the given PBR materials ("id, 'label'" rows), a projector 1 with lenses 10 to 15 whose
-// models are the documents given, and an accessory.
+// models are the documents given, an accessory, and the SQL given last (material zones, say).
 class MaterialCatalogue {
 public:
-    MaterialCatalogue(const std::string& materials, const std::vector<std::pair<std::string, std::string>>& models) {
+    MaterialCatalogue(const std::string& materials,
+                      const std::vector<std::pair<std::string, std::string>>& models,
+                      const std::string& more_sql = "") {
         testing::CreateCurrentLayout(file_);
         std::string sql = "INSERT INTO Brands VALUES (1, 'B');";
         if (!materials.empty()) sql += "INSERT INTO PbrMaterial (IdPbrMaterial, Label) VALUES " + materials + ";";
@@ -51,7 +53,7 @@ public:
             sql += "INSERT INTO Model3D (Model3DName, FileFormat, ModelFile) VALUES (" + Quote(name) + ", 'json', " +
                    Quote(doc) + ");";
         }
-        testing::RunSql(file_, sql);
+        testing::RunSql(file_, sql + more_sql);
         db_ = std::make_unique<ProjectorDatabase>(file_);
         EXPECT_TRUE(db_->Load());
     }
@@ -95,6 +97,56 @@ TEST(ModelMaterials, ProjectorAndAccessoryMaterialStatus) {
     EXPECT_TRUE(p4.procedural);
     EXPECT_FALSE(p4.has_mesh);
     EXPECT_EQ(DescribeModelMaterials(c.db(), *c.db().FindAccessory(50)).material_status, kMaterialUnlabelled);
+}
+
+// A body mesh whose faces name slots 0 (the casing), 1 and 2, with catalogue zones for slots 1, 2 and 5: the
+// zones cover their faces and the body keeps its own material for the rest; the projector and the accessory
+// that wear the model describe the same zones, and the slots of the faces follow from them.
+TEST(ModelMaterials, BodyZonesFromTheCatalogueRows) {
+    std::vector<std::pair<std::string, std::string>> models = kModels;
+    models[0].second = LensModel(12, {}, [](int i) { return i < 4 ? 1 : i < 6 ? 2 : 0; });
+    const MaterialCatalogue c(
+        "(6, 'Indicator On'), (7, 'Anthracite'), (8, '')", models,
+        "INSERT INTO Model3DMaterial (Model3DName, SlotIndex, SlotName, IdPbrMaterial, "
+        "IdPbrMaterialOn) VALUES ('body', 2, 'Badge', 8, 6), ('body', 1, 'Vents', 7, 0), "
+        "('body', 5, 'Unused', 7, 0);");
+    for (const ModelMaterialFacts& f : {DescribeModelMaterials(c.db(), *c.db().FindProjector(1)),
+                                        DescribeModelMaterials(c.db(), *c.db().FindAccessory(50))}) {
+        EXPECT_EQ(f.slots_status, kSlotsUsed);
+        EXPECT_EQ(f.unassigned_faces, 6);
+        ASSERT_EQ(f.slots.size(), 3u);
+        EXPECT_EQ(f.slots[0].slot_name, "Vents");  // in slot order
+        EXPECT_EQ(f.slots[0].face_count, 4);
+        EXPECT_EQ(f.slots[0].resolved_id, 7);
+        EXPECT_EQ(f.slots[0].status, kSlotShowsRest);
+        EXPECT_EQ(f.slots[1].slot_name, "Badge");
+        EXPECT_EQ(f.slots[1].id_on, 6);
+        EXPECT_EQ(f.slots[1].face_count, 2);
+        EXPECT_EQ(f.slots[1].status, kSlotNoMaterial);  // its rest material has no label
+        EXPECT_EQ(f.slots[2].status, kSlotWithoutFaces);
+        EXPECT_FALSE(f.slots[2].used);
+    }
+    const ModelMaterialFacts body = DescribeModelMaterials(c.db(), *c.db().FindProjector(1));
+    EXPECT_EQ(body.material_id, 7);
+    EXPECT_EQ(body.material_status, kMaterialFound);
+    const std::vector<MaterialSlot> slots = ListModelMaterialSlots(body, *c.db().ModelGeometry("body"));
+    ASSERT_EQ(slots.size(), 2u);
+    EXPECT_EQ(slots[0], (MaterialSlot{1, "Vents", 7, 0, {0, 1, 2, 3}}));
+    EXPECT_EQ(slots[1], (MaterialSlot{2, "Badge", 8, 6, {4, 5}}));
+
+    // Zones over a mesh without a material index per face, and over a procedural model, are not analysed.
+    models[0].second = LensModel(12, {}, nullptr);
+    const MaterialCatalogue inconsistent(
+        "(7, 'Anthracite')", models,
+        "INSERT INTO Model3DMaterial (Model3DName, SlotIndex, SlotName, "
+        "IdPbrMaterial) VALUES ('body', 1, 'Vents', 7), ('procedural', 0, 'V', 7);");
+    const ModelMaterialFacts unlisted =
+        DescribeModelMaterials(inconsistent.db(), *inconsistent.db().FindProjector(1));
+    EXPECT_EQ(unlisted.slots_status, kSlotsInconsistent);
+    EXPECT_TRUE(unlisted.slots.empty());
+    EXPECT_EQ(unlisted.unassigned_faces, 12);
+    EXPECT_EQ(DescribeModelMaterials(inconsistent.db(), *inconsistent.db().FindProjector(4)).slots_status,
+              kSlotsNotAnalysed);
 }
 
 TEST(ModelMaterials, LensOnSlotCoveringFortyOfAHundredFaces) {

@@ -166,6 +166,56 @@ TEST(ResolveStack, StackingOffKeepsPitchButNotUnits) {
     EXPECT_DOUBLE_EQ(s.lumens_factor, 1.0);
 }
 
+TEST(ResolveStack, CountsAtTheEndsOf32BitsStayDefined) {
+    // The largest counts multiply out to the largest 32-bit count, never past it; the smallest count as 1.
+    StackRequest r = CatalogueRequest();
+    r.units = 2147483647;
+    r.units_cross = 2147483647;
+    ResolvedStack s = ResolveStack(r, 0.01);
+    EXPECT_EQ(s.units, 2147483647);
+    EXPECT_DOUBLE_EQ(s.lumens_factor, 2147483647.0);
+    r.units = -2147483647 - 1;
+    r.units_cross = -2147483647 - 1;
+    s = ResolveStack(r, 0.01);
+    EXPECT_EQ(s.units, 1);
+    EXPECT_EQ(s.units_cross, 1);
+    EXPECT_DOUBLE_EQ(s.lumens_factor, 1.0);
+    // A grid of the smallest rows with columns is walked without leaving 32 bits.
+    std::vector<Point2D> off;
+    Grid(-2147483647 - 1, 3, 0.5, 0.6).UnitOffsets(3.0, off);
+    EXPECT_EQ(off.size(), 2u);
+}
+
+TEST(StackGrid, HeldCountsStayWithinWhatARigMayHold) {
+    const struct {
+        const char* name;
+        StackCounts asked;
+        std::int32_t datasheet_max;
+        bool keep_cross;
+        StackCounts held;
+    } cases[] = {
+        {"within every bound", {3, 2}, 0, false, {3, 2}},
+        {"below one", {0, -7}, 0, false, {1, 1}},
+        {"the largest counts", {2147483647, 2147483647}, 0, false, {64, 1}},
+        {"the smallest counts", {-2147483647 - 1, -2147483647 - 1}, 0, false, {1, 1}},
+        {"rows beyond either direction's most", {65, 1}, 0, false, {64, 1}},
+        {"32 x 32 lowers the columns", {32, 32}, 0, false, {32, 2}},
+        {"32 x 32 keeps the columns just set", {32, 32}, 0, true, {2, 32}},
+        {"8 x 8 is the most in all", {8, 8}, 0, false, {8, 8}},
+        {"9 x 8 is one row too many", {9, 8}, 0, true, {8, 8}},
+        {"the datasheet piles up 2", {5, 3}, 2, false, {2, 3}},
+        {"a datasheet of 1 piles up none", {5, 3}, 1, true, {1, 3}},
+        {"a datasheet of 0 sets no bound", {40, 1}, 0, false, {40, 1}},
+    };
+    for (const auto& c : cases) {
+        const StackCounts held = HoldStackCounts(c.asked, c.datasheet_max, c.keep_cross);
+        EXPECT_EQ(held, c.held) << c.name << ": " << held.units << " x " << held.units_cross;
+        EXPECT_LE(std::int64_t{held.units} * held.units_cross, kMaxStackMachines) << c.name;
+        // Holding again changes nothing.
+        EXPECT_EQ(HoldStackCounts(held, c.datasheet_max, c.keep_cross), held) << c.name;
+    }
+}
+
 TEST(StackGrid, FrameChoiceValuesAndNames) {
     EXPECT_EQ(AccessoryIdFromFrameChoice(1000), 0);
     EXPECT_EQ(AccessoryIdFromFrameChoice(1001), 1);

@@ -16,6 +16,7 @@
 #include "host/jobs.h"
 #include "host/module.h"
 #include "host/output.h"
+#include "host/output_file.h"
 #include "scene_steps.h"
 
 namespace halyx_host {
@@ -56,6 +57,7 @@ bool ReadCommandSwitch(const std::vector<std::string>& argv, std::size_t& i, Hos
 
 HostOptions ParseHostArguments(const std::vector<std::string>& argv, const std::string& default_root) {
     HostOptions options;
+    std::string save_switch = "-save";
     options.plugin_root = default_root;
     options.args = argv;
     for (std::size_t i = 1; i < argv.size(); ++i) {
@@ -88,8 +90,11 @@ HostOptions ParseHostArguments(const std::vector<std::string>& argv, const std::
             if (a == "-open" || a == "-scene") {
                 options.scene = file;
                 options.evaluate = a == "-open";
+            } else if (a == "-render") {
+                options.render = file;
             } else {
-                (a == "-render" ? options.render : options.save_scene) = file;
+                options.save_scene = file;
+                save_switch = a;
             }
         } else if (a == "-command" || a == "-dialog_script") {
             if (!ReadCommandSwitch(argv, i, options)) return options;
@@ -103,6 +108,11 @@ HostOptions ParseHostArguments(const std::vector<std::string>& argv, const std::
             return options;
         }
         options.error = CheckRenderPath(options.render, options.scene);
+        // Two outputs onto one file: one would replace the other.
+        if (options.error.empty() && !options.save_scene.empty() &&
+            maxon::SameOutputTarget(options.render, options.save_scene)) {
+            options.error = "-render and " + save_switch + " name the same file " + options.render;
+        }
     }
     return options;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "host/execution.h"
 #include "host/jobs.h"
 #include "host/object.h"
+#include "host/output_file.h"
 #include "host/render.h"
 #include "host/render_data.h"
 
@@ -29,6 +31,11 @@ void AppendObjectState(const cinema::BaseObject* first, std::vector<double>& sta
         for (const cinema::Vector& v : {m.off, m.v1, m.v2, m.v3}) state.insert(state.end(), {v.x, v.y, v.z});
         AppendObjectState(object->GetDown(), state);
     }
+}
+
+// Bit for bit, so that a NaN in a matrix is the same NaN on the next pass.
+bool SameState(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
 std::vector<double> DocumentState(cinema::BaseDocument* document) {
@@ -54,7 +61,7 @@ cinema::BaseObject* FirstCamera(cinema::BaseObject* first) {
 std::string RenderResultText(cinema::RENDERRESULT result) {
     switch (result) {
         case cinema::RENDERRESULT::OUTOFMEMORY:
-            return "out of memory (the resolution is beyond the renderer's limits)";
+            return "out of memory";
         case cinema::RENDERRESULT::ASSETMISSING:
             return "an asset is missing";
         case cinema::RENDERRESULT::SAVINGFAILED:
@@ -76,7 +83,7 @@ EvaluationResult EvaluateDocument(cinema::BaseDocument* document, int max_passes
         const std::vector<double> before = DocumentState(document);
         document->ExecutePasses(nullptr, true, true, true, cinema::BUILDFLAGS::NONE);
         maxon::RunMainThreadJobs();
-        if (DocumentState(document) == before) {
+        if (SameState(DocumentState(document), before)) {
             result.settled = true;
             break;
         }
@@ -107,12 +114,16 @@ std::string RenderDocumentToPng(cinema::BaseDocument* document, const std::strin
     cinema::RenderData* settings = document->GetActiveRenderData();
     const cinema::BaseContainer* data = settings ? settings->GetDataInstance() : nullptr;
     if (!data) return "the document has no render settings";
+    // A target that is not one to write is refused before the render starts.
+    if (const auto target = maxon::ResolveOutputTarget(png_path); !target)
+        return "cannot write the picture: " + target.GetError().GetMessage();
     cinema::BaseBitmap* bitmap = cinema::BaseBitmap::Alloc();
     if (!bitmap) return "out of memory for the picture";
     std::string error;
-    const cinema::RENDERRESULT result = cinema::RenderDocument(document, *data, bitmap);
+    cinema::String failure;
+    const cinema::RENDERRESULT result = cinema::RenderDocument(document, *data, bitmap, 0, nullptr, &failure);
     if (result != cinema::RENDERRESULT::OK) {
-        error = "the render failed: " + RenderResultText(result);
+        error = "the render failed: " + (failure.IsPopulated() ? failure.Utf8() : RenderResultText(result));
     } else if (bitmap->Save(cinema::Filename(png_path.c_str()), cinema::kImageFormatPng) !=
                cinema::ImageResult::Ok) {
         error = "cannot write the picture " + png_path;

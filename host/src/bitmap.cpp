@@ -10,6 +10,7 @@
 #include "failure_injection.h"
 #include "host/container.h"
 #include "host/file_io.h"
+#include "host/held_picture.h"
 #include "picture_codec.h"
 #include "tiff_codec.h"
 
@@ -64,6 +65,13 @@ ImageResult BaseBitmap::Init(Int32 width, Int32 height, Int32 depth) {
 ImageResult BaseBitmap::Init(const Filename& name, Int32 frame) {
     const maxon::Url url = maxon::Url::FromFilename(name);
     if (!maxon::IoFileExists(url)) return ImageResult::NotExisting;
+    if (const std::shared_ptr<const HeldPicture> held = FindHeldPicture(name)) {
+        const std::shared_ptr<const PicturePixels> pixels = held->Pixels();
+        if (!pixels) return ImageResult::FileStructure;
+        const ImageResult r = Init(pixels->width, pixels->height, 24);
+        if (r == ImageResult::Ok) rgb_ = pixels->rgb;
+        return r;
+    }
     const auto bytes = maxon::IoReadFile(url);
     if (!bytes) return ImageResult::FileError;
     return InitFromBytes(bytes.GetValue());

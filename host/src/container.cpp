@@ -1,5 +1,7 @@
 #include "host/container.h"
 
+#include <algorithm>
+
 #include "host/plugins.h"
 
 namespace cinema {
@@ -200,18 +202,18 @@ bool GeData::operator==(const GeData& o) const {
     }
 }
 
+std::size_t BaseContainer::Find(Int32 id) const {
+    return static_cast<std::size_t>(std::find(ids_.begin(), ids_.end(), id) - ids_.begin());
+}
+
 const GeData* BaseContainer::GetDataPointer(Int32 id) const {
-    for (const auto& [key, value] : entries_) {
-        if (key == id) return &value;
-    }
-    return nullptr;
+    const std::size_t at = Find(id);
+    return at < entries_.size() ? &entries_[at].second : nullptr;
 }
 
 GeData* BaseContainer::GetDataPointer(Int32 id) {
-    for (auto& [key, value] : entries_) {
-        if (key == id) return &value;
-    }
-    return nullptr;
+    const std::size_t at = Find(id);
+    return at < entries_.size() ? &entries_[at].second : nullptr;
 }
 
 GeData BaseContainer::GetData(Int32 id) const {
@@ -225,16 +227,15 @@ void BaseContainer::SetData(Int32 id, GeData value) {
         return;
     }
     entries_.emplace_back(id, std::move(value));
+    ids_.push_back(id);
 }
 
 bool BaseContainer::RemoveData(Int32 id) {
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (it->first == id) {
-            entries_.erase(it);
-            return true;
-        }
-    }
-    return false;
+    const std::size_t at = Find(id);
+    if (at >= entries_.size()) return false;
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+    ids_.erase(ids_.begin() + static_cast<std::ptrdiff_t>(at));
+    return true;
 }
 
 Int32 BaseContainer::GetInt32(Int32 id, Int32 def) const {

@@ -109,8 +109,18 @@ void BaseDocument::InsertMaterial(BaseMaterial* material, bool first) {
 
 UInt32 BaseDocument::GetHDirty(HDIRTYFLAGS flags) const {
     if (flags != HDIRTYFLAGS::MATERIAL) return 0;
-    UInt32 count = material_list_changes_;
+    // Summed again only when a material of the process changed, or the list did, since the last sum.
+    const UInt64 watch = MaterialChangeWatch().load();
+    const UInt32 changes = material_list_changes_.load();
+    const std::lock_guard<std::mutex> hold(material_count_.lock);
+    if (material_count_.known && material_count_.watch == watch && material_count_.list_changes == changes)
+        return material_count_.count;
+    UInt32 count = changes;
     for (const BaseMaterial* material : materials_) count += material->GetDirty(DirtyFlags::Data);
+    material_count_.known = true;
+    material_count_.list_changes = changes;
+    material_count_.watch = watch;
+    material_count_.count = count;
     return count;
 }
 

@@ -22,6 +22,30 @@ String StatusText() {
     return g_status;
 }
 
+namespace {
+std::atomic<bool> g_spinning{false};
+std::atomic<Int64> g_spins{0};
+}  // namespace
+
+void StatusSetSpin() {
+    g_spinning = true;
+    ++g_spins;
+}
+
+void StatusClear() {
+    const std::lock_guard<std::mutex> hold(g_status_lock);
+    g_status = String();
+    g_spinning = false;
+}
+
+bool StatusSpinning() {
+    return g_spinning.load();
+}
+
+Int64 StatusSpinCount() {
+    return g_spins.load();
+}
+
 void EventAdd() {
     ++g_events;
 }

@@ -16,6 +16,21 @@ ObjectData* ObjectDataOf(BaseObject* op) {
     return dynamic_cast<ObjectData*>(op->GetNodeData());
 }
 
+SceneHookData* HookDataOf(BaseSceneHook* hook) {
+    return dynamic_cast<SceneHookData*>(hook->GetNodeData());
+}
+
+// Tells the hooks that the evaluation ended.
+struct FreeHooks {
+    const std::vector<BaseSceneHook*>& hooks;
+    BaseDocument* document;
+    ~FreeHooks() {
+        for (BaseSceneHook* hook : hooks) {
+            if (SceneHookData* data = HookDataOf(hook)) data->FreeSceneHook(hook, document);
+        }
+    }
+};
+
 template <typename Visit>
 void VisitTree(BaseObject* object, const Visit& visit) {
     for (; object; object = object->GetNext()) {
@@ -54,6 +69,13 @@ bool PriorityList::Add(BaseSceneHook* hook, Int32 priority, EXECUTIONFLAGS flags
 bool BaseDocument::ExecutePasses(BaseThread* thread, bool animation, bool expressions, bool caches,
                                  BUILDFLAGS flags) {
     (void)animation;
+    // The scene hooks hear of the evaluation's start and, on every way out, of its end.
+    const std::vector<BaseSceneHook*> hooks = GetSceneHooks();
+    for (BaseSceneHook* hook : hooks) {
+        if (SceneHookData* data = HookDataOf(hook)) data->InitSceneHook(hook, this, thread);
+    }
+    const FreeHooks free_hooks{hooks, this};
+
     PriorityList list;
     std::vector<BaseObject*> generators;
     VisitTree(first_, [&](BaseObject* op) {
@@ -61,8 +83,8 @@ bool BaseDocument::ExecutePasses(BaseThread* thread, bool animation, bool expres
         generators.push_back(op);
         if (ObjectData* data = ObjectDataOf(op)) data->AddToExecution(op, &list);
     });
-    for (BaseSceneHook* hook : GetSceneHooks()) {
-        if (auto* data = dynamic_cast<SceneHookData*>(hook->GetNodeData())) data->AddToExecution(hook, &list);
+    for (BaseSceneHook* hook : hooks) {
+        if (SceneHookData* data = HookDataOf(hook)) data->AddToExecution(hook, &list);
     }
     std::vector<PriorityList::Entry> entries = list.Entries();
     std::stable_sort(

@@ -6,9 +6,8 @@
 #include <string>
 #include <system_error>
 
-#include <unistd.h>
-
 #include "failure_injection.h"
+#include "host/output_file.h"
 #include "host/ram_disk.h"
 
 namespace maxon {
@@ -17,7 +16,6 @@ namespace {
 
 std::atomic<int> g_fail_writes{0};
 std::atomic<int> g_fail_reads{0};
-std::atomic<unsigned> g_temp_counter{0};
 
 Result<RamDiskRef> DiskOf(const Url& url) {
     RamDiskRef disk = FindRamDisk(url.GetAuthority());
@@ -66,26 +64,7 @@ Result<void> IoWriteFile(const Url& url, std::span<const std::uint8_t> bytes) {
         return disk.GetValue()->Write(url.GetPath(), bytes);
     }
     if (!url.IsFile() || url.GetPath().empty()) return Error("unsupported location " + url.ToString());
-    const auto path = url.GetSystemPath();
-    auto temp = path;
-    temp += ".partial-" + std::to_string(getpid()) + "-" + std::to_string(++g_temp_counter);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            return Error("cannot write " + url.ToString());
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return Error("cannot move " + url.ToString() + " into place");
-    }
-    return {};
+    return WriteOutputFile(url.GetSystemPath(), bytes);
 }
 
 Result<void> IoDelete(const Url& url) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -90,6 +91,23 @@ cinema::Int64 ClockMilliseconds() {
 void AdvanceClock(cinema::Int64 milliseconds) {
     std::lock_guard<std::mutex> guard(State().lock);
     if (milliseconds > 0) State().clock_ms += milliseconds;
+}
+
+namespace {
+const std::chrono::steady_clock::time_point g_wall_start = std::chrono::steady_clock::now();
+std::atomic<double> g_wall_jumps{0.0};
+}  // namespace
+
+double WallClockMilliseconds() {
+    const std::chrono::duration<double, std::milli> since = std::chrono::steady_clock::now() - g_wall_start;
+    return since.count() + g_wall_jumps.load();
+}
+
+void JumpWallClock(double milliseconds) {
+    if (!(milliseconds > 0.0)) return;
+    double seen = g_wall_jumps.load();
+    while (!g_wall_jumps.compare_exchange_weak(seen, seen + milliseconds)) {
+    }
 }
 
 TimerRef AddOneShotTimer(double delay_seconds, double tolerance_seconds, Job job) {
@@ -182,6 +200,9 @@ void ResetJobsAndTimers() {
 namespace cinema {
 Int32 GeGetTimer() {
     return static_cast<Int32>(static_cast<UInt32>(maxon::ClockMilliseconds()));
+}
+double GeGetMilliSeconds() {
+    return maxon::WallClockMilliseconds();
 }
 void GeSleep(Int32 milliseconds) {
     maxon::AdvanceClock(milliseconds);

@@ -110,6 +110,7 @@ void BaseList2D::SetDirty(DirtyFlags flags) {
     for (std::size_t i = 0; i < dirty_.size(); ++i) {
         if (bits & (1u << i)) ++dirty_[i];
     }
+    if (change_watch_) ++*change_watch_;  // after the counts: a reader that sees the watch move sees them
 }
 
 UInt32 BaseList2D::GetDirty(DirtyFlags flags) const {

@@ -9,7 +9,14 @@
 
 namespace cinema {
 
-BaseMaterial::BaseMaterial(Int32 type, std::unique_ptr<NodeData> data) : BaseList2D(type, std::move(data)) {}
+std::atomic<UInt64>& MaterialChangeWatch() {
+    static std::atomic<UInt64> watch{0};
+    return watch;
+}
+
+BaseMaterial::BaseMaterial(Int32 type, std::unique_ptr<NodeData> data) : BaseList2D(type, std::move(data)) {
+    change_watch_ = &MaterialChangeWatch();
+}
 
 BaseMaterial::~BaseMaterial() {
     Remove();

@@ -21,7 +21,65 @@ OutputState& State() {
     return *state;
 }
 
+const char kHexDigits[] = "0123456789abcdef";
+
+// Line by line through PrintableText, then the line feed; the lock is held by the caller.
+void Echo(const std::string& text) {
+    std::string shown;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find('\n', start);
+        shown += PrintableText(std::string_view(text).substr(start, end - start));
+        if (end == std::string::npos) break;
+        shown += '\n';
+        start = end + 1;
+    }
+    shown += '\n';
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
+    std::fflush(stdout);
+}
+
 }  // namespace
+
+std::string PrintableText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == 0xC2 && i + 1 < text.size()) {
+            // U+0080 to U+009F are written C2 80 to C2 9F.
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) {
+                out += "\\u00";
+                out += kHexDigits[next >> 4];
+                out += kHexDigits[next & 15];
+                ++i;
+                continue;
+            }
+        }
+        if (c >= 0x20 && c != 0x7F) {
+            out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else {
+            out += "\\x";
+            out += kHexDigits[c >> 4];
+            out += kHexDigits[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string QuotedPrintable(std::string_view text) {
+    std::string out(1, '"');
+    out += PrintableText(text);
+    out += '"';
+    return out;
+}
 
 std::string FormatOutput(std::string_view format, const std::vector<std::string>& args) {
     std::string out;
@@ -41,10 +99,7 @@ void WriteOutput(OutputChannel channel, std::string text, const SourceLocation& 
     OutputState& s = State();
     const bool shown = channel == OutputChannel::Application || s.diagnostic_on.load();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (shown && s.echo.load()) {
-        std::fprintf(stdout, "%s\n", text.c_str());
-        std::fflush(stdout);
-    }
+    if (shown && s.echo.load()) Echo(text);
     // Diagnostic lines are captured whether or not they are shown, so tests can read them.
     s.lines.push_back(OutputLine{channel, std::move(text), where.file_name(), static_cast<int>(where.line())});
 }
@@ -57,8 +112,7 @@ void EchoLine(const std::string& text) {
     OutputState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
     if (!s.echo.load()) return;
-    std::fprintf(stdout, "%s\n", text.c_str());
-    std::fflush(stdout);
+    Echo(text);
 }
 
 std::vector<OutputLine> CapturedOutput() {

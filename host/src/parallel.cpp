@@ -20,6 +20,7 @@ namespace {
 
 std::atomic<bool> g_serial{false};
 std::atomic<int> g_fail_loops{0};
+std::atomic<int> g_worker_limit{0};
 
 using ChunkBody = std::function<void(cinema::Int64, cinema::Int64)>;
 
@@ -57,13 +58,16 @@ public:
     }
 
     void Run(Loop& loop, int helpers) {
+        bool wake = false;
         {
             std::lock_guard<std::mutex> guard(lock_);
             StartThreads(helpers);
             loop.seats = static_cast<std::uint64_t>(std::max(helpers, 0));
-            if (loop.seats > 0) waiting_.push_back(&loop);
+            // Decided under the lock: a helper may take a seat as soon as the loop is listed.
+            wake = loop.seats > 0;
+            if (wake) waiting_.push_back(&loop);
         }
-        if (loop.seats > 0) wake_.notify_all();
+        if (wake) wake_.notify_all();
         Work(loop);
         std::unique_lock<std::mutex> guard(lock_);
         waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), &loop), waiting_.end());
@@ -123,7 +127,13 @@ private:
 }  // namespace
 
 int ParallelWorkerCount() {
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int limit = g_worker_limit.load();
+    return limit > 0 ? std::min(limit, cores) : cores;
+}
+
+void SetParallelWorkerLimit(int workers) {
+    g_worker_limit.store(std::max(0, workers));
 }
 
 void SetParallelLoopsSerial(bool serial) {

@@ -48,16 +48,41 @@ bool RamDisk::Exists(const std::string& path) const {
 Result<void> RamDisk::Write(const std::string& path, std::span<const std::uint8_t> bytes) {
     const std::string key = NormalPath(path);
     if (key == "/") return Error("cannot write the root folder of RAM disk " + identifier_);
+    File file;
+    file.bytes.assign(bytes.begin(), bytes.end());
     std::lock_guard<std::mutex> guard(lock_);
-    files_[key].assign(bytes.begin(), bytes.end());
+    files_[key] = std::move(file);
+    return {};
+}
+
+Result<void> RamDisk::WriteContent(const std::string& path, std::shared_ptr<const RamDiskContent> content) {
+    const std::string key = NormalPath(path);
+    if (key == "/") return Error("cannot write the root folder of RAM disk " + identifier_);
+    if (!content) return Error("no content to write to " + path + " on RAM disk " + identifier_);
+    File file;
+    file.content = std::move(content);
+    std::lock_guard<std::mutex> guard(lock_);
+    files_[key] = std::move(file);
     return {};
 }
 
 Result<std::vector<std::uint8_t>> RamDisk::Read(const std::string& path) const {
+    std::shared_ptr<const RamDiskContent> content;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        const auto it = files_.find(NormalPath(path));
+        if (it == files_.end()) return Error("no file " + path + " on RAM disk " + identifier_);
+        if (!it->second.content) return it->second.bytes;
+        content = it->second.content;
+    }
+    // Encoded without the lock: the other files stay at hand meanwhile.
+    return content->Encode();
+}
+
+std::shared_ptr<const RamDiskContent> RamDisk::ReadContent(const std::string& path) const {
     std::lock_guard<std::mutex> guard(lock_);
     const auto it = files_.find(NormalPath(path));
-    if (it == files_.end()) return Error("no file " + path + " on RAM disk " + identifier_);
-    return it->second;
+    return it == files_.end() ? nullptr : it->second.content;
 }
 
 bool RamDisk::Remove(const std::string& path) {

@@ -40,29 +40,31 @@ struct GeRayCollider::Scene {
 
 namespace {
 
+// A hit as the traversal meets it; results are made only for the hits that are kept.
+struct RawHit {
+    float distance;
+    Int32 face;
+    Int32 second;
+    float nx, ny, nz;  // the unnormalised geometric normal
+};
+
 struct Query {
     RTCIntersectContext context;  // first member: Embree hands this pointer to the filter
     const GeRayCollider::FaceFilter* accept = nullptr;
-    std::vector<GeRayColResult>* all = nullptr;  // set: record every hit and go on
-    Vector origin;                               // centred
+    std::vector<RawHit>* all = nullptr;  // set: record every hit and go on
+    Vector origin;                       // centred
     Vector unit;
 };
 
-// A result from the hit's polygon, triangle, distance and unnormalised geometric normal.
-GeRayColResult MakeResult(const Query& q, const Vector& centre, Int32 face, Int32 second, Float t, const Vector& ng) {
-    GeRayColResult r;
+// A result from the hit's polygon, triangle, distance and unnormalised geometric normal, written in place.
+void FillResult(GeRayColResult& r, const Query& q, const Vector& centre, Int32 face, Int32 second, Float t,
+                const Vector& ng) {
     r.face_id = face;
     r.tri_face_id = second;
     r.distance = t;
     r.hitpos = q.origin + q.unit * t + centre;
     r.f_normal = ng.GetNormalized();
     r.backface = Dot(r.f_normal, q.unit) > 0.0;
-    return r;
-}
-
-Vector NormalOf(const RTCFilterFunctionNArguments* args, unsigned i) {
-    return Vector(RTCHitN_Ng_x(args->hit, args->N, i), RTCHitN_Ng_y(args->hit, args->N, i),
-                  RTCHitN_Ng_z(args->hit, args->N, i));
 }
 
 void FilterHit(const RTCFilterFunctionNArguments* args) {
@@ -75,11 +77,10 @@ void FilterHit(const RTCFilterFunctionNArguments* args) {
             continue;
         }
         if (q->all) {
-            GeRayColResult& raw = q->all->emplace_back();
-            raw.face_id = face;
-            raw.tri_face_id = static_cast<Int32>(RTCHitN_geomID(args->hit, args->N, i));
-            raw.distance = RTCRayN_tfar(args->ray, args->N, i);
-            raw.f_normal = NormalOf(args, i);
+            q->all->push_back({RTCRayN_tfar(args->ray, args->N, i), face,
+                               static_cast<Int32>(RTCHitN_geomID(args->hit, args->N, i)),
+                               RTCHitN_Ng_x(args->hit, args->N, i), RTCHitN_Ng_y(args->hit, args->N, i),
+                               RTCHitN_Ng_z(args->hit, args->N, i)});
             args->valid[i] = 0;  // go on to the hits behind
         }
     }
@@ -191,8 +192,12 @@ bool GeRayCollider::Build(std::span<const Vector> points, std::span<const CPolyg
     RTCScene scene = rtcNewScene(device);
     if (!scene) return false;
     s->scene = scene;
+    // The scene never changes once built: the high-quality structure pays for its longer build in the
+    // queries. Its spatial splits may meet a triangle twice along a ray; IntersectAll keeps one of such hits.
+    // The robust traversal stays: without it rays through the corners and edges that triangles share slip
+    // through the surface (the collider tests show it).
     rtcSetSceneFlags(scene, RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION | RTC_SCENE_FLAG_ROBUST);
-    rtcSetSceneBuildQuality(scene, RTC_BUILD_QUALITY_MEDIUM);  // no spatial splits: a triangle is met once
+    rtcSetSceneBuildQuality(scene, RTC_BUILD_QUALITY_HIGH);
     for (unsigned second = 0; !polygons.empty() && second < (quads ? 2u : 1u); ++second) {
         RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
         if (!geometry) return false;
@@ -233,29 +238,29 @@ bool GeRayCollider::IntersectAll(const Vector& origin, const Vector& direction, 
     Query q;
     alignas(16) RTCRayHit rh;
     if (!PrepareRay(scene_.get(), origin, direction, length, q, rh.ray)) return false;
+    thread_local std::vector<RawHit> raw;
+    raw.clear();
     rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-    q.all = &hits;
+    q.all = &raw;
     q.context.filter = &FilterHit;
     rtcIntersect1(scene_->scene, &q.context, &rh);
     // Nearest first, equal distances by polygon; a ray through the diagonal of a quadrangle meets both its
-    // triangles, which make one hit of the polygon.
-    std::sort(hits.begin(), hits.end(), [](const GeRayColResult& a, const GeRayColResult& b) {
+    // triangles, which make one hit of the polygon, and a triangle met twice makes one hit.
+    std::sort(raw.begin(), raw.end(), [](const RawHit& a, const RawHit& b) {
         if (a.distance != b.distance) return a.distance < b.distance;
-        return a.face_id != b.face_id ? a.face_id < b.face_id : a.tri_face_id < b.tri_face_id;
+        return a.face != b.face ? a.face < b.face : a.second < b.second;
     });
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < hits.size(); ++i) {
-        const GeRayColResult raw = hits[i];
-        const Float tolerance = 1e-6 * std::max<Float>(1.0, std::abs(raw.distance));
-        const bool seen = std::any_of(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(kept),
-                                      [&](const GeRayColResult& h) {
-                                          return h.face_id == raw.face_id &&
-                                                 std::abs(h.distance - raw.distance) <= tolerance;
-                                      });
-        if (!seen)
-            hits[kept++] = MakeResult(q, scene_->centre, raw.face_id, raw.tri_face_id, raw.distance, raw.f_normal);
+    for (const RawHit& h : raw) {
+        const Float distance = h.distance;
+        const Float tolerance = 1e-6 * std::max<Float>(1.0, std::abs(distance));
+        const bool seen = std::any_of(hits.begin(), hits.end(), [&](const GeRayColResult& kept) {
+            return kept.face_id == h.face && std::abs(kept.distance - distance) <= tolerance;
+        });
+        if (!seen) {
+            FillResult(hits.emplace_back(), q, scene_->centre, h.face, h.second, distance,
+                       Vector(h.nx, h.ny, h.nz));
+        }
     }
-    hits.resize(kept);
     return !hits.empty();
 }
 
@@ -271,8 +276,8 @@ bool GeRayCollider::IntersectNearest(const Vector& origin, const Vector& directi
     }
     rtcIntersect1(scene_->scene, &q.context, &rh);
     if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID) return false;
-    hit = MakeResult(q, scene_->centre, static_cast<Int32>(rh.hit.primID), static_cast<Int32>(rh.hit.geomID),
-                     rh.ray.tfar, Vector(rh.hit.Ng_x, rh.hit.Ng_y, rh.hit.Ng_z));
+    FillResult(hit, q, scene_->centre, static_cast<Int32>(rh.hit.primID), static_cast<Int32>(rh.hit.geomID),
+               rh.ray.tfar, Vector(rh.hit.Ng_x, rh.hit.Ng_y, rh.hit.Ng_z));
     return true;
 }
 

@@ -24,6 +24,8 @@ std::atomic<int> g_fail_line_buffers{0};
 
 // Renders larger than this are refused (the buffer holds four floats a pixel).
 constexpr Int64 kMaxRenderPixels = Int64(1) << 25;
+// Rows of the finished picture a worker encodes at a time.
+constexpr Int64 kEncodeRowsPerChunk = 16;
 
 int GridOf(Int32 antialiasing) {
     return antialiasing <= 0 ? 1 : antialiasing == 1 ? 2 : 4;
@@ -174,16 +176,29 @@ void CallPosts(const std::vector<ActivePost>& posts, VideoPostStruct& vps, RENDE
 }  // namespace
 
 RENDERRESULT RenderDocument(BaseDocument* document, const BaseContainer& settings, BaseBitmap* bitmap,
-                            Int32 flags, BaseThread* thread) {
-    if (!document || !bitmap) return RENDERRESULT::OUTOFMEMORY;
+                            Int32 flags, BaseThread* thread, String* failure) {
+    const auto fail = [failure](RENDERRESULT result, const std::string& why) {
+        if (failure) *failure = String(why);
+        return result;
+    };
+    if (failure) *failure = String();
+    if (!document || !bitmap) return fail(RENDERRESULT::OUTOFMEMORY, "there is no document or picture");
     const Int32 width = settings.GetInt32(RDATA_XRES, 800);
     const Int32 height = settings.GetInt32(RDATA_YRES, 600);
-    if (width < 1 || height < 1 || width > kMaxBitmapEdge || height > kMaxBitmapEdge ||
-        Int64(width) * height > kMaxRenderPixels)
-        return RENDERRESULT::OUTOFMEMORY;
+    const std::string resolution = std::to_string(width) + " x " + std::to_string(height);
+    if (width < 1 || height < 1) {
+        return fail(RENDERRESULT::INVALIDSCENE,
+                    "the resolution " + resolution + " makes no picture (each side needs a pixel at least)");
+    }
+    if (width > kMaxBitmapEdge || height > kMaxBitmapEdge || Int64(width) * height > kMaxRenderPixels) {
+        return fail(RENDERRESULT::OUTOFMEMORY, "the resolution " + resolution +
+                                                   " is beyond the renderer's limits (" +
+                                                   std::to_string(kMaxBitmapEdge) + " pixels a side, " +
+                                                   std::to_string(kMaxRenderPixels) + " in all)");
+    }
     if ((bitmap->GetBw() != width || bitmap->GetBh() != height) &&
         bitmap->Init(width, height, 24) != ImageResult::Ok)
-        return RENDERRESULT::OUTOFMEMORY;
+        return fail(RENDERRESULT::OUTOFMEMORY, "out of memory for a picture of " + resolution);
     const Int32 engine = settings.GetInt32(RDATA_RENDERENGINE, kRenderEngineStandard);
     const bool linear = settings.GetBool(RDATA_LINEARWORKFLOW, true);
     const int grid = GridOf(settings.GetInt32(RDATA_ANTIALIASING, 1));
@@ -193,9 +208,21 @@ RENDERRESULT RenderDocument(BaseDocument* document, const BaseContainer& setting
     for (const ActivePost& p : posts)
         keep_fragments |= HasFlag(p.data->GetRenderInfo(p.node), VIDEOPOSTINFO::STOREFRAGMENTS);
 
+    // A pass that fails leaves its object as it was; the render goes on, as the host's does.
+    if ((flags & kRenderFlagsEvaluate) == kRenderFlagsEvaluate)
+        (void)document->ExecutePasses(thread, false, true, true, BUILDFLAGS::INTERNALRENDERER);
     render::Scene scene;
-    if (!render::GatherScene(document, engine, linear, scene)) return RENDERRESULT::OUTOFMEMORY;
+    std::string why;
+    if (!render::GatherScene(document, engine, linear, scene, why)) {
+        return fail(
+            why.rfind("out of memory", 0) == 0 ? RENDERRESULT::OUTOFMEMORY : RENDERRESULT::INVALIDSCENE, why);
+    }
     BaseDraw* view = document->GetRenderBaseDraw();
+    if (const BaseObject* eye = view ? view->GetViewCamera() : nullptr;
+        eye && !render::IsFinite(eye->GetMg())) {
+        return fail(RENDERRESULT::INVALIDSCENE, "the render " + render::RenderObjectName(eye, "camera") +
+                                                    " stands nowhere: its matrix is not finite");
+    }
     const CameraProjectionFrame camera =
         MakeCameraProjection(view ? view->GetViewCamera() : nullptr, 0, 0, width, height);
 
@@ -234,6 +261,7 @@ RENDERRESULT RenderDocument(BaseDocument* document, const BaseContainer& setting
         rgba->SetLine(0, y, width, r.rgba.data(), 32, false);
         if (fragments) fragments->SetRow(y, std::move(r.fragments), std::move(r.offsets));
         if (breaker) breaker->RowDone(y);
+        if (thread && thread->TestBreak()) stopped = true;
     };
     if (!maxon::ParallelFor(0, height, row)) {
         for (Int32 y = 0; y < height; ++y) row(y);
@@ -244,15 +272,19 @@ RENDERRESULT RenderDocument(BaseDocument* document, const BaseContainer& setting
     vps.open = false;
     CallPosts(posts, vps, result);
 
-    std::vector<std::uint8_t> line(3 * static_cast<std::size_t>(width));
+    // The picture's rows are encoded side by side, each into its own row of the bitmap.
     const auto& px = rgba->Pixels();
-    for (Int32 y = 0; y < height; ++y) {
-        for (Int32 x = 0; x < width; ++x) {
-            const float* p = &px[4 * (static_cast<std::size_t>(y) * width + x)];
-            for (int c = 0; c < 3; ++c) line[3 * static_cast<std::size_t>(x) + c] = Encode(p[c], linear);
+    const auto encode = [&](Int64 first, Int64 end) {
+        std::vector<std::uint8_t> line(3 * static_cast<std::size_t>(width));
+        for (auto y = static_cast<Int32>(first); y < end; ++y) {
+            for (Int32 x = 0; x < width; ++x) {
+                const float* p = &px[4 * (static_cast<std::size_t>(y) * width + x)];
+                for (int c = 0; c < 3; ++c) line[3 * static_cast<std::size_t>(x) + c] = Encode(p[c], linear);
+            }
+            bitmap->SetPixelRow(0, y, width, line.data());
         }
-        bitmap->SetPixelRow(0, y, width, line.data());
-    }
+    };
+    if (!maxon::ParallelForChunks(0, height, kEncodeRowsPerChunk, encode)) encode(0, height);
     return result;
 }
 

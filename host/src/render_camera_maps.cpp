@@ -22,15 +22,15 @@ Float MapAspect(const BaseContainer& bc) {
     return std::clamp(aspect, 1e-3, 1e3);
 }
 
-// The material's shader of the channel when the channel is on and the shader prepares.
-BaseShader* ChannelShader(const BaseMaterial& material, Int32 channel, Int32 slot, BaseDocument* document,
-                          bool linear, PreparedShaders& shaders) {
+// The material's shader of the channel when the channel is on, noted to prepare.
+BaseShader* ChannelShader(const BaseMaterial& material, Int32 channel, Int32 slot, PreparedShaders& shaders) {
     if (!material.GetChannelState(channel)) return nullptr;
     BaseShader* shader = material.GetSlotShader(slot);
-    return shader && shaders.Prepare(shader, document, linear) ? shader : nullptr;
+    if (shader) shaders.Want(shader);
+    return shader;
 }
 
-void AddTagMaps(const BaseObject& op, BaseDocument* document, bool linear, PreparedShaders& shaders,
+void AddTagMaps(const BaseObject& op, BaseDocument* document, PreparedShaders& shaders,
                 std::vector<CameraMap>& maps) {
     for (const BaseTag* tag : op.GetTags()) {
         const BaseContainer* bc = tag->GetDataInstance();
@@ -44,10 +44,8 @@ void AddTagMaps(const BaseObject& op, BaseDocument* document, bool linear, Prepa
         CameraMap map;
         map.aspect = MapAspect(*bc);
         map.frame = MakeCameraProjection(camera, 0.0, 0.0, map.aspect, 1.0);
-        map.luminance =
-            ChannelShader(*material, kChannelLuminance, kMaterialLuminanceShader, document, linear, shaders);
-        map.colour =
-            ChannelShader(*material, kChannelColour, kMaterialColourShader, document, linear, shaders);
+        map.luminance = ChannelShader(*material, kChannelLuminance, kMaterialLuminanceShader, shaders);
+        map.colour = ChannelShader(*material, kChannelColour, kMaterialColourShader, shaders);
         if (const BaseContainer* mc = material->GetDataInstance())
             map.luminance_brightness = mc->GetFloat(kLuminanceBrightness, 1.0);
         if (!std::isfinite(map.luminance_brightness)) map.luminance_brightness = 0.0;
@@ -58,28 +56,45 @@ void AddTagMaps(const BaseObject& op, BaseDocument* document, bool linear, Prepa
 }  // namespace
 
 PreparedShaders::~PreparedShaders() {
-    for (BaseShader* shader : ready_) shader->FreeRender();
+    for (std::size_t i = 0; i < wanted_.size(); ++i) {
+        if (ready_[i]) wanted_[i]->FreeRender();
+    }
 }
 
-bool PreparedShaders::Prepare(BaseShader* shader, BaseDocument* document, bool linear) {
-    if (std::find(ready_.begin(), ready_.end(), shader) != ready_.end()) return true;
-    if (std::find(refused_.begin(), refused_.end(), shader) != refused_.end()) return false;
-    const bool ok = shader->InitRender(InitRenderStruct(document, linear)) == InitRenderResult::Ok;
-    (ok ? ready_ : refused_).push_back(shader);
-    return ok;
+void PreparedShaders::Want(BaseShader* shader) {
+    if (std::find(wanted_.begin(), wanted_.end(), shader) != wanted_.end()) return;
+    wanted_.push_back(shader);
+    ready_.push_back(0);
 }
 
-std::vector<CameraMap> GatherCameraMaps(const BaseObject* object, BaseDocument* document, bool linear,
+void PreparedShaders::PrepareWanted(std::size_t i, BaseDocument* document, bool linear) {
+    ready_[i] = wanted_[i]->InitRender(InitRenderStruct(document, linear)) == InitRenderResult::Ok;
+}
+
+bool PreparedShaders::Ready(const BaseShader* shader) const {
+    const auto it = std::find(wanted_.begin(), wanted_.end(), shader);
+    return it != wanted_.end() && ready_[static_cast<std::size_t>(it - wanted_.begin())];
+}
+
+std::vector<CameraMap> GatherCameraMaps(const BaseObject* object, BaseDocument* document,
                                         PreparedShaders& shaders) {
     std::vector<CameraMap> maps;
     // The object's own tags, then those of each generator up the caches that hold it.
     for (const BaseObject* op = object; op;) {
-        AddTagMaps(*op, document, linear, shaders, maps);
+        AddTagMaps(*op, document, shaders, maps);
         const BaseObject* root = op;
         while (root->GetUp() && !root->GetCacheParent()) root = root->GetUp();
         op = root->GetCacheParent();
     }
     return maps;
+}
+
+void KeepPreparedMaps(std::vector<CameraMap>& maps, const PreparedShaders& shaders) {
+    for (CameraMap& map : maps) {
+        if (map.luminance && !shaders.Ready(map.luminance)) map.luminance = nullptr;
+        if (map.colour && !shaders.Ready(map.colour)) map.colour = nullptr;
+    }
+    std::erase_if(maps, [](const CameraMap& map) { return !map.luminance && !map.colour; });
 }
 
 Vector ApplyCameraMaps(const std::vector<CameraMap>& maps, const Vector& lit, const Vector& p,

@@ -26,7 +26,8 @@ struct CameraMap {
     BaseShader* colour = nullptr;  // multiplies the lit colour
 };
 
-// The shaders a render has prepared; frees them for render when it ends.
+// The shaders of a render: each asked for once, prepared once (all of them side by side) and freed for
+// render when the render ends.
 class PreparedShaders {
 public:
     PreparedShaders() = default;
@@ -34,18 +35,25 @@ public:
     PreparedShaders& operator=(const PreparedShaders&) = delete;
     ~PreparedShaders();
 
-    // Prepares the shader once per render; false when it cannot render.
-    bool Prepare(BaseShader* shader, BaseDocument* document, bool linear);
+    // Notes a shader to prepare.
+    void Want(BaseShader* shader);
+    std::size_t WantedCount() const { return wanted_.size(); }
+    // Prepares the i-th shader noted; the shaders may be prepared side by side, each on one thread.
+    void PrepareWanted(std::size_t i, BaseDocument* document, bool linear);
+    // Whether the shader was prepared and can render.
+    bool Ready(const BaseShader* shader) const;
 
 private:
-    std::vector<BaseShader*> ready_;
-    std::vector<BaseShader*> refused_;
+    std::vector<BaseShader*> wanted_;
+    std::vector<unsigned char> ready_;  // per wanted shader
 };
 
 // The camera-mapping tags of the object and of the generators whose cache holds it: projection camera, a
-// linked camera object and a material with a luminance or colour shader that prepares.
-std::vector<CameraMap> GatherCameraMaps(const BaseObject* object, BaseDocument* document, bool linear,
+// linked camera object and a material with a luminance or colour shader, which is noted to prepare.
+std::vector<CameraMap> GatherCameraMaps(const BaseObject* object, BaseDocument* document,
                                         PreparedShaders& shaders);
+// Drops the channels whose shader did not prepare, and the maps left with none.
+void KeepPreparedMaps(std::vector<CameraMap>& maps, const PreparedShaders& shaders);
 
 // The lit colour of a point after the maps that cover it: colours multiply it, luminances add to it.
 // `pixel_world` is the world size of the render's pixel at the point; `hit` tells the shaders what was hit.

@@ -7,6 +7,8 @@
 #include "host/container.h"
 #include "host/document.h"
 #include "host/in_exclude.h"
+#include "host/output.h"
+#include "host/parallel.h"
 #include "host/polygon_object.h"
 #include "host/render.h"
 
@@ -145,9 +147,41 @@ Float EdgeFalloff(Float r, Float inner) {
     return (1.0 - r) / (1.0 - inner);
 }
 
+// Why a render object or light stands nowhere: the nearest of it and its parents (through the generator of
+// a cache) whose own matrix holds a coordinate that is not finite, else a place too far to be multiplied out.
+std::string NowhereFault(const BaseObject* object, const char* noun) {
+    const std::string name = RenderObjectName(object, noun) + ": ";
+    for (const BaseObject* p = object; p; p = p->GetUp() ? p->GetUp() : p->GetCacheParent()) {
+        if (IsFinite(p->GetMl())) continue;
+        if (p == object) return name + "its matrix holds a coordinate that is not finite";
+        return name + "the matrix of " + RenderObjectName(p) +
+               " above it holds a coordinate that is not finite";
+    }
+    return name + "its place in the world is not finite (a matrix too large to be multiplied out)";
+}
+
 }  // namespace
 
-bool GatherScene(BaseDocument* document, Int32 engine, bool linear, Scene& scene) {
+bool IsFinite(const Vector& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool IsFinite(const Matrix& m) {
+    return IsFinite(m.off) && IsFinite(m.v1) && IsFinite(m.v2) && IsFinite(m.v3);
+}
+
+std::string RenderObjectName(const BaseObject* object, const char* noun) {
+    const auto quoted = [](const BaseObject* op) { return maxon::QuotedPrintable(op->GetName().Utf8()); };
+    // The generator whose cache holds the object: found above the root of that cache.
+    const BaseObject* generator = nullptr;
+    for (const BaseObject* p = object; p && !generator; p = p->GetUp()) generator = p->GetCacheParent();
+    std::string name = noun;
+    if (object->GetName().IsPopulated()) name += " " + quoted(object);
+    if (generator) name += " of " + quoted(generator);
+    return name;
+}
+
+bool GatherScene(BaseDocument* document, Int32 engine, bool linear, Scene& scene, std::string& failure) {
     scene.linear = linear;
     Walk walk{engine, {}, {}};
     walk.Run(document->GetFirstObject(), false);
@@ -158,11 +192,21 @@ bool GatherScene(BaseDocument* document, Int32 engine, bool linear, Scene& scene
         SceneObject& so = scene.objects.emplace_back();
         so.object = poly;
         so.ray.link = poly;
-        so.maps = GatherCameraMaps(poly, document, linear, scene.shaders);
+        so.maps = GatherCameraMaps(poly, document, scene.shaders);
         const Matrix mg = poly->GetMg();
         const Int32 np = poly->GetPointCount();
         so.ray.points.reserve(static_cast<std::size_t>(np));
-        for (Int32 i = 0; i < np; ++i) so.ray.points.push_back(mg * poly->GetPointR()[i]);
+        for (Int32 i = 0; i < np; ++i) {
+            const Vector& local = poly->GetPointR()[i];
+            const Vector world = mg * local;
+            if (!IsFinite(world)) {
+                failure = IsFinite(local) ? NowhereFault(poly, "object")
+                                          : RenderObjectName(poly) + ": its point " + std::to_string(i) +
+                                                " is not finite";
+                return false;
+            }
+            so.ray.points.push_back(world);
+        }
         const auto index = static_cast<Int32>(scene.objects.size() - 1);
         const auto base = static_cast<Int32>(points.size());
         points.insert(points.end(), so.ray.points.begin(), so.ray.points.end());
@@ -180,17 +224,46 @@ bool GatherScene(BaseDocument* document, Int32 engine, bool linear, Scene& scene
         }
     }
     for (const PendingLight& pending : walk.lights) {
-        bool usable = true;
-        SceneLight light = MakeLight(pending, scene, linear, usable);
-        scene.ray_lights.push_back(RayLight{pending.mg});
-        if (usable) scene.lights.push_back(std::move(light));
+        if (!IsFinite(pending.mg)) {
+            failure = NowhereFault(pending.object, "light");
+            return false;
+        }
+    }
+
+    // The mapped shaders and the lights side by side: preparing a shader may build its card, and a gobo
+    // light's picture may be made when it is first read.
+    const std::size_t shaders = scene.shaders.WantedCount();
+    const std::size_t count = walk.lights.size();
+    std::vector<SceneLight> made(count);
+    std::vector<unsigned char> usable(count, 0);
+    const auto make = [&](Int64 i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (k < shaders) {
+            scene.shaders.PrepareWanted(k, document, linear);
+            return;
+        }
+        bool ok = true;
+        made[k - shaders] = MakeLight(walk.lights[k - shaders], scene, linear, ok);
+        usable[k - shaders] = ok;
+    };
+    if (!maxon::ParallelFor(0, static_cast<Int64>(shaders + count), make)) {
+        for (std::size_t k = 0; k < shaders + count; ++k) make(static_cast<Int64>(k));
+    }
+    for (SceneObject& so : scene.objects) KeepPreparedMaps(so.maps, scene.shaders);
+    for (std::size_t k = 0; k < count; ++k) {
+        scene.ray_lights.push_back(RayLight{walk.lights[k].mg});
+        if (usable[k]) scene.lights.push_back(std::move(made[k]));
     }
     if (walk.lights.empty()) {
         SceneLight head;
         head.kind = LightKind::Headlight;
         scene.lights.push_back(std::move(head));
     }
-    return scene.collider.InitMesh(points, triangles);
+    if (!scene.collider.InitMesh(points, triangles)) {
+        failure = "out of memory for the shadows of " + std::to_string(triangles.size()) + " triangles";
+        return false;
+    }
+    return true;
 }
 
 Vector ShadePoint(const Scene& scene, const Vector& p, const Vector& n, Int32 object, const Vector& eye) {
@@ -231,8 +304,8 @@ Vector ShadePoint(const Scene& scene, const Vector& p, const Vector& n, Int32 ob
             } else {
                 const Float u = x / light.tan_x, v = y / light.tan_y;
                 if (std::abs(u) > 1.0 || std::abs(v) > 1.0) continue;
-                const float* t = light.picture.At((u + 1.0) * 0.5, (1.0 - v) * 0.5);
-                colour = Vector(colour.x * t[0], colour.y * t[1], colour.z * t[2]);
+                const FloatPicture::Texel t = light.picture.At((u + 1.0) * 0.5, (1.0 - v) * 0.5);
+                colour = Vector(colour.x * t.r, colour.y * t.g, colour.z * t.b);
             }
         }
         if (light.shadows) {

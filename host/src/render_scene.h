@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "host/ray_collider.h"
@@ -50,8 +51,16 @@ struct Scene {
 };
 
 // Gathers the render objects and lights of the document (the gobo light only with the gobo engine). False
-// when the shadow collider cannot be built.
-bool GatherScene(BaseDocument* document, Int32 engine, bool linear, Scene& scene);
+// with the reason in `failure` when a render object or light has a coordinate that is not finite (naming the
+// object and what is not finite) or when the shadow collider cannot be built.
+bool GatherScene(BaseDocument* document, Int32 engine, bool linear, Scene& scene, std::string& failure);
+
+// `noun` and the quoted name ("object \"NAME\""), for a part of a generator's cache followed by the
+// generator's (" of \"GENERATOR\"").
+std::string RenderObjectName(const BaseObject* object, const char* noun = "object");
+
+bool IsFinite(const Vector& v);
+bool IsFinite(const Matrix& m);
 
 // The linear colour of a surface point with its normal (unit, facing the viewer) of an object, seen from eye.
 Vector ShadePoint(const Scene& scene, const Vector& p, const Vector& n, Int32 object, const Vector& eye);

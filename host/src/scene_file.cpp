@@ -1,15 +1,24 @@
 #include "host/scene_file.h"
 
+#include <algorithm>
+#include <optional>
+#include <span>
 #include <system_error>
+#include <vector>
 
+#include "host/base_draw.h"
+#include "host/description.h"
 #include "host/file_io.h"
 #include "host/hyper_file.h"
 #include "host/material.h"
 #include "host/plugins.h"
 #include "host/polygon_object.h"
+#include "host/render.h"
+#include "host/shader.h"
 #include "host/tags.h"
 #include "host/user_actions.h"
 #include "scene_json.h"
+#include "scene_limits.h"
 #include "scene_links.h"
 
 namespace cinema {
@@ -24,6 +33,48 @@ using scene::SceneError;
 
 // ---- reading ----
 
+void CheckMaterialType(Int32 type, const std::string& path) {
+    if (type != kMaterialType) {
+        throw SceneError(Member(path, "type"), "no material of type " + std::to_string(type) +
+                                                   " is known (the host's materials are of type " +
+                                                   std::to_string(kMaterialType) + ")");
+    }
+}
+
+// The node types the host makes itself, by kind; every other type must be a registered plugin of the kind.
+bool IsHostType(PluginKind kind, Int32 type) {
+    static constexpr Int32 kObjects[] = {kPolygonObjectType, kLightObjectType, kCameraObjectType,
+                                         kNullObjectType,    kCubeObjectType,  kGoboLightObjectType};
+    constexpr Int32 kDisplayTag = 5613;
+    static constexpr Int32 kTags[] = {kPhongTagType,           kDisplayTag,         kTextureTagType,
+                                      kProtectionTagType,      kCompositingTagType, kUvwTagType,
+                                      kPolygonSelectionTagType};
+    static constexpr Int32 kShaders[] = {kColourShaderType, kBitmapShaderType};
+    const auto listed = [type](std::span<const Int32> types) {
+        return std::find(types.begin(), types.end(), type) != types.end();
+    };
+    switch (kind) {
+        case PluginKind::Object:
+            return listed(kObjects);
+        case PluginKind::Tag:
+            return listed(kTags);
+        case PluginKind::Shader:
+            return listed(kShaders);
+        default:
+            return false;
+    }
+}
+
+// The type of a node of the kind, refused unless the host or a registered plugin makes it.
+Int32 KnownType(PluginKind kind, Int32 type, const char* noun, const std::string& path) {
+    if (!IsHostType(kind, type) && !PluginRegistry::Instance().Find(kind, type)) {
+        throw SceneError(Member(path, "type"),
+                         "no " + std::string(noun) + " of type " + std::to_string(type) +
+                             " is known (neither the host's nor a registered plugin's)");
+    }
+    return type;
+}
+
 const Json& ListOf(const Json& j, const std::string& path) {
     if (!j.is_array()) throw SceneError(path, "a list expected, got " + j.dump().substr(0, 60));
     return j;
@@ -34,7 +85,9 @@ void ReadData(const Json& node, const std::string& path, BaseList2D& target) {
     if (!data) return;
     BaseContainer* bc = target.GetDataInstance();
     if (!bc) throw SceneError(Member(path, "data"), "the node has no data container");
-    scene::ReadEntries(*data, Member(path, "data"), *bc, 1);
+    // An entry takes the kind of the node's default, else of its description.
+    const std::optional<std::vector<DescParameter>> described = RegisteredDescription(target.GetType());
+    scene::ReadEntries(*data, Member(path, "data"), *bc, 1, nullptr, described ? &*described : nullptr);
 }
 
 void ReadName(const Json& node, const std::string& path, BaseList2D& target) {
@@ -77,7 +130,7 @@ void ReadShaders(const Json& node, const std::string& path, BaseMaterial* materi
     const Json& list = ListOf(*shaders, list_path);
     for (std::size_t i = 0; i < list.size(); ++i) {
         const std::string at = Item(list_path, i);
-        const Int32 type = ReadType(list[i], at);
+        const Int32 type = KnownType(PluginKind::Shader, ReadType(list[i], at), "shader", at);
         scene::CheckKeys(list[i], at, {"type", "name", "data", "shaders"});
         BaseShader* shader = BaseShader::Alloc(type);
         if (!shader) throw SceneError(at, "a shader of type " + std::to_string(type) + " cannot be made");
@@ -86,6 +139,7 @@ void ReadShaders(const Json& node, const std::string& path, BaseMaterial* materi
         } else {
             material->InsertShader(shader);
         }
+        scene::CountSceneNode(at, shader->GetDataInstance());
         ReadName(list[i], at, *shader);
         ReadData(list[i], at, *shader);
         ReadShaders(list[i], at, nullptr, shader);
@@ -173,7 +227,7 @@ void ReadTagState(const Json& node, const std::string& path, BaseTag& tag) {
 // The object and its children, made under `parent` (or at the top of `doc`) after `pred`.
 void ReadObject(const Json& node, const std::string& path, BaseDocument& doc, BaseObject* parent,
                 BaseObject* pred) {
-    const Int32 type = ReadType(node, path);
+    const Int32 type = KnownType(PluginKind::Object, ReadType(node, path), "object", path);
     scene::CheckKeys(
         node, path,
         {"type", "name", "marker", "matrix", "data", "node", "points", "polygons", "tags", "children"});
@@ -186,6 +240,7 @@ void ReadObject(const Json& node, const std::string& path, BaseDocument& doc, Ba
     } else {
         doc.InsertObject(op, nullptr);
     }
+    scene::CountSceneNode(path, op->GetDataInstance());
     ReadName(node, path, *op);
     if (const Json* marker = Find(node, "marker")) {
         const std::string at = Member(path, "marker");
@@ -201,10 +256,11 @@ void ReadObject(const Json& node, const std::string& path, BaseDocument& doc, Ba
         const Json& list = ListOf(*tags, list_path);
         for (std::size_t i = 0; i < list.size(); ++i) {
             const std::string at = Item(list_path, i);
-            const Int32 tag_type = ReadType(list[i], at);
+            const Int32 tag_type = KnownType(PluginKind::Tag, ReadType(list[i], at), "tag", at);
             scene::CheckKeys(list[i], at, {"type", "name", "data", "uvw", "selection"});
             BaseTag* tag = op->MakeTag(tag_type);
             if (!tag) throw SceneError(at, "a tag of type " + std::to_string(tag_type) + " cannot be made");
+            scene::CountSceneNode(at, tag->GetDataInstance());
             ReadName(list[i], at, *tag);
             ReadData(list[i], at, *tag);
             ReadTagState(list[i], at, *tag);
@@ -262,12 +318,13 @@ void ReadDocument(const Json& root, BaseDocument& doc) {
             const Json& list = ListOf(*posts, "render.video_posts");
             for (std::size_t i = 0; i < list.size(); ++i) {
                 const std::string at = Item("render.video_posts", i);
-                const Int32 type = ReadType(list[i], at);
+                const Int32 type = KnownType(PluginKind::VideoPost, ReadType(list[i], at), "video post", at);
                 scene::CheckKeys(list[i], at, {"type", "name", "enabled", "data"});
                 BaseVideoPost* post = BaseVideoPost::Alloc(type);
                 if (!post)
                     throw SceneError(at, "a video post of type " + std::to_string(type) + " cannot be made");
                 rd.InsertVideoPostLast(post);
+                scene::CountSceneNode(at, post->GetDataInstance());
                 ReadName(list[i], at, *post);
                 if (const Json* on = Find(list[i], "enabled"))
                     post->SetEnabled(scene::ReadBool(*on, Member(at, "enabled")));
@@ -281,11 +338,13 @@ void ReadDocument(const Json& root, BaseDocument& doc) {
             const std::string at = Item("materials", i);
             const Int32 standard = kMaterialType;
             const Int32 type = ReadType(list[i], at, &standard);
+            CheckMaterialType(type, at);
             scene::CheckKeys(list[i], at, {"type", "name", "data", "shaders"});
             BaseMaterial* material = BaseMaterial::Alloc(type);
             if (!material)
                 throw SceneError(at, "a material of type " + std::to_string(type) + " cannot be made");
             doc.InsertMaterial(material);
+            scene::CountSceneNode(at, material->GetDataInstance());
             ReadName(list[i], at, *material);
             ReadData(list[i], at, *material);
             ReadShaders(list[i], at, material, nullptr);
@@ -316,6 +375,8 @@ void WriteNodeFields(const BaseList2D& node, const std::string& path, Json& out)
 
 Json WriteShader(const BaseShader& shader, const std::string& path, int depth) {
     if (depth > kMaxSceneJsonDepth) throw SceneError(path, "shaders nested too deep");
+    // A node the file could not make again is not written.
+    KnownType(PluginKind::Shader, shader.GetType(), "shader", path);
     Json out = Json::object();
     WriteNodeFields(shader, path, out);
     if (!shader.GetInputs().empty()) {
@@ -334,7 +395,9 @@ void WritePolygonArrays(const BaseObject& op, Json& out) {
     Json points = Json::array();
     for (const Vector& p : poly->Points()) points.push_back(scene::WriteVector(p));
     Json polygons = Json::array();
-    for (const CPolygon& v : poly->Polygons()) polygons.push_back(Json::array({v.a, v.b, v.c, v.d}));
+    // A triangle is written with its three corners, so that a saved file holds no more values than it read.
+    for (const CPolygon& v : poly->Polygons())
+        polygons.push_back(v.c == v.d ? Json::array({v.a, v.b, v.c}) : Json::array({v.a, v.b, v.c, v.d}));
     out["points"] = std::move(points);
     out["polygons"] = std::move(polygons);
 }
@@ -360,6 +423,7 @@ void WriteTagState(const BaseTag& tag, Json& out) {
 // With `markers` (a saved document, not a dump) every object's marker is written.
 Json WriteObject(const BaseObject& op, const std::string& path, int depth, bool markers) {
     if (depth > kMaxSceneJsonDepth) throw SceneError(path, "objects nested too deep");
+    KnownType(PluginKind::Object, op.GetType(), "object", path);
     Json out = Json::object();
     WriteNodeFields(op, path, out);
     if (markers) out["marker"] = op.GetMarker().ToHex();
@@ -379,7 +443,9 @@ Json WriteObject(const BaseObject& op, const std::string& path, int depth, bool 
         Json list = Json::array();
         for (const BaseTag* tag : op.GetTags()) {
             Json t = Json::object();
-            WriteNodeFields(*tag, Item(Member(path, "tags"), list.size()), t);
+            const std::string at = Item(Member(path, "tags"), list.size());
+            KnownType(PluginKind::Tag, tag->GetType(), "tag", at);
+            WriteNodeFields(*tag, at, t);
             WriteTagState(*tag, t);
             list.push_back(std::move(t));
         }
@@ -424,6 +490,7 @@ Json WriteDocument(const BaseDocument& doc) {
         Json list = Json::array();
         for (const BaseVideoPost* post : rd.GetVideoPosts()) {
             const std::string at = Item("render.video_posts", list.size());
+            KnownType(PluginKind::VideoPost, post->GetType(), "video post", at);
             Json p = Json::object();
             p["type"] = post->GetType();
             if (post->GetName().IsPopulated()) p["name"] = post->GetName().Utf8();
@@ -441,6 +508,7 @@ Json WriteDocument(const BaseDocument& doc) {
         Json list = Json::array();
         for (const BaseMaterial* material : doc.GetMaterials()) {
             const std::string at = Item("materials", list.size());
+            CheckMaterialType(material->GetType(), at);
             Json m = Json::object();
             WriteNodeFields(*material, at, m);
             Json shaders = Json::array();
@@ -460,6 +528,39 @@ Json WriteDocument(const BaseDocument& doc) {
     return root;
 }
 
+// What a load of the document would make: its nodes and their entries.
+struct SceneTally {
+    std::size_t nodes = 0;
+    std::size_t entries = 0;
+
+    void Add(const BaseList2D& node) {
+        ++nodes;
+        if (const BaseContainer* bc = node.GetDataInstance()) entries += scene::CountEntries(*bc);
+    }
+    void AddShader(const BaseShader& shader) {
+        Add(shader);
+        for (const BaseShader* input : shader.GetInputs()) AddShader(*input);
+    }
+    void AddObjects(const BaseObject* first) {
+        for (const BaseObject* op = first; op; op = op->GetNext()) {
+            Add(*op);
+            for (const BaseTag* tag : op->GetTags()) Add(*tag);
+            AddObjects(op->GetDown());
+        }
+    }
+};
+
+SceneTally TallyDocument(const BaseDocument& doc) {
+    SceneTally tally;
+    for (const BaseVideoPost* post : doc.GetActiveRenderData()->GetVideoPosts()) tally.Add(*post);
+    for (const BaseMaterial* material : doc.GetMaterials()) {
+        tally.Add(*material);
+        for (const BaseShader* shader : material->GetShaders()) tally.AddShader(*shader);
+    }
+    tally.AddObjects(doc.GetFirstObject());
+    return tally;
+}
+
 void SetError(String* error, const std::string& text) {
     if (error) *error = String(text);
 }
@@ -473,15 +574,15 @@ std::unique_ptr<BaseDocument> ReadSceneText(std::string_view text, String* error
                              "the scene is larger than " + std::to_string(kMaxSceneFileBytes >> 20) + " MiB");
         }
         scene::CheckNestingDepth(text, kMaxSceneJsonDepth);
-        Json root;
-        try {
-            root = Json::parse(text.begin(), text.end());
-        } catch (const Json::parse_error& e) {
-            // The parser's message names the byte where the text stops being JSON.
-            throw SceneError("", std::string("not valid JSON: ") + e.what());
-        }
+        // Bounded before anything is built; the parser's message names the byte where the text stops being
+        // JSON.
+        scene::CheckSceneText(text);
         auto doc = std::make_unique<BaseDocument>();
-        ReadDocument(root, *doc);
+        {
+            const Json root = Json::parse(text.begin(), text.end());
+            const scene::SceneBudgetScope budget;
+            ReadDocument(root, *doc);
+        }  // the file's tree is let go before the links are resolved
         scene::ResolvePendingLinks(*doc);
         doc->ClearChanged();
         return doc;
@@ -495,13 +596,16 @@ bool WriteSceneText(const BaseDocument& document, std::string& text, String* err
     try {
         const auto paths = scene::ElementPaths(document);
         const scene::LinkPathScope links(&paths);
+        const SceneTally tally = TallyDocument(document);
+        scene::CheckSceneTally(tally.nodes, tally.entries);
         std::string out = scene::Print(WriteDocument(document));
         // What is written must read again.
-        scene::CheckNestingDepth(out, kMaxSceneJsonDepth);
         if (out.size() > kMaxSceneFileBytes) {
             throw SceneError(
                 "", "the scene would be larger than " + std::to_string(kMaxSceneFileBytes >> 20) + " MiB");
         }
+        scene::CheckNestingDepth(out, kMaxSceneJsonDepth);
+        scene::CheckSceneText(out);
         text = std::move(out);
         return true;
     } catch (const std::exception& e) {
@@ -530,22 +634,31 @@ BaseDocument* LoadDocument(const Filename& name, String* error) {
         SetError(error, file + ": larger than " + std::to_string(kMaxSceneFileBytes >> 20) + " MiB");
         return nullptr;
     }
-    const auto bytes = maxon::IoReadFile(maxon::Url::FromSystemPath(name.ToPath()));
-    if (!bytes) {
-        SetError(error, file + ": " + bytes.GetError().GetMessage());
-        return nullptr;
-    }
-    const auto& data = bytes.GetValue();
     String why;
-    std::unique_ptr<BaseDocument> doc =
-        ReadSceneText(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), &why);
-    if (!doc) {
-        SetError(error, file + ": " + why.Utf8());
-        return nullptr;
-    }
+    std::unique_ptr<BaseDocument> doc;
+    {
+        const auto bytes = maxon::IoReadFile(maxon::Url::FromSystemPath(name.ToPath()));
+        if (!bytes) {
+            SetError(error, file + ": " + bytes.GetError().GetMessage());
+            return nullptr;
+        }
+        const auto& data = bytes.GetValue();
+        doc = ReadSceneText(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), &why);
+        if (!doc) {
+            SetError(error, file + ": " + why.Utf8());
+            return nullptr;
+        }
+    }  // the file's bytes are let go before the document is written out below
     doc->SetDocumentPath(name.GetDirectory());
     doc->SetDocumentName(name.GetFile());
     SendDocumentInfo(doc.get(), MSG_DOCUMENTINFO_TYPE_LOAD);
+    // A scene the host reads is one it can save again (within the same bounds): what its nodes' defaults
+    // and the load add is measured by writing it.
+    std::string text;
+    if (!WriteSceneText(*doc, text, &why)) {
+        SetError(error, file + ": the scene would not save again: " + why.Utf8());
+        return nullptr;
+    }
     return doc.release();
 }
 
@@ -590,6 +703,79 @@ bool SaveDocument(BaseDocument* document, const Filename& name, String* error) {
     document->SetDocumentName(name.GetFile());
     document->ClearChanged();
     return true;
+}
+
+namespace {
+
+// The copy's views: as many as the original's, each with its frame, container and editor camera, its scene
+// camera the copy's object at the same element path, and the same one active.
+void CopyViews(BaseDocument& from, BaseDocument& to) {
+    const auto from_paths = scene::ElementPaths(from);
+    std::unordered_map<std::string, UInt64> to_serials;
+    for (const auto& [serial, path] : scene::ElementPaths(to)) to_serials.emplace(path, serial);
+    std::unordered_map<UInt64, BaseObject*> to_objects;
+    std::vector<BaseObject*> stack;
+    for (BaseObject* op = to.GetFirstObject(); op; op = op->GetNext()) stack.push_back(op);
+    while (!stack.empty()) {
+        BaseObject* op = stack.back();
+        stack.pop_back();
+        to_objects.emplace(op->GetNodeSerial(), op);
+        for (BaseObject* child = op->GetDown(); child; child = child->GetNext()) stack.push_back(child);
+    }
+    BaseDraw* active = from.GetActiveBaseDraw();
+    const Int32 count = from.GetBaseDrawCount();
+    for (Int32 i = 0; i < count; ++i) {
+        BaseDraw* source = from.GetBaseDraw(i);
+        BaseDraw* target = i == 0 ? to.GetActiveBaseDraw() : to.AddBaseDraw();
+        Int32 l = 0, t = 0, r = 0, b = 0;
+        source->GetFrame(&l, &t, &r, &b);
+        target->SetFrame(l, t, r, b);
+        if (const BaseContainer* bc = source->GetDataInstance()) target->SetData(*bc);
+        BaseObject* editor = source->GetEditorCamera();
+        BaseObject* editor_copy = target->GetEditorCamera();
+        if (editor && editor_copy) {
+            if (const BaseContainer* bc = editor->GetDataInstance()) editor_copy->SetData(*bc);
+            editor_copy->SetMg(editor->GetMg());
+        }
+        BaseObject* camera_copy = nullptr;
+        if (const BaseObject* camera = source->GetSceneCamera(&from)) {
+            const auto path = from_paths.find(camera->GetNodeSerial());
+            if (path != from_paths.end()) {
+                const auto serial = to_serials.find(path->second);
+                if (serial != to_serials.end()) {
+                    const auto object = to_objects.find(serial->second);
+                    if (object != to_objects.end()) camera_copy = object->second;
+                }
+            }
+        }
+        target->SetSceneCamera(camera_copy);
+        if (source == active) to.SetActiveBaseDraw(target);
+    }
+}
+
+}  // namespace
+
+BaseDocument* BaseDocument::GetClone(Int32 /*flags*/) const {
+    BaseDocument* copy = BaseDocument::Alloc();
+    if (!copy) return nullptr;
+    try {
+        Json root;
+        {
+            const auto paths = scene::ElementPaths(*this);
+            const scene::LinkPathScope links(&paths);
+            root = WriteDocument(*this);
+        }
+        ReadDocument(root, *copy);
+        scene::ResolvePendingLinks(*copy);
+        copy->SetDocumentPath(GetDocumentPath());
+        copy->SetDocumentName(GetDocumentName());
+        CopyViews(const_cast<BaseDocument&>(*this), *copy);
+        copy->ClearChanged();
+        return copy;
+    } catch (const std::exception&) {
+        BaseDocument::Free(copy);
+    }
+    return nullptr;
 }
 
 }  // namespace cinema

@@ -1,7 +1,9 @@
 #include "scene_json.h"
 
+#include "scene_limits.h"
 #include "scene_links.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -62,7 +64,8 @@ Json WriteCustom(const CustomData& custom, const GeData& value, const std::strin
     return out;
 }
 
-GeData ReadEntryValue(std::string_view kind, const Json& v, const std::string& path, int depth) {
+GeData ReadEntryValue(std::string_view kind, const Json& v, const std::string& path, int depth,
+                      const GeData* previous) {
     if (kind == "int32") return GeData(ReadInt32(v, path));
     if (kind == "int64") return GeData(ReadInt64(v, path));
     if (kind == "real") return GeData(ReadReal(v, path));
@@ -78,10 +81,110 @@ GeData ReadEntryValue(std::string_view kind, const Json& v, const std::string& p
         CheckKeys(v, path, {"id", "data"});
         const Json* id = Find(v, "id");
         BaseContainer sub(id ? ReadInt32(*id, Member(path, "id")) : 0);
-        if (const Json* data = Find(v, "data")) ReadEntries(*data, Member(path, "data"), sub, depth + 1);
+        // The entries of a container that replaces a default one take the kinds of the default's.
+        const BaseContainer* before =
+            previous && previous->GetType() == DataType::Container ? previous->GetContainer() : nullptr;
+        if (const Json* data = Find(v, "data"))
+            ReadEntries(*data, Member(path, "data"), sub, depth + 1, before);
         return GeData(sub);
     }
     throw SceneError(path, "unknown kind \"" + std::string(kind) + "\"");
+}
+
+const char* DataTypeName(DataType type) {
+    switch (type) {
+        case DataType::Int32:
+            return "an int32";
+        case DataType::Int64:
+            return "an int64";
+        case DataType::Float:
+            return "a real";
+        case DataType::Vector:
+            return "a vector";
+        case DataType::Matrix:
+            return "a matrix";
+        case DataType::String:
+            return "a string";
+        case DataType::Filename:
+            return "a filename";
+        case DataType::Container:
+            return "a container";
+        case DataType::Custom:
+            return "custom data";
+        case DataType::Link:
+            return "a link";
+        default:
+            return "nothing";
+    }
+}
+
+// The kind a described parameter holds; None for a group or button, which hold no value of their own.
+DataType DescribedType(const DescParameter& parameter) {
+    switch (parameter.kind) {
+        case DescKind::Real:
+            return DataType::Float;
+        case DescKind::Integer:
+        case DescKind::Cycle:
+        case DescKind::Bool:
+            return DataType::Int32;
+        case DescKind::Text:
+            return DataType::String;
+        case DescKind::Filename:
+            return DataType::Filename;
+        case DescKind::Colour:
+        case DescKind::Vector:
+            return DataType::Vector;
+        case DescKind::Link:
+            return DataType::Link;
+        case DescKind::Custom:
+        case DescKind::Gradient:
+            return DataType::Custom;
+        default:
+            return DataType::None;
+    }
+}
+
+std::string CustomTypeName(Int32 type) {
+    return "custom data of type " + std::to_string(type);
+}
+
+// Refuses a value whose kind is not the one parameter `id` holds: that of `previous` (its default, or an
+// earlier entry), else that of its description.
+void CheckEntryKind(Int32 id, const GeData& value, const GeData* previous,
+                    const std::vector<DescParameter>* described, const std::string& path) {
+    std::string expected;
+    if (previous && previous->GetType() != DataType::None) {
+        if (previous->GetType() == value.GetType()) {
+            if (value.GetType() != DataType::Custom) return;
+            const Int32 want = previous->GetCustomData()->type_id;
+            if (value.GetCustomData()->type_id == want) return;
+            expected = CustomTypeName(want);
+        } else {
+            expected = previous->GetType() == DataType::Custom
+                           ? CustomTypeName(previous->GetCustomData()->type_id)
+                           : DataTypeName(previous->GetType());
+        }
+    } else if (described) {
+        const auto it = std::find_if(described->begin(), described->end(),
+                                     [id](const DescParameter& p) { return p.id == id; });
+        if (it == described->end()) return;
+        const DataType want = DescribedType(*it);
+        if (want == DataType::None || want == value.GetType()) {
+            if (want != DataType::Custom || it->custom_type == 0 ||
+                value.GetCustomData()->type_id == it->custom_type)
+                return;
+            expected = CustomTypeName(it->custom_type);
+        } else {
+            expected = want == DataType::Custom && it->custom_type != 0 ? CustomTypeName(it->custom_type)
+                                                                        : DataTypeName(want);
+        }
+    } else {
+        return;
+    }
+    const std::string got = value.GetType() == DataType::Custom
+                                ? CustomTypeName(value.GetCustomData()->type_id)
+                                : DataTypeName(value.GetType());
+    throw SceneError(path, "parameter " + std::to_string(id) + " holds " + expected + ", not " + got);
 }
 
 }  // namespace
@@ -282,9 +385,14 @@ Json WriteHyperValues(const std::vector<HyperValue>& values) {
     return out;
 }
 
-void ReadEntries(const Json& j, const std::string& path, BaseContainer& container, int depth) {
+void ReadEntries(const Json& j, const std::string& path, BaseContainer& container, int depth,
+                 const BaseContainer* reference, const std::vector<DescParameter>* described) {
     if (depth > kMaxSceneJsonDepth) throw SceneError(path, "containers nested too deep");
     if (!j.is_array()) Expected(path, "a list of entries", j);
+    if (j.size() > kMaxSceneContainerEntries) {
+        throw SceneError(
+            path, "more than " + std::to_string(kMaxSceneContainerEntries) + " entries in one container");
+    }
     for (std::size_t i = 0; i < j.size(); ++i) {
         const std::string at = Item(path, i);
         const Json& e = j[i];
@@ -293,15 +401,24 @@ void ReadEntries(const Json& j, const std::string& path, BaseContainer& containe
         if (!id) throw SceneError(at, "\"id\" missing");
         const Int32 entry_id = ReadInt32(*id, Member(at, "id"));
         if (e.size() != 2) throw SceneError(at, "an entry holds its \"id\" and exactly one value");
+        CountSceneEntry(at);
         for (const auto& [kind, value] : e.items()) {
             if (kind == "id") continue;
-            container.SetData(entry_id, ReadEntryValue(kind, value, Member(at, kind), depth));
+            const std::string where = Member(at, kind);
+            const GeData* previous = (reference ? reference : &container)->GetDataPointer(entry_id);
+            GeData read = ReadEntryValue(kind, value, where, depth, previous);
+            CheckEntryKind(entry_id, read, previous, reference ? nullptr : described, where);
+            container.SetData(entry_id, std::move(read));
         }
     }
 }
 
 Json WriteEntries(const BaseContainer& container, const std::string& path, int depth) {
     if (depth > kMaxSceneJsonDepth) throw SceneError(path, "containers nested too deep");
+    if (container.Size() > kMaxSceneContainerEntries) {
+        throw SceneError(
+            path, "more than " + std::to_string(kMaxSceneContainerEntries) + " entries in one container");
+    }
     Json out = Json::array();
     for (std::size_t i = 0; i < container.Size(); ++i) {
         const GeData& v = *container.GetIndexData(i);
@@ -357,21 +474,39 @@ namespace {
 // On one line, with a blank after each colon and comma.
 std::string Flat(const Json& j) {
     if (!j.is_structured()) return j.dump();
+    return j.is_object() ? "{}" : "[]";
+}
+
+// Appends the one-line form of `j` to `out`; false as soon as `out` grows beyond `room` characters (then
+// `out` holds a part of it), so a large document is never flattened whole.
+bool FlatWithin(const Json& j, std::size_t room, std::string& out) {
+    if (!j.is_structured()) {
+        out += j.dump();
+        return out.size() <= room;
+    }
     const bool object = j.is_object();
-    std::string out = object ? "{" : "[";
+    out += object ? "{" : "[";
     bool first = true;
     for (const auto& [key, value] : j.items()) {
         if (!first) out += ", ";
         first = false;
         if (object) out += Json(key).dump() + ": ";
-        out += Flat(value);
+        if (out.size() > room || !FlatWithin(value, room, out)) return false;
     }
-    return out + (object ? "}" : "]");
+    out += object ? "}" : "]";
+    return out.size() <= room;
 }
 
+constexpr std::size_t kLineWidth = 100;
+
 void PrintTo(const Json& j, int indent, std::string& out) {
-    const std::string flat = Flat(j);
-    if ((!j.is_structured() || j.empty()) || indent + flat.size() <= 100) {
+    if (!j.is_structured() || j.empty()) {
+        out += Flat(j);
+        return;
+    }
+    std::string flat;
+    const auto used = static_cast<std::size_t>(indent);
+    if (used <= kLineWidth && FlatWithin(j, kLineWidth - used, flat)) {
         out += flat;
         return;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/container.h"
+#include "host/description.h"
 #include "host/hyper_file.h"
 #include "host/types.h"
 
@@ -60,8 +61,12 @@ Json WriteMatrix(const Matrix& m);
 std::vector<HyperValue> ReadHyperValues(const Json& j, const std::string& path);
 Json WriteHyperValues(const std::vector<HyperValue>& values);
 
-// Container entries: each entry read is set over what `container` holds.
-void ReadEntries(const Json& j, const std::string& path, BaseContainer& container, int depth);
+// Container entries: each entry read is set over what `container` holds, in the kind the entry of the same
+// id has in `reference` (the container itself when null), else in the kind `described` gives the id; another
+// kind is refused. At most kMaxSceneContainerEntries entries.
+void ReadEntries(const Json& j, const std::string& path, BaseContainer& container, int depth,
+                 const BaseContainer* reference = nullptr,
+                 const std::vector<DescParameter>* described = nullptr);
 // False entries cannot be written: a SceneError names them.
 Json WriteEntries(const BaseContainer& container, const std::string& path, int depth);
 

@@ -134,8 +134,8 @@ Vector BaseShader::Sample(ChannelData* cd) {
     }
     if (!data && render_picture_ && cd) {
         const auto repeat = [](Float t) { return std::isfinite(t) ? t - std::floor(t) : 0.0; };
-        const float* t = render_picture_->At(repeat(cd->p.x), repeat(cd->p.y));
-        return {t[0], t[1], t[2]};
+        const FloatPicture::Texel t = render_picture_->At(repeat(cd->p.x), repeat(cd->p.y));
+        return {t.r, t.g, t.b};
     }
     return data && cd ? data->Output(this, cd) : Vector();
 }

@@ -46,6 +46,19 @@ TEST(BaseContainer, OrderReplaceAndRemove) {
     EXPECT_TRUE(bc.RemoveData(30));
     EXPECT_FALSE(bc.RemoveData(30));
     EXPECT_EQ(bc.GetIndexId(0), 10);
+    EXPECT_EQ(bc.GetInt32(10), 4);
+    EXPECT_EQ(bc.GetInt32(20), 3);  // found at its new place after the removal before it
+
+    // Emptied and filled in another order: lookups find the new entries, never the old places.
+    bc.FlushAll();
+    EXPECT_EQ(bc.GetInt32(10, -1), -1);
+    bc.SetInt32(20, 5);
+    bc.SetInt32(10, 6);
+    EXPECT_EQ(bc.GetInt32(10), 6);
+    EXPECT_EQ(bc.GetInt32(20), 5);
+    const BaseContainer copy = bc;
+    EXPECT_EQ(copy.GetInt32(10), 6);
+    EXPECT_EQ(copy, bc);
 }
 
 TEST(BaseContainer, SubContainersAreDeepCopies) {

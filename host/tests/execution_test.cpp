@@ -52,10 +52,15 @@ public:
 
 constexpr Int32 kHookRecorderId = 1099002;
 
-// A scene hook asking for one pass at 3000.
+// A scene hook asking for one pass at 3000, told of each evaluation's start and end.
 class HookRecorderData : public SceneHookData {
 public:
     static NodeData* Alloc() { return new HookRecorderData(); }
+    bool InitSceneHook(BaseSceneHook*, BaseDocument*, BaseThread*) override {
+        Log().push_back("hook init");
+        return true;
+    }
+    void FreeSceneHook(BaseSceneHook*, BaseDocument*) override { Log().push_back("hook free"); }
     bool AddToExecution(BaseSceneHook* node, PriorityList* list) override {
         return list->Add(node, EXECUTIONPRIORITY_EXPRESSION, EXECUTIONFLAGS::NONE);
     }
@@ -177,11 +182,12 @@ TEST_F(ExecutionTest, ASceneHooksPassRunsAmongTheObjectsPasses) {
     ASSERT_NE(document_->FindSceneHook(kHookRecorderId), nullptr);
     Recorder("a");
     ASSERT_TRUE(document_->ExecutePasses(nullptr, true, true, false, BUILDFLAGS::NONE));
-    EXPECT_EQ(Log(), (std::vector<std::string>{"a 1000", "hook 3000", "a 4999", "a 5001"}));
-    // Without expressions no pass runs.
+    EXPECT_EQ(Log(), (std::vector<std::string>{"hook init", "a 1000", "hook 3000", "a 4999", "a 5001",
+                                               "hook free"}));
+    // Without expressions no pass runs; the hook still hears of the evaluation.
     Log().clear();
     ASSERT_TRUE(document_->ExecutePasses(nullptr, true, false, false, BUILDFLAGS::NONE));
-    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(Log(), (std::vector<std::string>{"hook init", "hook free"}));
 }
 
 }  // namespace

@@ -107,7 +107,8 @@ TEST_F(HostSceneRun, FailuresExitNonZeroAndLeaveTheSceneAlone) {
         {"-open missing.json -render out.png -save out.json", "", 5, "cannot open the scene"},
         {"-open bad.json -render out.png -save out.json", "", 5, "cannot open the scene"},
         {"-open huge.json -render out.png -save out.json", "", 6,
-         "cannot render the scene: the render failed: out of memory"},
+         "cannot render the scene: the render failed: the resolution 40000 x 40000 is beyond the renderer's "
+         "limits (32768 pixels a side, 33554432 in all)"},
         {"-open blind.json -render out.png -save out.json", "", 6,
          "cannot render the scene: the scene has no camera to render from"},
         {"-open venue.json -render venue.json", "", 2, "-render writes a PNG file"},

@@ -8,7 +8,9 @@
 
 #include "host/document.h"
 #include "host/material.h"
+#include "host/plugins.h"
 #include "host/scene_file.h"
+#include "host/shader.h"
 #include "host/tags.h"
 
 namespace cinema {
@@ -156,7 +158,7 @@ TEST(LinkSceneForm, LinksSurviveSaveAndLoad) {
     BaseMaterial* glow = BaseMaterial::Alloc();
     doc->InsertMaterial(slide);
     doc->InsertMaterial(glow);
-    BaseShader* shader = BaseShader::Alloc(424600);
+    BaseShader* shader = BaseShader::Alloc(kColourShaderType);  // a shader the file can make again
     glow->InsertShader(shader);
     glow->GetDataInstance()->SetLink(kMaterialColourShader, shader);
     BaseObject* root = BaseObject::Alloc(kNullObjectType);
@@ -198,6 +200,36 @@ TEST(LinkSceneForm, LinksSurviveSaveAndLoad) {
     EXPECT_NE(error.Utf8().find("materials[3]"), std::string::npos) << error.Utf8();
     BaseObject::Free(stray);
     BaseDocument::Free(doc);
+}
+
+// A scene hook's links (the projector groups, say) name elements of the file like any other node's and
+// resolve when the file is read.
+TEST(LinkSceneForm, AHooksLinksResolveOnLoad) {
+    PluginRegistry::Instance().Clear();
+    ASSERT_TRUE(RegisterSceneHookPlugin(1069639, "Hook", 0, nullptr, 3000, 0));
+    BaseDocument doc;
+    BaseObject* first = BaseObject::Alloc(kNullObjectType);
+    BaseObject* second = BaseObject::Alloc(kNullObjectType);
+    doc.InsertObject(first, nullptr);
+    doc.InsertObject(second, nullptr, first);
+    BaseMaterial* material = BaseMaterial::Alloc();
+    doc.InsertMaterial(material);
+    BaseContainer& hook = *doc.FindSceneHook(1069639)->GetDataInstance();
+    hook.SetLink(9201, second);
+    hook.SetLink(9202, material);
+
+    std::string text;
+    String error;
+    ASSERT_TRUE(WriteSceneText(doc, text, &error)) << error.Utf8();
+    EXPECT_NE(text.find("\"link\": \"objects[1]\""), std::string::npos) << text;
+    const auto loaded = ReadSceneText(text, &error);
+    ASSERT_NE(loaded, nullptr) << error.Utf8();
+    BaseSceneHook* loaded_hook = loaded->FindSceneHook(1069639);
+    ASSERT_NE(loaded_hook, nullptr);
+    const BaseContainer& data = *loaded_hook->GetDataInstance();
+    EXPECT_EQ(data.GetLink(9201, loaded.get()), loaded->GetFirstObject()->GetNext());
+    EXPECT_EQ(data.GetLink(9202, loaded.get()), loaded->GetMaterials()[0]);
+    PluginRegistry::Instance().Clear();
 }
 
 }  // namespace

@@ -40,7 +40,9 @@ TEST(GeMarkers, NewForEveryObjectAndCopyKeptBySaveAndLoad) {
          {Case{"", true}, Case{"00ff", true}, Case{"0f0", false}, Case{"zz", false}, Case{"AB", false}}) {
         const auto read = GeMarker::FromHex(c.text);
         EXPECT_EQ(read.has_value(), c.reads) << c.text;
-        if (read) EXPECT_EQ(read->ToHex(), c.text);
+        if (read) {
+            EXPECT_EQ(read->ToHex(), c.text);
+        }
     }
     EXPECT_FALSE(GeMarker::FromHex(std::string(130, '0')).has_value());
 }

@@ -274,5 +274,68 @@ TEST(RayCollider, AgreesWithABruteForceLoopAlsoFromSeveralThreads) {
     }
 }
 
+// A closed surface of many small quads (a grid folded into a box) with its shared edges and corners: rays
+// aimed at the corners, along the edges and through the diagonals of the quads, from inside and outside,
+// meet the surface where they cross it, no ray slipping between the triangles that share the point (each
+// polygon that holds it answers there), and the occlusion query agrees.
+TEST(RayCollider, RaysThroughSharedEdgesAndCornersNeverSlipThrough) {
+    const int n = 24;
+    const Float h = 120.0;
+    std::vector<Vector> points;
+    std::vector<CPolygon> polygons;
+    // The six faces of the box, each an n x n grid of quads with points of its own (the edges of the box
+    // are shared between faces only by coincident points).
+    for (int axis = 0; axis < 3; ++axis) {
+        for (const Float side : {-h, h}) {
+            const auto base = static_cast<Int32>(points.size());
+            for (int j = 0; j <= n; ++j) {
+                for (int i = 0; i <= n; ++i) {
+                    const Float a = -h + 2 * h * i / n, b = -h + 2 * h * j / n;
+                    points.push_back(axis == 0   ? Vector(side, a, b)
+                                     : axis == 1 ? Vector(b, side, a)
+                                                 : Vector(a, b, side));
+                }
+            }
+            for (int j = 0; j < n; ++j) {
+                for (int i = 0; i < n; ++i) {
+                    const Int32 q = base + j * (n + 1) + i;
+                    polygons.emplace_back(q, q + 1, q + n + 2, q + n + 1);
+                }
+            }
+        }
+    }
+    GeRayCollider rc;
+    ASSERT_TRUE(rc.InitMesh(points, polygons));
+    std::vector<GeRayColResult> hits;
+    int rays = 0;
+    for (int j = 1; j < n; ++j) {
+        for (int i = 1; i < n; ++i) {
+            const Float a = -h + 2 * h * i / n, b = -h + 2 * h * j / n, step = h / n;
+            // From the centre to a corner of the grid, to the middle of an edge, across a diagonal.
+            for (const Vector& target :
+                 {Vector(a, b, h), Vector(a + step, b, h), Vector(a + step, b + step, h), Vector(h, a, b),
+                  Vector(b, h, a + step)}) {
+                SCOPED_TRACE(testing::Message()
+                             << i << " " << j << " " << target.x << " " << target.y << " " << target.z);
+                const Float out = target.GetLength();
+                ASSERT_TRUE(rc.IntersectAll(Vector(), target, 1e6, hits));
+                EXPECT_LE(hits.size(), 4u);
+                for (const GeRayColResult& hit : hits) EXPECT_NEAR(hit.distance, out, 1e-3);
+                EXPECT_TRUE(rc.IntersectAny(Vector(), target, 1e6));
+                // From outside, through the surface and on through the far side.
+                ASSERT_TRUE(rc.IntersectAll(target * 2.0, -target, 1e6, hits));
+                EXPECT_NEAR(hits.front().distance, out, 1e-3);
+                EXPECT_NEAR(hits.back().distance, 3 * out, 1e-3);
+                for (const GeRayColResult& hit : hits) {
+                    EXPECT_TRUE(std::abs(hit.distance - out) < 1e-3 ||
+                                std::abs(hit.distance - 3 * out) < 1e-3);
+                }
+                ++rays;
+            }
+        }
+    }
+    EXPECT_EQ(rays, 5 * (n - 1) * (n - 1));
+}
+
 }  // namespace
 }  // namespace cinema

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -254,6 +256,69 @@ PolygonObject* MakeBox(const Vector& c, const Vector& s) {
 // For a person to look at: a 6 x 3.4 m wall on a floor, lit past a box by a square spot and by the gobo
 // light with a picture of coloured bands and a grid, a dim omni light besides, rendered at 1280 x 720 with
 // anti-aliasing.
+TEST_F(Renderer, ARenderThatCannotBeMadeSaysWhichObjectAndWhy) {
+    const Float nan = std::numeric_limits<Float>::quiet_NaN();
+    const struct {
+        const char* name;
+        std::function<void(BaseDocument&, BaseContainer&)> spoil;
+        RENDERRESULT result;
+        std::string failure;
+    } rows[] = {
+        {"no pixels across", [](BaseDocument&, BaseContainer& s) { s.SetInt32(RDATA_XRES, 0); },
+         RENDERRESULT::INVALIDSCENE,
+         "the resolution 0 x 170 makes no picture (each side needs a pixel at least)"},
+        {"beyond the bitmaps",
+         [](BaseDocument&, BaseContainer& s) { s.SetInt32(RDATA_YRES, kMaxBitmapEdge + 1); },
+         RENDERRESULT::OUTOFMEMORY, "the resolution 300 x 32769 is beyond the renderer's limits"},
+        {"a point that is NaN",
+         [nan](BaseDocument& d, BaseContainer&) {
+             static_cast<PolygonObject*>(d.GetFirstObject())->GetPointW()[2].y = nan;
+         },
+         RENDERRESULT::INVALIDSCENE, "object \"Wall\": its point 2 is not finite"},
+        {"a matrix that is NaN",
+         [nan](BaseDocument& d, BaseContainer&) {
+             d.GetFirstObject()->SetMl(
+                 Matrix(Vector(nan, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)));
+         },
+         RENDERRESULT::INVALIDSCENE, "object \"Wall\": its matrix holds a coordinate that is not finite"},
+        {"a parent of 1e308",
+         [](BaseDocument& d, BaseContainer&) {
+             BaseObject* wall = d.GetFirstObject();
+             wall->Remove();
+             BaseObject* parent = BaseObject::Alloc(kNullObjectType);
+             parent->SetName("Huge");
+             parent->SetMl(Matrix(Vector(), Vector(1e308, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)));
+             d.InsertObject(parent, nullptr);
+             wall->InsertUnder(parent);
+         },
+         RENDERRESULT::INVALIDSCENE,
+         "object \"Wall\": its place in the world is not finite (a matrix too large to be multiplied out)"},
+        {"a light that is nowhere",
+         [nan](BaseDocument& d, BaseContainer&) {
+             BaseObject* light = MakeSquareSpot(Vector(0, nan, 0), 100, 100, 1000, false);
+             light->SetName("Street light");
+             d.InsertObject(light, nullptr);
+         },
+         RENDERRESULT::INVALIDSCENE,
+         "light \"Street light\": its matrix holds a coordinate that is not finite"},
+        {"a camera that is nowhere",
+         [nan](BaseDocument& d, BaseContainer&) {
+             d.GetRenderBaseDraw()->GetEditorCamera()->SetMl(
+                 Matrix(Vector(0, 0, nan), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)));
+         },
+         RENDERRESULT::INVALIDSCENE, "stands nowhere: its matrix is not finite"},
+    };
+    for (const auto& row : rows) {
+        SetUp();
+        BaseContainer settings = settings_;
+        row.spoil(*doc_, settings);
+        BaseBitmap bmp;
+        String failure;
+        EXPECT_EQ(RenderDocument(doc_.get(), settings, &bmp, 0, nullptr, &failure), row.result) << row.name;
+        EXPECT_NE(failure.Utf8().find(row.failure), std::string::npos) << row.name << ": " << failure.Utf8();
+    }
+}
+
 TEST_F(Renderer, ALitWallForAPersonToLookAt) {
     const fs::path folder = fs::temp_directory_path() / ("halyx-lit-wall-" + std::to_string(::getpid()));
     fs::create_directories(folder);

@@ -198,6 +198,18 @@ protected:
         return error.Utf8();
     }
 
+    // Scene files made of the head and a body, each refused with a message that holds its text.
+    struct Refusal {
+        std::string body;
+        std::string message;
+    };
+    static void ExpectRefusals(const std::vector<Refusal>& refusals) {
+        for (const Refusal& r : refusals) {
+            const std::string error = Error(R"({"format": "halyx.scene", "version": 1, )" + r.body);
+            EXPECT_NE(error.find(r.message), std::string::npos) << r.message << "\ngot: " << error;
+        }
+    }
+
     std::filesystem::path folder_;
 };
 
@@ -279,12 +291,7 @@ TEST_F(SceneFileTest, NodesAreMadeByTypeAndTheFileSetsWhatDiffers) {
 }
 
 TEST_F(SceneFileTest, ElementsThatDoNotReadAreNamedByTheirPath) {
-    const std::string head = R"({"format": "halyx.scene", "version": 1, )";
-    struct Case {
-        std::string body;
-        std::string message;
-    };
-    const Case cases[] = {
+    ExpectRefusals({
         {R"("objects": [)", "not valid JSON"},
         {R"("objects": [], "extra": 1})", "extra: unknown member"},
         {R"("objects": [{"name": "x"}]})", "objects[0]: \"type\" missing"},
@@ -334,16 +341,153 @@ TEST_F(SceneFileTest, ElementsThatDoNotReadAreNamedByTheirPath) {
          "objects[0].tags[0].uvw: only UVW tags have uvw"},
         {R"("objects": [{"type": 5100, "tags": [{"type": 5673, "selection": [[4, 2]]}]}]})",
          "objects[0].tags[0].selection[0]: not a range of indices from 0"},
-    };
-    for (const Case& c : cases) {
-        const std::string error = Error(head + c.body);
-        EXPECT_NE(error.find(c.message), std::string::npos) << c.message << "\ngot: " << error;
-    }
+    });
     EXPECT_NE(Error(R"({"format": "other", "version": 1})").find("format: not a scene file"),
               std::string::npos);
     EXPECT_NE(Error(R"({"format": "halyx.scene", "version": 2})").find("version 2 is not supported"),
               std::string::npos);
     EXPECT_NE(Error("[1, 2]").find("not a JSON object"), std::string::npos);
+}
+
+TEST_F(SceneFileTest, NodesOfTypesTheHostDoesNotKnowAreRefusedForEveryKind) {
+    ExpectRefusals({
+        {R"("objects": [{"type": 999999}]})",
+         "objects[0].type: no object of type 999999 is known (neither the host's nor a registered plugin's)"},
+        {R"("objects": [{"type": -1}]})", "objects[0].type: no object of type -1 is known"},
+        {R"("objects": [{"type": 5140, "children": [{"type": 5629}]}]})",
+         "objects[0].children[0].type: no object of type 5629 is known"},  // a tag's type
+        {R"("objects": [{"type": 5140, "tags": [{"type": 5140}]}]})",
+         "objects[0].tags[0].type: no tag of type 5140 is known"},  // an object's type
+        {R"("objects": [{"type": 5140, "tags": [{"type": 999999}]}]})",
+         "objects[0].tags[0].type: no tag of type 999999 is known"},
+        {R"("materials": [{"type": 999999}]})",
+         "materials[0].type: no material of type 999999 is known (the host's materials are of type 5703)"},
+        {R"("materials": [{"shaders": [{"type": 5832, "shaders": [{"type": 999999}]}]}]})",
+         "materials[0].shaders[0].shaders[0].type: no shader of type 999999 is known"},
+        {R"("materials": [{"shaders": [{"type": 424400}]}]})",  // an object plugin's type
+         "materials[0].shaders[0].type: no shader of type 424400 is known"},
+        {R"("render": {"video_posts": [{"type": 999999}]}})",
+         "render.video_posts[0].type: no video post of type 999999 is known"},
+        {R"("render": {"video_posts": [{"type": 424404}]}})",  // a shader plugin's type
+         "render.video_posts[0].type: no video post of type 424404 is known"},
+    });
+    // A document made in memory with such a node is not saved either: it would not load again.
+    BaseDocument doc;
+    doc.InsertObject(BaseObject::Alloc(999999), nullptr);
+    std::string text;
+    String error;
+    EXPECT_FALSE(WriteSceneText(doc, text, &error));
+    EXPECT_NE(error.Utf8().find("objects[0].type: no object of type 999999 is known"), std::string::npos)
+        << error.Utf8();
+}
+
+TEST_F(SceneFileTest, AnEntryInAnotherKindThanItsParameterHoldsIsRefused) {
+    ExpectRefusals({
+        // Against the defaults a node's plugin wrote (10 int32, 11 real).
+        {R"("objects": [{"type": 424400, "data": [{"id": 11, "vector": [1, 2, 3]}]}]})",
+         "objects[0].data[0].vector: parameter 11 holds a real, not a vector"},
+        {R"("objects": [{"type": 424400, "data": [{"id": 10, "int64": 5}]}]})",
+         "objects[0].data[0].int64: parameter 10 holds an int32, not an int64"},
+        {R"("objects": [{"type": 424400, "data": [{"id": 10, "string": "5"}]}]})",
+         "objects[0].data[0].string: parameter 10 holds an int32, not a string"},
+        // Against an entry of the same id earlier in the list.
+        {R"("objects": [{"type": 5140, "data": [{"id": 3, "real": 1}, {"id": 3, "matrix": {}}]}]})",
+         "objects[0].data[1].matrix: parameter 3 holds a real, not a matrix"},
+        // Custom data of another type.
+        {R"("objects": [{"type": 5140, "data": [{"id": 3, "custom": {"type": 424401, "level": 2,
+            "values": [{"int32": 1}, {"real": 2}]}}, {"id": 3, "real": 1}]}]})",
+         "objects[0].data[1].real: parameter 3 holds custom data of type 424401, not a real"},
+        // A shader's defaults, a video post's and the render settings' own entries.
+        {R"("materials": [{"shaders": [{"type": 424404, "data": [{"id": 1020, "bool": true},
+            {"id": 1020, "real": 0.5}]}]}]})",
+         "materials[0].shaders[0].data[1].real: parameter 1020 holds an int32, not a real"},
+        {R"("render": {"data": [{"id": 5008, "int32": 64}, {"id": 5008, "vector": [1, 1, 1]}]}})",
+         "render.data[1].vector: parameter 5008 holds an int32, not a vector"},
+        {R"("objects": [{"type": 5159, "data": [{"id": 1100, "real": 200}]}]})",
+         "objects[0].data[0].real: parameter 1100 holds a vector, not a real"},
+    });
+    // The same kind, a bool for an int32 and entries no default names still read.
+    const auto doc = ReadSceneText(R"({"format": "halyx.scene", "version": 1, )" R"("objects": [{"type": 424400, "data": [{"id": 10, "bool": true},
+        {"id": 11, "real": 7}, {"id": 99, "vector": [1, 2, 3]}]}]})");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetFirstObject()->GetDataInstance()->GetInt32(10), 1);
+}
+
+TEST_F(SceneFileTest, WhatAFileMayHoldIsBoundedAndNamedByItsPath) {
+    const std::string head = R"({"format": "halyx.scene", "version": 1, )";
+    const auto objects = [&](std::size_t count, const std::string& object) {
+        std::string text = head + R"("objects": [)";
+        for (std::size_t i = 0; i < count; ++i) text += (i ? "," : "") + object;
+        return text + "]}";
+    };
+    std::string entries = head + R"("objects": [{"type": 5140, "data": [)";
+    for (std::size_t i = 0; i <= kMaxSceneContainerEntries; ++i)
+        entries += (i ? "," : "") + std::string(R"({"id": )") + std::to_string(i) + R"(, "int32": 0})";
+    entries += "]}]}";
+    std::string values = head + R"("objects": [{"type": 5100, "points": [)";
+    for (std::size_t i = 0; i <= kMaxSceneValues / 4; ++i) values += i ? ",[0,0,0]" : "[0,0,0]";
+    values += "]}]}";
+    const std::string name(kMaxSceneTextBytes, 'n');
+    // With the format's own text, that many names pass the bound.
+    const std::size_t long_names = kMaxSceneStringBytes / kMaxSceneTextBytes;
+    const struct {
+        const char* what;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"a name one byte too long",
+         head + R"("objects": [{"type": 5140}, {"type": 5140, "name": ")" + name + R"(n"}]})",
+         "objects[1].name: a text of 65537 bytes (at most 65536)"},
+        {"a text entry one byte too long",
+         head + R"("document": {"data": [{"id": 1, "string": ")" + name + R"(n"}]}})",
+         "document.data[0].string: a text of 65537 bytes (at most 65536)"},
+        {"a member name one byte too long", head + R"("objects": [{")" + name + R"(n": 1}]})",
+         "objects[0].nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...: a member name of 65537 bytes"},
+        {"texts beyond their total", objects(long_names, R"({"type": 5140, "name": ")" + name + R"("})"),
+         "objects[" + std::to_string(long_names - 1) +
+             "].name: the scene's texts hold more than 67108864 bytes"},
+        {"one value too many", values, "the scene holds more than 16777216 values"},
+        {"one node too many", objects(kMaxSceneNodes + 1, R"({"type": 5140})"),
+         "objects[131072]: the scene holds more than 131072 nodes"},
+        {"one entry too many in a container", entries,
+         "objects[0].data: more than 16384 entries in one container"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = Error(c.text);
+        EXPECT_NE(error.find(c.message), std::string::npos)
+            << c.what << ": " << c.message << "\ngot: " << error.substr(0, 300);
+    }
+    // At the bounds the files still read.
+    EXPECT_NE(ReadSceneText(head + R"("objects": [{"type": 5140, "name": ")" + name + R"("}]})"), nullptr);
+}
+
+TEST_F(SceneFileTest, TheLargestFileOfMinimalNodesSavesAndLoadsAgain) {
+    // The most nodes a file may hold, each as small as a node can be written: saving adds a marker to each
+    // object (and the defaults of every node), and what is saved reads again as the same document.
+    const std::string head = R"({"format": "halyx.scene", "version": 1, "objects": [)";
+    std::string text = head;
+    for (std::size_t i = 0; i < kMaxSceneNodes; ++i) text += i ? R"(,{"type":5159})" : R"({"type":5159})";
+    text += "]}";
+    String error;
+    const auto doc = ReadSceneText(text, &error);
+    ASSERT_NE(doc, nullptr) << error.Utf8();
+    const Filename file = Filename::FromPath(folder_ / "largest.json");
+    ASSERT_TRUE(SaveDocument(doc.get(), file, &error)) << error.Utf8();
+    EXPECT_GT(std::filesystem::file_size(folder_ / "largest.json"), 4 * text.size());
+    std::unique_ptr<BaseDocument> again(LoadDocument(file, &error));
+    ASSERT_NE(again, nullptr) << error.Utf8();
+    std::size_t count = 0;
+    const BaseObject* a = doc->GetFirstObject();
+    for (const BaseObject* b = again->GetFirstObject(); a && b; a = a->GetNext(), b = b->GetNext(), ++count) {
+        if (b->GetMarker() != a->GetMarker() || *b->GetDataInstance() != *a->GetDataInstance()) break;
+    }
+    EXPECT_EQ(count, kMaxSceneNodes);
+    // One node more is not saved: the file would not load.
+    doc->InsertObject(BaseObject::Alloc(kNullObjectType), nullptr);
+    EXPECT_FALSE(SaveDocument(doc.get(), file, &error));
+    EXPECT_NE(error.Utf8().find("the scene holds 131073 nodes; a scene file holds at most 131072"),
+              std::string::npos)
+        << error.Utf8();
 }
 
 TEST_F(SceneFileTest, NestingIsBoundedAt256Levels) {

@@ -47,8 +47,14 @@ const std::vector<std::string> kSeeds = {
         {"type": 5159, "data": [{"id": 1100, "vector": [80, 40, 110]}]}]})",
 };
 
-TEST(SceneRandomInput, MutatedScenes) {
+// The registry the seeds need: a video post of the type the second seed names.
+void RegisterSeedPlugins() {
     PluginRegistry::Instance().Clear();
+    ASSERT_TRUE(RegisterVideoPostPlugin(1069770, "Post", 0, nullptr, "", 0, 0));
+}
+
+TEST(SceneRandomInput, MutatedScenes) {
+    RegisterSeedPlugins();
     std::mt19937 rng(20241219u);
     int accepted = 0;
     std::set<std::string> messages;
@@ -69,6 +75,7 @@ TEST(SceneRandomInput, MutatedScenes) {
 }
 
 TEST(SceneRandomInput, RandomBytes) {
+    RegisterSeedPlugins();
     std::mt19937 rng(11u);
     for (int round = 0; round < 2000; ++round) {
         std::string text(std::uniform_int_distribution<std::size_t>(0, 64)(rng), '\0');

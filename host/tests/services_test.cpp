@@ -29,6 +29,29 @@ TEST(Output, PlaceholdersAndChannels) {
     EXPECT_GT(all[1].line, 0);
 }
 
+TEST(Output, ControlCharactersReachTheConsoleWrittenOut) {
+    const struct {
+        std::string text;
+        std::string printed;
+    } rows[] = {
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"\x1b[2J\x07\x7f", "\\x1b[2J\\x07\\x7f"},
+        {"\t\r\n", "\\t\\r\\n"},
+        {"\xc2\x9b\xc2\x80 \xc2\xa0\xc3\xa9", "\\u009b\\u0080 \xc2\xa0\xc3\xa9"},  // C1 only
+        {"\xff\xc2", "\xff\xc2"},                                                  // invalid UTF-8 is kept
+        {"plain \"text\" \\ 1.5", "plain \"text\" \\ 1.5"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(maxon::PrintableText(row.text), row.printed);
+    // The console gets each line of a text escaped and the whole of it, a NUL included.
+    maxon::SetOutputEcho(true);
+    testing::internal::CaptureStdout();
+    maxon::ApplicationOutput("@", std::string("Projector \"A\0B\x1b]0;x\x07\"\nsecond line", 33));
+    maxon::EchoLine("[dialog] \x1b[31mred");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    maxon::SetOutputEcho(false);
+    EXPECT_EQ(printed, "Projector \"A\\x00B\\x1b]0;x\\x07\"\nsecond line\n[dialog] \\x1b[31mred\n");
+}
+
 TEST(Jobs, MainThreadQueueRunsInOrder) {
     maxon::ResetJobsAndTimers();
     maxon::SetMainThread();

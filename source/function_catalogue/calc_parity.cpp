@@ -24,6 +24,7 @@
 #include "function_catalogue/lot_l4.h"
 #include "function_catalogue/lot_l5.h"
 #include "function_catalogue/lot_l6.h"
+#include "function_catalogue/lot_l7.h"
 #include "function_catalogue/lot_l8.h"
 #include "function_catalogue/parity_cases_folder.h"
 #include "function_catalogue/parity_compare.h"
@@ -65,14 +66,21 @@ json ErrorReport(const ParityRequest& request, const std::string& error) {
 }
 
 // The largest cases file read, in MiB: HALYX_PARITY_MAX_CASES_MB when it holds a whole number from 1 up,
-// else the default.
+// else the default, with a warning on the console that names the value refused.
 std::uint64_t MaxCasesFileBytes() {
     std::uint64_t mib = kDefaultMaxCasesMiB;
     if (const char* text = std::getenv(kMaxCasesVariable)) {
         std::uint64_t value = 0;
         const char* end = text + std::strlen(text);
         const auto [stop, error] = std::from_chars(text, end, value);
-        if (error == std::errc() && stop == end && value >= 1 && value <= kLargestMaxCasesMiB) mib = value;
+        if (error == std::errc() && stop == end && value >= 1 && value <= kLargestMaxCasesMiB) {
+            mib = value;
+        } else {
+            maxon::ApplicationOutput(
+                "qz_calc_parity: @=\"@\" is not a whole number of MiB from 1 to @; the "
+                "default of @ MiB applies",
+                kMaxCasesVariable, maxon::PrintableText(text), kLargestMaxCasesMiB, kDefaultMaxCasesMiB);
+        }
     }
     return mib * 1024 * 1024;
 }
@@ -210,15 +218,13 @@ json RunCases(const ParityRequest& request, std::span<const ParityLot> lots, Par
     return report;
 }
 
-// Why the report may not be written at all: it would replace the cases file (also through REPORT.part, a
-// link or another spelling of the path), or no path is given.
+// Why the report may not be written at all: it would replace the cases file (also through a link or another
+// spelling of the path), or no path is given.
 std::string ReportPathRefusal(const ParityRequest& request) {
     if (request.report_path.empty()) return "no report path is given";
     const fs::path cases = Filename(request.cases_path).ToPath();
     const fs::path report = Filename(request.report_path).ToPath();
-    fs::path part = report;
-    part += ".part";
-    if (SameFilePath(cases, report) || SameFilePath(cases, part)) {
+    if (maxon::SameOutputTarget(cases, report)) {
         return "the report " + request.report_path + " would replace the cases file " + request.cases_path;
     }
     return {};
@@ -250,9 +256,9 @@ std::span<const ParityLot> ParityLots() {
     // L18. A lot that is not built yet is left out and answers "unknown lot: ".
     static constexpr ParityLot kLots[] = {
         {"adapter", ParityLotAdapter}, {"L1", ParityLotL1},   {"L2", ParityLotL2},   {"L3", ParityLotL3},
-        {"L4", ParityLotL4},           {"L5", ParityLotL5},   {"L6", ParityLotL6},   {"L8", ParityLotL8},
-        {"L11", ParityLotL11},         {"L12", ParityLotL12}, {"L13", ParityLotL13}, {"L14", ParityLotL14},
-        {"L15", ParityLotL15},         {"L17", ParityLotL17}, {"L18", ParityLotL18},
+        {"L4", ParityLotL4},           {"L5", ParityLotL5},   {"L6", ParityLotL6},   {"L7", ParityLotL7},
+        {"L8", ParityLotL8},           {"L11", ParityLotL11}, {"L12", ParityLotL12}, {"L13", ParityLotL13},
+        {"L14", ParityLotL14},         {"L15", ParityLotL15}, {"L17", ParityLotL17}, {"L18", ParityLotL18},
     };
     return kLots;
 }

@@ -7,13 +7,14 @@
 #include <utility>
 
 #include "function_catalogue/brand_catalogue_json.h"
+#include "function_catalogue/generator_lot_l8_sweep.h"
 #include "json/json_int32.h"
 #include "json/parity_dispatch.h"
 #include "json/parity_json.h"
 #include "math/axis_ticks.h"
 #include "math/colour_ramps.h"
-#include "projector/record/spec_texts.h"
 #include "projector/record/row_state.h"
+#include "projector/record/spec_texts.h"
 
 namespace cinema {
 
@@ -103,7 +104,15 @@ json BuildBrandCatalogueAnswer(const json& in, const ProjectorDatabase*) {
     return answer;
 }
 
-// Exact names. The catalogue sweep and the sample grid ("DbScanPg", "GridPg") are not answered here yet.
+json DbScanPgAnswer(const json&, const ProjectorDatabase* database) {
+    return DbScanPgJson(database);
+}
+
+json GridPgAnswer(const json& in, const ProjectorDatabase*) {
+    return GridPgJson(in);
+}
+
+// Exact names.
 constexpr GeneratorL8Function kGeneratorL8Functions[] = {
     {"LogAxisTicks", LogAxisTicksAnswer},
     {"LensWindowMidTr", LensWindowMidTrAnswer},
@@ -114,6 +123,8 @@ constexpr GeneratorL8Function kGeneratorL8Functions[] = {
     {"SplitAutoName", SplitAutoNameAnswer},
     {"RenameWithAutoName", RenameWithAutoNameAnswer},
     {"BuildBrandCatalogue", BuildBrandCatalogueAnswer},
+    {"DbScanPg", DbScanPgAnswer},
+    {"GridPg", GridPgAnswer},
 };
 
 }  // namespace

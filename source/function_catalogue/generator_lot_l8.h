@@ -1,6 +1,6 @@
 // The projector generator's side of lot "L8": axis ticks, the gauge's throw-ratio text, image-ratio texts,
 // the middle throw ratio of a lens window, the spectral colour of a throw ratio, auto names and their
-// renaming, and the brand catalogue, answered by name.
+// renaming, the brand catalogue, and the sweeps over a catalogue and over a sample grid, answered by name.
 #pragma once
 
 #include <string>
@@ -13,9 +13,9 @@
 namespace cinema {
 
 // Replaces `output` with the answer of the function and returns it; `database` is read by "ComposeAutoName"
-// only. Raises "generator: no L8 function " + the name for a name it does not answer (matched exactly),
-// "ComposeAutoName needs a database" without one, and the JSON library's errors for a missing or mistyped
-// input; `output` is then left as it was.
+// and "DbScanPg" only. Raises "generator: no L8 function " + the name for a name it does not answer (matched
+// exactly), "ComposeAutoName needs a database" and "DbScanPg needs a database" without one, and the JSON
+// library's errors for a missing or mistyped input; `output` is then left as it was.
 nlohmann::json& GeneratorLotL8(nlohmann::json& output, const std::string& function,
                                const nlohmann::json& input, const common_ketra::ProjectorDatabase* database);
 

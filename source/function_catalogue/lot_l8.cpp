@@ -1,21 +1,19 @@
 #include "function_catalogue/lot_l8.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <stdexcept>
 #include <vector>
 
 #include "database_access.h"
 #include "function_catalogue/generator_lot_l8.h"
+#include "function_catalogue/generator_lot_l8_sweep.h"
+#include "function_catalogue/lot_l8_sweep.h"
+#include "function_catalogue/scratch_catalogue.h"
 #include "json/host_handles.h"
 #include "json/json_int32.h"
 #include "json/json_list.h"
 #include "json/parity_dispatch.h"
 #include "json/picture_json.h"
-#include "function_catalogue/scratch_catalogue.h"
-#include "image/test_card_layers.h"
 #include "math/manager_rules.h"
 #include "projector/illumination/luma_overlay_draw.h"
 #include "projector/illumination/luma_videopost.h"
@@ -74,15 +72,6 @@ json FormatThrowRatioAnswer(const std::string& function, const json& in) {
     return style == "Gauge" ? Generator(function, in) : Gadget(function, in);
 }
 
-// A ratio rounded half away from zero, negative results raised to 0, within the 32-bit range.
-std::int32_t RoundedRatio(double ratio) {
-    const double rounded = std::round(ratio);
-    if (!(rounded > 0.0)) return 0;
-    if (rounded >= double(std::numeric_limits<std::int32_t>::max()))
-        return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(rounded);
-}
-
 json FormatImageRatioAnswer(const std::string& function, const json& in) {
     if (in.value("eight_five_as_sixteen_ten", true)) {
         json answer = Generator(function, in);
@@ -93,8 +82,7 @@ json FormatImageRatioAnswer(const std::string& function, const json& in) {
     const double ratio_v = Number(in, "ratio_v");
     const std::int32_t matrix_h = JsonToInt32(in.at("matrix_h"));
     const std::int32_t matrix_v = JsonToInt32(in.at("matrix_v"));
-    return {{"text", common_ketra::CardRatioText(RoundedRatio(ratio_h), RoundedRatio(ratio_v),
-                                                 std::max(matrix_h, 1), std::max(matrix_v, 1))}};
+    return {{"text", RoundedCardRatioText(ratio_h, ratio_v, matrix_h, matrix_v)}};
 }
 
 json ComposeAutoNameAnswer(const std::string& function, const json& in) {
@@ -133,6 +121,10 @@ json UniqueGroupNameAnswer(const std::string&, const json& in) {
     return {{"text", UniqueGroupNameInScratchDocument(in.at("taken"), wanted)}};
 }
 
+json DbScanAnswer(const std::string&, const json& in) {
+    return l8_sweep::DbScan(in);
+}
+
 json ComputeLuxStatsAnswer(const std::string&, const json&) {
     throw std::runtime_error(
         "ComputeLuxStats cannot be replayed: the host keeps no lux statistics, and the recorded ones were "
@@ -144,7 +136,7 @@ struct L8Function {
     json (*answer)(const std::string& function, const json& input);
 };
 
-// Exact names. The catalogue sweep ("DbScan") is not answered here yet.
+// Exact names.
 constexpr L8Function kL8Functions[] = {
     {"LogAxisTicks", LogAxisTicksAnswer},
     {"SplitAutoName", GeneratorSideAnswer},
@@ -163,6 +155,7 @@ constexpr L8Function kL8Functions[] = {
     {"ReconcileSolo", ReconcileSoloAnswer},
     {"UniqueGroupName", UniqueGroupNameAnswer},
     {"ComputeLuxStats", ComputeLuxStatsAnswer},
+    {"DbScan", DbScanAnswer},
 };
 
 }  // namespace

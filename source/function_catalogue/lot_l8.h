@@ -1,7 +1,8 @@
 // Lot "L8": axis ticks and the throw-ratio scale, throw-ratio and image-ratio texts, auto names (one of them
 // on a scratch copy of the catalogue), the brand catalogue, the luma map's gradient and display range, lux
-// texts, solo flags on scratch objects and group names in a scratch document, answered by name. Most names go
-// to the generator side (GeneratorLotL8) or to the attribute-manager gadgets (GadgetL8Function).
+// texts, solo flags on scratch objects and group names in a scratch document, answered by name, and the sweep
+// "DbScan" over the shared catalogue and fixed grids of all of them (l8_sweep::DbScan). Most names go to the
+// generator side (GeneratorLotL8) or to the attribute-manager gadgets (GadgetL8Function).
 #pragma once
 
 #include <string>

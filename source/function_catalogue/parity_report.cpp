@@ -7,110 +7,84 @@
 namespace cinema {
 
 namespace {
-
-namespace fs = std::filesystem;
 using nlohmann::json;
-
-fs::path NormalisedAbsolute(const fs::path& path) {
-    std::error_code error;
-    fs::path absolute = fs::absolute(path, error);
-    if (error) absolute = path;
-    return absolute.lexically_normal();
-}
-
 }  // namespace
 
-bool SameFilePath(const fs::path& a, const fs::path& b) {
-    std::error_code error;
-    if (fs::exists(a, error) && fs::exists(b, error)) {
-        const bool same = fs::equivalent(a, b, error);
-        if (!error) return same;
-    }
-    return NormalisedAbsolute(a) == NormalisedAbsolute(b);
+ParityReportFile::ParityReportFile(const std::string& report_path) : report_path_(report_path) {
+    if (const maxon::Result<void> opened = out_.Open(Filename(report_path).ToPath()); !opened)
+        open_error_ = opened.GetError().GetMessage();
 }
 
-ParityReportFile::ParityReportFile(const std::string& report_path)
-    : report_path_(report_path), target_(Filename(report_path).ToPath()) {
-    // r.json is first written as r.json.part.
-    part_ = target_;
-    part_ += ".part";
-    out_.open(part_, std::ios::binary | std::ios::trunc);
-    created_ = out_.is_open();
-    if (created_) Start();
-}
-
-ParityReportFile::~ParityReportFile() {
-    if (!created_ || placed_) return;
-    out_.close();
-    std::error_code ignored;
-    fs::remove(part_, ignored);
-}
-
-void ParityReportFile::Start() {
-    out_ << "{\n  \"cases\": ";
-    cases_ = 0;
+void ParityReportFile::Put(const std::string& text) {
+    out_.Write(text);
 }
 
 void ParityReportFile::Dump(const json& value, unsigned int indent) {
-    nlohmann::detail::serializer<json> writer(nlohmann::detail::output_adapter<char>(out_), ' ',
+    chunk_.clear();
+    nlohmann::detail::serializer<json> writer(nlohmann::detail::output_adapter<char>(chunk_), ' ',
                                               json::error_handler_t::replace);
     writer.dump(value, true, false, 2, indent);
+    Put(chunk_);
+}
+
+void ParityReportFile::StartCases() {
+    if (started_) return;
+    started_ = true;
+    Put("{\n  \"cases\": ");
 }
 
 void ParityReportFile::AddCase(const json& result) {
-    if (!created_) return;
-    out_ << (cases_++ == 0 ? "[\n    " : ",\n    ");
+    if (!out_.IsOpen()) return;
+    StartCases();
+    Put(cases_++ == 0 ? "[\n    " : ",\n    ");
     Dump(result, 4);
 }
 
 void ParityReportFile::FinishCases(const json& fields) {
-    if (!created_) return;
-    out_ << (cases_ == 0 ? "[]" : "\n  ]");
+    if (!out_.IsOpen()) return;
+    StartCases();
+    Put(cases_ == 0 ? "[]" : "\n  ]");
     for (const auto& [key, value] : fields.items()) {
-        out_ << ",\n  ";
+        if (key == "cases") continue;
+        Put(",\n  ");
         Dump(json(key), 2);
-        out_ << ": ";
+        Put(": ");
         Dump(value, 2);
     }
-    out_ << "\n}\n";
+    Put("\n}\n");
 }
 
 void ParityReportFile::WriteWhole(const json& report) {
-    if (!created_) return;
-    out_.close();
-    out_.clear();
-    out_.open(part_, std::ios::binary | std::ios::trunc);
-    if (!out_.is_open()) return;
+    if (!out_.IsOpen()) return;
+    if (started_) {
+        if (out_.Target().kind == maxon::OutputKind::kStream) {
+            // What a device or FIFO took stays taken.
+            FinishCases(report);
+            return;
+        }
+        // Start over in a fresh temporary file.
+        started_ = false;
+        cases_ = 0;
+        if (const maxon::Result<void> opened = out_.Open(Filename(report_path_).ToPath()); !opened) {
+            open_error_ = opened.GetError().GetMessage();
+            return;
+        }
+    }
+    started_ = true;
     Dump(report, 0);
-    out_ << "\n";
+    Put("\n");
 }
 
 bool ParityReportFile::Place(std::string& error) {
-    const std::string part_name = report_path_ + ".part";
-    if (!created_) {
-        error = "cannot create " + part_name;
+    if (!open_error_.empty()) {
+        error = open_error_;
         return false;
     }
-    out_.close();
-    std::error_code ec;
-    if (!out_) {
+    if (const maxon::Result<void> placed = out_.Commit(); !placed) {
         // A half-written report is never moved into place.
-        error = "cannot write " + part_name;
+        error = placed.GetError().GetMessage();
         return false;
     }
-    fs::rename(part_, target_, ec);
-    if (ec == std::errc::cross_device_link) {
-        ec.clear();
-        if (fs::copy_file(part_, target_, fs::copy_options::overwrite_existing, ec)) {
-            std::error_code ignored;
-            fs::remove(part_, ignored);
-        }
-    }
-    if (ec) {
-        error = "cannot move " + part_name + " into place: " + ec.message();
-        return false;
-    }
-    placed_ = true;
     return true;
 }
 

@@ -93,9 +93,12 @@ void CaptureRig(const BaseObject* object, RbSceneProjector& p) {
 RbSceneProjector CaptureProjector(const BaseObject* object, std::size_t number,
                                   const common_ketra::ProjectorDatabase* database) {
     RbSceneProjector p;
-    p.label = "P" + std::to_string(number);
+    // Built by appending: GCC's -Wrestrict misreads a short literal copied in here.
+    p.label.push_back('P');
+    p.label += std::to_string(number);
     p.name = object->GetName().Utf8();
-    p.key = "proj:" + ObjectKey(object);
+    p.key = "proj:";
+    p.key += ObjectKey(object);
     const BaseContainer* bc = object->GetDataInstance();
     if (!bc) return p;
     p.custom = IsCustomProjector(bc);

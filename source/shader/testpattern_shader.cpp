@@ -148,26 +148,20 @@ bool TestPatternShader::GetGLImageSize(BaseShader* shader, const InitRenderStruc
     return true;
 }
 
-bool FillTestCardBitmap(const ck::TestCardState& state, BaseBitmap* bitmap, const ck::TestCardRegion& region,
-                        BaseThread* thread) {
-    if (!bitmap || region.width < 1 || region.height < 1 || region.channels != 3) return false;
-    if (region.width != bitmap->GetBw() || region.height != bitmap->GetBh()) return false;
+bool FillTestCardPixels(const ck::TestCardState& state, const ck::TestCardRegion& region, BaseThread* thread,
+                        std::vector<std::uint8_t>& pixels) {
+    if (region.width < 1 || region.height < 1 || region.channels != 3) return false;
     if (thread && thread->TestBreak()) return false;
     const std::size_t stride = static_cast<std::size_t>(region.width) * 3;
-    const auto copy = [&](const std::vector<std::uint8_t>& pixels) {
-        for (Int32 row = 0; row < region.height; ++row) {
-            bitmap->SetPixelRow(0, row, region.width, pixels.data() + stride * static_cast<std::size_t>(row));
-        }
-    };
+    const std::size_t size = stride * static_cast<std::size_t>(region.height);
     // The same card and region as a fill before: a copy.
     const std::string key = ck::TestCardFillKey(state, region);
-    if (const auto cached = ck::TestCardFillCache().Find(key)) {
-        copy(cached->pixels);
-        return true;
-    }
-    std::vector<std::uint8_t> pixels;
     try {
-        pixels.assign(stride * static_cast<std::size_t>(region.height), 0);
+        if (const auto cached = ck::TestCardFillCache().Find(key)) {
+            pixels = cached->pixels;
+            return true;
+        }
+        pixels.assign(size, 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -184,23 +178,35 @@ bool FillTestCardBitmap(const ck::TestCardState& state, BaseBitmap* bitmap, cons
             fillRows(row, std::min<Int64>(row + kRowsPerBand, region.height));
     }
     if (cancelled.load()) return false;
-    copy(pixels);
-    if (pixels.size() <= ck::kTestCardFillCacheLimit / 2) {
-        const std::size_t bytes = pixels.size() + key.size();
-        ck::TestCardFillCache().Insert(key, ck::NewTestCardFill(state, std::move(pixels)), bytes);
+    if (size <= ck::kTestCardFillCacheLimit / 2) {
+        try {
+            ck::TestCardFillCache().Insert(key, ck::NewTestCardFill(state, pixels), size + key.size());
+        } catch (const std::bad_alloc&) {
+            // Not kept: the next fill of this region is made again.
+        }
     }
     return true;
 }
 
-bool RenderTestCard(BaseShader* shader, BaseBitmap* bitmap, double u0, double v0, double u1, double v1) {
-    TestPatternShader* pattern = PatternOf(shader);
-    if (!pattern || !shader->GetDataInstance() || !bitmap || bitmap->GetBw() < 1 || bitmap->GetBh() < 1) {
-        return false;
+bool FillTestCardBitmap(const ck::TestCardState& state, BaseBitmap* bitmap, const ck::TestCardRegion& region,
+                        BaseThread* thread) {
+    if (!bitmap || region.width != bitmap->GetBw() || region.height != bitmap->GetBh()) return false;
+    std::vector<std::uint8_t> pixels;
+    if (!FillTestCardPixels(state, region, thread, pixels)) return false;
+    const std::size_t stride = static_cast<std::size_t>(region.width) * 3;
+    for (Int32 row = 0; row < region.height; ++row) {
+        bitmap->SetPixelRow(0, row, region.width, pixels.data() + stride * static_cast<std::size_t>(row));
     }
-    pattern->Build(*shader, shader->GetDocument(), true);
+    return true;
+}
+
+namespace {
+
+// The card rectangle u0..u1 x v0..v1 over the whole width x height, as sRGB-encoded RGB.
+ck::TestCardRegion CardRectRegion(Int32 width, Int32 height, double u0, double v0, double u1, double v1) {
     ck::TestCardRegion region;
-    region.width = bitmap->GetBw();
-    region.height = bitmap->GetBh();
+    region.width = width;
+    region.height = height;
     region.viewportStyle = 0;
     region.sRGB = 1;
     region.u0 = u0;
@@ -208,7 +214,28 @@ bool RenderTestCard(BaseShader* shader, BaseBitmap* bitmap, double u0, double v0
     region.u1 = u1;
     region.v1 = v1;
     region.channels = 3;
-    return FillTestCardBitmap(pattern->State(), bitmap, region, nullptr);
+    return region;
+}
+
+}  // namespace
+
+bool RenderTestCard(BaseShader* shader, BaseBitmap* bitmap, double u0, double v0, double u1, double v1) {
+    TestPatternShader* pattern = PatternOf(shader);
+    if (!pattern || !shader->GetDataInstance() || !bitmap || bitmap->GetBw() < 1 || bitmap->GetBh() < 1) {
+        return false;
+    }
+    pattern->Build(*shader, shader->GetDocument(), true);
+    return FillTestCardBitmap(pattern->State(), bitmap,
+                              CardRectRegion(bitmap->GetBw(), bitmap->GetBh(), u0, v0, u1, v1), nullptr);
+}
+
+bool RenderTestCardPixels(const BaseContainer& settings, const Filename& documentFolder, Int32 width,
+                          Int32 height, double u0, double v0, double u1, double v1,
+                          std::vector<std::uint8_t>& pixels) {
+    if (width < 1 || height < 1) return false;
+    ck::TestCardState state;
+    BuildTestCard(state, settings, documentFolder, true);
+    return FillTestCardPixels(state, CardRectRegion(width, height, u0, v0, u1, v1), nullptr, pixels);
 }
 
 bool BakeTestPatternGLImage(BaseShader* shader, BaseBitmap* bitmap, bool srgb) {

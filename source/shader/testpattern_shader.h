@@ -42,16 +42,24 @@ private:
 // Registers the shader (with its banner line and icon); the host's answer.
 bool RegisterTestPatternShader();
 
-// Fills the whole bitmap from the region's rows, spread in bands of 16 rows over the host's parallel loop
-// (serially when the loop cannot start), or copies the fill of the same card and region from the fill cache.
-// The thread, when given, is polled before and at every band; a stop leaves the bitmap untouched and answers
-// false, as does a buffer that cannot be allocated.
+// The region's rows (width x 3 bytes each) into `pixels`, spread in bands of 16 rows over the host's parallel
+// loop (serially when the loop cannot start), or a copy of the fill of the same card and region from the
+// fill cache. The thread, when given, is polled before and at every band; a stop answers false, as does a
+// buffer that cannot be allocated or a region that is empty or not RGB.
+bool FillTestCardPixels(const common_ketra::TestCardState& state, const common_ketra::TestCardRegion& region,
+                        BaseThread* thread, std::vector<std::uint8_t>& pixels);
+// The same fill, copied into the whole bitmap (of the region's size); a failure leaves the bitmap untouched.
 bool FillTestCardBitmap(const common_ketra::TestCardState& state, BaseBitmap* bitmap,
                         const common_ketra::TestCardRegion& region, BaseThread* thread);
 
 // Each of these answers false, doing nothing, unless the shader is a "Test Pattern" shader with its data.
 // Renders the card rectangle u0..u1 x v0..v1 (card fractions) into the whole bitmap as sRGB bytes.
 bool RenderTestCard(BaseShader* shader, BaseBitmap* bitmap, double u0, double v0, double u1, double v1);
+// The same card from a copy of such a shader's container (`documentFolder`: its document's folder) into width
+// x height bytes; it needs no shader, so that it may run later and on any thread.
+bool RenderTestCardPixels(const BaseContainer& settings, const Filename& documentFolder, Int32 width,
+                          Int32 height, double u0, double v0, double u1, double v1,
+                          std::vector<std::uint8_t>& pixels);
 // The shader's viewport texture of the whole card, filled into the bitmap.
 bool BakeTestPatternGLImage(BaseShader* shader, BaseBitmap* bitmap, bool srgb);
 // The viewport texture size for the preferred edge 2^exponent.

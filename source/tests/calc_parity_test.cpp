@@ -72,6 +72,15 @@ protected:
 
     // The report file as written; the case results are only there.
     json Written() const { return json::parse(ReadFile(PathOf("report.json"))); }
+    // The names in the folder that look like a temporary file of a report.
+    std::vector<std::string> TemporaryFiles() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".part") != std::string::npos) names.push_back(name);
+        }
+        return names;
+    }
 
     fs::path dir_;
 };
@@ -296,13 +305,15 @@ TEST_F(ParityRunnerTest, InvalidUtf8IsWrittenAsReplacementCharacter) {
 
 // --- putting the report in place ---
 
-TEST_F(ParityRunnerTest, ReportIsWrittenAsPartFileThenMovedOverTheOldOne) {
+TEST_F(ParityRunnerTest, ReportIsWrittenBesideThenMovedOverTheOldOne) {
     WriteFile("report.json", "old report");
+    // A file under an older temporary name is no file of this run's: it stays as it is.
     WriteFile("report.json.part", "stale part file that is longer than nothing");
     const ParityRunResult run = Run("{}");
     EXPECT_TRUE(run.placed);
     EXPECT_FALSE(run.Failed());
-    EXPECT_FALSE(fs::exists(PathOf("report.json.part")));
+    EXPECT_EQ(ReadFile(PathOf("report.json.part")), "stale part file that is longer than nothing");
+    EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{"report.json.part"});
     json fields = Written();
     EXPECT_EQ(fields["cases"], json::array());
     fields.erase("cases");
@@ -315,20 +326,18 @@ TEST_F(ParityRunnerTest, ReportIsWrittenAsPartFileThenMovedOverTheOldOne) {
                                 {"recorded", 0}}));
 }
 
-TEST_F(ParityRunnerTest, ReportThatCannotBeMovedIsNoSuccess) {
-    // The report path is a folder holding an older result: the move fails and the folder stays as it was.
+TEST_F(ParityRunnerTest, AReportPathThatIsAFolderIsNoSuccess) {
+    // The report path is a folder holding an older result: it is refused and stays as it was.
     fs::create_directories(dir_ / "report.json");
     WriteFile("report.json/keep.txt", "older");
     const ParityRunResult run = Run(R"({"cases": [{"function": "echo", "expected": {}}]})");
     EXPECT_FALSE(run.placed);
     EXPECT_TRUE(run.Failed());
     EXPECT_EQ(ReadFile(PathOf("report.json/keep.txt")), "older");
-    // No stale .part file stays beside it.
-    EXPECT_FALSE(fs::exists(PathOf("report.json.part")));
-    const std::string prefix = "qz_calc_parity test: 1 passed, 0 failed, 0 recorded -> " +
-                               PathOf("report.json") + " (not written: cannot move " +
-                               PathOf("report.json.part") + " into place: ";
-    EXPECT_EQ(run.summary.rfind(prefix, 0), 0u) << run.summary;
+    EXPECT_TRUE(TemporaryFiles().empty());
+    EXPECT_EQ(run.summary, "qz_calc_parity test: 1 passed, 0 failed, 0 recorded -> " + PathOf("report.json") +
+                               " (not written: \"" + PathOf("report.json") +
+                               "\" is a folder, not a file to write)");
 }
 
 TEST_F(ParityRunnerTest, ReportInMissingFolderLeavesNoFile) {
@@ -337,8 +346,9 @@ TEST_F(ParityRunnerTest, ReportInMissingFolderLeavesNoFile) {
     EXPECT_FALSE(run.placed);
     EXPECT_FALSE(fs::exists(dir_ / "no"));
     EXPECT_EQ(run.summary, "qz_calc_parity test: 0 passed, 0 failed, 0 recorded -> " +
-                               PathOf("no/such/folder/report.json") + " (not written: cannot create " +
-                               PathOf("no/such/folder/report.json.part") + ")");
+                               PathOf("no/such/folder/report.json") +
+                               " (not written: cannot create a file beside \"" +
+                               PathOf("no/such/folder/report.json") + "\": No such file or directory)");
 }
 
 TEST_F(ParityRunnerTest, ReportPathThatIsTheCasesFileIsRefusedBeforeAnythingIsWritten) {
@@ -346,7 +356,6 @@ TEST_F(ParityRunnerTest, ReportPathThatIsTheCasesFileIsRefusedBeforeAnythingIsWr
     const std::string cases = WriteFile("c.json", cases_text);
     fs::create_hard_link(cases, dir_ / "hard.json");
     fs::create_symlink(cases, dir_ / "soft.json");
-    WriteFile("r.json.part", cases_text);
     struct Refused {
         std::string cases;
         std::string report;
@@ -358,8 +367,6 @@ TEST_F(ParityRunnerTest, ReportPathThatIsTheCasesFileIsRefusedBeforeAnythingIsWr
         {cases, PathOf("hard.json")},
         {cases, PathOf("soft.json")},
         {PathOf("soft.json"), cases},
-        // REPORT.part would be the cases file.
-        {PathOf("r.json.part"), PathOf("r.json")},
         {cases, ""},
     };
     for (const Refused& r : refused) {
@@ -375,9 +382,7 @@ TEST_F(ParityRunnerTest, ReportPathThatIsTheCasesFileIsRefusedBeforeAnythingIsWr
                                    run.report["error"].get<std::string>() + " -> " + r.report +
                                    " (not written)");
         EXPECT_EQ(ReadFile(cases), cases_text) << r.report;
-        EXPECT_EQ(ReadFile(PathOf("r.json.part")), cases_text) << r.report;
-        EXPECT_FALSE(fs::exists(cases + ".part")) << r.report;
-        EXPECT_FALSE(fs::exists(".part")) << r.report;
+        EXPECT_TRUE(TemporaryFiles().empty()) << r.report;
         // Through the program start: exit code 1.
         EXPECT_FALSE(RunParity()) << r.report;
         EXPECT_EQ(ProgramExitCode(), 1) << r.report;
@@ -424,9 +429,20 @@ TEST_F(ParityRunnerTest, CasesFileAboveTheSizeLimitIsRefusedUnread) {
                                            " is larger than 1 MiB (HALYX_PARITY_MAX_CASES_MB)");
         EXPECT_TRUE(run.placed);
     }
-    for (const char* setting : {"2", "0", "x", "-1"}) {
+    for (const char* setting : {"2", "0", "x", "-1", "1048577", "\x1b[2J"}) {
         kt::ScopedEnvironment limit(variable, setting);
+        maxon::ClearCapturedOutput();
         EXPECT_EQ(Run(big).report["recorded"], 1) << setting;
+        // A value that is no limit is named in a warning, and the default applies.
+        const std::vector<std::string> lines = maxon::CapturedLines(maxon::OutputChannel::Application);
+        const bool refused = std::string(setting) != "2";
+        EXPECT_EQ(lines.size(), refused ? 1u : 0u) << setting;
+        if (refused && !lines.empty()) {
+            EXPECT_EQ(lines[0], "qz_calc_parity: HALYX_PARITY_MAX_CASES_MB=\"" +
+                                    maxon::PrintableText(setting) +
+                                    "\" is not a whole number of MiB from 1 to 1048576; the default of 128 "
+                                    "MiB applies");
+        }
     }
     kt::ScopedEnvironment none(variable, std::nullopt);
     EXPECT_EQ(Run(big).report["recorded"], 1);
@@ -535,8 +551,8 @@ TEST(ParityLotTable, LotsStandInTheFixedOrder) {
         ASSERT_NE(at, order.end()) << lot.name << " is out of order or no lot";
         next = static_cast<std::size_t>(at - order.begin()) + 1;
     }
-    for (const char* lot : {"adapter", "L1", "L2", "L3", "L4", "L5", "L6", "L8", "L11", "L12", "L13", "L14",
-                            "L15", "L17", "L18"})
+    for (const char* lot : {"adapter", "L1", "L2", "L3", "L4", "L5", "L6", "L7", "L8", "L11", "L12", "L13",
+                            "L14", "L15", "L17", "L18"})
         EXPECT_NE(FindParityLot(ParityLots(), lot), nullptr) << lot;
 }
 

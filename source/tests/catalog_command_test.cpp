@@ -118,7 +118,7 @@ TEST_F(CatalogCommandTest, RegistersTheCommandWithItsIconAndHelp) {
 TEST_F(CatalogCommandTest, ListsEveryModelByLabelWithItsDefaultLens) {
     const auto database = AcquireProjectorDatabase();
     const std::vector<CatalogEntry> entries = LoadCatalogEntries(database.get());
-    ASSERT_EQ(entries.size(), 40u);
+    ASSERT_EQ(entries.size(), 41u);
     for (std::size_t i = 1; i < entries.size(); ++i) EXPECT_LT(entries[i - 1].label, entries[i].label);
     const auto orvel = std::find_if(entries.begin(), entries.end(),
                                     [](const CatalogEntry& e) { return e.projectorId == kOrvel8; });
@@ -154,20 +154,20 @@ TEST_F(CatalogCommandTest, FiltersWordByWordAnywhereInTheKey) {
         std::vector<std::string> labels;  // empty: every entry
         std::string status;
     } rows[] = {
-        {"orvel", orvels, "3 of 40 projectors"},
-        {"ORVEL", orvels, "3 of 40 projectors"},
-        {"orvel 8", {"Aldrion Orvel 8"}, "1 of 40 projectors"},
-        {"8 orvel", {"Aldrion Orvel 8"}, "1 of 40 projectors"},
-        {"al-a8", {"Aldrion Orvel 8"}, "1 of 40 projectors"},  // the Ref, which the row does not show
-        {" \t  ", {}, "40 projectors"},
-        {"", {}, "40 projectors"},
-        {"orvel nothing", {"-"}, "0 of 40 projectors"},
+        {"orvel", orvels, "3 of 41 projectors"},
+        {"ORVEL", orvels, "3 of 41 projectors"},
+        {"orvel 8", {"Aldrion Orvel 8"}, "1 of 41 projectors"},
+        {"8 orvel", {"Aldrion Orvel 8"}, "1 of 41 projectors"},
+        {"al-a8", {"Aldrion Orvel 8"}, "1 of 41 projectors"},  // the Ref, which the row does not show
+        {" \t  ", {}, "41 projectors"},
+        {"", {}, "41 projectors"},
+        {"orvel nothing", {"-"}, "0 of 41 projectors"},
     };
     for (const auto& row : rows) {
         FilterCatalogRows(list, row.filter);
         EXPECT_EQ(list.filterText, row.filter);
         if (row.labels.empty()) {
-            EXPECT_EQ(list.rows.size(), 40u) << row.filter;
+            EXPECT_EQ(list.rows.size(), 41u) << row.filter;
         } else if (row.labels[0] == "-") {
             EXPECT_TRUE(list.rows.empty()) << row.filter;
         } else {
@@ -232,7 +232,7 @@ TEST_F(CatalogCommandTest, TheDialogFollowsTheFieldAndTheKeys) {
     EXPECT_EQ(dialog->GetTitle().Utf8(), "Projector Catalog");
     EXPECT_EQ(Labels(dialog->List()),
               (std::vector<std::string>{"Aldrion Orvel 10", "Aldrion Orvel 12 UHD", "Aldrion Orvel 8"}));
-    EXPECT_EQ(Status(*dialog), "3 of 40 projectors");
+    EXPECT_EQ(Status(*dialog), "3 of 41 projectors");
     EXPECT_EQ(dialog->List().filterText, "orvel");
     ASSERT_NE(dialog->PickedEntry(), nullptr);
     EXPECT_EQ(dialog->PickedEntry()->label, "Aldrion Orvel 12 UHD");
@@ -244,7 +244,7 @@ TEST_F(CatalogCommandTest, TheDialogFollowsTheFieldAndTheKeys) {
     EXPECT_EQ(RunDialog({Type("orvel"), Press(2)})->PickedEntry()->projectorId, kOrvel8);
     const auto closed = RunDialog({Type(" \t ")});
     EXPECT_EQ(closed->PickedEntry(), nullptr);
-    EXPECT_EQ(Status(*closed), "40 projectors");
+    EXPECT_EQ(Status(*closed), "41 projectors");
 }
 
 TEST_F(CatalogCommandTest, EnterAddsThePickedModelWithItsDefaultLens) {
@@ -305,7 +305,7 @@ TEST_F(CatalogCommandTest, APictureOfTheDialogForAPersonToRead) {
     for (const DrawnText& t : tree->Area().DrawnTexts()) texts.push_back(t.text.Utf8());
     EXPECT_EQ(texts,
               (std::vector<std::string>{"Aldrion Orvel 10", "Aldrion Orvel 12 UHD", "Aldrion Orvel 8"}));
-    EXPECT_EQ(Status(*dialog), "3 of 40 projectors");
+    EXPECT_EQ(Status(*dialog), "3 of 41 projectors");
     String typed;
     dialog->GetString(kCatalogFilterField, typed);
     EXPECT_EQ(typed.Utf8(), "orvel");

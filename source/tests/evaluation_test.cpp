@@ -52,6 +52,9 @@ TEST(GateClearanceDecision, GrowsAtOnceAndShrinksOnlyPastTwoSteps) {
              ClearanceCase{true, 2.3, 2.3, false, false},
              ClearanceCase{true, 2.3, 2.0, false, false},  // 2.3 <= 2 x 1.15 x 1.15 x 1.01
              ClearanceCase{true, 3.0, 2.0, true, true},    // 3.0 > 2.6715
+             // Either side of the threshold: two ladder steps (2.645) and the one per cent on top.
+             ClearanceCase{true, 2.66, 2.0, false, false},
+             ClearanceCase{true, 2.68, 2.0, true, true},
              ClearanceCase{true, 2.0, 2.0000005, false, false},
          }) {
         const ClearanceDecision d = DecideGateClearance(c.present, c.stored, c.needed);

@@ -13,18 +13,6 @@ namespace {
 
 using nlohmann::json;
 
-// The answer, or the error's text prefixed with "error: ".
-json Answer(const std::string& function, const json& input,
-            const common_ketra::ProjectorDatabase* database = nullptr) {
-    json out;
-    try {
-        GeneratorLotL8(out, function, input, database);
-    } catch (const std::exception& e) {
-        return std::string("error: ") + e.what();
-    }
-    return out;
-}
-
 TEST(GeneratorLotL8, SingleFunctions) {
     struct Case {
         const char* function;
@@ -71,32 +59,33 @@ TEST(GeneratorLotL8, SingleFunctions) {
              "group_of": [], "visible": [[]], "first_model": 0})"},
     };
     for (const Case& c : cases) {
-        ExpectParityAnswer(Answer(c.function, json::parse(c.input)), json::parse(c.expected),
-                     std::string(c.function) + " " + c.input);
+        ExpectParityAnswer(GeneratorL8Answer(c.function, json::parse(c.input)), json::parse(c.expected),
+                           std::string(c.function) + " " + c.input);
     }
 }
 
 TEST(GeneratorLotL8, NamesAreMatchedExactly) {
-    for (const char* name : {"logaxisticks", "LogAxisTick", "LogAxisTicks ", "", "DbScanPg", "GridPg",
+    for (const char* name : {"logaxisticks", "LogAxisTick", "LogAxisTicks ", "", "DbScanpg", "GridPG",
                              "DbScan", "EvenAxisTicks"}) {
-        EXPECT_EQ(Answer(name, json::object()), std::string("error: generator: no L8 function ") + name);
+        EXPECT_EQ(GeneratorL8Answer(name, json::object()),
+                  std::string("error: generator: no L8 function ") + name);
     }
 }
 
 TEST(GeneratorLotL8, ComposeAutoNameReadsTheGivenCatalogue) {
-    EXPECT_EQ(Answer("ComposeAutoName", {{"projector_id", 4}, {"lens_id", 101}}),
+    EXPECT_EQ(GeneratorL8Answer("ComposeAutoName", {{"projector_id", 4}, {"lens_id", 101}}),
               "error: ComposeAutoName needs a database");
     common_ketra::ProjectorDatabase db(common_ketra::DefaultDatabasePath());
     ASSERT_TRUE(db.Load());
-    EXPECT_EQ(Answer("ComposeAutoName", {{"projector_id", 4}, {"lens_id", 101}}, &db),
+    EXPECT_EQ(GeneratorL8Answer("ComposeAutoName", {{"projector_id", 4}, {"lens_id", 101}}, &db),
               json({{"head", "Aldrion Orvel 8"},
                     {"model", "Orvel 8"},
                     {"lens", "Ultra short throw 0.38"},
                     {"full", "Aldrion Orvel 8 \u2013 Ultra short throw 0.38"}}));
-    EXPECT_EQ(Answer("ComposeAutoName", {{"projector_id", 0}, {"lens_id", 101}}, &db),
+    EXPECT_EQ(GeneratorL8Answer("ComposeAutoName", {{"projector_id", 0}, {"lens_id", 101}}, &db),
               json({{"head", ""}, {"model", ""}, {"lens", ""}, {"full", ""}}));
     // The lens id is read before the projector id.
-    EXPECT_NE(Answer("ComposeAutoName", json::object(), &db).get<std::string>().find("'lens_id'"),
+    EXPECT_NE(GeneratorL8Answer("ComposeAutoName", json::object(), &db).get<std::string>().find("'lens_id'"),
               std::string::npos);
 }
 

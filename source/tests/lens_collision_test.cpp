@@ -152,6 +152,26 @@ TEST_F(LensCollisionTest, AHeldButtonHoldsTheCheckBack) {
     EXPECT_EQ(op->GetDataInstance()->GetInt32(kFrameChoice), 0);
 }
 
+// The clashing accessories go 0.15 s after the lens changed, not before: a lens run through quickly (a
+// menu scrolled) removes nothing on the way.
+TEST_F(LensCollisionTest, TheRemovalWaitsAFewHundredthsOfASecond) {
+    BaseObject* op = Projector("P1", 1050, 0);
+    WatchProjectorForLensClash(op);
+    maxon::RunDueTimers();
+    maxon::RunMainThreadJobs();
+    maxon::AdvanceClock(149);
+    maxon::RunDueTimers();
+    maxon::RunMainThreadJobs();
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(op->GetDataInstance()->GetInt32(kFrameChoice), 1050);
+    EXPECT_TRUE(LensCollisionArmed());
+    maxon::AdvanceClock(1);
+    maxon::RunDueTimers();
+    maxon::RunMainThreadJobs();
+    EXPECT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(op->GetDataInstance()->GetInt32(kFrameChoice), 0);
+}
+
 TEST_F(LensCollisionTest, EveryWatchedProjectorIsChecked) {
     BaseObject* first = Projector("P1", 1050, 0);
     BaseObject* second = Projector("P2", 0, 1054);

@@ -9,7 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "db/projector_database.h"
 #include "function_catalogue/calc_parity.h"
+#include "function_catalogue/generator_lot_l8.h"
 #include "function_catalogue/parity_compare.h"
 
 namespace cinema {
@@ -23,6 +25,18 @@ inline std::string LotErrorOf(ParityLotFunction lot, const std::string& function
         return e.what();
     }
     return "(no error)";
+}
+
+// The answer of lot "L8"'s generator side, or the error's text prefixed with "error: ".
+inline nlohmann::json GeneratorL8Answer(const std::string& function, const nlohmann::json& input,
+                                        const common_ketra::ProjectorDatabase* database = nullptr) {
+    nlohmann::json out;
+    try {
+        GeneratorLotL8(out, function, input, database);
+    } catch (const std::exception& e) {
+        return std::string("error: ") + e.what();
+    }
+    return out;
 }
 
 // The runner's own comparison of an answer with its expected value: the texts of the differences, none when

@@ -387,7 +387,7 @@ TEST_F(LotL12SharedCatalogue, DbScanOfTheSampleCatalogue) {
     UseCatalogue(common_ketra::DefaultDatabasePath());
     const json sweep = Call("DbScan", json::object());
     EXPECT_EQ(Call("DbScan", {{"anything", 1}}), sweep);  // the input is not read
-    ASSERT_EQ(sweep["models"].size(), 40u);
+    ASSERT_EQ(sweep["models"].size(), 41u);
     ProjectorDatabase sample(common_ketra::DefaultDatabasePath());
     ASSERT_TRUE(sample.Load());
     for (const json& model : sweep["models"]) {

@@ -14,8 +14,8 @@
 #include "host/plugins.h"
 #include "image/test_card_layers.h"
 #include "lot_call.h"
-#include "projector_test_catalogue.h"
 #include "projector/record/row_state.h"
+#include "projector_test_catalogue.h"
 #include "ui/gui/am_gadgets.h"
 
 namespace cinema {
@@ -46,8 +46,8 @@ TEST(LotL8, StandsInTheLotTableAfterL3) {
 }
 
 TEST(LotL8, NamesAreMatchedExactly) {
-    for (const char* name : {"logaxisticks", "LogAxisTick", "LOGAXISTICKS", "FormatLUX", "", "DbScan",
-                             "DbScanPg", "GridPg", "InfoSheetRatio", "Grid"}) {
+    for (const char* name : {"logaxisticks", "LogAxisTick", "LOGAXISTICKS", "FormatLUX", "", "DBScan",
+                             "DbScan ", "DbScanPg", "GridPg", "InfoSheetRatio", "Grid"}) {
         EXPECT_EQ(ErrorOf(name, json::object()), std::string("unknown L8 function ") + name);
     }
 }
@@ -94,7 +94,7 @@ TEST(LotL8, AnswersOfTheGeneratorSideAndTheGadgets) {
     };
     for (const Case& c : cases) {
         ExpectParityAnswer(Call(c.function, json::parse(c.input)), json::parse(c.expected),
-                     std::string(c.function) + " " + c.input);
+                           std::string(c.function) + " " + c.input);
     }
     // The even ticks and the graduation are the gadgets' own answers.
     EXPECT_EQ(Call("EvenAxisTicks", {{"lo", 1}, {"hi", 2}}), [] {

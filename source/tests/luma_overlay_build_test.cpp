@@ -276,6 +276,43 @@ TEST_F(LumaOverlayBuildTest, SerialAndParallelBuildsAgree) {
     }
 }
 
+// A reset keeps the memory of the tiles' cell lists, and the next build measures into it: the same cells
+// come back, every spare is taken again, and a build never keeps more spares than it has tiles.
+TEST_F(LumaOverlayBuildTest, AResetKeepsTheCellMemoryForTheNextBuild) {
+    settings_.colourUnlit = true;
+    AddQuad(5, 0, 0, 400, 200);
+    PolygonObject* other = AddQuad(0, 0, 50, 40, 40);
+    other->SetEditorMode(MODE_ON);
+    LumaMapOverlay overlay;
+    const std::vector<common_ketra::LumaBeam> beams = {WideBeam(-150.0), WideBeam(150.0)};
+    overlay.beam_set.beams = beams;
+    Build(overlay);
+    const std::vector<LumaCell> first = overlay.cells;
+    const auto tiles = static_cast<std::size_t>(overlay.tasks);
+    ASSERT_GT(tiles, 10u);
+    EXPECT_TRUE(overlay.spare_cell_lists.empty());
+    overlay.Reset();
+    EXPECT_TRUE(overlay.cells.empty());
+    EXPECT_TRUE(overlay.tile_cache.empty());
+    EXPECT_EQ(overlay.spare_cell_lists.size(), tiles);
+    overlay.beam_set.beams = beams;
+    Build(overlay);
+    EXPECT_EQ(overlay.measured, overlay.tasks);
+    EXPECT_TRUE(SameCells(first, overlay.cells));
+    EXPECT_TRUE(overlay.spare_cell_lists.empty());
+    for (int step = 1; step <= 3; ++step) {
+        other->SetRelPos(Vector(15.0 * step, 0, 0));
+        Build(overlay);
+        EXPECT_GT(overlay.measured, 0);
+        EXPECT_LE(overlay.spare_cell_lists.size(), static_cast<std::size_t>(overlay.tasks));
+    }
+    // Without beams the cache goes, its memory kept.
+    overlay.beam_set.beams.clear();
+    Build(overlay);
+    EXPECT_TRUE(overlay.cells.empty());
+    EXPECT_FALSE(overlay.spare_cell_lists.empty());
+}
+
 TEST_F(LumaOverlayBuildTest, OnlyChangedTilesAreMeasuredAgain) {
     AddQuad(0, 0, 0, 200, 100);
     PolygonObject* other = AddQuad(0, 0, 50, 40, 40);

@@ -9,9 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include "halyx_build_paths.h"
+#include "host/bitmap.h"
+#include "host/execution.h"
 #include "host/render_data.h"
+#include "host/view_painter.h"
 #include "illumination_fixture.h"
 #include "projector/illumination/luma_videopost.h"
+#include "projector/illumination/scene_hook.h"
+#include "registration.h"
 
 namespace cinema {
 namespace {
@@ -357,6 +363,74 @@ TEST_F(LumaOverlayDrawTest, AnotherDocumentResetsTheOverlay) {
     EXPECT_EQ(overlay_.beams, 0);
     UpdateLumaOverlay(overlay_, nullptr, view, {});
     EXPECT_EQ(overlay_.document, &other);
+}
+
+// A lit projector over the overlay, drawn as the host draws the view (objects, handles, the scene hook's
+// overlay): with the overlay on, no beam-fade face and no screen fill covers the cells; with it off both are
+// there. The picture with the overlay is written for a person to look at.
+class LumaOverlayUnderBeamsTest : public testing::IlluminationTest {
+protected:
+    void SetUp() override {
+        IlluminationTest::SetUp();
+        // The scene hook itself, not the stand-in of the fixture, in a document made after it.
+        PluginRegistry::Instance().Clear();
+        ASSERT_TRUE(RegisterGadgets());
+        ASSERT_TRUE(RegisterProjectorGenerator());
+        ASSERT_TRUE(RegisterLumaMapVideoPost());
+        ASSERT_TRUE(RegisterProjectorSceneHook());
+        doc_ = BaseDocument::Alloc();
+        SetActiveDocument(doc_);
+        doc_->GetActiveRenderData()->InsertVideoPostLast(BaseVideoPost::Alloc(kLumaMapVideoPostId));
+        // Up and to the side of the projector, so that its body hides none of the image.
+        view_ = doc_->GetActiveBaseDraw();
+        view_->SetFrame(0, 0, 800, 600);
+        Matrix camera;
+        camera.off = Vector(-260.0, 180.0, 620.0);
+        camera.v3 = (Vector(0.0, 0.0, 0.0) - camera.off).GetNormalized();
+        camera.v1 = Cross(Vector(0.0, 1.0, 0.0), camera.v3).GetNormalized();
+        camera.v2 = Cross(camera.v3, camera.v1);
+        view_->GetEditorCamera()->SetMg(camera);
+        AddQuad(0, 0, 0, 300, 200);
+        projector_ = AddProjector(Vector(0, 0, 300));
+    }
+    // World-space textures drawn with the flags: the screen fill (none) and the beam-fade faces (nearest).
+    int WorldTextures(DRAW_TEXTUREFLAGS flags) const {
+        return static_cast<int>(
+            std::count_if(view_->GetDrawLog().begin(), view_->GetDrawLog().end(), [flags](const DrawCall& c) {
+                return c.kind == DrawCallKind::Texture && !c.state.screen &&
+                       c.flags == static_cast<Int32>(flags);
+            }));
+    }
+
+    BaseDraw* view_ = nullptr;
+    BaseObject* projector_ = nullptr;
+};
+
+TEST_F(LumaOverlayUnderBeamsTest, LitProjectorsLeaveTheCellsUncovered) {
+    BaseContainer& bc = *projector_->GetDataInstance();
+    bc.SetBool(kShowUnselected, true);
+    bc.SetBool(kShowNominalScreen, true);
+    ASSERT_TRUE(doc_->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE));
+
+    view_->GetDataInstance()->SetBool(BASEDRAW_SHOW_OVERLAYS, false);
+    DrawView(doc_, view_);
+    EXPECT_EQ(WorldTextures(DRAW_TEXTUREFLAGS::INTERPOLATION_NEAREST), 4);
+    EXPECT_EQ(WorldTextures(DRAW_TEXTUREFLAGS::NONE), 1);
+
+    view_->GetDataInstance()->SetBool(BASEDRAW_SHOW_OVERLAYS, true);
+    ASSERT_TRUE(LumaOverlayActive(doc_, view_));
+    DrawView(doc_, view_);
+    EXPECT_EQ(WorldTextures(DRAW_TEXTUREFLAGS::INTERPOLATION_NEAREST), 0);
+    EXPECT_EQ(WorldTextures(DRAW_TEXTUREFLAGS::NONE), 0);
+    EXPECT_GT(Count(view_, DrawCallKind::Polygon), 32);  // the cells and the legend
+    EXPECT_GT(Count(view_, DrawCallKind::Line), 4);      // the cone's edges stay
+
+    std::unique_ptr<BaseBitmap> picture(PaintView(*view_, doc_));
+    ASSERT_NE(picture, nullptr);
+    const std::filesystem::path folder(HALYX_TEST_OUTPUT_DIR);
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(picture->Save(Filename::FromPath(folder / "luma_overlay_with_beams.png"), kImageFormatPng),
+              ImageResult::Ok);
 }
 
 }  // namespace

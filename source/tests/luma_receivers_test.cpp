@@ -116,7 +116,9 @@ TEST_F(LumaReceiversTest, WhatTheWalkTakesAsATable) {
         Update();
         const LumaReceiverEntry* e = Entry(op);
         EXPECT_EQ(e != nullptr, c.entry) << c.name;
-        if (e) EXPECT_EQ(e->triangles.size(), c.triangles) << c.name;
+        if (e) {
+            EXPECT_EQ(e->triangles.size(), c.triangles) << c.name;
+        }
         EXPECT_EQ(InRefs(op), c.ref) << c.name;
     }
 }

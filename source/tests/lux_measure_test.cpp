@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "decimal_comma_locale.h"
+
 #include "illumination_fixture.h"
 #include "projector/illumination/lux_hud.h"
 
@@ -141,6 +143,10 @@ TEST_F(LuxMeasureTest, LinesUnderTheShowFlags) {
         const double total = c.list->empty() ? 0.0 : 300.0;
         EXPECT_EQ(Texts(LuxHudLines(*c.list, total, c.lux, c.distance, c.pixel)), c.lines);
     }
+    // The figures are the C locale's whatever the process's locale is.
+    const common_ketra::ScopedDecimalCommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no decimal-comma locale is installed";
+    EXPECT_EQ(Texts(LuxHudLines(two, 300.0, true, true, true)), cases[0].lines);
 }
 
 TEST_F(LuxMeasureTest, AllFlagsOffWithTwoContributionsDrawsNoPanel) {

@@ -127,7 +127,7 @@ TEST_F(ModelSelectionTest, FilteredResultsInTheTable) {
     const std::int32_t first = RefreshResults(state_, false);
     ASSERT_GT(first, 0);
     SelectModel(state_, first);
-    EXPECT_EQ(state_.resultCountText, "3 of 40");
+    EXPECT_EQ(state_.resultCountText, "3 of 41");
     ResultsTableArea table;
     ASSERT_TRUE(table.SetSize(720, 360));
     table.SetData(state_.resultsTable, 14 * static_cast<Int32>(state_.groupLevels.size()));

@@ -327,6 +327,28 @@ TEST_F(OpticsUpdateTest, InjectedRelationsStayOnTheirThread) {
     EXPECT_TRUE(RelationsForOpticsInput(0).empty());
 }
 
+// The lens-loss preference dims the image by the relation's loss, read between its wide (3 %) and tele (7 %)
+// end at the throw ratio; without the preference the lens loses nothing.
+TEST_F(OpticsUpdateTest, TheLensLossPreferenceDimsTheImageByTheRelationsLoss) {
+    struct Case {
+        Float throw_ratio;
+        Float kept;  // the share of the light left
+    };
+    for (const Case& c : {Case{1.2, 0.97}, Case{1.6, 0.95}, Case{2.0, 0.93}}) {
+        Float lux[2] = {0.0, 0.0};
+        for (const int loss : {0, 1}) {
+            const testing::PreferencesScope prefs({{kPrefLensLoss, Float(loss)}});
+            BaseObject* op = MakeCatalogue(1, 10);
+            Data(op).SetFloat(kProjectorThrowRatio, c.throw_ratio);
+            UpdateProjectorOptics(op, nullptr, false);
+            ASSERT_NEAR(Data(op).GetFloat(kProjectorThrowRatio), c.throw_ratio, 1e-9);
+            lux[loss] = Data(op).GetFloat(kProjectorIlluminance);
+        }
+        ASSERT_GT(lux[0], 0.0);
+        EXPECT_NEAR(lux[1] / lux[0], c.kept, 1e-9) << c.throw_ratio;
+    }
+}
+
 TEST_F(OpticsUpdateTest, TheLensLossOverrideStaysOnItsThread) {
     const testing::PreferencesScope stored({{kPrefLensLoss, 1.0}});
     ASSERT_TRUE(ProjectorPreferences::LensLossPreference());

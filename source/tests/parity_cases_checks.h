@@ -1,6 +1,6 @@
 // What must hold for any cases file the engine function runner reads, shared by the random-input test and
-// the fuzz target: the run ends with a summary line, leaves no REPORT.part behind, and a report it puts in
-// place is one JSON object of format 1 with either an error or the three counts.
+// the fuzz target: the run ends with a summary line, leaves no temporary report behind, and a report it puts
+// in place is one JSON object of format 1 with either an error or the three counts.
 #pragma once
 
 #include <filesystem>
@@ -33,7 +33,10 @@ inline std::string ParityRunFault(const std::string& text, const std::string& lo
     std::ofstream(cases, std::ios::binary | std::ios::trunc) << text;
     const ParityRunResult run = RunParityRequest({lot, cases, report}, lots);
     if (run.summary.empty()) return "no summary line";
-    if (std::filesystem::exists(report + ".part")) return "REPORT.part stayed";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind("report.json.part", 0) == 0)
+            return "a temporary report stayed";
+    }
     if (!run.placed) return std::filesystem::exists(report) ? "a report without a move" : "";
     std::ifstream in(report, std::ios::binary);
     std::ostringstream written;

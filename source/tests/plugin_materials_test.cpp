@@ -159,7 +159,7 @@ TEST_F(PluginMaterialsTest, PreferencesReachOnlyTheirMarkers) {
     EXPECT_EQ(part->GetUpdateCount(), 1u);
 }
 
-TEST_F(PluginMaterialsTest, ThePurgeDeletesWhatNothingUsesAsOneUndoStep) {
+TEST_F(PluginMaterialsTest, ThePurgeDeletesWhatNothingUsesWithoutAnUndoStep) {
     BaseObject* projector = InDocument(MakeCatalogue(1, 10));
     Generator(projector).SyncProjectorMaterials(projector, document_);
     Marked("Stale", kPartMaterialMarker);
@@ -182,13 +182,9 @@ TEST_F(PluginMaterialsTest, ThePurgeDeletesWhatNothingUsesAsOneUndoStep) {
     EXPECT_EQ(Named(BodyName(projector).c_str()), 1);
     EXPECT_EQ(Named("LensOff"), 1);
     EXPECT_EQ(document_->GetMaterials().size(), before - 2);
-
-    ASSERT_TRUE(document_->DoUndo());
-    EXPECT_EQ(document_->GetMaterials().size(), before);
-    EXPECT_EQ(Named("Stale"), 1);
-    EXPECT_EQ(Named("LensOn_gone"), 1);
-    EXPECT_EQ(document_->SearchMaterial(String("Stale"))->GetDataInstance()->GetInt32(kSystemMaterialMarker),
-              kPartMaterialMarker);
+    // An evaluation's clean-up is no step of the user's to undo.
+    EXPECT_EQ(document_->GetUndoStepCount(), 0);
+    EXPECT_FALSE(document_->DoUndo());
     for (BaseObject* cube : worn_) cube->Remove(), BaseObject::Free(cube);
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
 #include "database_locator.h"
 #include "db/database_cache.h"
 #include "halyx_build_paths.h"
+#include "host/background.h"
 #include "host/module.h"
 #include "host/output.h"
 #include "host/plugins.h"
@@ -55,8 +57,12 @@ TEST(PluginStart, EntryAnswersItsActionTable) {
 }
 
 TEST(PluginStart, StartRecordsRootAndCandidates) {
-    // As before the first start; the root and the catalogue candidates of before come back afterwards.
+    // As before the first start, whatever ran before in the process: no background work of an earlier start
+    // still writes lines, no root is recorded, the host's plugin path is the test root. The root, the plugin
+    // path and the catalogue candidates of before come back afterwards.
+    maxon::WaitForAllBackgroundJobs();
     const ScopedPluginRoot unset({});
+    const Filename previous_path = GeGetPluginPath();
     const auto candidates = common_ketra::ProjectorDatabaseCache::Instance().Candidates();
     PluginRegistry::Instance().Clear();
     maxon::ClearCapturedOutput();
@@ -64,13 +70,14 @@ TEST(PluginStart, StartRecordsRootAndCandidates) {
     EXPECT_EQ(c4d_main(kActionStart, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(GetPluginRootPath(), std::filesystem::path(HALYX_TEST_PLUGIN_ROOT));
     const auto lines = maxon::CapturedLines(maxon::OutputChannel::Diagnostic);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front(), std::string("Plugin path: ") + HALYX_TEST_PLUGIN_ROOT);
+    const std::string path_line = std::string("Plugin path: ") + HALYX_TEST_PLUGIN_ROOT;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), path_line), 1);
     EXPECT_EQ(common_ketra::ProjectorDatabaseCache::Instance().Candidates(),
               DatabaseCandidates(GetPluginRootPath()));
     EXPECT_EQ(Message(kMessageInitResources), 1);
     PluginRegistry::Instance().Clear();
     common_ketra::ProjectorDatabaseCache::Instance().SetCandidates(candidates);
+    SetPluginPath(previous_path);
 }
 
 TEST(DatabaseCandidates, WithAndWithoutRoot) {

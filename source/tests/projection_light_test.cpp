@@ -12,6 +12,8 @@
 
 #include "halyx_build_paths.h"
 #include "host/document.h"
+#include "host/file_io.h"
+#include "host/held_picture.h"
 #include "host/in_exclude.h"
 #include "host/jobs.h"
 #include "host/material.h"
@@ -311,13 +313,14 @@ protected:
         return BuildFor(projector_, document_, shiftX, mode, cardWidth);
     }
     std::string BuildFor(BaseObject* projector, BaseDocument* document, double shiftX, Int32 mode,
-                         Int32 cardWidth) {
+                         Int32 cardWidth, Int32 slot = 0) {
         BaseObject* parent = MakeGateParent();
         RendererRecord record;
         record.projector = projector;
         record.document = document;
         record.cardWidth = cardWidth;
         record.renderMode = mode;
+        record.slot = slot;
         BuildProjectionLight(parent, Vector(0, 0, -1), 1.2, 0.5625, shiftX, 0.0, 5.0, &record, 1.0);
         std::string path;
         if (BaseObject* gobo = Child(parent, "ProjectionLight Redshift")) {
@@ -499,6 +502,50 @@ TEST_F(GoboPictureTest, LeftoversOfAFormerRunAreDeletedOnce) {
     EXPECT_TRUE(std::filesystem::exists(root / kGoboLeftoverFolder / "gobo_new.png"));
     SetStartupWritePath(previous);
     std::filesystem::remove_all(root);
+}
+
+// A light's picture is held on the RAM disk and rendered when it is first read, as the card window that the
+// shader's own rendering gives, byte for byte; the lights that show the same window of the same card (the
+// units of a stack, the render and viewport pictures) share one picture's pixels, and another window gets
+// its own.
+TEST_F(GoboPictureTest, PicturesAreRenderedOnFirstReadAndSharedByTheirWindow) {
+    const std::string unit1 = BuildFor(projector_, document_, 0.1, 1, 512, 1);
+    const std::string unit2 = BuildFor(projector_, document_, 0.1, 1, 512, 2);
+    const std::string render = Build(0.1, 2, 512);
+    const std::string other = BuildFor(projector_, document_, 0.3, 1, 512, 3);
+    ASSERT_NE(unit1, unit2);
+    const auto p1 = FindHeldPicture(Filename(unit1)), p2 = FindHeldPicture(Filename(unit2));
+    const auto pr = FindHeldPicture(Filename(render)), po = FindHeldPicture(Filename(other));
+    ASSERT_TRUE(p1 && p2 && pr && po);
+    EXPECT_EQ(p1, p2);
+    EXPECT_EQ(p1->GetFormat(), kImageFormatTiff);
+    EXPECT_EQ(pr->GetFormat(), kImageFormatPng);
+    EXPECT_FALSE(p1->IsMade());
+    EXPECT_FALSE(po->IsMade());
+    EXPECT_EQ(Counter(), 4);
+
+    BaseBitmap read;
+    ASSERT_EQ(read.Init(Filename(unit2)), ImageResult::Ok);
+    EXPECT_TRUE(p1->IsMade());
+    EXPECT_FALSE(po->IsMade());
+    EXPECT_EQ(pr->Pixels(), p1->Pixels());  // the render picture is made from the same pixels
+    EXPECT_NE(po->Pixels(), p1->Pixels());
+
+    const common_ketra::GoboSquare square = common_ketra::UntiltedGoboWindow(1.2, 0.5625, 0.1, 0.0);
+    const common_ketra::CardRect window =
+        common_ketra::GoboWindow(common_ketra::GoboRecord{square.side, square.u0, square.v0}, 0.5625);
+    const Int32 edge = common_ketra::GoboEdge(square.side, 512, false);
+    BaseBitmap direct;
+    ASSERT_EQ(direct.Init(edge, edge, 24), ImageResult::Ok);
+    ASSERT_TRUE(RenderTestCard(shader_, &direct, window.u0, window.v0, window.u1, window.v1));
+    EXPECT_EQ(read.GetBw(), edge);
+    EXPECT_EQ(read.RgbBytes(), direct.RgbBytes());
+    // The file's bytes are the picture encoded.
+    const auto bytes = maxon::IoReadFile(maxon::Url::FromFilename(Filename(render)));
+    ASSERT_TRUE(bytes);
+    BaseBitmap decoded;
+    ASSERT_EQ(decoded.InitFromBytes(bytes.GetValue()), ImageResult::Ok);
+    EXPECT_EQ(decoded.RgbBytes(), direct.RgbBytes());
 }
 
 TEST_F(GoboPictureTest, RenderGoboPictureForAPersonToSee) {

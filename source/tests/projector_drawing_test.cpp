@@ -174,6 +174,9 @@ TEST_F(ProjectorDrawingTest, DashedEdgesSplitIntoEqualDashesAndGaps) {
         {30.0, 20.0, 1, 30.0},   // n = 1: one solid line
         {0.00005, 1.0, 0, 0.0},  // shorter than 1e-4: nothing
         {1e6, 1.0, 1, 1e6},      // more than 256 dashes: solid
+        // Either side of a rounding step of L / 1.8 d: 10.45 and 10.55 dashes' worth.
+        {188.1, 10.0, 10, 10.0},
+        {189.9, 10.0, 11, 10.0},
     };
     for (const auto& c : cases) {
         view_->BeginDrawing();

@@ -16,12 +16,14 @@
 #include "math/calc_input_rules.h"
 #include "math/image_circle.h"
 #include "optics_test_fixture.h"
+#include "projector/object/consistency.h"
 #include "projector/object/drawn_items.h"
 #include "projector/object/messages.h"
 #include "projector/object/names.h"
 #include "projector/object/parameters.h"
 #include "projector/object/projector_generator.h"
 #include "projector/object/slides.h"
+#include "projector/record/stack_frame.h"
 #include "projector/optics/optics_update.h"
 #include "projector/record/projector_params.h"
 #include "resources/gui_data_types.h"
@@ -313,6 +315,72 @@ TEST_F(ProjectorEditsTest, DragsRecordTheirStartAndShift) {
     g.held = false;
     op->Message(kMsgInteractionEnd);
     EXPECT_EQ(g.hold_mode, 0);
+}
+
+TEST_F(ProjectorEditsTest, StackCountsAreHeldAtLoadAndOnEveryChange) {
+    // A custom projector whose picture (a kilometre wide) any rig's shift reaches, so that only the bounds
+    // hold the counts.
+    BaseObject* op = InDocument(Make());
+    BaseContainer& bc = Data(op);
+    for (const Int32 id : {kCustomShiftUp, kCustomShiftDown, kCustomShiftLeft, kCustomShiftRight})
+        bc.SetFloat(id, 1.0);
+    bc.SetInt32(kProjectorCalcMode, 1);
+    bc.SetFloat(kProjectorScreenWidth, 100000.0);
+    bc.SetFloat(kProjectorWidthRequest, 100000.0);
+    // A user's edit: the value set, then the host's validation message after it.
+    const auto edit = [op](Int32 id, const GeData& value) {
+        const bool set = op->SetParameter(DescID(id), value);
+        DescriptionPostSet validated{DescID(id)};
+        op->Message(kMsgDescriptionValidate, &validated);
+        return set;
+    };
+    ASSERT_TRUE(edit(kStackEnabled, GeData(true)));
+    const struct {
+        Int32 id;
+        Int32 value;
+        Int32 units, units_cross;
+    } edits[] = {
+        {kStackUnits, 2147483647, 64, 1},       // the most in either direction
+        {kStackUnitsCross, 2147483647, 1, 64},  // the count just set is kept, the other lowered
+        {kStackUnits, 32, 32, 2},
+        {kStackUnitsCross, -2147483647 - 1, 32, 1},
+        {kStackUnits, 0, 1, 1},
+    };
+    for (const auto& e : edits) {
+        ASSERT_TRUE(edit(e.id, GeData(e.value))) << e.value;
+        EXPECT_EQ(bc.GetInt32(kStackUnits), e.units) << e.id << " = " << e.value;
+        EXPECT_EQ(bc.GetInt32(kStackUnitsCross), e.units_cross) << e.id << " = " << e.value;
+    }
+    maxon::RunUntilIdle();
+    const std::vector<std::string> shown = testing::DeferredWorkScope::Dialogs();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[0].rfind("The stack was held to ", 0), 0u) << shown[0];
+    EXPECT_NE(shown[0].find("a rig holds at most 64 machines, 64 in either direction."), std::string::npos)
+        << shown[0];
+
+    // At load: a rig the file asks of beyond every bound is held and the user told which projector.
+    ClearShownDialogs();
+    op->SetName(String("Rig\x1b"));
+    bc.SetInt32(kStackUnits, 2147483647);
+    bc.SetInt32(kStackUnitsCross, 2147483647);
+    SendDocumentInfo(document_, MSG_DOCUMENTINFO_TYPE_LOAD);
+    EXPECT_EQ(bc.GetInt32(kStackUnits), 64);
+    EXPECT_EQ(bc.GetInt32(kStackUnitsCross), 1);
+    maxon::RunUntilIdle();
+    EXPECT_EQ(
+        testing::DeferredWorkScope::Dialogs(),
+        std::vector<std::string>{"Projector \"Rig\\x1b\": The stack was held to 64 piled up x 1 side by "
+                                 "side: a rig holds at most 64 machines, 64 in either direction."});
+    // Counts set straight into the container are read as they stand and held by the next normalisation,
+    // which every build runs first.
+    bc.SetInt32(kStackUnits, 2147483647);
+    bc.SetInt32(kStackUnitsCross, 2);
+    EXPECT_EQ(ResolveStackFrame(&bc, nullptr).units, 2147483647);
+    NormalizeProjectorParameters(op, nullptr);
+    const StackFrameInfo frame = ResolveStackFrame(&bc, nullptr);
+    EXPECT_EQ(frame.units, 64);
+    EXPECT_EQ(frame.units_cross, 1);
+    EXPECT_EQ(frame.lumens_factor, 64.0);
 }
 
 TEST_F(ProjectorEditsTest, LoadAndMergeEventsTagAndSyncTheProjector) {

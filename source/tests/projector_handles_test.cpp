@@ -189,7 +189,9 @@ TEST_F(ProjectorHandlesTest, BankingAndAxisCentreHandlesNeedTheRingAndATarget) {
             EXPECT_NEAR(banking.position.y, 28.125, 1e-9);
             EXPECT_NEAR(banking.position.z, 300.0, 1e-9);
         }
-        if (c.axis_valid) EXPECT_NEAR(axis.position.z, 150.0, 1e-9);
+        if (c.axis_valid) {
+            EXPECT_NEAR(axis.position.z, 150.0, 1e-9);
+        }
     }
 }
 

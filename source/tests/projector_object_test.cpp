@@ -235,6 +235,8 @@ std::unique_ptr<BaseDocument> MakeVenue() {
 }
 
 TEST_F(ProjectorObjectTest, AVenueRoundTripsEqual) {
+    // The venue's video post is of a plugin a file can name only when it is registered.
+    ASSERT_TRUE(RegisterVideoPostPlugin(1069770, "Luma Map", 0, nullptr, "", 0, 0));
     const auto doc = MakeVenue();
     std::string text;
     String error;

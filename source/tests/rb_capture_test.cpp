@@ -15,18 +15,19 @@
 #include "host/jobs.h"
 #include "host/module.h"
 #include "host/plugins.h"
-#include "startup/plugin_main.h"
 #include "plugin_root.h"
 #include "preferences_scope.h"
 #include "projector/illumination/scene_hook.h"
 #include "projector/illumination/scene_sync_state.h"
-#include "projector/record/projector_params.h"
 #include "projector/record/projector_functions.h"
+#include "projector/record/projector_params.h"
+#include "projector/record/row_state.h"
 #include "projector_test_catalogue.h"
 #include "report/rb_numbers.h"
 #include "report_test_fixtures.h"
-#include "projector/record/row_state.h"
+#include "report_venue_fixture.h"
 #include "scratch_folder.h"
+#include "startup/plugin_main.h"
 
 namespace cinema {
 namespace {
@@ -34,44 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ExpectCells;
 
-class RbCaptureTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        previous_path_ = GeGetPluginPath();
-        PluginRegistry::Instance().Clear();
-        SetPluginPath(Filename(HALYX_TEST_PLUGIN_ROOT));
-        ASSERT_TRUE(RunRegistrations(RegistrationSequence()));
-        maxon::SetMainThread();
-    }
-    void TearDown() override {
-        ResetDocuments();
-        PluginRegistry::Instance().Clear();
-        SetPluginPath(previous_path_);
-    }
-
-    // The venue opened and evaluated until it settles, as the host program does with "-open".
-    static BaseDocument* Open(const fs::path& file) {
-        String error;
-        BaseDocument* document = LoadDocument(Filename::FromPath(file), &error);
-        EXPECT_NE(document, nullptr) << error.Utf8();
-        if (!document) return nullptr;
-        SetActiveDocument(document);
-        for (int i = 0; i < 6; ++i) {
-            document->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE);
-            maxon::RunMainThreadJobs();
-        }
-        return document;
-    }
-    static fs::path Venue(const char* name) {
-        return fs::path(HALYX_SOURCE_DIR) / "examples" / "venues" / name;
-    }
-
-    ScopedPluginRoot root_{HALYX_TEST_PLUGIN_ROOT};
-    testing::CatalogueCacheScope catalogue_{common_ketra::DefaultDatabasePath()};
-    testing::PreferencesScope prefs_;
-    common_ketra::testing::ScratchFolder folder_;
-    Filename previous_path_;
-};
+class RbCaptureTest : public testing::ReportVenueTest {};
 
 TEST_F(RbCaptureTest, TheConferenceHallsRigWithItsFiguresAndViews) {
     BaseDocument* document = Open(Venue("conference_hall.json"));

@@ -362,7 +362,9 @@ TEST(RbFlowSweep, EveryTextStaysInsideTheBodyAndItsElement) {
             for (int b = 0; b < 3; ++b) AddBlock(section, 10 * s + b + 1, kRbBlockText, text(200));
         }
         for (const RbFlowElement& element : RbBuildFlow(report, MakeFixtureScene(), {})) {
-            if (element.block_id != 0) EXPECT_LE(element.height + element.gap, 684.0 + 1e-9);
+            if (element.block_id != 0) {
+                EXPECT_LE(element.height + element.gap, 684.0 + 1e-9);
+            }
             for (const RbPageItem& item : element.items) {
                 if (item.kind != kRbItemText) continue;
                 EXPECT_GE(item.x, 0.0);

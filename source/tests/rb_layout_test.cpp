@@ -448,9 +448,12 @@ TEST(RbLayoutSweep, PagesKeepEveryElementOnceInOrder) {
                 }
                 EXPECT_EQ(placed.element, next) << run;
                 next = placed.element + 1;
-                if (j > 0) EXPECT_GE(placed.offset, page[j - 1].offset);
-                if (plan.page_starts[placed.element] == 0 && !(p == 0 && j == 0))
+                if (j > 0) {
+                    EXPECT_GE(placed.offset, page[j - 1].offset);
+                }
+                if (plan.page_starts[placed.element] == 0 && !(p == 0 && j == 0)) {
                     EXPECT_LE(placed.offset + flow[placed.element].height, 684.0 + 1e-9) << run;
+                }
             }
         }
         EXPECT_EQ(next, static_cast<Int32>(flow.size())) << run;

@@ -529,7 +529,7 @@ TEST_F(RbStorage, NoDocumentOrNoReportLoadsNothing) {
     RbSaveReport(nullptr, report);  // nothing happens
     // A report whose version entry is missing, 0 or of the wrong kind counts as none.
     RbSaveReport(document_, RbDemoReport(MakeFixtureScene()));
-    for (const GeData version : {GeData(), GeData(Int32(0)), GeData(Int32(-3)), GeData(String("1"))}) {
+    for (const GeData& version : {GeData(), GeData(Int32(0)), GeData(Int32(-3)), GeData(String("1"))}) {
         if (version.IsNone())
             Stored().RemoveData(1);
         else

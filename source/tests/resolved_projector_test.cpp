@@ -233,10 +233,15 @@ TEST(SampleCatalogueRecords, BothFillsAgreeOnEveryModelAndLens) {
             if (lens > 0) {
                 EXPECT_EQ(full.id_lens, lens);
             }
-            // The sample's models are procedural presets: a casing, no meshes and no fallback lens.
-            EXPECT_TRUE(full.body_is_procedural);
-            EXPECT_FALSE(full.body_mesh_valid);
-            EXPECT_EQ(full.casing_spec.body_width, full.body_size.x);
+            // The sample's models are procedural presets (a casing, no meshes and no fallback lens) but for
+            // the Studio's mesh body, whose vents and status light are its two material slots.
+            const bool mesh_body = !db.ModelGeometry(projector.Model3DName)->procedural;
+            EXPECT_EQ(full.body_is_procedural, !mesh_body);
+            EXPECT_EQ(full.body_mesh_valid, mesh_body);
+            EXPECT_EQ(full.body_material_slots.size(), mesh_body ? 2u : 0u);
+            if (!mesh_body) {
+                EXPECT_EQ(full.casing_spec.body_width, full.body_size.x);
+            }
             EXPECT_GT(full.casing_spec.lens_diameter, 0.0);
             EXPECT_TRUE(full.casing_builds_lens);
             EXPECT_FALSE(full.fallback_lens);

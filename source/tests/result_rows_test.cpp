@@ -73,7 +73,7 @@ protected:
 };
 
 TEST_F(ResultRowsTest, DefaultLevelsGroupByBrandThenResolution) {
-    ASSERT_EQ(sample_.matches.size(), 40u);
+    ASSERT_EQ(sample_.matches.size(), 41u);
     EXPECT_EQ(RefreshResults(sample_, false), 5);
     const std::vector<ResultRow>& rows = sample_.resultsTable.rows;
     const std::vector<std::string> texts = RowTexts(rows);
@@ -92,9 +92,9 @@ TEST_F(ResultRowsTest, DefaultLevelsGroupByBrandThenResolution) {
     EXPECT_EQ(rows[2].indent, 28);
     EXPECT_EQ(rows[2].cells, (std::vector<std::string>{"10 000 ISO", "1920" + kTimes + "1200"}));
     EXPECT_EQ(sample_.resultsTable.indent, 28);
-    EXPECT_EQ(sample_.resultCountText, "40 of 40");
+    EXPECT_EQ(sample_.resultCountText, "41 of 41");
     EXPECT_EQ(sample_.groupingLabels, (std::vector<std::string>{"Brand", "Resolution"}));
-    EXPECT_EQ(sample_.resultsCount, 40);
+    EXPECT_EQ(sample_.resultsCount, 41);
     EXPECT_EQ(sample_.compareCount, 0);
     ASSERT_EQ(sample_.resultsTable.columns.size(), 2u);
     EXPECT_EQ(sample_.resultsTable.columns[0].label, "Lumens");
@@ -151,7 +151,7 @@ TEST_F(ResultRowsTest, ACollapsedGroupKeepsItsHeaderAndDropsItsSubgroups) {
     // No levels: the models alone, sorted, without indent.
     sample_.groupLevels.clear();
     EXPECT_EQ(RefreshResults(sample_, false), 31);
-    EXPECT_EQ(sample_.resultsTable.rows.size(), 40u);
+    EXPECT_EQ(sample_.resultsTable.rows.size(), 41u);
     EXPECT_EQ(sample_.resultsTable.rows[0].indent, 0);
     EXPECT_EQ(sample_.resultsTable.indent, 0);
     EXPECT_TRUE(sample_.groupingLabels.empty());

@@ -12,6 +12,7 @@
 #include "host/jobs.h"
 #include "illumination_fixture.h"
 #include "json/scratch_folder.h"
+#include "registration.h"
 
 namespace cinema::testing {
 
@@ -19,6 +20,9 @@ class SceneFilesTest : public IlluminationTest {
 protected:
     void SetUp() override {
         IlluminationTest::SetUp();
+        // The casings' and slides' shaders, so that a saved scene names only nodes a load can make again.
+        ASSERT_TRUE(RegisterProjectorTextureShader());
+        ASSERT_TRUE(RegisterTestPatternShader());
         maxon::SetMainThread();
     }
 

@@ -11,6 +11,7 @@
 
 #include "host/input_events.h"
 #include "host/jobs.h"
+#include "host/plugins.h"
 #include "host/tools.h"
 #include "host/world.h"
 #include "preferences.h"
@@ -241,13 +242,13 @@ TEST_F(SceneHookInputTest, TwoMotionlessClicksOnOneHandleWithin400MsResetTheShif
         const Point at = PadCentre(op);
         SetShift(op, 0.2, -0.1);
         EXPECT_TRUE(Press(at)) << c.gap_ms;  // a click that moves nothing
-        EXPECT_EQ(Hook().ClickMemory().lastClickedProjector, op);
+        EXPECT_EQ(Hook().ClickMemory().lastClickedProjector, ObjectGuidHash(op));
         EXPECT_EQ(ShiftH(op), 0.2);
         maxon::AdvanceClock(c.gap_ms);
         EXPECT_TRUE(Press(at)) << c.gap_ms;
         EXPECT_EQ(ShiftH(op) == 0.0 && ShiftV(op) == 0.0, c.reset) << c.gap_ms;
         // After a reset the next click starts anew; otherwise the second click is the one remembered.
-        EXPECT_EQ(Hook().ClickMemory().lastClickedProjector, c.reset ? nullptr : op) << c.gap_ms;
+        EXPECT_EQ(Hook().ClickMemory().lastClickedProjector, c.reset ? 0 : ObjectGuidHash(op)) << c.gap_ms;
         BaseObject::Free(op);  // removes it from the document
     }
 }
@@ -273,7 +274,7 @@ TEST_F(SceneHookInputTest, QuickClicksOnTwoProjectorsDoNotReset) {
     maxon::AdvanceClock(50);
     EXPECT_TRUE(Press(at_b));
     EXPECT_EQ(ShiftH(b), 0.3);
-    EXPECT_EQ(Hook().ClickMemory().lastClickedProjector, b);
+    EXPECT_EQ(Hook().ClickMemory().lastClickedProjector, ObjectGuidHash(b));
 }
 
 TEST_F(SceneHookInputTest, AHostDoubleClickResetsAtOnceInOneUndoStep) {
@@ -353,21 +354,39 @@ TEST_F(SceneHookInputTest, TheMoveToolHandleDragNeedsShiftOrCtrl) {
     doc_->SetAction(0);
 }
 
-TEST_F(SceneHookInputTest, AProjectorDeletedBetweenClicksIsOnlyCompared) {
+TEST_F(SceneHookInputTest, AProjectorMadeWhereADeletedOneWasIsANewProjector) {
     BaseObject* a = AddWithPad();
     const Point at = PadCentre(a);
     EXPECT_TRUE(Press(at));
-    ASSERT_EQ(Hook().ClickMemory().lastClickedProjector, a);
-    BaseObject::Free(a);
-    // Nothing lies under the pointer now; the query and the press pass the event on.
+    ASSERT_EQ(Hook().ClickMemory().lastClickedProjector, ObjectGuidHash(a));
+    // The projector is deleted and, within the double-click time, another one is made in its very memory
+    // (as an allocator may hand the block out again) and placed where it was.
+    const BaseContainer settings = *a->GetDataInstance();
+    void* block = a;
+    std::destroy_at(a);
     EXPECT_EQ(QueryViewCursor(doc_, view_, at.x, at.y).Size(), 0);
-    EXPECT_FALSE(Press(at));
-    // A new projector at the same place takes the click as a new one.
-    BaseObject* b = AddWithPad();
+    EXPECT_FALSE(Press(at));  // nothing under the pointer: the event goes on
+    std::unique_ptr<NodeData> data;
+    ASSERT_TRUE(AllocatePluginNodeData(PluginKind::Object, kProjectorObjectId, data));
+    auto* b = ::new (block) BaseObject(kProjectorObjectId, std::move(data));
+    ASSERT_TRUE(b->InitNodeData(false));
+    ASSERT_EQ(static_cast<void*>(b), block);
+    b->SetData(settings);
+    doc_->InsertObject(b, nullptr);
+    Generator(b).RefreshCustomShiftZone(*b->GetDataInstance());
     SetShift(b, 0.2, 0.1);
-    const Point at_b = PadCentre(b);
-    EXPECT_TRUE(Press(at_b));
-    EXPECT_EQ(Hook().ClickMemory().lastClickedProjector, b);
+    ASSERT_EQ(FindLensShiftHandleProjector(doc_, view_, at.x, at.y), b);
+    ASSERT_NE(ObjectGuidHash(b), ObjectGuidHash(nullptr));
+    maxon::AdvanceClock(50);
+    // Its first click is a first click: the shift stays.
+    EXPECT_TRUE(Press(at));
+    EXPECT_EQ(ShiftH(b), 0.2);
+    EXPECT_EQ(ShiftV(b), 0.1);
+    EXPECT_EQ(Hook().ClickMemory().lastClickedProjector, ObjectGuidHash(b));
+    // Its second one resets.
+    maxon::AdvanceClock(50);
+    EXPECT_TRUE(Press(at));
+    EXPECT_EQ(ShiftH(b), 0.0);
 }
 
 TEST_F(SceneHookInputTest, CursorsOverTheOverlayTheHandleAndWithoutKeyboardState) {

@@ -155,15 +155,23 @@ TEST_F(SceneHookTest, MaterialPreferencesAreAppliedOncePerChange) {
     BaseMaterial* part = AddWornPartMaterial();
     Hook().ExecuteHook(document_);
     EXPECT_EQ(part->GetDataInstance()->GetFloat(kMaterialLuminanceBrightness), 0.1);
+    EXPECT_EQ(Hook().PreferenceApplications(), 1);
     const UInt32 updates = part->GetUpdateCount();
     Hook().ExecuteHook(document_);
     EXPECT_EQ(part->GetUpdateCount(), updates);
+    EXPECT_EQ(Hook().PreferenceApplications(), 1);  // nothing changed: not applied again
     SetPreference(1001, 0.4);
     Hook().ExecuteHook(document_);
     EXPECT_EQ(part->GetDataInstance()->GetFloat(kMaterialLuminanceBrightness), 0.4);
     EXPECT_EQ(part->GetUpdateCount(), updates + 1);
+    EXPECT_EQ(Hook().PreferenceApplications(), 2);
     Hook().ExecuteHook(document_);
     EXPECT_EQ(part->GetUpdateCount(), updates + 1);
+    EXPECT_EQ(Hook().PreferenceApplications(), 2);
+    // A material's own edit is a change too.
+    part->SetDirty(DirtyFlags::Data);
+    Hook().ExecuteHook(document_);
+    EXPECT_EQ(Hook().PreferenceApplications(), 3);
 }
 
 TEST_F(SceneHookTest, SwitchingCameraMappingOffSyncsOnceAndThenRests) {
@@ -204,6 +212,28 @@ TEST_F(SceneHookTest, ASelectionQueuesOneRedrawOffTheMainThread) {
     maxon::RunMainThreadJobs();
     EXPECT_FALSE(Hook().RedrawJobQueued());
     EXPECT_EQ(DrawViewsCalls(), (std::vector<Int32>{DRAWFLAGS_ONLY_ACTIVE_VIEW | DRAWFLAGS_NO_THREAD}));
+}
+
+// The list hash sees each projector's moves, edits and rebuilds (its matrix, data and cache counts), so an
+// edit off the main thread queues one redraw; an unchanged list queues none.
+TEST_F(SceneHookTest, AProjectorsEditQueuesOneRedrawOffTheMainThread) {
+    BaseObject* op = AddProjector();
+    AddProjector("Other");
+    for (const DirtyFlags edit : {DirtyFlags::Data, DirtyFlags::Matrix, DirtyFlags::Cache}) {
+        SCOPED_TRACE(static_cast<int>(edit));
+        Hook().ExecuteHook(document_);
+        maxon::RunMainThreadJobs();  // the synchronisation stores the list hash
+        const UInt64 stored = Hook().StoredProjectorListHash();
+        ASSERT_EQ(stored, ProjectorListHash(document_));
+        OffMainThread([&] { Hook().ExecuteHook(document_); });
+        EXPECT_FALSE(Hook().RedrawJobQueued());
+        op->SetDirty(edit);
+        EXPECT_NE(ProjectorListHash(document_), stored);
+        OffMainThread([&] { Hook().ExecuteHook(document_); });
+        EXPECT_TRUE(Hook().RedrawJobQueued());
+        maxon::RunMainThreadJobs();
+        EXPECT_FALSE(Hook().RedrawJobQueued());
+    }
 }
 
 TEST_F(SceneHookTest, ARefusedJobLeavesTheFlagClearAndARedrawForAnotherDocumentOnlyClearsIt) {
@@ -296,9 +326,11 @@ TEST_F(SceneHookTest, ANewCatalogueTriggersOnePurge) {
         const testing::CatalogueCacheScope back(catalogue_->file());
         Hook().ExecuteHook(document_);
         EXPECT_EQ(document_->SearchMaterial(String("Stale")), nullptr);
-        EXPECT_EQ(document_->GetUndoStepCount(), 1);
+        const UInt32 purged = document_->GetHDirty(HDIRTYFLAGS::MATERIAL);
         Hook().ExecuteHook(document_);
-        EXPECT_EQ(document_->GetUndoStepCount(), 1);
+        EXPECT_EQ(document_->GetHDirty(HDIRTYFLAGS::MATERIAL),
+                  purged);  // once: the next evaluation finds nothing to do
+        EXPECT_EQ(document_->GetUndoStepCount(), 0);
     }
 }
 

@@ -58,7 +58,7 @@ TEST_F(SearchActionsTest, RemovingALevelExpandsEveryGroup) {
     ASSERT_TRUE(RemoveGroupLevel(state_, 1));  // "Resolution" goes; "Brand" stays
     EXPECT_EQ(state_.groupLevels, (std::vector<std::int32_t>{1}));
     EXPECT_TRUE(state_.collapsedGroups.empty());
-    EXPECT_EQ(ModelRows(), 40);
+    EXPECT_EQ(ModelRows(), 41);
     EXPECT_EQ(GroupRows(), 6);
     EXPECT_FALSE(state_.resultsTable.keepScroll);
 

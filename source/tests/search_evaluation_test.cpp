@@ -282,14 +282,14 @@ protected:
 };
 
 TEST_F(SampleCatalogueSearch, FiguresOfTheSampleCatalogue) {
-    ASSERT_EQ((*database_)->Projectors().size(), 40u);
+    ASSERT_EQ((*database_)->Projectors().size(), 41u);
     // Catalogue order is the order of the models' references (AL-A10, AL-A12U, AL-A8).
     EXPECT_EQ(Names(Run("brand=aldrion lumens>=8000")),
               (std::vector<std::string>{"Orvel 10", "Orvel 12 UHD", "Orvel 8"}));
     EXPECT_EQ(Run("quad=yes").matches.size(), 7u);
-    EXPECT_EQ(Run("lumens>25,000").matches.size(), 40u);
+    EXPECT_EQ(Run("lumens>25,000").matches.size(), 41u);
     const SearchState all = Run("");
-    EXPECT_EQ(all.matches.size(), 40u);
+    EXPECT_EQ(all.matches.size(), 41u);
     EXPECT_TRUE(all.chips.empty());
     for (std::size_t i = 0; i < all.matches.size(); ++i)
         EXPECT_EQ(all.matches[i], &(*database_)->Projectors()[i]);

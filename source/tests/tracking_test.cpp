@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <thread>
 
 #include "host/jobs.h"
@@ -51,6 +52,13 @@ protected:
         BaseObject* op = Fresh();
         Build(op);
         EXPECT_TRUE(Generator(op).anchor_valid);
+        return op;
+    }
+    // Built, moved to the position and built again.
+    BaseObject* BuiltAt(const Vector& position) {
+        BaseObject* op = Built();
+        op->SetRelPos(position);
+        Build(op);
         return op;
     }
     static void MoveBy(BaseObject* op, const Vector& delta) { op->SetRelPos(op->GetRelPos() + delta); }
@@ -142,10 +150,8 @@ TEST_F(TrackingTest, AnAxisCentreDragCarriesBothPoints) {
 TEST_F(TrackingTest, ARotationTurnsTheAnchorAboutThePositionUnlessFree) {
     for (const bool free : {false, true}) {
         SCOPED_TRACE(free);
-        BaseObject* op = Built();
+        BaseObject* op = BuiltAt(Vector(100, 0, 0));
         ProjectorGenerator& g = Generator(op);
-        op->SetRelPos(Vector(100, 0, 0));
-        Build(op);
         const Vector anchor = g.anchor;
         const Vector seen = Invert(op->GetMg()) * anchor;  // the anchor in the object's own frame
         Data(op).SetBool(kProjectorFreeFromTarget, free);
@@ -158,6 +164,25 @@ TEST_F(TrackingTest, ARotationTurnsTheAnchorAboutThePositionUnlessFree) {
             ExpectNear(Invert(op->GetMg()) * g.anchor, seen);
             EXPECT_GT((g.anchor - anchor).GetLength(), 10.0);
         }
+    }
+}
+
+// A quarter turn by the user carries the anchor a quarter turn the same way about the projector, in the
+// world: the body keeps the turn it was given and does not flip round to an anchor carried the other way.
+TEST_F(TrackingTest, ATurnCarriesTheAnchorTheSameWay) {
+    for (const Float angle : {std::numbers::pi / 2, -std::numbers::pi / 2, 0.4}) {
+        SCOPED_TRACE(angle);
+        BaseObject* op = BuiltAt(Vector(100, 0, 0));
+        ProjectorGenerator& g = Generator(op);
+        const Vector anchor = g.anchor;
+        const Matrix before = op->GetMg();
+        op->SetRelRot(op->GetRelRot() + Vector(angle, 0, 0));
+        const Matrix turned = op->GetMg();
+        const Vector expected =
+            turned.off + (turned * Invert(before)).TransformDirection(anchor - before.off);
+        Build(op);
+        ExpectNear(g.anchor, expected, 1e-6);
+        ExpectNear(FacingOf(op), turned.v3.GetNormalized(), 1e-9);
     }
 }
 

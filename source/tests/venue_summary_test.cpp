@@ -53,6 +53,17 @@ TEST_F(VenueSummaryTest, DescribesARigWithFiguresWorkedOutByHand) {
     EXPECT_EQ(side.lines[3], "  8000 lm, 512.0 lux on the image");
 }
 
+TEST_F(VenueSummaryTest, AProjectorOnAutoNamesTheLensItsBuildResolved) {
+    // No lens chosen: the Orvel 8's default relation mounts its standard zoom.
+    BaseObject* automatic = MakeRig("Auto", 4, 0, 750.0, 1.5);
+    const auto database = AcquireProjectorDatabase();
+    ASSERT_NE(database, nullptr);
+    const ProjectorSummary summary = SummariseProjector(automatic, database.get());
+    EXPECT_FALSE(summary.failed);
+    ASSERT_FALSE(summary.lines.empty());
+    EXPECT_EQ(summary.lines[0], "Projector \"Auto\": Aldrion Orvel 8, lens Standard zoom 1.2-2.0 (auto)");
+}
+
 TEST_F(VenueSummaryTest, AProjectorThatCannotBeLookedUpFails) {
     const auto database = AcquireProjectorDatabase();
     const struct {
@@ -78,6 +89,27 @@ TEST_F(VenueSummaryTest, AProjectorThatCannotBeLookedUpFails) {
     EXPECT_FALSE(own.failed);
     ASSERT_FALSE(own.lines.empty());
     EXPECT_EQ(own.lines[0], "Projector \"Own\": custom projector, lens custom");
+}
+
+TEST_F(VenueSummaryTest, NamesArePrintedWithTheirControlCharactersEscaped) {
+    const auto database = AcquireProjectorDatabase();
+    const struct {
+        std::string name;
+        std::string printed;
+    } rows[] = {
+        {std::string("Left\0hidden", 11), "Left\\x00hidden"},
+        {"Red\x1b[31m alert\x07", "Red\\x1b[31m alert\\x07"},
+        {"Two\nlines\tand\rback", "Two\\nlines\\tand\\rback"},
+        {"CSI \xc2\x9b and DEL \x7f", "CSI \\u009b and DEL \\x7f"},
+        {"Salle \xc3\xa9t\xc3\xa9 \"A\"", "Salle \xc3\xa9t\xc3\xa9 \"A\""},
+    };
+    for (const auto& row : rows) {
+        BaseObject* op = MakeRig("", 4711, 104, 750.0, 1.5);
+        op->SetName(String(row.name));
+        const ProjectorSummary summary = SummariseProjector(op, database.get());
+        ASSERT_EQ(summary.lines.size(), 1u) << row.printed;
+        EXPECT_EQ(summary.lines[0], "Projector \"" + row.printed + "\": model 4711 is not in the catalogue");
+    }
 }
 
 TEST_F(VenueSummaryTest, RunsOnceAfterAVenueWasOpenedAndFailsTheProgramOnAnUnknownModel) {

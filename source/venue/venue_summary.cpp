@@ -23,12 +23,20 @@ bool g_venue_opened = false;
 
 using common_ketra::FormatFixed;
 
+// A node's name as printed: in quotes, its control characters escaped.
+std::string QuotedName(const BaseList2D& node) {
+    return maxon::QuotedPrintable(node.GetName().Utf8());
+}
+
 std::string Metres(Float centimetres) {
     return FormatFixed(centimetres / 100.0, 3) + " m";
 }
 
+// Texts are appended piece by piece: a literal put before a temporary string trips a false -Wrestrict.
 std::string Signed(Float value) {
-    return (value < 0.0 ? "" : "+") + FormatFixed(value, 3);
+    std::string text = value < 0.0 ? "" : "+";
+    text += FormatFixed(value, 3);
+    return text;
 }
 
 std::string ModelText(const common_ketra::ProjectorDatabase& database, Int32 id) {
@@ -45,7 +53,7 @@ std::string LensText(const common_ketra::ProjectorDatabase* database, Int32 id) 
 ProjectorSummary Summarise(BaseObject* projector, const common_ketra::ProjectorDatabase* database) {
     ProjectorSummary summary;
     BaseContainer* bc = projector->GetDataInstance();
-    const std::string name = "Projector \"" + projector->GetName().Utf8() + "\": ";
+    const std::string name = "Projector " + QuotedName(*projector) + ": ";
     if (!bc) {
         summary.lines.push_back(name + "has no parameters");
         summary.failed = true;
@@ -73,8 +81,12 @@ ProjectorSummary Summarise(BaseObject* projector, const common_ketra::ProjectorD
     const StackFrameInfo frame = ResolveStackFrame(bc, from_catalogue ? &record : nullptr);
     const Float lumens = (from_catalogue ? record.lumens : bc->GetFloat(kCustomLumens)) * frame.lumens_factor;
 
-    std::string first = name + (custom ? "custom projector" : ModelText(*database, model)) + ", lens " +
-                        (custom ? "custom" : LensText(database, bc->GetInt32(kProjectorLens)));
+    // On "(auto)" (no lens chosen) the lens the build resolved, marked as chosen for the user.
+    const Int32 chosen_lens = bc->GetInt32(kProjectorLens);
+    const Int32 lens = chosen_lens > 0 || !from_catalogue ? chosen_lens : record.id_lens;
+    std::string first =
+        name + (custom ? "custom projector" : ModelText(*database, model)) + ", lens " +
+        (custom ? "custom" : LensText(database, lens) + (lens != chosen_lens ? " (auto)" : ""));
     if (frame.stacked)
         first += ", " + std::to_string(frame.units) + " x " + std::to_string(frame.units_cross) + " stack";
     summary.lines.push_back(first);
@@ -88,12 +100,25 @@ ProjectorSummary Summarise(BaseObject* projector, const common_ketra::ProjectorD
                             (bc->GetBool(kProjectorRigFits) ? "fits" : "does not fit") + " the image circle");
     summary.lines.push_back("  " + FormatFixed(lumens, 0) + " lm, " + FormatFixed(figures.lux, 1) +
                             " lux on the image");
+    // A rig that does not fit shows the shift each unit would need, as the stacking summary gives it.
+    if (frame.stacked && !bc->GetBool(kProjectorRigFits)) {
+        for (Int32 i = 0; i < kStackUnitLineCount; ++i) {
+            const std::string unit = bc->GetString(kStackUnitLineFirst + i).Utf8();
+            if (!unit.empty()) summary.lines.push_back("    " + unit);
+        }
+    }
     return summary;
 }
 
 std::string Point(const Vector& p) {
-    return "(" + FormatFixed(p.x / 100.0, 2) + ", " + FormatFixed(p.y / 100.0, 2) + ", " +
-           FormatFixed(p.z / 100.0, 2) + ") m";
+    std::string text = "(";
+    text += FormatFixed(p.x / 100.0, 2);
+    text += ", ";
+    text += FormatFixed(p.y / 100.0, 2);
+    text += ", ";
+    text += FormatFixed(p.z / 100.0, 2);
+    text += ") m";
+    return text;
 }
 
 }  // namespace
@@ -106,7 +131,7 @@ std::vector<std::string> SummariseSonde(BaseObject* sonde, BaseDocument* documen
     const Vector position = sonde->GetMg().off;
     LuxSceneMeasure& measure = data->measure;
     measure.MeasureAt(document, position, bc->GetBool(kSondeOcclusion), sonde);
-    lines.push_back("Sonde \"" + sonde->GetName().Utf8() + "\" at " + Point(position) + ":");
+    lines.push_back("Sonde " + QuotedName(*sonde) + " at " + Point(position) + ":");
     for (const String& line :
          LuxHudLines(measure.contributions, measure.total, bc->GetBool(kSondeShowLux, true),
                      bc->GetBool(kSondeShowDistance, true), bc->GetBool(kSondeShowPixelSize, true)))
@@ -120,7 +145,7 @@ ProjectorSummary SummariseProjector(BaseObject* projector, const common_ketra::P
         return Summarise(projector, database);
     } catch (...) {
         ProjectorSummary summary;
-        summary.lines.push_back("Projector \"" + projector->GetName().Utf8() + "\": cannot be summarised");
+        summary.lines.push_back("Projector " + QuotedName(*projector) + ": cannot be summarised");
         summary.failed = true;
         return summary;
     }

@@ -46,8 +46,11 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::cout << "catalogue " << manifest.version << ": " << summary.brands << " brands, " << summary.projectors
-              << " projectors, " << summary.lenses << " lenses, " << summary.relations << " relations, "
-              << summary.accessories << " accessories, " << summary.models << " 3D models\n";
+    std::cout << "catalogue " << manifest.version << ": " << summary.brands << " brands, "
+              << summary.projectors << " projectors, " << summary.lenses << " lenses, " << summary.relations
+              << " relations (" << summary.image_circles << " with an image circle), " << summary.accessories
+              << " accessories (" << summary.caps << " caps, " << summary.frames << " frames), "
+              << summary.conflicts << " conflicts, " << summary.models << " 3D models ("
+              << summary.mesh_models << " meshes), " << summary.material_slots << " material slots\n";
     return 0;
 }

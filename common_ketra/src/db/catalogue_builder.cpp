@@ -11,6 +11,7 @@
 #include "db/database_manifest.h"
 #include "db/database_writer.h"
 #include "db/model_loader.h"
+#include "math/accessory_choices.h"
 #include "model/procedural_preset.h"
 #include "util/bounded_json.h"
 
@@ -142,6 +143,23 @@ bool WriteTables(DatabaseWriter& w, const CatalogueTables& t, const std::vector<
     return true;
 }
 
+CatalogueBuildSummary SummariseTables(const CatalogueTables& t,
+                                      const std::vector<CatalogueModelDocument>& models) {
+    CatalogueBuildSummary s{t.brands.size(),    t.projectors.size(),  t.lenses.size(),
+                            t.relations.size(), t.accessories.size(), models.size()};
+    for (const RelationRecord& r : t.relations) s.image_circles += r.ImageCirclePolygon.empty() ? 0 : 1;
+    for (const AccessoryRecord& a : t.accessories) {
+        for (const LookupRow& type : t.accessory_types) {
+            if (type.Id == a.IdAccessoryType && IsAutomaticTypeLabel(type.Label)) ++s.caps;
+        }
+    }
+    s.frames = t.accessory_frames.size();
+    s.conflicts = t.conflicts.size();
+    for (const CatalogueModelDocument& m : models) s.mesh_models += m.file_format == "json" ? 1 : 0;
+    s.material_slots = t.model_materials.size();
+    return s;
+}
+
 }  // namespace
 
 bool BuildCatalogueFile(std::string_view source, const std::filesystem::path& output, std::string* error,
@@ -149,7 +167,7 @@ bool BuildCatalogueFile(std::string_view source, const std::filesystem::path& ou
     const nlohmann::json document = ParseJsonBounded(source, false, false);
     if (!document.is_object()) return Fail(error, "not a JSON object");
     CatalogueTables tables;
-    ReadCoreCatalogueTables(document, tables);
+    ReadCoreCatalogueTables(document, tables, true);
     ReadFurtherCatalogueTables(document, tables);
     const std::vector<CatalogueModelDocument> models = ReadCatalogueModels(document);
     if (!CheckKeys(tables, error) || !CheckModels(models, error)) return false;
@@ -187,10 +205,7 @@ bool BuildCatalogueFile(std::string_view source, const std::filesystem::path& ou
     if (!WriteDatabaseManifest(ManifestPathFor(output), output, version, &message)) {
         return Fail(error, "cannot write the manifest: " + message);
     }
-    if (summary) {
-        *summary = CatalogueBuildSummary{tables.brands.size(),      tables.projectors.size(), tables.lenses.size(),
-                                         tables.relations.size(), tables.accessories.size(), models.size()};
-    }
+    if (summary) *summary = SummariseTables(tables, models);
     return true;
 }
 

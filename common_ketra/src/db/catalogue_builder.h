@@ -16,6 +16,12 @@ struct CatalogueBuildSummary {
     std::size_t relations = 0;
     std::size_t accessories = 0;
     std::size_t models = 0;
+    std::size_t image_circles = 0;  // relations with an image-circle outline
+    std::size_t caps = 0;           // accessories of the type "cap", fitted automatically
+    std::size_t frames = 0;         // accessory frames
+    std::size_t conflicts = 0;
+    std::size_t mesh_models = 0;     // 3D models that are meshes, not procedural presets
+    std::size_t material_slots = 0;  // material zones of 3D models
 };
 
 // False with a message naming the faulty row when the source is not a JSON object, a 3D model does not read, or

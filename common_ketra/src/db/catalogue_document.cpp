@@ -1,6 +1,7 @@
 #include "db/catalogue_document.h"
 
 #include "db/catalogue_json.h"
+#include "db/image_circle_text.h"
 
 namespace common_ketra {
 
@@ -120,7 +121,22 @@ RelationRecord ReadRelationJson(const json& row) {
     return r;
 }
 
-void ReadCoreCatalogueTables(const json& document, CatalogueTables& t) {
+RelationRecord ReadSourceRelationJson(const json& row) {
+    RelationRecord r = ReadRelationJson(row);
+    // The image-circle outline: an array of {"x": N, "y": N} points in image widths, or its text as the
+    // catalogue stores it.
+    if (const json* circle = JsonMember(row, "image_circle_polygon")) {
+        if (circle->is_array()) {
+            r.ImageCirclePolygon = circle->dump();
+        } else if (circle->is_string()) {
+            r.ImageCirclePolygon = circle->get<std::string>();
+        }
+        ParseImageCircleText(r.ImageCirclePolygon, r.ImageCirclePoints);
+    }
+    return r;
+}
+
+void ReadCoreCatalogueTables(const json& document, CatalogueTables& t, bool image_circles) {
     ReadLookupArray(document, "brands", "id_brand", t.brands);
     ReadArray(document, "series", t.series, ReadSeriesRowJson);
     ReadLookupArray(document, "chassis_colors", "id_chassis_color", t.chassis_colors);
@@ -130,7 +146,7 @@ void ReadCoreCatalogueTables(const json& document, CatalogueTables& t) {
     ReadLookupArray(document, "lens_types", "id_lens_type", t.lens_types);
     ReadArray(document, "projectors", t.projectors, ReadProjectorJson);
     ReadArray(document, "lenses", t.lenses, ReadLensJson);
-    ReadArray(document, "relations", t.relations, ReadRelationJson);
+    ReadArray(document, "relations", t.relations, image_circles ? ReadSourceRelationJson : ReadRelationJson);
 }
 
 void ReadFurtherCatalogueTables(const json& document, CatalogueTables& t) {

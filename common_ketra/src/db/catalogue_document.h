@@ -17,10 +17,16 @@ LookupRow ReadLookupRowJson(const nlohmann::json& row, const char* id_key);
 SeriesRow ReadSeriesRowJson(const nlohmann::json& row);
 ProjectorRecord ReadProjectorJson(const nlohmann::json& row);
 LensRecord ReadLensJson(const nlohmann::json& row);
+// The keys the JSON import reads; the image circle is left out.
 RelationRecord ReadRelationJson(const nlohmann::json& row);
+// The same with the image circle of the catalogue source and change lists ("image_circle_polygon": an array
+// of {"x", "y"} points, or their stored text).
+RelationRecord ReadSourceRelationJson(const nlohmann::json& row);
 
-// Appends the rows of the core tables, in document order; rows that are not objects are skipped.
-void ReadCoreCatalogueTables(const nlohmann::json& document, CatalogueTables& tables);
+// Appends the rows of the core tables, in document order; rows that are not objects are skipped. With
+// `image_circles` the relations carry their image circles (the catalogue source and change lists).
+void ReadCoreCatalogueTables(const nlohmann::json& document, CatalogueTables& tables,
+                             bool image_circles = false);
 // Appends the rows of the further tables of the project's catalogue source.
 void ReadFurtherCatalogueTables(const nlohmann::json& document, CatalogueTables& tables);
 

@@ -3,6 +3,7 @@
 #include <exception>
 #include <system_error>
 
+#include "db/catalogue_cipher.h"
 #include "db/database_connection.h"
 #include "db/database_files.h"
 #include "db/database_key_holder.h"
@@ -22,6 +23,9 @@ std::string DescribeFailedLoad(const std::filesystem::path& path, std::int32_t s
             return "Projector catalogue has an unsupported schema: " + path.string();
         case kDatabaseStatusUnreadable:
             return "Projector catalogue could not be deciphered: " + path.string();
+        case kDatabaseStatusTooLarge:
+            return "Projector catalogue is too large to be read (more than " +
+                   std::to_string(kMaxCatalogueFileBytes >> 30) + " GiB): " + path.string();
         default:
             return "Projector catalogue could not be loaded: " + path.string();
     }
@@ -56,10 +60,11 @@ void ProjectorDatabaseCache::Reset() {
         path_.clear();
         write_time_ = 0;
         loaded_ = false;
+        checked_pass_ = 0;
         prefetched_ids_.clear();
     }
-    // A file replaced in place may keep its size and write time; its old image must not be reused. Outside the
-    // cache's lock: the two locks are never held together.
+    // A file replaced in place may keep its size and write time; its old image must not be reused. Outside
+    // the cache's lock: the two locks are never held together.
     ResetDecipheredDatabaseCache();
     // The dropped catalogue is released outside the lock; readers that hold it keep it alive.
 }
@@ -72,8 +77,14 @@ std::shared_ptr<ProjectorDatabase> ProjectorDatabaseCache::Acquire() {
     std::int64_t key_change_count = 0;
     std::int32_t load_status = 0;
     std::vector<std::filesystem::path> candidates;
+    std::uint64_t pass = 0;  // the pass open now, or 0
+    bool checked = false;    // the file was checked in this pass already
     {
         std::lock_guard<std::mutex> guard(lock_);
+        pass = open_passes_ > 0 ? pass_serial_ : 0;
+        checked = pass != 0 && checked_pass_ == pass;
+        // Checked in this pass already and loaded: the hit costs the lock alone.
+        if (checked && loaded_ && database_ && !path_.empty()) return database_;
         database = database_;
         path = path_;
         write_time = write_time_;
@@ -86,7 +97,12 @@ std::shared_ptr<ProjectorDatabase> ProjectorDatabaseCache::Acquire() {
     try {
         if (database && !path.empty()) {
             std::int64_t current_time = 0;
-            if (ReadFileWriteTime(path, current_time) && current_time == write_time) {
+            if (checked || (ReadFileWriteTime(path, current_time) && current_time == write_time)) {
+                if (pass != 0 && !checked) {
+                    std::lock_guard<std::mutex> guard(lock_);
+                    if (database_ == database && pass_serial_ == pass && open_passes_ > 0)
+                        checked_pass_ = pass;
+                }
                 if (loaded) return database;
                 const bool key_arrived = load_status == kDatabaseStatusUnreadable &&
                                          DatabaseKeyHolder::Instance().ChangeCount() != key_change_count;
@@ -101,6 +117,7 @@ std::shared_ptr<ProjectorDatabase> ProjectorDatabaseCache::Acquire() {
             path_.clear();
             loaded_ = false;
             load_status_ = 0;
+            checked_pass_ = 0;
             return nullptr;
         }
 
@@ -116,7 +133,8 @@ std::shared_ptr<ProjectorDatabase> ProjectorDatabaseCache::Acquire() {
             fresh->Reset();
             error = e.what();
         }
-        const std::int32_t status = fresh_loaded ? fresh->Status() : (error.empty() ? fresh->Status() : kDatabaseStatusMissing);
+        const std::int32_t status =
+            fresh_loaded ? fresh->Status() : (error.empty() ? fresh->Status() : kDatabaseStatusMissing);
 
         std::shared_ptr<const std::function<void(const std::string&)>> logger;
         {
@@ -129,6 +147,8 @@ std::shared_ptr<ProjectorDatabase> ProjectorDatabaseCache::Acquire() {
             load_status_ = status;
             load_error_ = error;
             prefetched_ids_.clear();
+            // The file was just examined: it counts as this pass's check.
+            checked_pass_ = pass != 0 && pass_serial_ == pass && open_passes_ > 0 ? pass : 0;
             logger = logger_;
         }
         if (!fresh_loaded && logger && *logger) {
@@ -145,6 +165,31 @@ std::shared_ptr<ProjectorDatabase> ProjectorDatabaseCache::Acquire() {
 std::filesystem::path ProjectorDatabaseCache::CurrentPath() const {
     std::lock_guard<std::mutex> guard(lock_);
     return path_;
+}
+
+bool ProjectorDatabaseCache::CurrentFile(std::filesystem::path& path, std::int64_t& write_time,
+                                         const ProjectorDatabase* of) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    path = path_;
+    write_time = write_time_;
+    return !of || database_.get() == of;
+}
+
+bool ProjectorDatabaseCache::CurrentFileIs(const std::filesystem::path& path,
+                                           std::int64_t& write_time) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    write_time = write_time_;
+    return !path_.empty() && path_.native() == path.native();
+}
+
+void ProjectorDatabaseCache::BeginPass() {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (open_passes_++ == 0) ++pass_serial_;
+}
+
+void ProjectorDatabaseCache::EndPass() {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (open_passes_ > 0) --open_passes_;
 }
 
 std::int32_t ProjectorDatabaseCache::LoadStatus() const {
@@ -174,7 +219,8 @@ bool ProjectorDatabaseCache::MarkPrefetched(std::int32_t projector_id) {
     return prefetched_ids_.insert(projector_id).second;
 }
 
-std::optional<std::filesystem::path> SelectDatabaseCandidate(const std::vector<std::filesystem::path>& candidates) {
+std::optional<std::filesystem::path> SelectDatabaseCandidate(
+    const std::vector<std::filesystem::path>& candidates) {
     for (const std::filesystem::path& candidate : candidates) {
         if (candidate.empty()) continue;
         std::error_code error;
@@ -191,7 +237,9 @@ std::int32_t TestDatabaseSchema(const std::filesystem::path& path) {
     return version.major == kSupportedSchemaMajor ? kSchemaSupported : kSchemaUnsupported;
 }
 
-bool IsDatabaseSchemaUsable(const std::filesystem::path& path) { return TestDatabaseSchema(path) != kSchemaUnsupported; }
+bool IsDatabaseSchemaUsable(const std::filesystem::path& path) {
+    return TestDatabaseSchema(path) != kSchemaUnsupported;
+}
 
 std::string ReadLocalDatabaseVersion(const std::filesystem::path& database_path) {
     if (database_path.empty()) return std::string();

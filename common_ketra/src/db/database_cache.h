@@ -1,7 +1,7 @@
 // The process-wide cache of the loaded catalogue. It holds the ordered candidate files handed over at
 // start-up and the catalogue last loaded from one of them, reused while that file's last-write time is
-// unchanged. Readers keep the shared pointer they get for one operation; a replaced catalogue stays alive until
-// its last reader lets it go.
+// unchanged. Readers keep the shared pointer they get for one operation; a replaced catalogue stays alive
+// until its last reader lets it go.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +32,8 @@ public:
     void SetCandidates(std::vector<std::filesystem::path> candidates);
     std::vector<std::filesystem::path> Candidates() const;
 
-    // Forgets the loaded catalogue and the deciphered image; the next reader loads afresh. Load status and key
-    // change count stay.
+    // Forgets the loaded catalogue and the deciphered image; the next reader loads afresh. Load status and
+    // key change count stay.
     void Reset();
 
     // The current catalogue, loading or reloading it when its file changed; empty when none can be loaded.
@@ -43,6 +43,18 @@ public:
 
     // The file the current catalogue was loaded from; empty when there is none.
     std::filesystem::path CurrentPath() const;
+    // That file and its write time when it was loaded (0 when it could not be read), which every hit since
+    // found unchanged. False when `of` is given and is no longer the current catalogue.
+    bool CurrentFile(std::filesystem::path& path, std::int64_t& write_time,
+                     const ProjectorDatabase* of = nullptr) const;
+    // Whether that file is `path` (spelled alike), with its write time; no copy of the path is made.
+    bool CurrentFileIs(const std::filesystem::path& path, std::int64_t& write_time) const;
+
+    // An evaluation pass of the host, from Begin to End (passes that nest or overlap are counted): while one
+    // is open, the catalogue file is checked once, by the first Acquire, and later ones answer from that
+    // check; a pass that opens when none is open checks anew. Outside passes every Acquire checks the file.
+    void BeginPass();
+    void EndPass();
 
     // The status of the last load (the database's load status) and, when the load raised an error, its text.
     std::int32_t LoadStatus() const;
@@ -69,20 +81,25 @@ private:
     bool loaded_ = false;
     std::int64_t key_change_count_ = 0;
     std::int32_t load_status_ = 0;
+    std::int64_t open_passes_ = 0;
+    std::uint64_t pass_serial_ = 0;   // counts the passes opened while none was open
+    std::uint64_t checked_pass_ = 0;  // the pass in which the file was checked; 0 for none
     std::set<std::int32_t> prefetched_ids_;
     std::string load_error_;
     std::shared_ptr<const std::function<void(const std::string&)>> logger_;
 };
 
 // The first candidate that is a regular file whose schema is supported or can't be read; none otherwise.
-std::optional<std::filesystem::path> SelectDatabaseCandidate(const std::vector<std::filesystem::path>& candidates);
+std::optional<std::filesystem::path> SelectDatabaseCandidate(
+    const std::vector<std::filesystem::path>& candidates);
 
 // kSchemaSupported for major 1, kSchemaUnsupported for another major, kSchemaUndetermined when the version
 // can't be read.
 std::int32_t TestDatabaseSchema(const std::filesystem::path& path);
 bool IsDatabaseSchemaUsable(const std::filesystem::path& path);
 
-// The `version` of the manifest beside the catalogue; empty when the path is empty or the manifest unreadable.
+// The `version` of the manifest beside the catalogue; empty when the path is empty or the manifest
+// unreadable.
 std::string ReadLocalDatabaseVersion(const std::filesystem::path& database_path);
 
 }  // namespace common_ketra

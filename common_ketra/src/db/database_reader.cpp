@@ -1,9 +1,11 @@
 #include "db/database_reader.h"
 
 #include <string>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 
+#include "db/catalogue_cipher.h"
 #include "db/database_connection.h"
 #include "db/image_circle_text.h"
 #include "db/projector_database.h"
@@ -252,8 +254,11 @@ bool ReadDatabaseTables(ProjectorDatabase& database) {
     if (!db) {
         // Tells a missing or broken plain file from an enciphered one that could not be deciphered; a failure of
         // the existence test itself passes through.
+        std::error_code ignored;
         if (!std::filesystem::exists(database.path_) || IsPlainSqliteFile(database.path_)) {
             database.status_ = kDatabaseStatusMissing;
+        } else if (std::filesystem::file_size(database.path_, ignored) > kMaxCatalogueFileBytes && !ignored) {
+            database.status_ = kDatabaseStatusTooLarge;
         } else {
             database.status_ = kDatabaseStatusUnreadable;
         }

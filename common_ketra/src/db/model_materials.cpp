@@ -1,5 +1,6 @@
 #include "db/model_materials.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace common_ketra {
@@ -30,6 +31,48 @@ void DescribeGeometry(const ModelGeometry& geometry, ModelMaterialFacts& facts) 
     facts.face_count = static_cast<std::int32_t>(geometry.faces.size());
 }
 
+// The material zones of a mesh model listed in the catalogue's Model3DMaterial rows (a body or an accessory):
+// one fact per row, in row order, covering the faces whose material index is the row's slot index. The item's
+// own material stays its material; a zone only dresses its faces. Shown at rest.
+void AnalyseCatalogueZones(const ProjectorDatabase& db, const ModelGeometry& geometry,
+                           const std::vector<const Model3DMaterialRow*>& rows, ModelMaterialFacts& facts) {
+    if (rows.empty()) return;
+    if (geometry.face_materials.size() != geometry.faces.size()) {
+        facts.slots_status = kSlotsInconsistent;
+        return;
+    }
+    bool any_used = false;
+    for (const Model3DMaterialRow* row : rows) {
+        LensSlotFact fact;
+        fact.slot_index = row->SlotIndex;
+        fact.slot_name = row->SlotName;
+        fact.id_rest = row->IdPbrMaterial;
+        fact.id_on = row->IdPbrMaterialOn;
+        for (std::int32_t material : geometry.face_materials)
+            fact.face_count += material == fact.slot_index ? 1 : 0;
+        if (fact.face_count == 0) {
+            fact.status = kSlotWithoutFaces;
+        } else {
+            fact.used = true;
+            any_used = true;
+            fact.resolved_id = IsUsableMaterial(db, fact.id_rest) ? fact.id_rest : 0;
+            fact.status = fact.resolved_id > 0 ? kSlotShowsRest : kSlotNoMaterial;
+        }
+        facts.slots.push_back(std::move(fact));
+    }
+    // Zones that share a slot index cover the same faces once.
+    std::vector<std::int32_t> counted;
+    std::int32_t covered = 0;
+    for (const LensSlotFact& fact : facts.slots) {
+        if (!fact.used || std::find(counted.begin(), counted.end(), fact.slot_index) != counted.end())
+            continue;
+        counted.push_back(fact.slot_index);
+        covered += fact.face_count;
+    }
+    facts.unassigned_faces = facts.face_count - covered;
+    facts.slots_status = any_used ? kSlotsUsed : kSlotsUnused;
+}
+
 ModelMaterialFacts DescribeItem(const ProjectorDatabase& db, const std::string& model_name, std::int32_t id_material) {
     ModelMaterialFacts facts;
     if (id_material <= 0) {
@@ -45,11 +88,12 @@ ModelMaterialFacts DescribeItem(const ProjectorDatabase& db, const std::string& 
         facts.material_status = kMaterialMissing;
     }
     facts.model_name = model_name;
-    if (!model_name.empty()) {
-        if (const ModelGeometry* geometry = db.ModelGeometry(model_name)) DescribeGeometry(*geometry, facts);
-    }
+    const ModelGeometry* geometry = model_name.empty() ? nullptr : db.ModelGeometry(model_name);
+    if (geometry) DescribeGeometry(*geometry, facts);
     facts.slots_status = kSlotsNotAnalysed;
     facts.unassigned_faces = facts.face_count;
+    if (geometry && facts.has_mesh)
+        AnalyseCatalogueZones(db, *geometry, db.MaterialSlotsOfModel(model_name), facts);
     return facts;
 }
 

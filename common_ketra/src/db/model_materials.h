@@ -1,6 +1,7 @@
 // Catalogue-side model and material facts: the 3D model and PBR material of a projector, lens or accessory,
-// the named material slots of a lens model ("LensOn", "LensOff") and which material each shows at rest and
-// while the projector is lit, and the faces each slot covers.
+// the named material slots of a lens model ("LensOn", "LensOff") and the catalogue's material zones of a body
+// or accessory mesh (its Model3DMaterial rows), which material each shows at rest and while the projector is
+// lit, and the faces each slot covers.
 #pragma once
 
 #include <cstdint>

@@ -25,6 +25,8 @@ inline constexpr std::int32_t kDatabaseStatusMissing = 1;
 inline constexpr std::int32_t kDatabaseStatusUnsupportedSchema = 2;
 // The file is not plain SQLite and cannot be opened (an enciphered catalogue that cannot be deciphered).
 inline constexpr std::int32_t kDatabaseStatusUnreadable = 3;
+// The file is not plain SQLite and is larger than kMaxCatalogueFileBytes, so it is not read at all.
+inline constexpr std::int32_t kDatabaseStatusTooLarge = 4;
 
 // The development catalogue of the build tree: data/db/projectors.db under the library's data root.
 std::filesystem::path DefaultDatabasePath();

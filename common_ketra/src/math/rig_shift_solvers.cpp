@@ -278,7 +278,7 @@ std::vector<StackPlacement> SolveStackLayout(const StackGrid& grid, double scree
                                              double shift_v, const ImageCirclePolygon& polygon,
                                              bool rig_fits) {
     std::vector<StackPlacement> placements;
-    if (std::int64_t{std::max(grid.units, 1)} * std::max(grid.units_cross, 1) > kMaxStackLayoutUnits) {
+    if (grid.UnitCount() > kMaxStackLayoutUnits) {
         return placements;
     }
     if (!grid.IsMultiUnit()) {

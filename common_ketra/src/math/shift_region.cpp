@@ -442,8 +442,10 @@ double FittingRegion::NearestBoundary(const Point2D& t, double slack, std::vecto
         near.emplace_back(dist, q);
         best = std::min(best, dist);
     }
-    for (const auto& [dist, q] : near) {
-        if (dist > best + slack) continue;
+    for (const auto& candidate : near) {
+        // A plain name: a structured binding cannot be captured by the lambda below in every compiler.
+        const Point2D q = candidate.second;
+        if (candidate.first > best + slack) continue;
         const bool seen = std::any_of(points.begin(), points.end(), [&](const Point2D& o) {
             const Point2D e = o - q;
             return Dot2D(e, e) <= slack * slack;

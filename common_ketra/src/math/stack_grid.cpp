@@ -36,8 +36,9 @@ Point2D StackGrid::UnitPosition(std::int32_t row, std::int32_t col) const {
 void StackGrid::UnitOffsets(double screen_width, std::vector<Point2D>& out) const {
     out.clear();
     if (enabled != 1 || screen_width <= 1e-6 || UnitCount() < 2) return;
-    std::int32_t rows[2] = {0, units - 1};
-    std::int32_t cols[2] = {0, units_cross - 1};
+    // A count below 2 is one row or column: its index is 0 (and units - 1 never leaves 32 bits).
+    const std::int32_t rows[2] = {0, units > 1 ? units - 1 : 0};
+    const std::int32_t cols[2] = {0, units_cross > 1 ? units_cross - 1 : 0};
     const int row_count = units > 1 ? 2 : 1;
     const int col_count = units_cross > 1 ? 2 : 1;
     for (int i = 0; i < row_count; ++i) {
@@ -50,6 +51,20 @@ void StackGrid::UnitOffsets(double screen_width, std::vector<Point2D>& out) cons
 
 std::int32_t MachineCount(const StackGrid& grid) {
     return grid.IsMultiUnit() ? grid.UnitCount() : 1;
+}
+
+StackCounts HoldStackCounts(StackCounts counts, std::int32_t datasheet_max, bool keep_cross) {
+    counts.units = std::clamp(counts.units, 1, kMaxStackCount);
+    counts.units_cross = std::clamp(counts.units_cross, 1, kMaxStackCount);
+    if (datasheet_max >= 1) counts.units = std::min(counts.units, datasheet_max);
+    if (StackGrid{1, counts.units, counts.units_cross, 0.0, 0.0}.UnitCount() > kMaxStackMachines) {
+        if (keep_cross) {
+            counts.units = kMaxStackMachines / counts.units_cross;
+        } else {
+            counts.units_cross = kMaxStackMachines / counts.units;
+        }
+    }
+    return counts;
 }
 
 const char* PitchSourceName(std::int32_t source) {

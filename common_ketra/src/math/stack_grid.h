@@ -36,6 +36,22 @@ struct StackGrid {
 
 std::int32_t MachineCount(const StackGrid& grid);
 
+// The counts a rig may hold: either direction from 1 to kMaxStackCount (the range of the object's
+// parameters), and kMaxStackMachines machines in all.
+inline constexpr std::int32_t kMaxStackCount = 64;
+inline constexpr std::int32_t kMaxStackMachines = 64;
+
+struct StackCounts {
+    std::int32_t units = 1;
+    std::int32_t units_cross = 1;
+    bool operator==(const StackCounts&) const = default;
+};
+// The counts held to what a rig may hold: each within 1 to kMaxStackCount, the rows at most
+// `datasheet_max` when that is 1 or more (the most machines the model's datasheet piles up without a frame),
+// and rows x columns at most kMaxStackMachines, lowering the columns first unless `keep_cross` asks to keep
+// them (the count a user just set is the one kept).
+StackCounts HoldStackCounts(StackCounts counts, std::int32_t datasheet_max, bool keep_cross);
+
 // Where the rows' pitch came from.
 enum PitchSource : std::int32_t {
     kPitchDatasheet = 0,

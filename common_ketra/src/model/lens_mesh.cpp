@@ -62,9 +62,10 @@ std::vector<Vector3D> MakeRing(const Vector3D& centre, const Vector3D& axis_in, 
 
 std::vector<std::vector<Vector3D>> MakeArcRings(const Vector3D& c, double R, double r, std::int32_t n, double a0,
                                                 double a1, std::int32_t m) {
-    m = std::min(m, kMaxLensBendSegments);
+    // At least one segment: the rings at both ends of the arc (no count divides by zero).
+    m = std::clamp(m, 1, kMaxLensBendSegments);
     std::vector<std::vector<Vector3D>> rings;
-    rings.reserve(static_cast<std::size_t>(std::max(m, 0)) + 1);
+    rings.reserve(static_cast<std::size_t>(m) + 1);
     for (std::int32_t j = 0; j <= m; ++j) {
         const double t = a0 + (static_cast<double>(j) / m) * (a1 - a0);
         const Vector3D centre(c.x + R * std::cos(t), c.y, c.z + R * std::sin(t));

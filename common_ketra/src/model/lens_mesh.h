@@ -42,8 +42,9 @@ void ClampProceduralLensParams(LensSpec& lens);
 // every ring starts on the same side, so quads between rings never twist.
 std::vector<Vector3D> MakeRing(const Vector3D& centre, const Vector3D& axis, double radius, std::int32_t n);
 
-// m + 1 rings (m at most kMaxLensBendSegments) of radius r whose centres run on an arc of radius R about
-// `arc_centre` in the x-z plane, from angle a0 to a1 (radians), each normal to the direction of travel.
+// m + 1 rings (m from 1 to kMaxLensBendSegments; fewer than 1 counts as 1) of radius r whose centres run on
+// an arc of radius R about `arc_centre` in the x-z plane, from angle a0 to a1 (radians), each normal to the
+// direction of travel.
 std::vector<std::vector<Vector3D>> MakeArcRings(const Vector3D& arc_centre, double R, double r, std::int32_t n,
                                                 double a0, double a1, std::int32_t m);
 

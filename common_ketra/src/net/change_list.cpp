@@ -57,7 +57,7 @@ CatalogueTables ReadRow(const std::string& table, const json& row) {
     json document = json::object();
     document[table] = json::array({row});
     CatalogueTables tables;
-    ReadCoreCatalogueTables(document, tables);
+    ReadCoreCatalogueTables(document, tables, true);
     ReadFurtherCatalogueTables(document, tables);
     return tables;
 }

@@ -135,7 +135,10 @@ public:
 
     void SetData(Int32 id, GeData value);
     bool RemoveData(Int32 id);
-    void FlushAll() { entries_.clear(); }
+    void FlushAll() {
+        entries_.clear();
+        ids_.clear();
+    }
 
     Int32 GetInt32(Int32 id, Int32 def = 0) const;
     Int64 GetInt64(Int32 id, Int64 def = 0) const;
@@ -174,8 +177,12 @@ public:
     bool operator==(const BaseContainer& o) const { return id_ == o.id_ && entries_ == o.entries_; }
 
 private:
+    // The index of the entry of `id`, or the entry count.
+    std::size_t Find(Int32 id) const;
+
     Int32 id_ = 0;
     std::vector<std::pair<Int32, GeData>> entries_;
+    std::vector<Int32> ids_;  // the entries' ids in their order: a lookup reads these alone
 };
 
 }  // namespace cinema

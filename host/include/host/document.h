@@ -51,6 +51,13 @@ public:
     // FailNextDocumentAllocations).
     static BaseDocument* Alloc();
     static void Free(BaseDocument*& document);
+    // A copy outside the host's list, owned by the caller: the objects with their tags, children and
+    // markers (so ObjectGuidHash and keys stay), materials, render settings and video posts, the
+    // document's container, the scene hook nodes, links pointing into the copy, the file's folder and name,
+    // and the views, whose scene cameras are the copy's objects. Generators rebuild their caches when the
+    // copy is evaluated. Null when the host refuses (FailNextDocumentAllocations) or the copy cannot be
+    // made. `flags` is accepted for the host's copy flags; every copy is a whole one.
+    BaseDocument* GetClone(Int32 flags = 0) const;
     BaseDocument* GetNodeDocument() const override { return const_cast<BaseDocument*>(this); }
 
     BaseObject* GetFirstObject() const { return first_; }
@@ -147,6 +154,15 @@ private:
     std::atomic<Int64> changes_{0};
     std::vector<BaseMaterial*> materials_;
     std::atomic<UInt32> material_list_changes_{0};  // insertions and removals, with the removed ones' counts
+    // The material count GetHDirty summed last, with the list changes and the materials' watch it saw.
+    struct MaterialCount {
+        std::mutex lock;
+        bool known = false;
+        UInt32 list_changes = 0;
+        UInt64 watch = 0;
+        UInt32 count = 0;
+    };
+    mutable MaterialCount material_count_;
     std::unique_ptr<RenderData> render_ = std::make_unique<RenderData>();
     Filename path_;
     Filename name_;

@@ -16,6 +16,12 @@ void RefreshInterface();
 // The text of the host's status bar; the last text set is kept (tests read it).
 void StatusSetText(const String& text);
 String StatusText();
+// The status bar's busy spinner, shown beside the text until the status bar is cleared; clearing empties
+// the text too. Each call is recorded (tests read the counts).
+void StatusSetSpin();
+void StatusClear();
+bool StatusSpinning();
+Int64 StatusSpinCount();
 
 // Redraws the views of the active document (only its active view with DRAWFLAGS_ONLY_ACTIVE_VIEW of
 // draw_pass.h), each by DrawView of base_draw.h, on the calling thread. Every call is recorded with its

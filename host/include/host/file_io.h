@@ -16,7 +16,9 @@ inline constexpr std::uint64_t kMaxReadFileBytes = 1ull << 30;
 
 bool IoFileExists(const Url& url);
 Result<std::vector<std::uint8_t>> IoReadFile(const Url& url);
-// A file-system file is written beside its place and then moved there, so a reader never sees half a file.
+// A file-system file is written as an output file (host/output_file.h): beside its place and then moved
+// there, so a reader never sees half a file; straight into a character device or a FIFO; never over a
+// folder, socket or block device.
 Result<void> IoWriteFile(const Url& url, std::span<const std::uint8_t> bytes);
 // Deleting a missing file is no error.
 Result<void> IoDelete(const Url& url);

@@ -28,6 +28,12 @@ void FailNextMainThreadJobs(int count);
 cinema::Int64 ClockMilliseconds();
 void AdvanceClock(cinema::Int64 milliseconds);
 
+// The monotonic wall clock in milliseconds, beside the virtual clock above: real time since the process
+// started, plus every jump a test made. Budgets and durations shown to a person use it.
+double WallClockMilliseconds();
+// Moves the wall clock on by `milliseconds` (tests).
+void JumpWallClock(double milliseconds);
+
 struct TimerState;
 // A pending one-shot timer; the timer is cancelled when the last reference to it is released.
 using TimerRef = std::shared_ptr<TimerState>;
@@ -54,6 +60,8 @@ void ResetJobsAndTimers();
 namespace cinema {
 // The host's 32-bit millisecond timer value.
 Int32 GeGetTimer();
+// The wall clock in milliseconds (maxon::WallClockMilliseconds).
+double GeGetMilliSeconds();
 // Waits on the calling thread; headless, the host clock moves on by the time (timers due meanwhile fire at
 // the next run of the timers).
 void GeSleep(Int32 milliseconds);

@@ -112,6 +112,11 @@ public:
     // Host side: gives `copy` this node's node and editor bits.
     void CopyBitsTo(BaseList2D& copy) const;
 
+protected:
+    // When set, every change marked on this node also counts here (the materials' count of the process, say,
+    // through which documents know when to sum their materials' changes again).
+    std::atomic<UInt64>* change_watch_ = nullptr;
+
 private:
     UInt64 serial_ = 0;
     std::bitset<128> bits_;

@@ -27,6 +27,9 @@ inline constexpr Int32 kMaterialTransparencyShader = 8003;
 // Where the channel states are kept in the material's container: 1100 + channel (bool).
 inline constexpr Int32 kMaterialChannelStateFirst = 1100;
 
+// Counts every change marked on any material of the process.
+std::atomic<UInt64>& MaterialChangeWatch();
+
 class BaseMaterial : public BaseList2D {
 public:
     explicit BaseMaterial(Int32 type = kMaterialType, std::unique_ptr<NodeData> data = nullptr);

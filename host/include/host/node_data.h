@@ -189,8 +189,11 @@ class EditorWindow;
 
 class SceneHookData : public NodeData {
 public:
-    // Evaluation (BaseDocument::ExecutePasses): the passes the hook asks for, run by priority among the
-    // objects' passes.
+    // Evaluation (BaseDocument::ExecutePasses): InitSceneHook before the document's first pass, FreeSceneHook
+    // after its last (also when Init answered false, or a pass failed).
+    virtual bool InitSceneHook(BaseSceneHook* node, BaseDocument* doc, BaseThread* bt) { return true; }
+    virtual void FreeSceneHook(BaseSceneHook* node, BaseDocument* doc) {}
+    // The passes the hook asks for, run by priority among the objects' passes.
     virtual bool AddToExecution(BaseSceneHook* node, PriorityList* list) { return false; }
     virtual EXECUTIONRESULT Execute(BaseSceneHook* node, BaseDocument* doc, BaseThread* bt, Int32 priority,
                                     EXECUTIONFLAGS flags) {

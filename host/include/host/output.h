@@ -83,10 +83,19 @@ void ApplicationOutput(OutputFormat format, const Args&... args) {
     WriteOutput(OutputChannel::Application, FormatOutput(format.text, {OutputText(args)...}), format.where);
 }
 
+// The text with its control characters written out, so that a name printed on a console neither cuts the
+// line nor drives the terminal: \n, \t, \r and \x1b-style escapes for the C0 controls and DEL,
+// \u009b-style ones for the C1 controls (U+0080 to U+009F in UTF-8). Everything else, invalid
+// UTF-8 included, is kept byte for byte.
+std::string PrintableText(std::string_view text);
+// The text in double quotes, through PrintableText: how a name is printed.
+std::string QuotedPrintable(std::string_view text);
+
 // Host side controls.
 void SetDiagnosticOutputEnabled(bool on);
 bool IsDiagnosticOutputEnabled();
-// Lines are echoed to standard output as they are written (the host program switches this on).
+// Lines are echoed to standard output as they are written (the host program switches this on), each line of
+// a text through PrintableText.
 void SetOutputEcho(bool on);
 // Prints a line to standard output when echo is on, without capturing it (dialogs, host notices).
 void EchoLine(const std::string& text);

@@ -26,8 +26,11 @@ Result<void> ParallelForChunks(cinema::Int64 from, cinema::Int64 to, cinema::Int
                                const std::function<void(cinema::Int64, cinema::Int64)>& body,
                                int workers = 0);
 
-// Workers a loop uses at most (the machine's cores, at least 1).
+// Workers a loop uses at most (the machine's cores, at least 1, or fewer when limited).
 int ParallelWorkerCount();
+// At most `workers` workers per loop from now on (0: the machine's cores), as on a smaller machine; for
+// benchmarks.
+void SetParallelWorkerLimit(int workers);
 
 // Serial mode: loops run on the calling thread in index order.
 void SetParallelLoopsSerial(bool serial);

@@ -1,5 +1,7 @@
 // In-memory disks of the host's core kit. A RAM disk lives while a reference to it is held; its files are
-// reached through locations "ramdisk://<identifier>/<path>" and vanish with it.
+// reached through locations "ramdisk://<identifier>/<path>" and vanish with it. A file holds bytes, or
+// content kept in its own form (a picture, say) that readers able to use it take as it is, shared by counted
+// references, and that becomes bytes only for a reader of bytes.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,13 @@
 
 namespace maxon {
 
+// Content a RAM-disk file keeps in its own form; Encode gives the file's bytes.
+class RamDiskContent {
+public:
+    virtual ~RamDiskContent() = default;
+    virtual Result<std::vector<std::uint8_t>> Encode() const = 0;
+};
+
 class RamDisk {
 public:
     explicit RamDisk(std::string identifier) : identifier_(std::move(identifier)) {}
@@ -26,14 +35,23 @@ public:
 
     bool Exists(const std::string& path) const;
     Result<void> Write(const std::string& path, std::span<const std::uint8_t> bytes);
+    // Writes a file that holds `content` (never null).
+    Result<void> WriteContent(const std::string& path, std::shared_ptr<const RamDiskContent> content);
+    // The file's bytes; those of a content file are encoded for each read.
     Result<std::vector<std::uint8_t>> Read(const std::string& path) const;
+    // The content a file holds; null for a file of bytes or no file.
+    std::shared_ptr<const RamDiskContent> ReadContent(const std::string& path) const;
     bool Remove(const std::string& path);
     std::size_t FileCount() const;
 
 private:
     std::string identifier_;
     mutable std::mutex lock_;
-    std::map<std::string, std::vector<std::uint8_t>> files_;
+    struct File {
+        std::vector<std::uint8_t> bytes;
+        std::shared_ptr<const RamDiskContent> content;
+    };
+    std::map<std::string, File> files_;
 };
 
 using RamDiskRef = std::shared_ptr<RamDisk>;

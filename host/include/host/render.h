@@ -18,6 +18,7 @@
 
 #include "host/render_codes.h"
 #include "host/render_sample.h"
+#include "host/string.h"
 #include "host/thread.h"
 #include "host/types.h"
 
@@ -119,15 +120,21 @@ private:
     std::atomic<bool> tripped_{false};
 };
 
+// Render flags: with both bits (3) the document is evaluated once before the render gathers it, as the
+// host's own render of a document copy does, so that changed generators rebuild their caches.
+inline constexpr Int32 kRenderFlagsEvaluate = 3;
+
 // Renders the document with the settings (a render settings container) into the bitmap, which is made
 // anew at the resolution when its size differs. The render settings' video posts that are on, carry video
 // post data and accept the engine (RenderEngineCheck) are called in their list order: each with the opening
 // VIDEOPOSTCALL::RENDER before the image is made and the closing one after it, with the error slot, the
 // render, the volume data (lights, camera, the ray parameters and the fragments when a video post asked for
-// them) and the thread. Answers OK, USERBREAK when the thread breaks, OUTOFMEMORY for a resolution beyond
-// the bitmap limits, or the first error a video post answered. A gobo light whose picture does not load
-// casts no light.
+// them) and the thread. The thread's break test is polled after each row. Answers OK, USERBREAK when the
+// thread breaks, OUTOFMEMORY for a resolution beyond the bitmap limits, INVALIDSCENE for a resolution without
+// pixels or a render object, light or camera with a coordinate that is not finite, or the first error a video
+// post answered; `failure` (when given) gets what went wrong, naming the object and the cause. A gobo light
+// whose picture does not load casts no light.
 RENDERRESULT RenderDocument(BaseDocument* document, const BaseContainer& settings, BaseBitmap* bitmap,
-                            Int32 flags = 0, BaseThread* thread = nullptr);
+                            Int32 flags = 0, BaseThread* thread = nullptr, String* failure = nullptr);
 
 }  // namespace cinema

@@ -15,7 +15,9 @@ enum class RENDERRESULT : Int32 {
     OUTOFMEMORY = 1,
     ASSETMISSING = 2,
     SAVINGFAILED = 5,
-    USERBREAK = 6
+    USERBREAK = 6,
+    // Nothing to render as asked: no pixels, or a coordinate that is not finite.
+    INVALIDSCENE = 20
 };
 
 // The moments at which a video post is called, each once opening and once closing (open false).

@@ -17,6 +17,10 @@ public:
 
     // True once the thread was told to stop. May be called from any thread.
     virtual bool TestBreak() { return stop_.load(std::memory_order_acquire); }
+    // The thread's body, run when the host starts it; a thread object that is only polled never runs it.
+    virtual void Main() {}
+    // The name the host shows for the thread.
+    virtual const char* GetThreadName() { return "Thread"; }
     // Tells the thread to stop; its next break test answers true.
     void RequestStop() { stop_.store(true, std::memory_order_release); }
 

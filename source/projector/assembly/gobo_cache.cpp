@@ -8,13 +8,13 @@
 #include <tuple>
 #include <vector>
 
-#include "host/bitmap.h"
 #include "host/document.h"
 #include "host/events.h"
 #include "host/jobs.h"
 #include "host/module.h"
 #include "host/thread.h"
 #include "image/test_card_raster.h"
+#include "projector/assembly/gobo_pictures.h"
 #include "projector/record/projector_functions.h"
 #include "shader/testpattern_shader.h"
 #include "texture_ram_disk.h"
@@ -22,7 +22,6 @@
 namespace cinema {
 
 namespace {
-
 
 using ViewKey = std::tuple<UInt64, UInt64, Int32>;
 
@@ -150,18 +149,19 @@ bool AcquireGoboPicture(const GoboRequest& request, String& filePath) {
         name += request.renderBuild ? ".png" : ".tif";
     }
 
-    // The card is rendered and written without the lock: other projectors' builds go on meanwhile.
+    // The file is written without the lock: other projectors' builds go on meanwhile. It holds the picture
+    // in memory, and the card is rendered when the picture is first read.
     if (cleanFolder) DeleteLeftoverFiles();
-    std::unique_ptr<BaseBitmap, void (*)(BaseBitmap*)> bitmap(BaseBitmap::Alloc(),
-                                                              [](BaseBitmap* b) { BaseBitmap::Free(b); });
-    if (!bitmap || bitmap->Init(size, size, 24) != ImageResult::Ok) return false;
-    const common_ketra::CardRect window = common_ketra::GoboWindow(
+    GoboPictureKey picture;
+    picture.settings = request.settings;
+    picture.documentFolder = request.documentFolder;
+    picture.window = common_ketra::GoboWindow(
         common_ketra::GoboRecord{request.side, request.windowU0, request.windowV0}, request.aspect);
-    if (!RenderTestCard(request.shader, bitmap.get(), window.u0, window.v0, window.u1, window.v1))
-        return false;
+    picture.edge = size;
     Filename saved;
-    if (!TextureRamDisk::WriteTexture(bitmap.get(), String(name),
-                                      request.renderBuild ? kImageFormatPng : kImageFormatTiff, saved)) {
+    if (!TextureRamDisk::WritePicture(
+            GoboPicture(picture, request.renderBuild ? kImageFormatPng : kImageFormatTiff), String(name),
+            saved)) {
         return false;
     }
 

@@ -1,7 +1,8 @@
-// The process-wide caches of gobo pictures: test-card windows rendered into files on the texture RAM disk,
-// kept for render builds (the most recent 128) and, per document and projector, for viewport builds, where a
+// The process-wide caches of gobo pictures: test-card windows as files on the texture RAM disk, kept for
+// render builds (the most recent 128) and, per document and projector, for viewport builds, where a
 // quarter-size preview is written during edits and the full size once the edits pause (the deferred
-// rebuild). Everything shared lives behind GoboCacheMutex; pictures are rendered and written outside it.
+// rebuild). Everything shared lives behind GoboCacheMutex; files are written outside it, and their pictures
+// are rendered when first read (gobo_pictures.h).
 #pragma once
 
 #include <cstdint>
@@ -15,8 +16,6 @@
 #include "host/types.h"
 
 namespace cinema {
-
-class BaseShader;
 
 inline constexpr std::size_t kGoboRenderCacheLimit = 128;
 // Edits closer than this keep reusing the quarter-size preview; the deferred rebuild waits for it.
@@ -43,10 +42,10 @@ using GoboProjectorKey = std::pair<UInt64, UInt64>;
 
 // One picture asked for by a projection light.
 struct GoboRequest {
-    BaseShader* shader = nullptr;  // the slide's "Test Pattern" shader
-    BaseContainer settings;        // its data container now
-    UInt64 document = 0;           // the document's identity
-    UInt64 projector = 0;          // the projector's GUID
+    BaseContainer settings;   // the slide's "Test Pattern" shader's data container now
+    Filename documentFolder;  // the folder of the shader's document
+    UInt64 document = 0;      // the document's identity
+    UInt64 projector = 0;     // the projector's GUID
     Int32 slot = 0;
     bool renderBuild = false;
     double windowU0 = 0.0;  // the gobo window corner and side (picture widths)
@@ -59,7 +58,7 @@ struct GoboRequest {
 std::mutex& GoboCacheMutex();
 
 // The path of the picture to give the light: a cached one, or a new file (quarter size while viewport edits
-// come fast). False when the picture cannot be made or written.
+// come fast). False when the file cannot be written.
 bool AcquireGoboPicture(const GoboRequest& request, String& filePath);
 
 // Starts the one-shot timer of the deferred rebuild (`delay` ms, tolerance a tenth, at least 10 ms), whose

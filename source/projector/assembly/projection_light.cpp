@@ -93,8 +93,8 @@ void BuildRendererLight(BaseObject* parent, const Vector& beamDirection, double 
     const common_ketra::GoboSquare window =
         common_ketra::UntiltedGoboWindow(throwRatio, aspect, shiftX, shiftY);
     GoboRequest request;
-    request.shader = shader;
     request.settings = *shader->GetDataInstance();
+    if (const BaseDocument* owner = shader->GetDocument()) request.documentFolder = owner->GetDocumentPath();
     request.document = renderer.document->GetNodeSerial();
     request.projector = renderer.projector->GetGUID();
     request.slot = renderer.slot;

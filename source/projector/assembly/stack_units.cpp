@@ -37,8 +37,7 @@ BuildValues ReadBuildValues(const BaseContainer& container, const ResolvedProjec
     ListStackUnitPlacements(&container, record, values.stackFrame,
                             std::max(container.GetFloat(kProjectorScreenWidth), 0.001), values.skipFit,
                             values.placements);
-    values.stacked = values.stackFrame.stacked &&
-                     std::max(1, values.stackFrame.units) * std::max(1, values.stackFrame.units_cross) > 1;
+    values.stacked = values.stackFrame.IsMultiUnit();
     return values;
 }
 

@@ -85,6 +85,9 @@ struct LumaMapOverlay {
     // the tile cache and the cell list as they are. Emptied with the tile cache.
     std::vector<std::uint64_t> tile_order;
     std::vector<UInt64> beam_owners;
+    // Cell lists of tiles that left the cache, kept with their memory for the tiles the next builds measure,
+    // so that a build writes into pages it has rather than faulting fresh ones in; Reset keeps them too.
+    std::vector<std::vector<LumaCell>> spare_cell_lists;
     LumaReceiverScene receiver_scene;
     common_ketra::LumaBeamSet beam_set;
     double gather_ms = 0.0;
@@ -100,8 +103,10 @@ struct LumaMapOverlay {
     std::int32_t measured = 0;
     std::int32_t rebuilds = 0;  // never reset
 
-    // Forgets everything but the statistics and the notice flag (luma_overlay_draw.cpp).
+    // Forgets everything but the statistics, the notice flag and the spare memory (luma_overlay_draw.cpp).
     void Reset();
+    // Moves the cell lists of the tile cache to the spares and empties the cache.
+    void DropTileCache();
     // 0 nothing, 1 inside the legend, 2 on its resize grip, at view pixel (x, y) (luma_overlay_draw.cpp).
     Int32 HitTestLegend(const BaseDraw* view, Int32 x, Int32 y) const;
 };

@@ -38,6 +38,9 @@ void RunLoop(Int64 count, const std::function<void(Int64)>& body) {
     }
 }
 
+// Tiles whose cells one work item of the assembly copies.
+constexpr Int64 kTilesPerCopy = 64;
+
 // Takes `amount` while at least that much is left.
 bool Take(std::atomic<std::int64_t>& budget, std::int64_t amount) {
     std::int64_t left = budget.load(std::memory_order_relaxed);
@@ -61,10 +64,10 @@ std::uint64_t PackPair(std::int32_t hi, std::int32_t lo) {
 struct BuildContext {
     const LumaMapSettings& settings;
     const common_ketra::LumaBeamSet& beam_set;
-    std::vector<LumaTile> tiles;
-    std::vector<std::int32_t> beam_index;
-    std::vector<std::size_t> to_measure;
-    std::vector<LumaTileResult> results;
+    std::vector<LumaTile> tiles{};
+    std::vector<std::int32_t> beam_index{};
+    std::vector<std::size_t> to_measure{};
+    std::vector<LumaTileResult> results{};
     std::atomic<std::int64_t> sample_budget{0};
     std::atomic<std::int64_t> cell_budget{0};
     std::atomic<bool> partial{false};
@@ -266,7 +269,7 @@ void TileLumaFace(const common_ketra::LumaBeamSet& set, const LumaTile& face,
 
 void Build(LumaMapOverlay& overlay, const LumaMapSettings& settings,
            const std::vector<LumaReceiverRef>& receivers) {
-    // The cell list is emptied below, unless a build that reuses every tile in the same order finds it
+    // The cell list is rewritten below, unless a build that reuses every tile in the same order finds it
     // holding exactly those tiles' cells already.
     overlay.partial = false;
     Clock::time_point start = Clock::now();
@@ -291,7 +294,7 @@ void Build(LumaMapOverlay& overlay, const LumaMapSettings& settings,
     if (set.beams.empty() || receivers.empty()) {
         overlay.cells.clear();
         overlay.tile_order.clear();
-        overlay.tile_cache.clear();
+        overlay.DropTileCache();
         overlay.sample_ms = MsSince(start);
         return;
     }
@@ -382,6 +385,12 @@ void Build(LumaMapOverlay& overlay, const LumaMapSettings& settings,
     std::int64_t g = std::min<std::int64_t>(n / 512, 16);
     if (g < 2) g = 1;
     context.results.resize(static_cast<std::size_t>(n));
+    for (LumaTileResult& result : context.results) {
+        if (overlay.spare_cell_lists.empty()) break;
+        result.cell_list = std::move(overlay.spare_cell_lists.back());
+        result.cell_list.clear();
+        overlay.spare_cell_lists.pop_back();
+    }
     RunLoop((n + g - 1) / g, [&](Int64 item) {
         const std::int64_t end = std::min((item + 1) * g, n);
         for (std::int64_t k = item * g; k < end; ++k) {
@@ -410,22 +419,37 @@ void Build(LumaMapOverlay& overlay, const LumaMapSettings& settings,
             LumaTileResult result =
                 t.reused ? std::move(overlay.tile_cache[t.key]) : std::move(context.results[next++]);
             // Equal keys (identical geometry twice) share the first tile's result.
-            const auto it = cache.try_emplace(t.key, std::move(result)).first;
+            const auto [it, fresh] = cache.try_emplace(t.key, std::move(result));
+            if (!fresh) overlay.spare_cell_lists.push_back(std::move(result.cell_list));
             tile_results.push_back(&it->second);
         }
+        overlay.DropTileCache();
         overlay.tile_cache = std::move(cache);
+        // Spares beyond one per tile go back to the system.
+        if (overlay.spare_cell_lists.size() > context.tiles.size())
+            overlay.spare_cell_lists.resize(context.tiles.size());
     }
-    for (const LumaTileResult* r : tile_results) {
+    std::vector<std::size_t> first_cell(tile_results.size() + 1, 0);
+    for (std::size_t i = 0; i < tile_results.size(); ++i) {
+        const LumaTileResult* r = tile_results[i];
         samples += r->samples;
         partial = partial || r->partial;
         listed += r->cell_list.size();
+        first_cell[i + 1] = listed;
     }
+    // The cell list tile by tile; the copies run side by side, each into its own stretch of the list, which
+    // keeps its memory from one build to the next.
     if (!same_tiles || overlay.cells.size() != listed) {
-        overlay.cells.clear();
-        overlay.cells.reserve(listed);
-        for (const LumaTileResult* r : tile_results) {
-            overlay.cells.insert(overlay.cells.end(), r->cell_list.begin(), r->cell_list.end());
-        }
+        overlay.cells.resize(listed);
+        const auto copies = static_cast<Int64>((tile_results.size() + kTilesPerCopy - 1) / kTilesPerCopy);
+        RunLoop(copies, [&](Int64 item) {
+            const auto end =
+                std::min(tile_results.size(), static_cast<std::size_t>((item + 1) * kTilesPerCopy));
+            for (auto i = static_cast<std::size_t>(item * kTilesPerCopy); i < end; ++i) {
+                std::copy(tile_results[i]->cell_list.begin(), tile_results[i]->cell_list.end(),
+                          overlay.cells.begin() + static_cast<std::ptrdiff_t>(first_cell[i]));
+            }
+        });
     }
     overlay.tile_order = std::move(order);
 
@@ -458,6 +482,13 @@ std::int32_t ScaleLumaCells(std::int32_t cells, double s) {
     return std::max<std::int32_t>(1, static_cast<std::int32_t>(cells * s));
 }
 
+void LumaMapOverlay::DropTileCache() {
+    for (auto& [key, result] : tile_cache) {
+        if (result.cell_list.capacity() > 0) spare_cell_lists.push_back(std::move(result.cell_list));
+    }
+    tile_cache.clear();
+}
+
 void BuildLumaMap(LumaMapOverlay& overlay, const LumaMapSettings& settings,
                   const std::vector<LumaReceiverRef>& receivers) {
     try {
@@ -467,6 +498,7 @@ void BuildLumaMap(LumaMapOverlay& overlay, const LumaMapSettings& settings,
         overlay.cells.clear();
         overlay.tile_order.clear();
         overlay.tile_cache.clear();
+        overlay.spare_cell_lists.clear();
         overlay.partial = true;
         overlay.cell_count = 0;
     }

@@ -101,7 +101,7 @@ void LumaMapOverlay::Reset() {
     receiver_scene.Reset();
     beam_set.beams.clear();
     beam_set.grids.clear();
-    tile_cache.clear();
+    DropTileCache();
     tile_order.clear();
     beam_owners.clear();
 }

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 #include <string>
+
+#include "math/number_text.h"
 
 namespace cinema {
 
@@ -18,10 +19,9 @@ constexpr Float kCornerRadius = 6.0;
 constexpr Int32 kPanelTransparency = -60;
 constexpr Int32 kTextInset = 6;
 
-std::string Printf(const char* format, double value) {
-    std::array<char, 64> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), format, value);
-    return buffer.data();
+// Figures are written in the C locale, whatever the process's.
+std::string Fixed(double value, int decimals, const char* unit) {
+    return common_ketra::FormatFixed(value, decimals) + unit;
 }
 
 }  // namespace
@@ -34,10 +34,8 @@ std::vector<String> LuxHudLines(const std::vector<LuxContribution>& contribution
         return lines;
     }
     if (show_lux && contributions.size() >= 2) {
-        std::array<char, 96> buffer{};
-        std::snprintf(buffer.data(), buffer.size(), "Total: %.1f lux (%d projectors)", total,
-                      static_cast<int>(contributions.size()));
-        lines.emplace_back(buffer.data());
+        lines.emplace_back("Total: " + Fixed(total, 1, " lux (") + std::to_string(contributions.size()) +
+                           " projectors)");
     }
     for (const LuxContribution& c : contributions) {
         std::string line;
@@ -45,9 +43,9 @@ std::vector<String> LuxHudLines(const std::vector<LuxContribution>& contribution
             if (!line.empty()) line += " | ";
             line += part;
         };
-        if (show_lux) add(Printf("%.1f lux", c.lux));
-        if (show_distance) add(Printf("%.2f m", c.distance / 100.0));
-        if (show_pixel_size && c.pixel_size > 0.0) add(Printf("%.2f mm/px", c.pixel_size));
+        if (show_lux) add(Fixed(c.lux, 1, " lux"));
+        if (show_distance) add(Fixed(c.distance / 100.0, 2, " m"));
+        if (show_pixel_size && c.pixel_size > 0.0) add(Fixed(c.pixel_size, 2, " mm/px"));
         if (!line.empty()) lines.emplace_back(line);
     }
     return lines;

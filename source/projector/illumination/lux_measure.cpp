@@ -60,6 +60,15 @@ void LuxSceneMeasure::MeasureAt(BaseDocument* document, const Vector& point, boo
         columns.push_back(bc ? bc->GetInt32(kProjectorMatrixH) : 0);
     }
 
+    std::shared_ptr<SharedOcclusionCache> shared;
+    std::unique_lock<std::mutex> shared_lock;
+    OcclusionCache* occlusion = this;
+    if (occlusion_check && share_document_occlusion) {
+        shared = DocumentOcclusionCache(document);
+        shared_lock = std::unique_lock<std::mutex>(shared->lock);
+        shared->cache.Bind(document);
+        occlusion = &shared->cache;
+    }
     common_ketra::LightBlockingTest blocked;
     if (occlusion_check) {
         blocked = [&](int64_t index, const common_ketra::ProjectorLightSource& light,
@@ -68,14 +77,15 @@ void LuxSceneMeasure::MeasureAt(BaseDocument* document, const Vector& point, boo
                 OcclusionSegment(FromKetraPoint(light.frame.Translation()), FromKetraPoint(p));
             if (!segment.valid) return false;
             OcclusionHit hit;
-            CastRay(document->GetFirstObject(), false, true, excluded,
-                    owners[static_cast<std::size_t>(index)], false, AsHostVector(segment.origin),
-                    AsHostVector(segment.direction), hit);
+            occlusion->CastRay(document->GetFirstObject(), false, true, excluded,
+                               owners[static_cast<std::size_t>(index)], false, AsHostVector(segment.origin),
+                               AsHostVector(segment.direction), hit);
             return hit.valid && segment.Reaches(hit.distance);
         };
     }
     const common_ketra::Vector3D at = ToKetraPoint(point);
     const common_ketra::IlluminanceSum sum = common_ketra::SumIlluminanceAtPoint(lights, at, blocked);
+    shared_lock = {};
 
     std::vector<LuxContribution> measured;
     measured.reserve(sum.contributions.size());

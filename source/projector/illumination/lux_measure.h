@@ -35,7 +35,8 @@ public:
     ~LuxSceneMeasure();
 
     // Measures at the host world point; `excluded` (may be null) never occludes. A null document changes
-    // nothing. A result equal to the stored one leaves the HUD clean.
+    // nothing. A result equal to the stored one leaves the HUD clean. With `share_document_occlusion` the
+    // rays are cast through the document's shared cache (DocumentOcclusionCache) instead of this one.
     void MeasureAt(BaseDocument* document, const Vector& point, bool occlusion_check,
                    const BaseObject* excluded);
     void Reset();
@@ -59,6 +60,8 @@ public:
     bool show_distance = true;
     bool show_pixel_size = false;
     bool hud_valid = false;
+    // Set by owners of which a document holds many (the "Sonde" probes), so that they share colliders.
+    bool share_document_occlusion = false;
 
 private:
     // Builds the lines and the panel size; false (nothing stored) when the text measurer fails.

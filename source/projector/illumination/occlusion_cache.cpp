@@ -1,9 +1,11 @@
 #include "projector/illumination/occlusion_cache.h"
 
+#include <map>
 #include <vector>
 
 #include "host/polygon_object.h"
 #include "host_frames.h"
+#include "util/fnv_hash.h"
 
 namespace cinema {
 
@@ -60,6 +62,7 @@ OcclusionCache::~OcclusionCache() = default;
 
 void OcclusionCache::Flush() {
     colliders_.clear();
+    objects_.clear();
 }
 
 void OcclusionCache::Reset() {
@@ -73,12 +76,36 @@ void OcclusionCache::Bind(BaseDocument* document) {
     document_ = document;
 }
 
+GeRayCollider* OcclusionCache::ColliderOf(PolygonObject* object) {
+    if (colliders_.size() > kMaxOcclusionColliders || objects_.size() > kMaxOcclusionObjects) Flush();
+    const UInt32 dirty = object->GetDirty(DirtyFlags::Data);
+    const auto [known, added] = objects_.try_emplace(object->GetGUID());
+    ObjectGeometry& geometry = known->second;
+    if (added || geometry.data_dirty != dirty) {
+        const Int32 points = object->GetPointCount();
+        const Int32 polygons = object->GetPolygonCount();
+        const auto* point_bytes = reinterpret_cast<const std::uint8_t*>(object->GetPointR());
+        const auto* polygon_bytes = reinterpret_cast<const std::uint8_t*>(object->GetPolygonR());
+        common_ketra::FnvHash hash;
+        if (point_bytes) hash.MixBytes(point_bytes, point_bytes + sizeof(Vector) * points);
+        if (polygon_bytes) hash.MixBytes(polygon_bytes, polygon_bytes + sizeof(CPolygon) * polygons);
+        geometry = {dirty, {hash.Value(), points, polygons}};
+    }
+    ColliderPtr& collider = colliders_[geometry.key];
+    if (!collider) collider.reset(GeRayCollider::Alloc());
+    if (!collider) return nullptr;
+    if (!collider->IsBuilt() &&
+        !collider->InitMesh({object->GetPointR(), static_cast<std::size_t>(geometry.key.points)},
+                            {object->GetPolygonR(), static_cast<std::size_t>(geometry.key.polygons)})) {
+        return nullptr;
+    }
+    return collider.get();
+}
+
 void OcclusionCache::TestObject(PolygonObject* object, bool slide_mode, bool inside_emitter,
                                 const Vector& origin, const Vector& direction, OcclusionHit& hit) {
-    if (colliders_.size() > kMaxOcclusionColliders) Flush();
-    ColliderPtr& collider = colliders_[object->GetGUID()];
-    if (!collider) collider.reset(GeRayCollider::Alloc());
-    if (!collider || !collider->Init(object, false)) return;
+    GeRayCollider* collider = ColliderOf(object);
+    if (!collider) return;
 
     const Matrix mg = object->GetMg();
     const Matrix inverse = Invert(mg);
@@ -140,6 +167,27 @@ bool OcclusionCache::SegmentBlocked(BaseDocument* document, const Vector& from, 
     CastRay(document->GetFirstObject(), false, true, excluded, emitter, false, AsHostVector(segment.origin),
             AsHostVector(segment.direction), hit);
     return hit.valid && segment.Reaches(hit.distance);
+}
+
+std::shared_ptr<SharedOcclusionCache> DocumentOcclusionCache(BaseDocument* document) {
+    if (!document) return nullptr;
+    static std::mutex lock;
+    static std::map<UInt64, std::shared_ptr<SharedOcclusionCache>> caches;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        AddDocumentFreedHook([](UInt64 serial) {
+            std::shared_ptr<SharedOcclusionCache> dropped;
+            std::lock_guard<std::mutex> guard(lock);
+            if (const auto it = caches.find(serial); it != caches.end()) {
+                dropped = std::move(it->second);
+                caches.erase(it);
+            }
+        });
+    });
+    std::lock_guard<std::mutex> guard(lock);
+    std::shared_ptr<SharedOcclusionCache>& shared = caches[document->GetNodeSerial()];
+    if (!shared) shared = std::make_shared<SharedOcclusionCache>();
+    return shared;
 }
 
 OcclusionHit OcclusionCache::PickSurface(BaseDocument* document, BaseDraw* view, Float x, Float y) {

@@ -1,11 +1,15 @@
 // Occlusion against the polygon objects of one document: whether the segment between a lens and a surface
-// point is blocked, and which surface lies under a screen point. One ray collider per polygon object met,
-// kept between calls (the host rebuilds it only when its object changed). Host world coordinates,
-// centimetres. One caller at a time; nothing here raises.
+// point is blocked, and which surface lies under a screen point. Ray colliders are kept between calls, keyed
+// by what they hold: objects with the same points and polygons in their own frame (a grid of probes, copies
+// of one seat) share one collider, since every ray is taken into the object's frame. An object's geometry
+// is hashed again only when its data changed. Host world coordinates, centimetres. One caller at a time;
+// nothing here raises. DocumentOcclusionCache hands out one cache per document, behind its lock, for the
+// measures that many objects of one document make (the "Sonde" probes).
 #pragma once
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +32,8 @@ struct OcclusionHit {
 
 // Above this many colliders the next object tested flushes the map first.
 inline constexpr std::size_t kMaxOcclusionColliders = 512;
+// Above this many objects whose geometry key is remembered the next object tested flushes the map first.
+inline constexpr std::size_t kMaxOcclusionObjects = 65536;
 // Ray length of every intersection query.
 inline constexpr Float kOcclusionRayLength = 1e20;
 // Shortest segment that can be blocked.
@@ -62,7 +68,9 @@ public:
     // Binds the document; another document than the bound one flushes first.
     void Bind(BaseDocument* document);
     BaseDocument* GetDocument() const { return document_; }
+    // Colliders held (one per distinct geometry) and objects whose geometry key is known.
     std::size_t ColliderCount() const { return colliders_.size(); }
+    std::size_t ObjectCount() const { return objects_.size(); }
 
     // Walks the sibling chain from `first` and everything below it, and records in `hit` the nearest
     // accepted intersection of the ray with their polygon objects. In slide mode the emitter's geometry
@@ -86,14 +94,41 @@ private:
         void operator()(GeRayCollider* collider) const;
     };
     using ColliderPtr = std::unique_ptr<GeRayCollider, ColliderFree>;
+    // What a collider holds: a hash of the points and polygons with their counts.
+    struct GeometryKey {
+        UInt64 hash = 0;
+        Int32 points = 0;
+        Int32 polygons = 0;
+        bool operator==(const GeometryKey&) const = default;
+    };
+    struct GeometryKeyHash {
+        std::size_t operator()(const GeometryKey& key) const { return static_cast<std::size_t>(key.hash); }
+    };
+    // An object's geometry key as of its data dirty count.
+    struct ObjectGeometry {
+        UInt32 data_dirty = 0;
+        GeometryKey key;
+    };
 
+    // The collider of the object's geometry, built on first use; null when it cannot be made or built.
+    GeRayCollider* ColliderOf(PolygonObject* object);
     void TestObject(PolygonObject* object, bool slide_mode, bool inside_emitter, const Vector& origin,
                     const Vector& direction, OcclusionHit& hit);
 
     BaseDocument* document_ = nullptr;
-    // By object identity (its GUID): a freed object and a new one at the same address never share one.
-    std::unordered_map<UInt64, ColliderPtr> colliders_;
+    // By object identity (its GUID): a freed object and a new one at the same address never share a key.
+    std::unordered_map<UInt64, ObjectGeometry> objects_;
+    std::unordered_map<GeometryKey, ColliderPtr, GeometryKeyHash> colliders_;
     std::vector<GeRayColResult> hits_;  // scratch of TestObject
 };
+
+// One document's shared occlusion cache; hold `lock` for every use of `cache`.
+struct SharedOcclusionCache {
+    std::mutex lock;
+    OcclusionCache cache;
+};
+// The document's shared cache, made on first use and dropped when the document is freed; null for no
+// document.
+std::shared_ptr<SharedOcclusionCache> DocumentOcclusionCache(BaseDocument* document);
 
 }  // namespace cinema

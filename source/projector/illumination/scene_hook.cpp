@@ -5,6 +5,7 @@
 #include <new>
 #include <thread>
 
+#include "database_access.h"
 #include "db/database_cache.h"
 #include "host/events.h"
 #include "host/jobs.h"
@@ -15,6 +16,7 @@
 #include "projector/illumination/luma_overlay_draw.h"
 #include "projector/illumination/scene_sync.h"
 #include "projector/object/lookups.h"
+#include "projector/object/luma_overlay_query.h"
 #include "projector/object/plugin_materials.h"
 #include "projector/object/slides.h"
 #include "projector/record/projector_functions.h"
@@ -237,14 +239,26 @@ void ProjectorSceneHook::ApplyMaterialChanges(BaseDocument* document) {
     };
     if (prefs_hash() != material_prefs_hash_) {
         ApplyPreferencesToPluginMaterials(document);
+        ++preference_applications_;
         material_prefs_hash_ = prefs_hash();
     }
     UInt64 catalogue = 0;
     if (const auto database = common_ketra::ProjectorDatabaseCache::Instance().Acquire())
         catalogue = Address(database.get());
     const auto purge_hash = [&] { return SceneHashMix(SceneHashMix(d, SceneChanges(*document)), catalogue); };
-    if (purge_hash() != material_purge_hash_)
+    if (purge_hash() != material_purge_hash_) {
+        ++material_purges_;
         material_purge_hash_ = PurgeUnusedProjectorMaterials(document) ? purge_hash() : 0;
+    }
+}
+
+bool ProjectorSceneHook::InitSceneHook(BaseSceneHook*, BaseDocument*, BaseThread*) {
+    BeginCatalogueCheckPass();
+    return true;
+}
+
+void ProjectorSceneHook::FreeSceneHook(BaseSceneHook*, BaseDocument*) {
+    EndCatalogueCheckPass();
 }
 
 bool ProjectorSceneHook::AddToExecution(BaseSceneHook* node, PriorityList* list) {
@@ -292,6 +306,8 @@ bool ProjectorSceneHook::Draw(BaseSceneHook*, BaseDocument* document, BaseDraw* 
 }
 
 bool RegisterProjectorSceneHook() {
+    // The projectors' drawing leaves the cells of the hook's overlay uncovered.
+    SetLumaOverlayQuery(&LumaOverlayActive);
     return RegisterSceneHookPlugin(kProjectorSceneHookId, "Projector Interaction", 0,
                                    &ProjectorSceneHook::Alloc, kProjectorSceneHookPriority,
                                    kProjectorSceneHookDiskLevel);

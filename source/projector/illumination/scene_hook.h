@@ -56,6 +56,9 @@ public:
     ProjectorSceneHook();
     ~ProjectorSceneHook() override;
 
+    // Around every evaluation of its document: the catalogue file is checked once per evaluation.
+    bool InitSceneHook(BaseSceneHook* node, BaseDocument* doc, BaseThread* bt) override;
+    void FreeSceneHook(BaseSceneHook* node, BaseDocument* doc) override;
     // The evaluation of the active document (anything else is left alone); never raises.
     void ExecuteHook(BaseDocument* document);
     // Asks for one pass at the expression priority (3000), which runs ExecuteHook.
@@ -88,6 +91,9 @@ public:
     Int32 LastCameraMapping() const { return last_camera_mapping_; }
     std::size_t DataDirtyEntries() const { return data_dirty_by_key_.size(); }
     std::size_t NameEntries() const { return name_by_key_.size(); }
+    // The material work the hook's evaluations did: preferences written into the materials, purges run.
+    Int64 PreferenceApplications() const { return preference_applications_; }
+    Int64 MaterialPurges() const { return material_purges_; }
     // The luma map overlay of the document's active view; null before its first draw.
     const LumaMapOverlay* LumaOverlay() const { return luma_overlay_.get(); }
     const LensShiftClickMemory& ClickMemory() const { return click_memory_; }
@@ -128,6 +134,8 @@ private:
     std::atomic<UInt64> projector_list_hash_{0};
     UInt64 material_prefs_hash_ = 0;
     UInt64 material_purge_hash_ = 0;
+    Int64 preference_applications_ = 0;
+    Int64 material_purges_ = 0;
     BaseDocument* mapping_off_document_ = nullptr;
     Int32 last_camera_mapping_ = -1;
 

@@ -49,10 +49,11 @@ bool DragOrResetLensShift(BaseDocument* document, BaseDraw* view, EditorWindow* 
                           LensShiftClickMemory& memory) {
     BaseObject* projector = FindLensShiftHandleProjector(document, view, event.x, event.y);
     if (!projector) return false;
+    const UInt64 identity = ObjectGuidHash(projector);
     const bool double_click = event.double_click || (event.qualifier & kQualifierDoubleClick) != 0 ||
-                              (projector == memory.lastClickedProjector &&
+                              (memory.lastClickedProjector != 0 && identity == memory.lastClickedProjector &&
                                WithinLensShiftDoubleClick(memory.lastClickTime, GeGetTimer()));
-    memory.lastClickedProjector = nullptr;
+    memory.lastClickedProjector = 0;
     if (double_click) {
         document->StartUndo();
         document->AddUndo(UNDOTYPE::CHANGE, projector);
@@ -64,7 +65,7 @@ bool DragOrResetLensShift(BaseDocument* document, BaseDraw* view, EditorWindow* 
     bool moved = false;
     if (!DragLensShift(document, view, window, msg, projector, &moved)) return false;
     if (!moved) {
-        memory.lastClickedProjector = projector;
+        memory.lastClickedProjector = identity;
         memory.lastClickTime = GeGetTimer();
     }
     return true;

@@ -19,10 +19,11 @@ inline constexpr double kLensShiftDoubleClickMs = 400.0;
 // A qualifier bit of the host's input events that marks a double click like the double-click flag.
 inline constexpr Int32 kQualifierDoubleClick = 0x8000;
 
-// The last click on a lens-shift handle that moved nothing. The projector is only compared with the one
-// under the next click, never dereferenced: it may have been deleted since.
+// The last click on a lens-shift handle that moved nothing. The projector is kept by its identity (the hash
+// of its marker, ObjectGuidHash; 0 for none), never by its address: it may have been deleted since, and
+// another projector made where it was.
 struct LensShiftClickMemory {
-    const BaseObject* lastClickedProjector = nullptr;
+    UInt64 lastClickedProjector = 0;
     double lastClickTime = 0.0;  // host milliseconds
 };
 

@@ -79,9 +79,11 @@ DRAWRESULT SondeObject::Draw(BaseObject* op, DRAWPASS pass, BaseDraw* view, Base
     return ObjectData::Draw(op, pass, view, help);
 }
 
-BaseObject* SondeObject::GetVirtualObjects(BaseObject* op, const HierarchyHelp*) {
+BaseObject* SondeObject::GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) {
     const BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
     if (!bc) return nullptr;
+    // Unchanged since its last build, the probe keeps its mesh.
+    if (!op->CheckCache(hh)) return op->GetCache();
     if (!bc->GetBool(kSondeBuildGeometry)) return BaseObject::Alloc(kNullObjectType);
 
     const common_ketra::MeshData mesh = common_ketra::BuildSondeGeometry(kSondeRadius);

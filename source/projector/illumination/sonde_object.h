@@ -32,6 +32,10 @@ public:
     DRAWRESULT Draw(BaseObject* op, DRAWPASS pass, BaseDraw* view, BaseDrawHelp* help) override;
     BaseObject* GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) override;
 
+    SondeObject() { measure.share_document_occlusion = true; }
+
+    // Casts its rays through the document's shared occlusion cache: a probe grid of hundreds shares one
+    // collider per distinct geometry.
     LuxSceneMeasure measure;
 };
 

@@ -112,7 +112,7 @@ void AddProjectionLights(BaseObject* op, BaseDocument* document, BaseObject* roo
         (flags & kBuildFlagsRenderMask) != 0 ? 1.0 : std::max(bc.GetFloat(kSlideBrightness, 1.0), 0.0);
     const ResolvedProjector* catalogue = record && record->from_database ? record : nullptr;
     const StackFrameInfo frame = ResolveStackFrame(&bc, catalogue);
-    const bool multi = frame.stacked && std::max(1, frame.units) * std::max(1, frame.units_cross) > 1;
+    const bool multi = frame.IsMultiUnit();
     const common_ketra::ProjectionGates plan =
         common_ketra::ProjectionGatePlan(multi, o.throw_ratio, bc.GetBool(kStackGatePerUnit, true));
     if (plan.whole_image) {

@@ -20,6 +20,7 @@
 #include "projector/optics/range_and_cover.h"
 #include "projector/record/catalogue_fill.h"
 #include "projector/record/projector_params.h"
+#include "projector/record/stack.h"
 #include "projector/record/stack_frame.h"
 
 namespace cinema {
@@ -152,6 +153,7 @@ void NormalizeProjectorParameters(BaseObject* object, const ResolvedProjector* r
     if (!bc) return;
     MigrateLegacyShiftLimits(bc);
     if (bc->GetInt32(kProjectorKind) != kCatalogueProjector) {
+        HoldStackCountsOnObject(bc, nullptr);
         NormalizeCustomThrowRangeOnObject(bc);
         ClampCustomCasingOnObject(*bc);
         HoldCustomShiftOnObject(*bc);
@@ -159,6 +161,7 @@ void NormalizeProjectorParameters(BaseObject* object, const ResolvedProjector* r
     }
     ResolvedProjector local;
     const ResolvedProjector* resolved = CatalogueRecordInUse(bc, record, local);
+    HoldStackCountsOnObject(bc, resolved);
     if (resolved && resolved->relation_found) ClampCatalogueOptics(*bc, *resolved);
     local.Release();
 }

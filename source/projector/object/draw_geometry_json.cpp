@@ -63,7 +63,7 @@ nlohmann::json ProjectorGenerator::WriteDrawGeometryJson(BaseObject* object, con
 
     nlohmann::json apexes = nlohmann::json::array();
     const StackFrameInfo stack = ResolveStackFrame(container, record);
-    if (stack.stacked && std::max(stack.units, 1) * std::max(stack.units_cross, 1) >= 2) {
+    if (stack.IsMultiUnit()) {
         const bool fits = bc.Contains(kProjectorRigFits) ? bc.GetBool(kProjectorRigFits) : true;
         std::vector<StackUnitPlacement> placements;
         ListStackUnitPlacements(container, record, stack, sw, fits, placements);

@@ -21,6 +21,7 @@
 #include "projector/object/emission.h"
 #include "projector/object/lens_collision.h"
 #include "projector/object/lookups.h"
+#include "projector/object/luma_overlay_query.h"
 #include "projector/object/projector_generator.h"
 #include "projector/object/screen_drawing.h"
 #include "projector/object/viewport_icons.h"
@@ -128,7 +129,7 @@ DRAWRESULT ProjectorGenerator::Draw(BaseObject* op, DRAWPASS pass, BaseDraw* vie
 void ProjectorGenerator::DrawObjectPass(BaseObject* op, BaseDraw* view, BaseDrawHelp* help, BaseContainer& bc,
                                         const ResolvedProjector* record) {
     const bool lit = IsProjectorLit(op);
-    const bool luma = false;  // the luma overlay does not draw yet
+    const bool luma = LumaOverlayShown(help->GetDocument(), view);
     const DrawImage image = ReadDrawImage(bc, record);
     const Matrix global = GetObjectGlobalMatrix(op);
     Matrix frame = global * beam_frame;
@@ -185,8 +186,7 @@ void ProjectorGenerator::DrawObjectPass(BaseObject* op, BaseDraw* view, BaseDraw
             std::vector<ConeOutline> outlines;
             const ResolvedProjector* rig_record = record && record->from_database ? record : nullptr;
             const StackFrameInfo stack = ResolveStackFrame(&bc, rig_record);
-            if (stack.stacked && std::max(stack.units, 1) * std::max(stack.units_cross, 1) >= 2 &&
-                bc.GetBool(kStackUnitCones)) {
+            if (stack.IsMultiUnit() && bc.GetBool(kStackUnitCones)) {
                 const bool skip_fit = !bc.Contains(kProjectorRigFits) || bc.GetBool(kProjectorRigFits);
                 std::vector<StackUnitPlacement> placements;
                 ListStackUnitPlacements(&bc, rig_record, stack, image.width, skip_fit, placements);

@@ -7,6 +7,7 @@
 #include "host/input_events.h"
 #include "host/jobs.h"
 #include "host/node_data.h"
+#include "host/output.h"
 #include "math/calc_input_rules.h"
 #include "preferences.h"
 #include "projector/object/config_dialog.h"
@@ -17,6 +18,7 @@
 #include "projector/object/preset_files.h"
 #include "projector/object/projector_generator.h"
 #include "projector/object/settle.h"
+#include "projector/record/stack.h"
 #include "projector/optics/optics_update.h"
 #include "projector/record/projector_params.h"
 
@@ -158,6 +160,14 @@ bool ProjectorGenerator::Message(GeListNode* node, Int32 type, void* data) {
                 return true;
             EnsureProjectorProtectionTag(object);
             MigrateLegacyShiftLimits(bc);
+            if (HoldStackCountsOnObject(bc, GetCachedModelRecord(bc))) {
+                object->SetDirty(DirtyFlags::Description);
+                std::string text = "Projector ";
+                text += maxon::QuotedPrintable(object->GetName().Utf8());
+                text += ": ";
+                text += StackCountsHeldMessage(*bc, GetCachedModelRecord(bc)).Utf8();
+                PostDeferredMessage(String(text));
+            }
             if (info->type == MSG_DOCUMENTINFO_TYPE_MERGE && (!info->node || info->node == object)) {
                 SyncSlide(object, info->doc);
                 object->SetDirty(DirtyFlags::Data);

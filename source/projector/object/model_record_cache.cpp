@@ -1,9 +1,7 @@
 // The projector's cached catalogue record and its lens-shift zone.
 #include <filesystem>
-#include <utility>
 
 #include "database_access.h"
-#include "db/database_files.h"
 #include "math/image_circle.h"
 #include "projector/object/projector_generator.h"
 #include "projector/record/catalogue_fill.h"
@@ -54,31 +52,29 @@ const ResolvedProjector* ProjectorGenerator::GetCachedModelRecord(const BaseCont
     const Int32 frame = EffectiveFrameChoice(container);
     const Int32 accessory = container->GetInt32(kHandAccessory);
 
-    // The write time is read before the catalogue is acquired, so that a record filled from it is never
-    // older than the time it is stamped with; one acquisition serves the check and the fill.
-    std::filesystem::path file = ProjectorDatabasePath();
-    Int64 file_time = 0;
-    bool time_known = !file.empty() && common_ketra::ReadFileWriteTime(file, file_time);
+    // One acquisition serves the check and the fill; the file and its write time are the cache's, as it
+    // found them (once per evaluation pass), so the file itself is not looked at here.
     const auto database = AcquireProjectorDatabase();
     if (!database) {
         model_record_valid = false;
         return nullptr;
     }
-    if (std::filesystem::path current = ProjectorDatabasePath(); current != file) {
-        file = std::move(current);
-        time_known = !file.empty() && common_ketra::ReadFileWriteTime(file, file_time);
-    }
+    Int64 file_time = 0;
+    const bool same_file = ProjectorDatabaseFileIs(model_record_file, file_time);
+    const bool holds =
+        same_file && model_record_valid && model_record_stale == 0 && model == model_record_model &&
+        lens == model_record_lens && SameColour(colour, model_record_colour) && frame == model_record_frame &&
+        accessory == model_record_accessory && (file_time == 0 || file_time == model_record_file_time);
+    if (holds) return &model_record;
+    // The time the cache stamped the acquired catalogue with; when the cache moved on to another since, the
+    // record filled from the acquired one is filled again next time.
+    std::filesystem::path file;
+    const bool of_acquired = ProjectorDatabaseFile(file, file_time, database.get());
     if (file.empty()) {
         model_record_valid = false;
         return nullptr;
     }
-
-    const bool holds = model_record_valid && model_record_stale == 0 && model == model_record_model &&
-                       lens == model_record_lens && file == model_record_file &&
-                       SameColour(colour, model_record_colour) && frame == model_record_frame &&
-                       accessory == model_record_accessory &&
-                       (!time_known || file_time == model_record_file_time);
-    if (holds) return &model_record;
+    const bool time_known = file_time != 0;
 
     const Int32 previous_model = model_record_model;
     ResolvedProjector fresh;
@@ -86,7 +82,7 @@ const ResolvedProjector* ProjectorGenerator::GetCachedModelRecord(const BaseCont
     if (model > 0) FillResolvedProjectorFromDatabase(container, fresh, database.get());
     model_record = fresh;
     model_record_valid = true;
-    model_record_stale = 0;
+    model_record_stale = of_acquired ? 0 : 1;
     model_record_model = model;
     model_record_lens = lens;
     model_record_file = file;

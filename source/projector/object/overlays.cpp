@@ -99,7 +99,7 @@ void ProjectorGenerator::DrawShiftZoneOutlines(BaseDraw* view, const ShiftPadLay
         const ResolvedProjector* record = GetCachedModelRecord(bc);
         const StackFrameInfo frame =
             ResolveStackFrame(bc, record && record->from_database ? record : nullptr);
-        if (frame.stacked && std::max(frame.units, 1) * std::max(frame.units_cross, 1) >= 2) {
+        if (frame.IsMultiUnit()) {
             frame.Grid().UnitOffsets(std::max(bc->GetFloat(kProjectorScreenWidth), 0.001), offsets);
         }
     }

@@ -15,6 +15,7 @@
 #include "projector/optics/optics_update.h"
 #include "projector/optics/range_and_cover.h"
 #include "projector/record/projector_params.h"
+#include "projector/record/stack.h"
 
 namespace cinema {
 
@@ -170,6 +171,10 @@ void ProjectorGenerator::OnParameterSet(BaseObject* object, Int32 id) {
                 refill();
             }
         }
+    }
+    if (HoldStackCountsOnObject(bc, record, id)) {
+        object->SetDirty(DirtyFlags::Description);
+        PostDeferredMessage(StackCountsHeldMessage(*bc, record));
     }
     if (AnyOf(id, {kStackUnits, kStackEnabled, kStackUnitsCross}))
         CheckStackRequest(this, object, id, record);

@@ -91,6 +91,31 @@ void AddCatalogueProjectorNames(BaseObject* object, const BaseContainer& bc,
     }
 }
 
+// The lens materials a custom projector's casing wears: the lens body and the unlit glass ("LensBody",
+// "LensOff"), and the lit glass ("LensOn") that its lens-on material copies.
+struct CustomLensMaterials {
+    Int32 body = 0;
+    Int32 glass = 0;
+    Int32 lit_glass = 0;
+};
+CustomLensMaterials FindCustomLensMaterials(const common_ketra::ProjectorDatabase& database) {
+    const std::uint64_t unlit = common_ketra::FindLensMaterialIds(database, false);
+    const std::uint64_t lit = common_ketra::FindLensMaterialIds(database, true);
+    return {common_ketra::LensBodyIdOf(unlit), common_ketra::LensGlassIdOf(unlit),
+            common_ketra::LensGlassIdOf(lit)};
+}
+
+void AddCustomProjectorNames(const BaseContainer& bc, const common_ketra::ProjectorDatabase* database,
+                             std::vector<String>& names) {
+    const CasingMaterialSpec box = ReadBodyBox(bc);
+    names.push_back(CustomCasingMaterialName(box, box.colour));
+    if (!database) return;
+    const CustomLensMaterials lens = FindCustomLensMaterials(*database);
+    AddPbrName(*database, lens.body, kWhite, names);
+    AddPbrName(*database, lens.glass, kWhite, names);
+    AddPbrName(*database, lens.lit_glass, kWhite, names);
+}
+
 bool NameIn(const String& name, const std::vector<String>& names) {
     for (const String& used : names) {
         if (used == name) return true;
@@ -164,12 +189,10 @@ void ProjectorGenerator::SyncProjectorMaterials(BaseObject* object, BaseDocument
         CustomCasingMaterial(document, cached, cached.colour);
         if (!CasingMaterialNameUnchanged(cached, ReadCustomCasing(*bc))) ScheduleCasingSettle(object);
         if (const auto database = AcquireProjectorDatabase()) {
-            const std::uint64_t unlit = common_ketra::FindLensMaterialIds(*database, false);
-            const std::uint64_t lit = common_ketra::FindLensMaterialIds(*database, true);
-            ProjectorMaterialForPbr(document, common_ketra::LensBodyIdOf(unlit), false, kWhite);
-            ProjectorMaterialForPbr(document, common_ketra::LensGlassIdOf(unlit), false, kWhite);
-            if (common_ketra::LensGlassIdOf(lit) != common_ketra::LensGlassIdOf(unlit))
-                LensOnMaterial(object, document, common_ketra::LensGlassIdOf(lit));
+            const CustomLensMaterials lens = FindCustomLensMaterials(*database);
+            ProjectorMaterialForPbr(document, lens.body, false, kWhite);
+            ProjectorMaterialForPbr(document, lens.glass, false, kWhite);
+            if (lens.lit_glass != lens.glass) LensOnMaterial(object, document, lens.lit_glass);
         }
         if (RefitCustomFrameToBody(bc)) object->SetDirty(DirtyFlags::Data | DirtyFlags::Description);
     }
@@ -189,8 +212,7 @@ void CollectUsedMaterialNames(BaseObject* first, const common_ketra::ProjectorDa
             if (BuilderCasingMaterialName(op, &name)) names.push_back(name);
         } else if (op->GetType() == kProjectorObjectId && bc) {
             if (bc->GetInt32(kProjectorKind) != kCatalogueProjector) {
-                const CasingMaterialSpec box = ReadBodyBox(*bc);
-                names.push_back(CustomCasingMaterialName(box, box.colour));
+                AddCustomProjectorNames(*bc, database, names);
             } else if (database) {
                 AddCatalogueProjectorNames(op, *bc, *database, names);
             }
@@ -238,19 +260,16 @@ bool PurgeUnusedProjectorMaterials(BaseDocument* document) {
     if (candidates.empty()) return true;
     std::set<const BaseMaterial*> tagged;
     CollectTaggedMaterials(document->GetFirstObject(), tagged);
+    // No undo step: what the purge removes, a projector that needs it makes again.
     bool all_gone = true;
-    bool undo_open = false;
     for (BaseMaterial* material : candidates) {
         if (tagged.count(material)) {
             all_gone = false;
             continue;
         }
-        if (!undo_open) undo_open = document->StartUndo();
-        document->AddUndo(UNDOTYPE::DELETEOBJ, material);
         material->Remove();
         BaseMaterial::Free(material);
     }
-    if (undo_open) document->EndUndo();
     return all_gone;
 }
 

@@ -18,16 +18,17 @@ namespace cinema {
 void ApplyPreferencesToPluginMaterials(BaseDocument* document);
 
 // Names of the materials some object of a hierarchy needs, depth first, each object before its children:
-// a "Projector Builder"'s casing, a custom projector's casing, and with a catalogue a catalogue projector's
-// body, lens, zones, frame, accessories and resolved slots.
+// a "Projector Builder"'s casing, a custom projector's casing (with a catalogue also its lens body and
+// glasses), and with a catalogue a catalogue projector's body, lens, zones, frame, accessories and resolved
+// slots: every material the material pass makes and the built objects wear.
 void CollectUsedMaterialNames(BaseObject* first, const common_ketra::ProjectorDatabase* database,
                               std::vector<String>& names);
 // The materials texture tags use, depth first (tags, children, the deform cache, the cache, then the next
 // sibling).
 void CollectTaggedMaterials(BaseObject* first, std::set<const BaseMaterial*>& materials);
-// Deletes, as one undo step, the marked materials nothing needs (marker 1 or 2 with an unused name, marker 3
-// whose projector is gone) unless a texture tag uses them. True when no such material stayed; true and
-// nothing deleted without a catalogue; false off the main thread or without a document.
+// Deletes, without an undo step, the marked materials nothing needs (marker 1 or 2 with an unused name,
+// marker 3 whose projector is gone) unless a texture tag uses them. True when no such material stayed; true
+// and nothing deleted without a catalogue; false off the main thread or without a document.
 bool PurgeUnusedProjectorMaterials(BaseDocument* document);
 
 }  // namespace cinema

@@ -63,7 +63,7 @@ bool CaptureProjectorForReport(const BaseObject* object, ReportRigCapture& resul
     const common_ketra::StackGrid grid = frame.Grid();
     result.within_image_circle = bc->Contains(kProjectorRigFits) ? bc->GetBool(kProjectorRigFits)
                                                                  : grid.UnitsWithinImageCircle(sw, outline);
-    result.stacked = frame.stacked && std::max(frame.units, 1) * std::max(frame.units_cross, 1) >= 2;
+    result.stacked = frame.IsMultiUnit();
     result.units = frame.units;
     result.units_cross = frame.units_cross;
     result.pitch = frame.pitch;

@@ -16,10 +16,6 @@ constexpr Vector kBackground{0.05, 0.05, 0.07};
 constexpr Vector kWhite{1.0, 1.0, 1.0};
 constexpr Vector kFacing{0.0, 0.0, 1.0};
 
-Vector FromLibrary(const common_ketra::Vector3D& p) {
-    return {p.x, p.y, p.z};
-}
-
 common_ketra::Vector3D MirroredToLibrary(const Vector& p) {
     return {-p.x, p.y, p.z};
 }

@@ -17,10 +17,6 @@ namespace {
 constexpr Float kSameOriginSquared = 1e-10;
 constexpr Float kNoMoveSquared = 1e-12;
 
-const ResolvedProjector* CatalogueRecord(const ResolvedProjector* record) {
-    return record && record->from_database ? record : nullptr;
-}
-
 }  // namespace
 
 bool ProjectorGenerator::KeepStackOrigin(BaseObject* object) {

@@ -184,9 +184,15 @@ void InfoTab(BaseContainer& container, const common_ketra::ProjectorDatabase* da
         set(6050, d.lens_ref);
         set(6051, d.lens_display_name);
         set(6052, d.lens_type);
-        set(6053, d.min_f_value > 0.0 || d.max_f_value > 0.0
-                      ? "F" + Fixed(d.min_f_value, 1) + " - F" + Fixed(d.max_f_value, 1)
-                      : std::string());
+        // Appended piece by piece: a literal put before a temporary string trips a false -Wrestrict.
+        std::string f_values;
+        if (d.min_f_value > 0.0 || d.max_f_value > 0.0) {
+            f_values = "F";
+            f_values += Fixed(d.min_f_value, 1);
+            f_values += " - F";
+            f_values += Fixed(d.max_f_value, 1);
+        }
+        set(6053, f_values);
     } else {
         for (const Int32 id : {6050, 6051, 6052, 6053}) set(id, std::string());
     }

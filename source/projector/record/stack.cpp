@@ -1,6 +1,7 @@
 #include "projector/record/stack.h"
 
 #include <algorithm>
+#include <string>
 
 #include "math/rig_shift_solvers.h"
 #include "math/stack_grid.h"
@@ -99,6 +100,41 @@ String StackRefusalMessage(const char* title) {
     return String(title) + ": its lens shift cannot reach the image from where it would stand.\n\n" +
            "The projectors already in place and the image are left untouched. " +
            "Use a wider image, a lens with more shift, or fewer machines.";
+}
+
+const ResolvedProjector* CatalogueRecord(const ResolvedProjector* record) {
+    return record && record->from_database ? record : nullptr;
+}
+
+namespace {
+
+Int32 DatasheetStackMax(const BaseContainer& container, const ResolvedProjector* record) {
+    return ResolveStackFrame(&container, CatalogueRecord(record)).model_max;
+}
+
+}  // namespace
+
+bool HoldStackCountsOnObject(BaseContainer* container, const ResolvedProjector* record, Int32 kept) {
+    if (!container) return false;
+    const common_ketra::StackCounts asked{container->GetInt32(kStackUnits),
+                                          container->GetInt32(kStackUnitsCross)};
+    const common_ketra::StackCounts held =
+        common_ketra::HoldStackCounts(asked, DatasheetStackMax(*container, record), kept == kStackUnitsCross);
+    if (held == asked) return false;
+    container->SetInt32(kStackUnits, held.units);
+    container->SetInt32(kStackUnitsCross, held.units_cross);
+    return true;
+}
+
+String StackCountsHeldMessage(const BaseContainer& container, const ResolvedProjector* record) {
+    std::string text = "The stack was held to " + std::to_string(container.GetInt32(kStackUnits)) +
+                       " piled up x " + std::to_string(container.GetInt32(kStackUnitsCross)) +
+                       " side by side: a rig holds at most " +
+                       std::to_string(common_ketra::kMaxStackMachines) + " machines, " +
+                       std::to_string(common_ketra::kMaxStackCount) + " in either direction";
+    if (const Int32 datasheet = DatasheetStackMax(container, record); datasheet >= 1)
+        text += ", and the datasheet piles up at most " + std::to_string(datasheet) + " without a frame";
+    return String(text + ".");
 }
 
 }  // namespace cinema

@@ -48,4 +48,15 @@ Int32 RefusedStackCountOnObject(const BaseContainer* container, const ResolvedPr
 // The deferred message of a refused stacking request under the title.
 String StackRefusalMessage(const char* title);
 
+// The record when it holds a catalogue model, else null.
+const ResolvedProjector* CatalogueRecord(const ResolvedProjector* record);
+
+// Holds the counts 7001 and 7009 to what a rig may hold (common_ketra::HoldStackCounts, with the datasheet
+// maximum of the catalogue model when no frame decides): at load, after every parameter change and before
+// every build. `kept` is the count just set (7009 keeps the cross units and lowers the rows). Answers
+// whether a count changed.
+bool HoldStackCountsOnObject(BaseContainer* container, const ResolvedProjector* record, Int32 kept = 0);
+// Why the counts were held, for a deferred message.
+String StackCountsHeldMessage(const BaseContainer& container, const ResolvedProjector* record);
+
 }  // namespace cinema

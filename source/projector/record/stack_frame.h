@@ -35,11 +35,15 @@ struct StackFrameInfo {
                 cross_pitch * scale};
     }
 
+    // Stacking is on and the rig has two machines or more (StackGrid::UnitCount).
+    bool IsMultiUnit() const { return Grid().IsMultiUnit(); }
+
     bool operator==(const StackFrameInfo&) const = default;
 };
 
 // The stack of the object: the custom body and frame for a custom projector (the record is then ignored), the
-// record's datasheet, frame and body for a catalogue one. The initial values without a container.
+// record's datasheet, frame and body for a catalogue one; the counts as the container holds them (an object
+// holds its own with HoldStackCountsOnObject). The initial values without a container.
 StackFrameInfo ResolveStackFrame(const BaseContainer* container, const ResolvedProjector* record);
 
 // The catalogue record an object's rig is resolved with: for a catalogue projector (5000 = 0) its cached

@@ -41,7 +41,11 @@ std::string QueryTermText(const QueryTerm& term, const SearchField* field, const
     if (field->kind == SearchFieldKind::YesNo) return text + " = " + (yes ? "yes" : "no");
     const bool numeric = field->kind == SearchFieldKind::Number || field->kind == SearchFieldKind::Lens;
     if (!numeric || !condition.valid) return text + " = " + term.value;
-    const std::string unit = field->unit.empty() ? std::string() : " " + std::string(field->unit);
+    std::string unit;
+    if (!field->unit.empty()) {
+        unit = ' ';
+        unit += field->unit;
+    }
     if (condition.op == CompareOp::Between) {
         return text + " " + CompactNumberText(condition.a) + " - " + CompactNumberText(condition.b) + unit;
     }

@@ -1,0 +1,167 @@
+#include "scene_limits.h"
+
+#include <vector>
+
+#include "host/scene_file.h"
+#include "scene_json.h"
+
+namespace cinema::scene {
+
+namespace {
+
+// A member name shown in a path is cut to this many bytes.
+constexpr std::size_t kShownKeyBytes = 40;
+
+std::string Count(std::size_t n) {
+    return std::to_string(n);
+}
+
+// The reader's events, counted with the path of the element each one belongs to.
+class TextTally final : public nlohmann::json_sax<Json> {
+public:
+    // Empty when the text passed, else the refusal.
+    std::string failure;
+    std::string failure_path;
+    bool not_json = false;
+
+    bool null() override { return Value(); }
+    bool boolean(bool) override { return Value(); }
+    bool number_integer(number_integer_t) override { return Value(); }
+    bool number_unsigned(number_unsigned_t) override { return Value(); }
+    bool number_float(number_float_t, const string_t&) override { return Value(); }
+    bool string(string_t& text) override { return Value() && Text(text.size(), "a text"); }
+    bool binary(binary_t&) override { return Value(); }
+    bool start_object(std::size_t) override { return Open(false); }
+    bool end_object() override { return Close(); }
+    bool start_array(std::size_t) override { return Open(true); }
+    bool end_array() override { return Close(); }
+    bool key(string_t& name) override {
+        Frame& frame = frames_.back();
+        frame.key = name.size() > kShownKeyBytes ? name.substr(0, kShownKeyBytes) + "..." : name;
+        // Short names live inside the reader's own records; longer ones cost their bytes.
+        return Text(name.size(), "a member name", name.size() > 15 ? name.size() : 0);
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
+        not_json = true;
+        failure = error.what();
+        return false;
+    }
+
+private:
+    struct Frame {
+        bool array = false;
+        std::size_t next = 0;  // arrays: the index of the next item
+        std::string key;       // objects: the member being read
+    };
+
+    std::string Path() const {
+        std::string path;
+        for (const Frame& frame : frames_) {
+            path = frame.array ? Item(path, frame.next - 1) : Member(path, frame.key);
+        }
+        return path;
+    }
+
+    bool Fail(const std::string& text) {
+        failure_path = Path();
+        failure = text;
+        return false;
+    }
+
+    bool Value() {
+        if (!frames_.empty() && frames_.back().array) ++frames_.back().next;
+        if (++values_ > kMaxSceneValues)
+            return Fail("the scene holds more than " + Count(kMaxSceneValues) + " values");
+        return true;
+    }
+
+    bool Text(std::size_t bytes, const char* what, std::size_t counted) {
+        if (bytes > kMaxSceneTextBytes) {
+            return Fail(std::string(what) + " of " + Count(bytes) + " bytes (at most " +
+                        Count(kMaxSceneTextBytes) + ")");
+        }
+        text_bytes_ += counted;
+        if (text_bytes_ > kMaxSceneStringBytes)
+            return Fail("the scene's texts hold more than " + Count(kMaxSceneStringBytes) + " bytes");
+        return true;
+    }
+    bool Text(std::size_t bytes, const char* what) { return Text(bytes, what, bytes); }
+
+    bool Open(bool array) {
+        if (!Value()) return false;
+        frames_.push_back({array, 0, {}});
+        return true;
+    }
+
+    bool Close() {
+        frames_.pop_back();
+        return true;
+    }
+
+    std::vector<Frame> frames_;
+    std::size_t values_ = 0;
+    std::size_t text_bytes_ = 0;
+};
+
+thread_local SceneBudgetScope* g_budget = nullptr;
+
+}  // namespace
+
+void CheckSceneText(std::string_view text) {
+    TextTally tally;
+    const bool read = Json::sax_parse(text.begin(), text.end(), &tally);
+    if (tally.not_json) throw SceneError("", "not valid JSON: " + tally.failure);
+    if (!tally.failure.empty()) throw SceneError(tally.failure_path, tally.failure);
+    if (!read) throw SceneError("", "not valid JSON");
+}
+
+SceneBudgetScope::SceneBudgetScope() : outer_(g_budget) {
+    g_budget = this;
+}
+
+SceneBudgetScope::~SceneBudgetScope() {
+    g_budget = outer_;
+}
+
+std::size_t CountEntries(const BaseContainer& container) {
+    std::size_t n = container.Size();
+    for (std::size_t i = 0; i < container.Size(); ++i) {
+        if (const BaseContainer* sub = container.GetIndexData(i)->GetContainer()) n += CountEntries(*sub);
+    }
+    return n;
+}
+
+namespace {
+
+void CheckEntries(std::size_t entries, const std::string& path) {
+    if (entries > kMaxSceneEntries) {
+        throw SceneError(path, "the scene's nodes hold more than " + Count(kMaxSceneEntries) +
+                                   " entries (their defaults included)");
+    }
+}
+
+}  // namespace
+
+void CountSceneNode(const std::string& path, const BaseContainer* defaults) {
+    if (!g_budget) return;
+    if (++g_budget->nodes_ > kMaxSceneNodes)
+        throw SceneError(path, "the scene holds more than " + Count(kMaxSceneNodes) + " nodes");
+    if (defaults) CheckEntries(g_budget->entries_ += CountEntries(*defaults), path);
+}
+
+void CountSceneEntry(const std::string& path) {
+    if (g_budget) CheckEntries(++g_budget->entries_, path);
+}
+
+void CheckSceneTally(std::size_t nodes, std::size_t entries) {
+    if (nodes > kMaxSceneNodes) {
+        throw SceneError("", "the scene holds " + Count(nodes) + " nodes; a scene file holds at most " +
+                                 Count(kMaxSceneNodes));
+    }
+    if (entries > kMaxSceneEntries) {
+        throw SceneError("", "the scene's nodes hold " + Count(entries) + " entries; a scene file holds at most " +
+                                 Count(kMaxSceneEntries));
+    }
+}
+
+}  // namespace cinema::scene

@@ -1,0 +1,293 @@
+// The report editor: one immediate-mode editor painted whole into the report window's canvas. Every paint
+// draws the top bar and one of two views (the Edit view: the report as one sheet edited in place; the Pages
+// view: the printed A4 pages one under the other) from the model, and registers every clickable place as a
+// hit area for the input side. The editor holds non-owning pointers to the window's model and reaches the
+// window only through RbEditorHost. Main thread only.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "report/rb_canvas.h"
+#include "report/rb_flow.h"
+#include "report/rb_model.h"
+#include "report/rb_page_items.h"
+#include "report/rb_pagination.h"
+
+namespace cinema {
+
+class BaseBitmap;
+class BaseContainer;
+class RbRenderCache;
+
+// The 19 colours of the editor's theme; the dark values stand unless the host's background is light.
+struct RbPalette {
+    std::array<RbColour, 19> colours{};
+
+    // The dark values.
+    void InitDark();
+    // The dark values, or the light palette over the host's interface colours 1000 and 1003.
+    void InitFromHost();
+    const RbColour& operator[](std::size_t i) const { return colours[i]; }
+
+    bool operator==(const RbPalette&) const = default;
+};
+
+// The palette over a background A and a text colour B (0..1): dark while A's channels sum below 1.5.
+RbPalette RbPaletteFor(const RbColour& background, const RbColour& text);
+
+// The on-page greys that stand outside the theme: the hover outline and the placeholders of on-page
+// fields, and the fill of a field while it is edited. The sheet is kRbPageColour.
+inline constexpr RbColour kRbHoverGrey = kRbRuleGrey;
+inline constexpr RbColour kRbWhite{1.0, 1.0, 1.0};
+
+// The window's side of the editor.
+class RbEditorHost {
+public:
+    virtual ~RbEditorHost() = default;
+    // The report changed: that block (-1: no single block) needs new pictures, a layout and a save.
+    virtual void ReportChanged(Int32 block_id) = 0;
+    // Host actions 0 to 4: demo content, capture again, queue all frames, export, queue one block.
+    virtual void Action(Int32 kind, Int32 block_id) = 0;
+    virtual void FocusEditor() = 0;
+    // Shows a popup menu at the mouse; answers the chosen entry's id.
+    virtual Int32 ShowPopupMenu(const BaseContainer& menu) = 0;
+    // Tells the user why an input was refused.
+    virtual void ShowMessage(const std::string& text) = 0;
+};
+
+// The look of the next text field or text area; its painter takes it and resets it.
+struct RbFieldStyle {
+    bool active = false;
+    double size = 0.0;
+    Int32 style = 0;
+    double line_factor = 1.55;
+    RbColour colour;
+};
+
+// Field kinds: 1 title, 2 venue, 3 client, 4 dates, 5 version, 6 summary, 7 section title, 8 block text,
+// 9 block caption; 0 no field.
+enum RbFieldKind : Int32 {
+    kRbFieldNone = 0,
+    kRbFieldTitle = 1,
+    kRbFieldPlace = 2,
+    kRbFieldClient = 3,
+    kRbFieldDates = 4,
+    kRbFieldVersion = 5,
+    kRbFieldSummary = 6,
+    kRbFieldSectionTitle = 7,
+    kRbFieldBlockText = 8,
+    kRbFieldBlockCaption = 9,
+};
+
+struct RbFieldRef {
+    Int32 kind = kRbFieldNone;
+    Int32 section_id = 0;
+    Int32 block_id = 0;
+
+    bool operator==(const RbFieldRef&) const = default;
+};
+
+enum RbHitKind : Int32 {
+    kRbHitButton = 0,
+    kRbHitTextField = 1,
+    kRbHitDropdown = 2,
+    kRbHitCheckbox = 3,
+    kRbHitLayoutChoice = 4,
+    kRbHitEditScroll = 5,
+    kRbHitPagesScroll = 6,
+};
+
+// The editor's operations that its painters register.
+enum RbEditorOp : Int32 {
+    kRbOpNone = 0,
+    kRbOpDemo = 1,
+    kRbOpReload = 2,
+    kRbOpRenderAll = 3,
+    kRbOpExport = 4,
+    kRbOpSectionUp = 5,
+    kRbOpSectionDown = 6,
+    kRbOpSectionRemove = 7,
+    kRbOpBlockRemove = 8,
+    kRbOpAddText = 9,
+    kRbOpAddRender = 10,
+    kRbOpAddTable = 11,
+    kRbOpAddAllVps = 12,
+    kRbOpLayout = 14,
+    kRbOpModeEdit = 24,
+    kRbOpModePages = 25,
+    kRbOpSectionBreak = 26,
+    kRbOpBlockSelect = 27,
+    kRbOpBlockUp = 28,
+    kRbOpBlockDown = 29,
+    kRbOpHeaderAdd = 30,
+    kRbOpHeaderRemove = 31,
+    kRbOpAddSection = 32,  // arg 0 at the end, 1 at the top, 2 on a new page at the end, 3 at the top
+};
+
+struct RbHitArea {
+    double x = 0.0, y = 0.0, w = 0.0, h = 0.0;
+    double clip_left = 0.0, clip_top = 0.0, clip_right = 0.0, clip_bottom = 0.0;
+    Int32 kind = kRbHitButton;
+    Int32 op = kRbOpNone;
+    Int32 section_id = 0;
+    Int32 block_id = 0;
+    Int32 frame = 0;
+    Int32 arg = 0;
+    bool disabled = false;
+    RbFieldRef field;
+    bool multi_line = false;
+    std::string tip_title;
+    std::string tip_text;
+
+    // Inside the rectangle and inside the clip.
+    bool Contains(double px, double py) const;
+    bool operator==(const RbHitArea&) const = default;
+};
+
+// One wrapped line: bytes [begin, end) of the text.
+struct RbLineSpan {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+
+    bool operator==(const RbLineSpan&) const = default;
+};
+
+// A greedy wrap at spaces measured on the canvas; a word wider than the width breaks between UTF-8
+// characters, at least one per line. Never empty.
+std::vector<RbLineSpan> WrapLines(RbCanvas& canvas, const std::string& text, double max_width, Int32 style,
+                                  double size);
+
+struct RbCaretPlace {
+    std::size_t line = 0;
+    double x = 0.0;  // pixels from the line's start
+};
+RbCaretPlace CaretOffset(RbCanvas& canvas, const std::string& text, const std::vector<RbLineSpan>& lines,
+                         std::size_t caret, Int32 style, double size);
+
+// The texts of the top bar and the section heads: "Pages · N", "N SECTIONS", the upper-cased document
+// name and database version, and the section's number "01", "02", ... of its 0-based index.
+std::string RbPagesTabLabel(std::size_t page_count);
+std::string RbSectionBadge(std::size_t section_count);
+std::string RbSubtitle(const RbSceneData& scene);
+std::string RbSectionNumber(Int32 index);
+
+// ⌊p × 1.55 × s + 0.5⌋: the line box of text of size p at scale s, pixels.
+double RbLineBox(double size, double scale);
+
+class RbEditor {
+public:
+    RbEditor();
+    ~RbEditor();
+    RbEditor(const RbEditor&) = delete;
+    RbEditor& operator=(const RbEditor&) = delete;
+
+    // ---- state ----
+    RbFieldStyle field_style;
+    RbReport* report = nullptr;
+    RbSceneData* scene = nullptr;
+    RbRenderCache* render_cache = nullptr;
+    RbEditorHost* host = nullptr;
+    const RbPageList* pages = nullptr;
+    const RbPageMap* page_map = nullptr;
+    RbPalette palette;
+    Int32 view = 0;  // 0 Edit view, 1 Pages view
+    Int32 selected_block = 0;
+    double inspector_top = 0.0;
+    RbCanvas* canvas = nullptr;
+    double scale = 1.0;
+    double view_width = 0.0;
+    double view_height = 0.0;
+    bool measure_only = false;
+    std::vector<RbHitArea> hits;
+    std::array<double, 4> hit_clip{0.0, 0.0, 1e9, 1e9};
+    std::array<double, 2> scroll{0.0, 0.0};
+    std::array<double, 2> content_height{0.0, 0.0};
+    double body_top = 0.0;
+    double body_height = 0.0;
+    RbFieldRef edit_field;
+    std::string edit_original;
+    std::size_t caret = 0;
+    std::size_t anchor = 0;
+    bool edit_multi_line = false;
+    double edit_x = 0.0, edit_y = 0.0, edit_width = 0.0;
+    double edit_scroll_x = 0.0;
+    double edit_scroll_y = 0.0;
+    bool caret_on = true;
+    Int32 hover_index = -1;
+    std::array<Int32, 5> hover_key{0, 0, 0, -1, 0};
+    double mouse_x = -1.0, mouse_y = -1.0;
+    Int32 drag_mode = 0;
+    double drag_offset = 0.0;
+    std::vector<BaseBitmap*> page_bitmaps;  // owned
+    std::unique_ptr<RbCanvas> page_canvas;
+    bool flush_image_cache = false;
+    // The frame pictures of the render cache, by (block id, frame index); set by the window beside the
+    // cache. Empty: no pictures.
+    RbImageSource frame_images;
+
+    // ---- model ----
+    void SetModel(RbReport* report, RbSceneData* scene, RbRenderCache* render_cache, RbEditorHost* host);
+    // A new layout: the window hands over its pages and page map; the page pictures are dropped.
+    void SetLayout(const RbPageList* pages, const RbPageMap* page_map);
+    void FreePageBitmaps();
+    RbHitArea& AddHit(Int32 kind, double x, double y, double w, double h);
+    void SetTooltip(const char* title, const char* text);
+    // The report string the reference addresses, or null.
+    std::string* FieldText(const RbFieldRef& field);
+    const RbBlock* FindBlock(Int32 block_id, const RbSection** section = nullptr,
+                             std::size_t* index = nullptr) const;
+
+    // ---- paint kit (pixels; sizes in editor units) ----
+    void PaintButton(double x, double y, double w, double h, const std::string& label, double size,
+                     bool active, bool disabled, Int32 op, Int32 section_id, Int32 block_id, bool no_outline,
+                     bool dimmed);
+    double PaintLabel(double x, double y, const std::string& text, const RbColour& colour);
+    double PaintParagraph(double x, double y, double width, const std::string& text, double size,
+                          const RbColour& colour);
+    void PaintTextField(double x, double y, double w, const RbFieldRef& field, const char* placeholder);
+    double PaintTextArea(double x, double y, double w, const RbFieldRef& field, const char* placeholder);
+    void PaintDropdown(double x, double y, double w, const std::string& label, Int32 op, const RbBlock* block,
+                       Int32 frame);
+    double PaintCheckbox(double x, double y, const std::string& label, bool ticked, Int32 op,
+                         const RbBlock* block, Int32 frame);
+    void PaintLayoutChoice(double x, double y, const RbFrameLayout& layout, bool selected,
+                           const RbBlock* block);
+    void PaintTooltip();
+
+    // ---- views ----
+    void Paint(RbCanvas& canvas, Int32 width, Int32 height, double scale);
+    void PaintSheet(double x, double y, double w, double h);
+    void PaintPages(double x, double y, double w, double h);
+    double PaintPageBar(double x, double y, double w, Int32 page, Int32 section_id);
+    double PaintSectionBar(double x, double y, double w, bool at_top);
+
+    // ---- top bar, header, cover, sections ----
+    void PaintTopBar(double width);
+    double PaintHeader(double x, double y, double w);
+    double PaintCover(double x, double y, double w);
+    double PaintSection(double x, double y, double w, Int32 section_index);
+    double PaintAddBlockBar(double x, double y, double w, Int32 section_id, Int32 block_id);
+
+    // ---- blocks ----
+    // Until the block editors come: every block shows its laid-out items.
+    double PaintBlock(double x, double y, double w, const RbSection& section, const RbBlock& block);
+    double PaintSheetOps(double x, double y, Int32 block_id, Int32 section_id);
+    void PaintInspectorPanel(double x, double y, const RbSection& section, const RbBlock& block);
+
+private:
+    double U(double units) const { return units * scale; }
+    double Whole(double pixels) const;
+    bool MouseIn(double x, double y, double w, double h) const;
+    void FlushImageCaches();
+    void PaintScrollBar(Int32 kind, double x, double y, double h, Int32 which);
+    void SetFieldStyle(double size, Int32 style, const RbColour& colour);
+    RbFieldStyle TakeFieldStyle();
+    void DrawFieldFrame(double x, double y, double w, double h, bool editing);
+    BaseBitmap* RenderPagePicture(const RbPageItems& items, Int32 width, Int32 height, double k);
+};
+
+}  // namespace cinema

@@ -1,0 +1,64 @@
+// The example venues opened as the host program opens them, with every plugin registered and the sample
+// catalogue, for the tests of what the report reads of a scene.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "db/projector_database.h"
+#include "halyx_build_paths.h"
+#include "host/document.h"
+#include "host/jobs.h"
+#include "host/module.h"
+#include "host/plugins.h"
+#include "plugin_root.h"
+#include "preferences_scope.h"
+#include "projector_test_catalogue.h"
+#include "scratch_folder.h"
+#include "startup/plugin_main.h"
+
+namespace cinema::testing {
+
+namespace fs = std::filesystem;
+
+class ReportVenueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_path_ = GeGetPluginPath();
+        PluginRegistry::Instance().Clear();
+        SetPluginPath(Filename(HALYX_TEST_PLUGIN_ROOT));
+        ASSERT_TRUE(RunRegistrations(RegistrationSequence()));
+        maxon::SetMainThread();
+    }
+    void TearDown() override {
+        ResetDocuments();
+        PluginRegistry::Instance().Clear();
+        SetPluginPath(previous_path_);
+    }
+
+    // The venue opened and evaluated until it settles, as the host program does with "-open".
+    static BaseDocument* Open(const fs::path& file) {
+        String error;
+        BaseDocument* document = LoadDocument(Filename::FromPath(file), &error);
+        EXPECT_NE(document, nullptr) << error.Utf8();
+        if (!document) return nullptr;
+        SetActiveDocument(document);
+        for (int i = 0; i < 6; ++i) {
+            document->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE);
+            maxon::RunMainThreadJobs();
+        }
+        return document;
+    }
+    static fs::path Venue(const char* name) {
+        return fs::path(HALYX_SOURCE_DIR) / "examples" / "venues" / name;
+    }
+
+    ScopedPluginRoot root_{HALYX_TEST_PLUGIN_ROOT};
+    CatalogueCacheScope catalogue_{common_ketra::DefaultDatabasePath()};
+    PreferencesScope prefs_;
+    common_ketra::testing::ScratchFolder folder_;
+    Filename previous_path_;
+};
+
+}  // namespace cinema::testing
