@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "host/custom_gui.h"
 #include "host/input_events.h"
@@ -23,12 +24,20 @@ Int32 Channel(Float v) {
     return static_cast<Int32>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
 }
 
+std::map<Int32, Float>& FontHeightOverrides() {
+    static std::map<Int32, Float> overrides;
+    return overrides;
+}
+
 // The text size of the font; 0 for an identifier the host has no font for.
 Float FontPixelHeight(Int32 font_id) {
+    const auto set = FontHeightOverrides().find(font_id);
+    if (set != FontHeightOverrides().end()) return set->second;
     switch (font_id) {
         case FONT_DEFAULT:
             return kDefaultFontPixelHeight;
         case FONT_STANDARD:
+        case FONT_BOLD:
             return 12.0;
         case FONT_LABEL:
             return 11.0;
@@ -54,6 +63,18 @@ void ArmTimer(const std::shared_ptr<UserAreaTimer>& link) {
 }
 
 }  // namespace
+
+void SetFontPixelHeightForTest(Int32 font_id, Float pixels) {
+    if (pixels > 0.0) {
+        FontHeightOverrides()[font_id] = pixels;
+    } else {
+        FontHeightOverrides().erase(font_id);
+    }
+}
+
+void ResetFontPixelHeightsForTest() {
+    FontHeightOverrides().clear();
+}
 
 GeUserArea::GeUserArea() : canvas_(std::make_unique<GeClipMap>()) {}
 
@@ -191,6 +212,80 @@ bool GeUserArea::GetInputState(Int32 device, Int32 channel, BaseContainer& resul
 void GeUserArea::Global2Local(Int32* x, Int32* y) const {
     if (x) *x -= screen_x_;
     if (y) *y -= screen_y_;
+}
+
+namespace {
+
+bool InEllipse(Float x, Float y, Float cx, Float cy, Float rx, Float ry) {
+    const Float dx = (x - cx) / rx, dy = (y - cy) / ry;
+    return dx * dx + dy * dy <= 1.0;
+}
+
+}  // namespace
+
+void GeUserArea::FillEllipseAt(Float cx, Float cy, Float rx, Float ry) {
+    if (!(rx > 0.0) || !(ry > 0.0)) return;
+    UsePen(pen_);
+    const Int32 y1 = static_cast<Int32>(std::ceil(cy - ry)), y2 = static_cast<Int32>(std::floor(cy + ry));
+    for (Int32 y = std::max(y1, 0); y <= std::min(y2, height_ - 1); ++y) {
+        const Float dy = (y - cy) / ry;
+        const Float half = rx * std::sqrt(std::max(0.0, 1.0 - dy * dy));
+        const Int32 x1 = static_cast<Int32>(std::ceil(cx - half - 1e-9));
+        const Int32 x2 = static_cast<Int32>(std::floor(cx + half + 1e-9));
+        if (x1 <= x2) canvas_->FillRect(x1, y, x2, y);
+    }
+}
+
+void GeUserArea::StrokeEllipseAt(Float cx, Float cy, Float rx, Float ry) {
+    if (!(rx > 0.0) || !(ry > 0.0)) return;
+    UsePen(pen_);
+    const Int32 x1 = static_cast<Int32>(std::ceil(cx - rx)), x2 = static_cast<Int32>(std::floor(cx + rx));
+    const Int32 y1 = static_cast<Int32>(std::ceil(cy - ry)), y2 = static_cast<Int32>(std::floor(cy + ry));
+    for (Int32 y = std::max(y1, 0); y <= std::min(y2, height_ - 1); ++y) {
+        for (Int32 x = std::max(x1, 0); x <= std::min(x2, width_ - 1); ++x) {
+            if (!InEllipse(x, y, cx, cy, rx, ry)) continue;
+            if (!InEllipse(x - 1, y, cx, cy, rx, ry) || !InEllipse(x + 1, y, cx, cy, rx, ry) ||
+                !InEllipse(x, y - 1, cx, cy, rx, ry) || !InEllipse(x, y + 1, cx, cy, rx, ry)) {
+                canvas_->FillRect(x, y, x, y);
+            }
+        }
+    }
+}
+
+void GeUserArea::Local2Global(Int32* x, Int32* y) const {
+    if (x) *x += screen_x_;
+    if (y) *y += screen_y_;
+}
+
+void GeUserArea::MouseDragStart(Int32 button, Float x, Float y, Int32) {
+    drag_button_ = button;
+    drag_x_ = x;
+    drag_y_ = y;
+}
+
+MOUSEDRAGRESULT GeUserArea::MouseDrag(Float* dx, Float* dy, BaseContainer* channels) {
+    if (dx) *dx = 0.0;
+    if (dy) *dy = 0.0;
+    BaseContainer state;
+    if (drag_button_ == 0 || !GetInputState(BFM_INPUT_MOUSE, drag_button_, state) ||
+        state.GetInt32(BFM_INPUT_VALUE) == 0) {
+        drag_button_ = 0;
+        return MOUSEDRAGRESULT::FINISHED;
+    }
+    Int32 x = state.GetInt32(BFM_INPUT_X);
+    Int32 y = state.GetInt32(BFM_INPUT_Y);
+    Global2Local(&x, &y);
+    if (dx) *dx = x - drag_x_;
+    if (dy) *dy = y - drag_y_;
+    drag_x_ = x;
+    drag_y_ = y;
+    if (channels) channels->SetInt32(BFM_INPUT_QUALIFIER, state.GetInt32(BFM_INPUT_QUALIFIER));
+    return MOUSEDRAGRESULT::CONTINUE;
+}
+
+MOUSEDRAGRESULT GeUserArea::MouseDragEnd() {
+    drag_button_ = 0;
+    return MOUSEDRAGRESULT::FINISHED;
 }
 
 void GeUserArea::SetScreenPosition(Int32 x, Int32 y) {

@@ -7,17 +7,12 @@
 
 #include "host/container.h"
 #include "host/input_events.h"
+#include "host/mouse_drag.h"
 #include "host/types.h"
 
 namespace cinema {
 
-enum class MOUSEDRAGRESULT : Int32 { ESCAPE = 1, FINISHED = 2, CONTINUE = 3 };
-// Flags of MouseDragStart.
-inline constexpr Int32 MOUSEDRAGFLAGS_NONE = 0;
-inline constexpr Int32 MOUSEDRAGFLAGS_DONTHIDEMOUSE = 1;
-inline constexpr Int32 MOUSEDRAGFLAGS_NOMOVE = 2;
-// The mouse button of MouseDragStart.
-inline constexpr Int32 KEY_MLEFT = BFM_INPUT_MOUSELEFT;
+static_assert(KEY_MLEFT == BFM_INPUT_MOUSELEFT);
 
 class EditorWindow {
 public:

@@ -24,6 +24,9 @@ inline constexpr Int32 BFM_INPUT_Y = FourCharCode('i', 'p', 'o', 'y');
 inline constexpr Int32 BFM_INPUT_DOUBLECLICK = FourCharCode('i', 'd', 'b', 'l');
 inline constexpr Int32 BFM_INPUT_ASC = FourCharCode('i', 'a', 's', 'c');
 inline constexpr Int32 BFM_INPUT_VALUE = FourCharCode('i', 'v', 'a', 'l');
+// A wheel event's turn in notches as a real number, beside its integer value (120 per notch); 0 when the
+// device reports whole notches only.
+inline constexpr Int32 BFM_INPUT_SCROLL_FRACTION = FourCharCode('i', 'v', 's', 'c');
 
 inline constexpr Int32 BFM_INPUT_MOUSE = FourCharCode('m', 'o', 'u', 's');
 inline constexpr Int32 BFM_INPUT_KEYBOARD = FourCharCode('k', 'e', 'y', 'b');

@@ -9,6 +9,7 @@
 #include "host/bitmap.h"
 #include "host/clip_map.h"
 #include "host/container.h"
+#include "host/mouse_drag.h"
 #include "host/string.h"
 #include "host/types.h"
 
@@ -21,9 +22,15 @@ struct UserAreaTimer;
 // default font.
 inline constexpr Int32 FONT_DEFAULT = 0;   // 14 pixels
 inline constexpr Int32 FONT_STANDARD = 1;  // 12 pixels
+inline constexpr Int32 FONT_BOLD = 2;      // 12 pixels, the standard size (drawn with the bundled face)
 inline constexpr Int32 FONT_LABEL = 4;     // 11 pixels
 inline constexpr Int32 FONT_STRONG = 5;    // 14 pixels
 inline constexpr Int32 FONT_CAPTION = 7;   // 10 pixels
+
+// Test hook: the pixel height of a font from now on (0 or less: its standard height again);
+// ResetFontPixelHeightsForTest restores every standard height.
+void SetFontPixelHeightForTest(Int32 font_id, Float pixels);
+void ResetFontPixelHeightsForTest();
 
 // A text an area drew, as the host recorded it.
 struct DrawnText {
@@ -73,6 +80,11 @@ public:
     void SetPen(const Vector& colour);
     void FillRectangle(Int32 x1, Int32 y1, Int32 x2, Int32 y2);
     void DrawLine(Int32 x1, Int32 y1, Int32 x2, Int32 y2);
+    // Ellipses in the pen colour by centre pixel and radii: the pixels (x, y) with
+    // ((x - cx) / rx)^2 + ((y - cy) / ry)^2 <= 1, all of them or only those on the edge (line width 1).
+    // Nothing for a radius of 0 or less.
+    void FillEllipseAt(Float cx, Float cy, Float rx, Float ry);
+    void StrokeEllipseAt(Float cx, Float cy, Float rx, Float ry);
     // The text is drawn on a box of the background colour, as wide as the text and one font height tall.
     void SetTextColours(const Vector& text, const Vector& background);
     // The background as an interface colour; kColourTransparent draws the text without a box.
@@ -110,6 +122,15 @@ public:
     // Window pixels to the area's own pixels.
     void Global2Local(Int32* x, Int32* y) const;
     void Screen2Local(Int32* x, Int32* y) const { Global2Local(x, y); }
+    // The area's own pixels to window pixels (the screen's, headless).
+    void Local2Global(Int32* x, Int32* y) const;
+
+    // A drag loop of a mouse button from the area position: each step polls the pointer (GetInputState)
+    // and answers CONTINUE with the movement since the previous step, or FINISHED once the button is
+    // released or the pointer cannot be read.
+    void MouseDragStart(Int32 button, Float x, Float y, Int32 flags);
+    MOUSEDRAGRESULT MouseDrag(Float* dx, Float* dy, BaseContainer* channels);
+    MOUSEDRAGRESULT MouseDragEnd();
     // Host side: where the area's top-left pixel sits in its window.
     void SetScreenPosition(Int32 x, Int32 y);
 
@@ -138,6 +159,9 @@ private:
     Int32 screen_x_ = 0;
     Int32 screen_y_ = 0;
     std::shared_ptr<UserAreaTimer> timer_;
+    Int32 drag_button_ = 0;
+    Float drag_x_ = 0.0;
+    Float drag_y_ = 0.0;
 };
 
 }  // namespace cinema

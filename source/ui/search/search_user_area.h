@@ -3,6 +3,7 @@
 // scrollbar thumbs, and the outline of an area with rounded corners.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "host/editor_window.h"
 #include "host/types.h"
 #include "host/user_area.h"
+#include "resources/area_theme.h"
 
 namespace cinema {
 
@@ -21,10 +23,6 @@ inline constexpr Int32 kAreaActionValue2 = FourCharCode('s', 'v', 'a', '2');
 inline constexpr Int32 kAreaActionDouble = FourCharCode('s', 'd', 'b', 'l');
 inline constexpr Int32 kAreaActionRight = FourCharCode('s', 'r', 'g', 't');
 
-// The input channel of the mouse wheel; its event's value is 120 per notch as an integer, or notches as a
-// floating-point value.
-inline constexpr Int32 kMouseWheelChannel = 100;
-
 // Edges and rounded corners of StrokeBorder.
 inline constexpr Int32 kBorderLeft = 0x1;
 inline constexpr Int32 kBorderRight = 0x2;
@@ -34,31 +32,6 @@ inline constexpr Int32 kBorderRoundTopLeft = 0x10;
 inline constexpr Int32 kBorderRoundTopRight = 0x20;
 inline constexpr Int32 kBorderRoundBottomLeft = 0x40;
 inline constexpr Int32 kBorderRoundBottomRight = 0x80;
-
-// The colours of the search window's areas, derived from the host's theme.
-struct SearchPalette {
-    Vector base;
-    Vector textBase;
-    Vector panel;
-    Vector deep;
-    Vector stripe;
-    Vector hoverFill;
-    Vector rule;
-    Vector text;
-    Vector heading;
-    Vector dimText;
-    Vector faintText;
-    Vector selection;
-    Vector hover;
-    bool dark = true;
-};
-
-// The colours that stay the same in both themes.
-inline const Vector kSearchAccent(0.184, 0.498, 0.847);
-inline const Vector kSearchAccentDark(0.149, 0.408, 0.69);
-inline const Vector kSearchAccentPale(0.863, 0.918, 0.984);
-inline const Vector kSearchAccentLight(0.341, 0.647, 0.918);
-inline const Vector kSearchHeaderRule(0.11, 0.247, 0.42);
 
 // A clickable rectangle of the last drawing; x2 and y2 are exclusive.
 struct HitRect {
@@ -72,9 +45,6 @@ struct HitRect {
 
 // A copy of the UTF-8 text with its ASCII letters upper-cased, whatever the locale; other bytes unchanged.
 std::string UpperCaseLabel(const std::string& text);
-
-// px(n) for the digit width d of the body font: (n * d + 3) / 7, d taken as 1 below 2.
-Int32 ScaledSize(Int32 n, Int32 digit_width);
 
 class SearchUserArea : public GeUserArea {
 public:
@@ -119,22 +89,11 @@ public:
     Int32 guideX = -1;
 
 protected:
-    // A drag loop of a mouse button from the area position: each step polls the pointer (GetInputState)
-    // and answers CONTINUE with the movement since the previous step, or FINISHED once the button is
-    // released or the pointer cannot be read.
-    void MouseDragStart(Int32 button, Float x, Float y, Int32 flags);
-    MOUSEDRAGRESULT MouseDrag(Float* dx, Float* dy, BaseContainer* channels);
-    MOUSEDRAGRESULT MouseDragEnd();
     // Starts a drawing: the palette and, for areas with clickable parts, an empty list of rectangles.
     void BeginDraw(bool clickable);
     // Fills the whole area (nothing for an area without a size).
     void FillArea(const Vector& colour);
     void AddHit(Int32 x1, Int32 y1, Int32 x2, Int32 y2, Int32 action, Int32 value);
-
-private:
-    Int32 drag_button_ = 0;
-    Float drag_x_ = 0.0;
-    Float drag_y_ = 0.0;
 };
 
 }  // namespace cinema
