@@ -17,6 +17,7 @@
 #include "function_catalogue/lot_l13.h"
 #include "function_catalogue/lot_l14.h"
 #include "function_catalogue/lot_l15.h"
+#include "function_catalogue/lot_l16.h"
 #include "function_catalogue/lot_l17.h"
 #include "function_catalogue/lot_l18.h"
 #include "function_catalogue/lot_l2.h"
@@ -258,7 +259,8 @@ std::span<const ParityLot> ParityLots() {
         {"adapter", ParityLotAdapter}, {"L1", ParityLotL1},   {"L2", ParityLotL2},   {"L3", ParityLotL3},
         {"L4", ParityLotL4},           {"L5", ParityLotL5},   {"L6", ParityLotL6},   {"L7", ParityLotL7},
         {"L8", ParityLotL8},           {"L11", ParityLotL11}, {"L12", ParityLotL12}, {"L13", ParityLotL13},
-        {"L14", ParityLotL14},         {"L15", ParityLotL15}, {"L17", ParityLotL17}, {"L18", ParityLotL18},
+        {"L14", ParityLotL14},         {"L15", ParityLotL15}, {"L16", ParityLotL16}, {"L17", ParityLotL17},
+        {"L18", ParityLotL18},
     };
     return kLots;
 }

@@ -552,7 +552,7 @@ TEST(ParityLotTable, LotsStandInTheFixedOrder) {
         next = static_cast<std::size_t>(at - order.begin()) + 1;
     }
     for (const char* lot : {"adapter", "L1", "L2", "L3", "L4", "L5", "L6", "L7", "L8", "L11", "L12", "L13",
-                            "L14", "L15", "L17", "L18"})
+                            "L14", "L15", "L16", "L17", "L18"})
         EXPECT_NE(FindParityLot(ParityLots(), lot), nullptr) << lot;
 }
 

@@ -5,11 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <string>
 
 #include "function_catalogue/calc_parity.h"
-#include "function_catalogue/generator_lot_l16.h"
+#include "function_catalogue/lot_l16.h"
 #include "halyx_build_paths.h"
 #include "host/object.h"
 
@@ -19,15 +18,7 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-// Lot "L16" as the catalogue will answer it: the generator's names, then the manager's.
-json LotL16(const std::string& function, const json& input) {
-    static const std::set<std::string> generator = {"SourceLights", "ScreenColour", "BeamColour",
-                                                    "ProjectorEmits"};
-    if (generator.count(function)) return GeneratorLotL16(function, input);
-    return ManagerParityFunctions(function, input);
-}
-
-constexpr ParityLot kLots[] = {{"L16", LotL16}};
+constexpr ParityLot kLots[] = {{"L16", ParityLotL16}};
 
 class ManagerFunctionsTest : public ::testing::Test {
 protected:
