@@ -401,7 +401,8 @@ void ReadEntries(const Json& j, const std::string& path, BaseContainer& containe
         if (!id) throw SceneError(at, "\"id\" missing");
         const Int32 entry_id = ReadInt32(*id, Member(at, "id"));
         if (e.size() != 2) throw SceneError(at, "an entry holds its \"id\" and exactly one value");
-        CountSceneEntry(at);
+        // An entry that sets over a default (or an earlier entry) adds nothing to the container.
+        if (!container.GetDataPointer(entry_id)) CountSceneEntry(at);
         for (const auto& [kind, value] : e.items()) {
             if (kind == "id") continue;
             const std::string where = Member(at, kind);

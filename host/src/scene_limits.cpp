@@ -1,5 +1,6 @@
 #include "scene_limits.h"
 
+#include <atomic>
 #include <vector>
 
 #include "host/scene_file.h"
@@ -134,8 +135,8 @@ std::size_t CountEntries(const BaseContainer& container) {
 namespace {
 
 void CheckEntries(std::size_t entries, const std::string& path) {
-    if (entries > kMaxSceneEntries) {
-        throw SceneError(path, "the scene's nodes hold more than " + Count(kMaxSceneEntries) +
+    if (entries > SceneEntryLimit()) {
+        throw SceneError(path, "the scene's nodes hold more than " + Count(SceneEntryLimit()) +
                                    " entries (their defaults included)");
     }
 }
@@ -158,10 +159,29 @@ void CheckSceneTally(std::size_t nodes, std::size_t entries) {
         throw SceneError("", "the scene holds " + Count(nodes) + " nodes; a scene file holds at most " +
                                  Count(kMaxSceneNodes));
     }
-    if (entries > kMaxSceneEntries) {
-        throw SceneError("", "the scene's nodes hold " + Count(entries) + " entries; a scene file holds at most " +
-                                 Count(kMaxSceneEntries));
+    if (entries > SceneEntryLimit()) {
+        throw SceneError("", "the scene's nodes hold " + Count(entries) +
+                                 " entries; a scene file holds at most " + Count(SceneEntryLimit()));
     }
 }
 
 }  // namespace cinema::scene
+
+namespace cinema {
+
+namespace {
+
+std::atomic<std::size_t> g_entry_limit{0};
+
+}  // namespace
+
+std::size_t SceneEntryLimit() {
+    const std::size_t limit = g_entry_limit.load(std::memory_order_relaxed);
+    return limit ? limit : kMaxSceneEntries;
+}
+
+void SetSceneEntryLimitForTesting(std::size_t limit) {
+    g_entry_limit.store(limit < kMaxSceneEntries ? limit : 0, std::memory_order_relaxed);
+}
+
+}  // namespace cinema

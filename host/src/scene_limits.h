@@ -16,7 +16,7 @@ namespace cinema::scene {
 void CheckSceneText(std::string_view text);
 
 // What a load builds, counted as it is made: the nodes (objects, tags, materials, shaders, video posts) and
-// the entries of their containers (the defaults their plugins give them and the entries the file sets, nested
+// the entries of their containers (the defaults their plugins give them and the entries the file adds, nested
 // ones included). One more than kMaxSceneNodes or kMaxSceneEntries is refused, naming where. A scope per
 // load; without one nothing is counted.
 class SceneBudgetScope {

@@ -407,7 +407,8 @@ TEST_F(SceneFileTest, AnEntryInAnotherKindThanItsParameterHoldsIsRefused) {
          "objects[0].data[0].real: parameter 1100 holds a vector, not a real"},
     });
     // The same kind, a bool for an int32 and entries no default names still read.
-    const auto doc = ReadSceneText(R"({"format": "halyx.scene", "version": 1, )" R"("objects": [{"type": 424400, "data": [{"id": 10, "bool": true},
+    const auto doc = ReadSceneText(R"({"format": "halyx.scene", "version": 1, )"
+                                   R"("objects": [{"type": 424400, "data": [{"id": 10, "bool": true},
         {"id": 11, "real": 7}, {"id": 99, "vector": [1, 2, 3]}]}]})");
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->GetFirstObject()->GetDataInstance()->GetInt32(10), 1);
@@ -490,6 +491,44 @@ TEST_F(SceneFileTest, TheLargestFileOfMinimalNodesSavesAndLoadsAgain) {
         << error.Utf8();
 }
 
+// Entries a file sets over a node's defaults add none: a scene saved within the entry bound loads again.
+TEST_F(SceneFileTest, EntriesSetOverDefaultsCountOnceAgainstTheBound) {
+    auto doc = std::make_unique<BaseDocument>();
+    for (int i = 0; i < 100; ++i) {
+        BaseObject* op = BaseObject::Alloc(kHoldType);
+        op->GetDataInstance()->SetFloat(11, 2.0);  // over its default: written to the file
+        doc->InsertObject(op, nullptr);
+    }
+    const Filename file = Filename::FromPath(folder_ / "defaults.json");
+    String error;
+    // The smallest bound under which the document saves.
+    std::size_t low = 1;
+    std::size_t high = kMaxSceneEntries;
+    while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        SetSceneEntryLimitForTesting(mid);
+        if (SaveDocument(doc.get(), file, &error)) {
+            high = mid;
+        } else {
+            low = mid + 1;
+        }
+    }
+    ASSERT_GE(low, 200u);  // at least the two defaults of each object
+    SetSceneEntryLimitForTesting(low);
+    const bool saved = SaveDocument(doc.get(), file, &error);
+    std::unique_ptr<BaseDocument> again(saved ? LoadDocument(file, &error) : nullptr);
+    SetSceneEntryLimitForTesting(low - 1);
+    const bool saved_below = SaveDocument(doc.get(), file, &error);
+    SetSceneEntryLimitForTesting(0);
+    ASSERT_TRUE(saved);
+    ASSERT_NE(again, nullptr) << error.Utf8();
+    EXPECT_EQ(again->GetFirstObject()->GetDataInstance()->GetFloat(11), 2.0);
+    EXPECT_FALSE(saved_below);
+    EXPECT_NE(error.Utf8().find("entries; a scene file holds at most " + std::to_string(low - 1)),
+              std::string::npos)
+        << error.Utf8();
+}
+
 TEST_F(SceneFileTest, NestingIsBoundedAt256Levels) {
     const auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
     // 256 levels pass the bound and fail only as not being a scene file; 257 fail on the bound.
@@ -532,7 +571,8 @@ TEST_F(SceneFileTest, SavingWritesBesideAndLoadingKeepsTheFolder) {
     EXPECT_EQ(loaded->GetDocumentPath(), Filename::FromPath(folder_));
     EXPECT_EQ(loaded->GetDocumentName(), Filename("venue.json"));
     // Saved under another name, the document takes that name.
-    ASSERT_TRUE(SaveDocument(loaded.get(), Filename::FromPath(folder_ / "copy.json"), &error)) << error.Utf8();
+    ASSERT_TRUE(SaveDocument(loaded.get(), Filename::FromPath(folder_ / "copy.json"), &error))
+        << error.Utf8();
     EXPECT_EQ(loaded->GetDocumentName(), Filename("copy.json"));
     std::filesystem::remove(folder_ / "copy.json");
     EXPECT_EQ(Text(*loaded), Text(*doc));

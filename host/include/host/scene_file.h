@@ -43,6 +43,9 @@ inline constexpr std::size_t kMaxSceneContainerEntries = std::size_t(1) << 14;
 // Entries of every node's containers in all, the defaults their plugins give them included (a "Custom
 // Projector" starts with about 120).
 inline constexpr std::size_t kMaxSceneEntries = std::size_t(4) << 20;
+// The entry bound in force: kMaxSceneEntries, or the smaller one a test sets (0 puts kMaxSceneEntries back).
+std::size_t SceneEntryLimit();
+void SetSceneEntryLimitForTesting(std::size_t limit);
 
 // A new document from scene text; null with the reason in `error` when the text does not read.
 std::unique_ptr<BaseDocument> ReadSceneText(std::string_view text, String* error = nullptr);
