@@ -176,8 +176,14 @@ std::string RenderObjectName(const BaseObject* object, const char* noun) {
     const BaseObject* generator = nullptr;
     for (const BaseObject* p = object; p && !generator; p = p->GetUp()) generator = p->GetCacheParent();
     std::string name = noun;
-    if (object->GetName().IsPopulated()) name += " " + quoted(object);
-    if (generator) name += " of " + quoted(generator);
+    if (object->GetName().IsPopulated()) {
+        name += ' ';
+        name += quoted(object);
+    }
+    if (generator) {
+        name += " of ";
+        name += quoted(generator);
+    }
     return name;
 }
 

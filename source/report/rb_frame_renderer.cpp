@@ -373,7 +373,15 @@ void RbSceneBounds(BaseObject* first, Vector& min, Vector& max, bool& found) {
 }
 
 std::string RbFormatVector(const Vector& v) {
-    return "(" + RbFixed(v.x, 0) + ", " + RbFixed(v.y, 0) + ", " + RbFixed(v.z, 0) + ")";
+    // Appended piece by piece: a literal put before a temporary string trips a false -Wrestrict.
+    std::string text = "(";
+    text += RbFixed(v.x, 0);
+    text += ", ";
+    text += RbFixed(v.y, 0);
+    text += ", ";
+    text += RbFixed(v.z, 0);
+    text += ')';
+    return text;
 }
 
 }  // namespace cinema

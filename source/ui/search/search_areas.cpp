@@ -95,7 +95,10 @@ void FilterChipArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
         ++drawn;
     }
     if (drawn < chips.size()) {
-        const std::string more = ("+" + std::to_string(chips.size() - drawn) + " more").substr(0, 31);
+        std::string more = "+";
+        more += std::to_string(chips.size() - drawn);
+        more += " more";
+        more.resize(std::min<std::size_t>(more.size(), 31));
         DrawTextAdvance(this, x, text_y, more, palette.dimText, palette.base);
     }
 }

@@ -61,7 +61,7 @@ LensRow MakeLensRow(const ProjectorDatabase& database, std::int32_t modelId, con
         row.lossWide = relation->LuminosityLossW;
         row.lossTele = relation->LuminosityLossT;
     } else {
-        row.throwText = "-";
+        row.throwText.assign(1, '-');
     }
     return row;
 }
