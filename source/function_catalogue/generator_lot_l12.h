@@ -1,5 +1,5 @@
 // The projector generator's side of lot "L12": a model's spec-card id, published lumens and commercial
-// throw-ratio window, the brand list, the Info tab texts, the effect of picking a model and the spec card,
+// throw-ratio window, the brand list, the Info tab texts, the effect of picking a model and the data card,
 // answered by name. The catalogue functions run the projector object's own code on a scratch container.
 #pragma once
 

@@ -24,7 +24,7 @@ nlohmann::json ParityLotL12(const std::string& function, const nlohmann::json& i
 // The generator side's "Pick" of the model with the lens as the current one.
 nlohmann::json OnProjectorPicked(const common_ketra::ProjectorDatabase& database, std::int32_t projector,
                                  std::int32_t lens);
-// The Info tab, the info sheet and the spec card of the model with the lens and the frame reference (-1 the
+// The Info tab, the info sheet and the data card of the model with the lens and the frame reference (-1 the
 // custom frame, below 1 none, else a catalogue accessory), and the fields read from them.
 nlohmann::json SpecSheetOf(const common_ketra::ProjectorDatabase& database, std::int32_t projector,
                            std::int32_t lens, bool quad_pixel, std::int32_t frame_reference);

@@ -1,4 +1,4 @@
-// Lot "L12": a model's published data, spec sheet and the catalogue sweep by name; the case catalogue and
+// Lot "L12": a model's published data, datasheet and the catalogue sweep by name; the case catalogue and
 // its cache, the order in which names are recognised, the matrix text and the generator side's functions.
 #include "function_catalogue/lot_l12.h"
 

@@ -1,4 +1,4 @@
-// Spec card and Info tab texts of catalogue projectors, the image-ratio text and material names.
+// Data card and Info tab texts of catalogue projectors, the image-ratio text and material names.
 #include "projector/record/spec_texts.h"
 
 #include <gtest/gtest.h>

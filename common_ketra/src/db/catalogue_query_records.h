@@ -27,7 +27,7 @@ struct ModelPickResult {
     bool reset_quad_pixel = true;
 };
 
-// One projector with its lens for the information sheet and its spec card. Fields whose source is missing keep
+// One projector with its lens for the information sheet and its data card. Fields whose source is missing keep
 // the values given here.
 struct ProjectorDescription {
     bool found = false;

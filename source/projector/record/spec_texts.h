@@ -1,4 +1,4 @@
-// Display texts of a catalogue projector: the short labelled spec card (the configuration dialog, the engine
+// Display texts of a catalogue projector: the short labelled data card (the configuration dialog, the engine
 // functions) and the 24 text parameters of a projector object's Info tab. Both read one description of the
 // (projector, lens) pair; missing catalogue numbers show as empty card values or as "-" on the Info tab.
 #pragma once

@@ -1,5 +1,5 @@
 // The catalogue lists of the configuration panel's database page (the series of the chosen brand and the
-// models of the chosen series) and the specification sheet of the chosen model.
+// models of the chosen series) and the datasheet of the chosen model.
 #pragma once
 
 #include <string>
