@@ -112,7 +112,6 @@ BENCHMARK(BM_DirectCalls)->Unit(benchmark::kMillisecond)->Repetitions(halyx_benc
 }  // namespace
 
 int main(int argc, char** argv) {
-    halyx_bench::PrintMachineLoad();
     return halyx_bench::RunWithRatios(
         argc, argv,
         {{"DbScan through L12 / the same calls made directly", "BM_DbScanLot", "BM_DirectCalls", 1.3}});

@@ -74,7 +74,6 @@ BENCHMARK(BM_BlitAreaSizedBitmap)->Unit(benchmark::kMicrosecond)->Repetitions(ha
 }  // namespace
 
 int main(int argc, char** argv) {
-    halyx_bench::PrintMachineLoad();
     return halyx_bench::RunWithRatios(
         argc, argv,
         {{"Manager rows draw / blit of a bitmap of the area's size", "BM_DrawManagerRows", "BM_BlitAreaSizedBitmap",

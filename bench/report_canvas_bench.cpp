@@ -160,12 +160,9 @@ BENCHMARK(BM_FrameSecondRequest)->Repetitions(halyx_bench::kRepetitions)->Unit(b
 }  // namespace cinema
 
 int main(int argc, char** argv) {
-    halyx_bench::PrintMachineLoad();
-    const int result = halyx_bench::RunWithRatios(
+    return halyx_bench::RunWithRatios(
         argc, argv,
         {{"10 000 glyphs at 13 px / a blit of the same pixels", "BM_Glyphs", "BM_BlitSamePixels", 2.0},
          {"a frame's second request / its first render", "BM_FrameSecondRequest", "BM_FrameFirstRender",
           0.01}});
-    halyx_bench::PrintMachineLoad();
-    return result;
 }

@@ -105,13 +105,10 @@ BENCHMARK(BM_FillAndBlitFloor)->Repetitions(halyx_bench::kRepetitions)->Unit(ben
 }  // namespace cinema
 
 int main(int argc, char** argv) {
-    halyx_bench::PrintMachineLoad();
-    const int result = halyx_bench::RunWithRatios(
+    return halyx_bench::RunWithRatios(
         argc, argv,
         {{"Edit view repaint / one fill and one blit", "BM_EditViewRepaint", "BM_FillAndBlitFloor", 0},
          {"Pages view repaint / one fill and one blit", "BM_PagesViewRepaint", "BM_FillAndBlitFloor", 0}},
         {{"Edit view repaint, 20 pages at 1332 x 1212", "BM_EditViewRepaint", 0.016},
          {"Pages view repaint, pictures cached", "BM_PagesViewRepaint", 0.016}});
-    halyx_bench::PrintMachineLoad();
-    return result;
 }

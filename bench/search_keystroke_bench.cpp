@@ -52,7 +52,6 @@ BENCHMARK(BM_KeystrokeQueryAlone)->Unit(benchmark::kMicrosecond)->Repetitions(ha
 }  // namespace
 
 int main(int argc, char** argv) {
-    halyx_bench::PrintMachineLoad();
     return halyx_bench::RunWithRatios(argc, argv,
                                       {{"Keystroke (query, rows, table draw) / query alone, 1 000 models",
                                         "BM_KeystrokeQueryRowsAndTable", "BM_KeystrokeQueryAlone", 0.0}},

@@ -57,7 +57,6 @@ BENCHMARK(BM_PlainSortByLumens)->Unit(benchmark::kMicrosecond)->Repetitions(haly
 }  // namespace
 
 int main(int argc, char** argv) {
-    halyx_bench::PrintMachineLoad();
     return halyx_bench::RunWithRatios(
         argc, argv,
         {{"Result rows / plain sort by lumens, 1 000 models", "BM_RefreshResults", "BM_PlainSortByLumens",

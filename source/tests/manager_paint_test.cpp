@@ -200,16 +200,27 @@ TEST_F(ManagerPaintTest, ActionBarHover) {
     EXPECT_EQ(bar.hoverButton, -1);
 }
 
-// Rows of a scene: Facades 1 and 2 in "North", 3 alone, "South" collapsed with 4.
-TEST(ManagerRows, BuildOrdersGroupsThenUngrouped) {
+// Four scratch projectors "Facade 1" to "Facade 4" with default row states.
+struct FacadeProjectors {
     std::vector<ObjectHandle> objects;
     std::vector<BaseObject*> projectors;
-    std::vector<ProjectorRowState> states(4);
-    for (int i = 0; i < 4; ++i) {
-        objects.emplace_back(BaseObject::Alloc(kNullObjectType));
-        objects.back()->SetName(String("Facade " + std::to_string(i + 1)));
-        projectors.push_back(objects.back().get());
+    std::vector<ProjectorRowState> states = std::vector<ProjectorRowState>(4);
+
+    FacadeProjectors() {
+        for (int i = 0; i < 4; ++i) {
+            objects.emplace_back(BaseObject::Alloc(kNullObjectType));
+            objects.back()->SetName(String("Facade " + std::to_string(i + 1)));
+            projectors.push_back(objects.back().get());
+        }
     }
+};
+
+// Rows of a scene: Facades 1 and 2 in "North", 3 alone, "South" collapsed with 4.
+TEST(ManagerRows, BuildOrdersGroupsThenUngrouped) {
+    FacadeProjectors facade;
+    std::vector<ObjectHandle>& objects = facade.objects;
+    const std::vector<BaseObject*>& projectors = facade.projectors;
+    std::vector<ProjectorRowState>& states = facade.states;
     states[0].group = states[1].group = "North";
     states[1].lamp = false;
     states[3].group = "South";
@@ -236,14 +247,9 @@ TEST(ManagerRows, BuildOrdersGroupsThenUngrouped) {
 // The outdoor facade as a person sees it: Facades 1 and 2 in "North", Facade 3 locked, Facade 4 soloed,
 // the view looking through Facade 2; header, rows and action bar stacked into one picture per scale.
 TEST_F(ManagerPaintTest, PictureOfTheOutdoorFacade) {
-    std::vector<ObjectHandle> objects;
-    std::vector<BaseObject*> projectors;
-    std::vector<ProjectorRowState> states(4);
-    for (int i = 0; i < 4; ++i) {
-        objects.emplace_back(BaseObject::Alloc(kNullObjectType));
-        objects.back()->SetName(String("Facade " + std::to_string(i + 1)));
-        projectors.push_back(objects.back().get());
-    }
+    FacadeProjectors facade;
+    const std::vector<BaseObject*>& projectors = facade.projectors;
+    std::vector<ProjectorRowState>& states = facade.states;
     states[0].group = states[1].group = "North";
     states[2].lock = true;
     states[3].solo = true;
