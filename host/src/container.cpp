@@ -260,17 +260,21 @@ void BaseContainer::SetData(Int32 id, GeData value) {
         *d = std::move(value);
         return;
     }
+    Append(id, std::move(value));
+}
+
+void BaseContainer::InsData(Int32 id, GeData value) {
+    Append(id, std::move(value));
+}
+
+// A held id appended again lies later on its probe chain, so a lookup still finds the first.
+void BaseContainer::Append(Int32 id, GeData value) {
     entries_.emplace_back(id, std::move(value));
     ids_.push_back(id);
     if (slots_.empty() ? ids_.size() > kScanEntries : ids_.size() * 2 > slots_.size())
         RebuildSlots();
     else if (!slots_.empty())
         InsertSlot(ids_.size() - 1);
-}
-
-void BaseContainer::InsData(Int32 id, GeData value) {
-    entries_.emplace_back(id, std::move(value));
-    ids_.push_back(id);
 }
 
 bool BaseContainer::RemoveData(Int32 id) {

@@ -93,6 +93,14 @@ TEST(BaseContainer, LargeContainersFindEveryEntryInOrder) {
         for (const auto& [id, value] : expected) EXPECT_EQ(c->GetInt32(id, -1), value) << id;
         EXPECT_FALSE(c->Contains(1)) << "never set";
     }
+    // An id appended again (as menus append separators) is listed twice; lookups find the first.
+    bc.InsData(order[5], GeData(Int32(-7)));
+    EXPECT_EQ(bc.GetInt32(order[5], -1), expected[order[5]]);
+    EXPECT_EQ(bc.GetIndexId(bc.Size() - 1), order[5]);
+    EXPECT_TRUE(bc.RemoveData(order[5]));
+    EXPECT_EQ(bc.GetInt32(order[5], -1), -7);
+    EXPECT_TRUE(bc.RemoveData(order[5]));
+    order.erase(order.begin() + 5);
     // Shrunk back to a few entries, the container still finds them.
     for (std::size_t i = 3; i < order.size(); ++i) bc.RemoveData(order[i]);
     ASSERT_EQ(bc.Size(), 3u);

@@ -186,6 +186,7 @@ private:
     // The hash index over the ids, kept while the container is large: rebuilt from `ids_` when the entry
     // count outgrows it or an entry is removed, extended in place when one is appended.
     void RebuildSlots();
+    void Append(Int32 id, GeData value);
     void InsertSlot(std::size_t at);
 
     Int32 id_ = 0;
