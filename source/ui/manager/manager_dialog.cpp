@@ -224,7 +224,7 @@ void ProjectorManagerDialog::Dispatch(BaseDocument* doc, const ListAction& a) {
             DragMove(doc, row, a.value2, a.value3);
             break;
         case kListActionMoveEnd:
-            EndMoveDrag(doc);
+            EndMoveDrag(doc, row);
             break;
         case kZoneCamera:
             ToggleLookThrough(doc, row);

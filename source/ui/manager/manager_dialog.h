@@ -78,7 +78,7 @@ public:
     void ResetBanking(BaseDocument* doc, const ManagerRow* row);
     void BeginMoveDrag(BaseDocument* doc, const ManagerRow* row);
     void DragMove(BaseDocument* doc, const ManagerRow* row, Int32 dx, Int32 dy);
-    void EndMoveDrag(BaseDocument* doc);
+    void EndMoveDrag(BaseDocument* doc, const ManagerRow* row);
     void ToggleLookThrough(BaseDocument* doc, const ManagerRow* row);
     void BeginToggleSweep(BaseDocument* doc, const ManagerRow* row, Int32 column);
     void SweepToggle(BaseDocument* doc, const ManagerRow* row, Int32 column, bool state);

@@ -5,6 +5,7 @@
 
 #include "host/dialogs.h"
 #include "host/events.h"
+#include "host/popup_menu.h"
 #include "math/manager_rules.h"
 #include "projector/record/row_state.h"
 #include "ui/manager/manager_dialog.h"
@@ -13,13 +14,19 @@ namespace cinema {
 
 namespace {
 
-// HU
-bool GroupNameDialog(std::string&) {
-    return false;
-}
-// HU
-Int32 ShowPopupMenu(const std::vector<RowMenuEntry>&) {
-    return 0;
+// The host's pop-up flags of the rows' menus.
+constexpr Int32 kRowMenuFlags = 584;
+
+BaseContainer MenuContainer(const std::vector<RowMenuEntry>& entries) {
+    BaseContainer menu;
+    for (const RowMenuEntry& e : entries) {
+        if (e.id == 0) {
+            menu.InsData(0, GeData(String()));
+        } else {
+            menu.SetString(e.id, String(e.text));
+        }
+    }
+    return menu;
 }
 
 }  // namespace
@@ -50,8 +57,10 @@ void ProjectorManagerDialog::ToggleGroupCollapse(BaseDocument* doc, const Manage
 void ProjectorManagerDialog::GroupSelected(BaseDocument* doc) {
     const std::vector<BaseObject*> targets = SelectedRowProjectors(doc);
     if (targets.empty()) return;
-    std::string name = kDefaultGroupName;
-    if (!GroupNameDialog(name) || name.empty()) return;
+    String entered(kDefaultGroupName);
+    if (!RenameDialog(entered)) return;
+    const std::string name = entered.Utf8();
+    if (name.empty()) return;
     const std::vector<common_ketra::ManagerGroup> groups = ReadProjectorGroups(doc);
     const std::vector<common_ketra::ManagerGroup> grown = common_ketra::AddGroup(groups, name);
     if (grown.size() > groups.size()) WriteProjectorGroups(doc, grown);
@@ -140,7 +149,8 @@ void ProjectorManagerDialog::DropOnRow(BaseDocument* doc, const ManagerRow* row,
 
 void ProjectorManagerDialog::ShowRowMenu(BaseDocument* doc, const ManagerRow& row, Int32 index) {
     const std::vector<common_ketra::ManagerGroup> groups = ReadProjectorGroups(doc);
-    const Int32 choice = ShowPopupMenu(RowMenuEntries(row, groups));
+    const Int32 choice =
+        ShowPopupMenu(this, MOUSEPOS, MOUSEPOS, MenuContainer(RowMenuEntries(row, groups)), kRowMenuFlags);
     ChooseRowMenuEntry(doc, row, index, choice, groups);
 }
 

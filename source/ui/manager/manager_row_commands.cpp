@@ -37,11 +37,6 @@ bool ReadFlag(const BaseObject* object, Int32 id) {
     }
 }
 
-// HU
-bool ColourChooserDialog(Vector&) {
-    return false;
-}
-
 bool IsLocked(const BaseObject* object) {
     return ReadProjectorRowState(object).lock;
 }
@@ -163,7 +158,7 @@ void ProjectorManagerDialog::ChooseCasingColour(BaseDocument* doc, const Manager
         return;
     }
     Vector colour = row->casingColour;
-    if (!ColourChooserDialog(colour)) return;
+    if (!GeChooseColor(colour)) return;
     doc->StartUndo();
     for (BaseObject* t : RowTargets(doc, row)) {
         if (IsLocked(t)) continue;
@@ -244,6 +239,11 @@ void ProjectorManagerDialog::BeginMoveDrag(BaseDocument* doc, const ManagerRow* 
     }
     valueDrag = true;
     doc->SetActiveObject(object, SELECTION_NEW);
+    // The undo step is taken before the capture, which writes the object's hold: an undo then restores the
+    // object as it was before the drag. A drag that never moves undoes its step at the end.
+    doc->StartUndo();
+    doc->AddUndo(UNDOTYPE::CHANGE, object);
+    doc->EndUndo();
     CaptureHandle2DragState(object);
     EventAdd();
     BaseDraw* view = doc->GetActiveBaseDraw();
@@ -255,6 +255,7 @@ void ProjectorManagerDialog::BeginMoveDrag(BaseDocument* doc, const ManagerRow* 
         moveStartDepth = screen.z;
     } else {
         valueDrag = false;
+        doc->DoUndo();
     }
 }
 
@@ -262,12 +263,7 @@ void ProjectorManagerDialog::DragMove(BaseDocument* doc, const ManagerRow* row, 
     BaseObject* object = row ? RowObject(*row) : nullptr;
     BaseDraw* view = doc->GetActiveBaseDraw();
     if (!object || !valueDrag || !view) return;
-    if (!moveUndo) {
-        doc->StartUndo();
-        doc->AddUndo(UNDOTYPE::CHANGE, object);
-        doc->EndUndo();
-        moveUndo = true;
-    }
+    moveUndo = true;
     Matrix mg = object->GetMg();
     mg.off = view->SW(Vector(moveStartX + dx, moveStartY + dy, moveStartDepth));
     object->SetMg(mg);
@@ -276,11 +272,14 @@ void ProjectorManagerDialog::DragMove(BaseDocument* doc, const ManagerRow* row, 
     Rebuild();
 }
 
-void ProjectorManagerDialog::EndMoveDrag(BaseDocument*) {
-    const bool was = valueDrag;
+void ProjectorManagerDialog::EndMoveDrag(BaseDocument* doc, const ManagerRow* row) {
+    const bool was = valueDrag, moved = moveUndo;
     valueDrag = false;
     moveUndo = false;
     if (!was) return;
+    // The object settles its hold as after any interactive drag.
+    if (BaseObject* object = row ? RowObject(*row) : nullptr) object->Message(kMsgInteractionEnd);
+    if (!moved) doc->DoUndo();
     EventAdd();
     Rebuild();
 }

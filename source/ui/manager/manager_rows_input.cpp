@@ -232,7 +232,7 @@ void ManagerRowsArea::DrawRenameEditor(Int32 x, Int32 y, Int32 w, Int32 h) {
     editorScroll = std::clamp(editorScroll, 0, std::max(0, TextWidth(this, text) - inner));
     const Int32 x0 = x + pad - editorScroll;
     for (CaretStop& s : caretStops) s.x += x0;
-    // CLIP SetClippingRegion(x + 1, y + 1, w - 2, h - 2);
+    SetClippingRegion(x + 1, y + 1, w - 2, h - 2);
     const Int32 len = static_cast<Int32>(text.size());
     const Int32 a = std::clamp(std::min(rename.caret, rename.anchor), 0, len);
     const Int32 b = std::clamp(std::max(rename.caret, rename.anchor), 0, len);
@@ -250,7 +250,7 @@ void ManagerRowsArea::DrawRenameEditor(Int32 x, Int32 y, Int32 w, Int32 h) {
         SetPen(palette.text);
         FillRectangle(bx, y + 2, bx + bar - 1, y + h - 3);
     }
-    // CLIP ClearClippingRegion();
+    ClearClippingRegion();
 }
 
 void ManagerRowsArea::PlaceCaret(Int32 x) {
