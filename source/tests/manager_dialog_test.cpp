@@ -191,12 +191,12 @@ TEST_F(ManagerDialogTest, RebuildListsTheFacade) {
 
 TEST_F(ManagerDialogTest, ChangeEventsCostOneRebuildAtTheNextTick) {
     const Int32 before = dialog.actionBar.RedrawRequests();
-    for (int i = 0; i < 10; ++i) EXPECT_TRUE(dialog.OnCoreMessage(EVMSG_CHANGE));
-    EXPECT_TRUE(dialog.OnCoreMessage(1234));
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(dialog.CoreMessage(EVMSG_CHANGE, BaseContainer()));
+    EXPECT_TRUE(dialog.CoreMessage(1234, BaseContainer()));
     EXPECT_EQ(dialog.actionBar.RedrawRequests(), before);
-    dialog.OnTimer();
+    dialog.Timer(BaseContainer());
     EXPECT_EQ(dialog.actionBar.RedrawRequests(), before + 1);
-    dialog.OnTimer();
+    dialog.Timer(BaseContainer());
     EXPECT_EQ(dialog.actionBar.RedrawRequests(), before + 1);
 }
 

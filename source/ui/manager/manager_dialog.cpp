@@ -43,7 +43,7 @@ bool ProjectorManagerDialog::CreateLayout() {
                  {kManagerBarGadget, BFH_SCALEFIT, &actionBar}};
     for (const auto& a : areas) {
         if (!AddUserArea(a.id, a.flags)) return false;
-        AttachUserArea(*a.area, a.id, 4);
+        AttachUserArea(*a.area, a.id, USERAREAFLAGS_COREMESSAGE);
     }
     headerArea.gadgetId = kManagerHeaderGadget;
     rowsArea.gadgetId = kManagerRowsGadget;
@@ -53,15 +53,16 @@ bool ProjectorManagerDialog::CreateLayout() {
 
 bool ProjectorManagerDialog::InitValues() {
     Rebuild();
+    SetTimer(kManagerTimerMs);
     return true;
 }
 
-bool ProjectorManagerDialog::OnCoreMessage(Int32 id) {
+bool ProjectorManagerDialog::CoreMessage(Int32 id, const BaseContainer&) {
     if (id == EVMSG_CHANGE) stale = true;
     return true;
 }
 
-void ProjectorManagerDialog::OnTimer() {
+void ProjectorManagerDialog::Timer(const BaseContainer&) {
     if (!stale) return;
     stale = false;
     Rebuild();

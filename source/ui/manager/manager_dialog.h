@@ -50,8 +50,9 @@ public:
     bool Command(Int32 id, const BaseContainer& msg) override;
     Int32 Message(const BaseContainer& msg, BaseContainer& result) override;
     // The document-changed event marks the list stale; the timer rebuilds it.
-    bool OnCoreMessage(Int32 id);
-    void OnTimer();
+    bool CoreMessage(Int32 id, const BaseContainer& msg) override;
+    void Timer(const BaseContainer& msg) override;
+    bool AskClose() override { return false; }
 
     // The single refresh path: rows from the active document, handed to the areas.
     void Rebuild();

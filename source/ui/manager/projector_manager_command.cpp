@@ -20,14 +20,20 @@ class ProjectorManagerCommand : public CommandData {
 public:
     bool Execute(BaseDocument*) override {
         try {
-            // HD
-            return dialog_.Open(DLG_TYPE::MODAL_RESIZEABLE, kProjectorManagerCommandId, -1, -1, kManagerWidth,
-                                kManagerHeight);
+            return dialog_.Open(DLG_TYPE::ASYNC, kProjectorManagerCommandId, -1, -1, kManagerWidth, kManagerHeight,
+                                0);
         } catch (const std::exception&) {
             return false;
         }
     }
     Int32 GetState(BaseDocument*) override { return CMD_ENABLED; }
+    bool RestoreLayout(void* secret) override {
+        try {
+            return dialog_.RestoreLayout(kProjectorManagerCommandId, 0, secret);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
 
 private:
     ProjectorManagerDialog dialog_;
