@@ -20,8 +20,8 @@ class ProjectorManagerCommand : public CommandData {
 public:
     bool Execute(BaseDocument*) override {
         try {
-            return dialog_.Open(DLG_TYPE::ASYNC, kProjectorManagerCommandId, -1, -1, kManagerWidth, kManagerHeight,
-                                0);
+            return dialog_.Open(DLG_TYPE::ASYNC, kProjectorManagerCommandId, -1, -1, kManagerWidth,
+                                kManagerHeight, 0);
         } catch (const std::exception&) {
             return false;
         }
