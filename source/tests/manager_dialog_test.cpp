@@ -62,17 +62,18 @@ protected:
         ReportVenueTest::TearDown();
     }
 
-    bool Act(Int32 kind, Int32 value, Int32 value2 = 0, Int32 value3 = 0, bool double_click = false,
+    // An action as the area of the gadget sends it.
+    void Act(Int32 kind, Int32 value, Int32 value2 = 0, Int32 value3 = 0, bool double_click = false,
              bool right = false, Int32 gadget = kManagerRowsGadget) {
-        BaseContainer msg(BFM_ACTION);
-        msg.SetInt32(BFM_ACTION_ID, gadget);
-        msg.SetInt32(kListActionKind, kind);
-        msg.SetInt32(kListActionValue, value);
-        msg.SetInt32(kListActionValue2, value2);
-        msg.SetInt32(kListActionValue3, value3);
-        msg.SetBool(kListActionDouble, double_click);
-        msg.SetBool(kListActionRight, right);
-        return dialog.Command(gadget, msg);
+        ConfigListArea other;
+        other.SetDialog(&dialog);
+        other.gadgetId = gadget;
+        ConfigListArea& area = gadget == kManagerRowsGadget ? dialog.rowsArea
+                               : gadget == kManagerHeaderGadget
+                                   ? static_cast<ConfigListArea&>(dialog.headerArea)
+                               : gadget == kManagerBarGadget ? dialog.actionBar
+                                                             : other;
+        area.SendAction(kind, value, value2, double_click, right, value3);
     }
     Int32 Row(const std::string& name, std::uint8_t kind = kManagerProjectorRow) const {
         for (std::size_t i = 0; i < dialog.rows.size(); ++i) {
@@ -205,13 +206,15 @@ TEST_F(ManagerDialogTest, StaleActionsOnlyRebuild) {
     BaseObject* gone = Projector(3);
     gone->Remove();
     BaseObject::Free(gone);
-    EXPECT_TRUE(Act(kZoneActive, row));
+    Act(kZoneActive, row);
     EXPECT_EQ(dialog.rows.size(), 3u);
     EXPECT_EQ(doc->GetUndoStepCount(), 0);
     // A row index past the rows is no row; another gadget is not handled.
-    EXPECT_TRUE(Act(kZoneActive, 99));
+    Act(kZoneActive, 99);
     EXPECT_TRUE(State(1).active);
-    EXPECT_FALSE(Act(kZoneActive, 0, 0, 0, false, false, 2003));
+    BaseContainer other(BFM_ACTION);
+    other.SetInt32(kListActionKind, kZoneActive);
+    EXPECT_FALSE(dialog.Command(2003, other));
     EXPECT_TRUE(State(1).active);
     EXPECT_EQ(doc->GetUndoStepCount(), 0);
 }
@@ -223,9 +226,9 @@ TEST_F(ManagerDialogTest, CutAllAndSwitches) {
     SetFlag(4, kRowActive, false);
     SetFlag(4, kRowLock, true);
     dialog.Rebuild();
-    EXPECT_TRUE(Act(kZoneCutAll, 0, 0, 0, false, false, kManagerHeaderGadget));
+    Act(kZoneCutAll, 0, 0, 0, false, false, kManagerHeaderGadget);
     for (int n = 1; n <= 4; ++n) EXPECT_FALSE(State(n).active) << n;
-    EXPECT_TRUE(Act(kZoneCutAll, 0, 0, 0, false, false, kManagerHeaderGadget));
+    Act(kZoneCutAll, 0, 0, 0, false, false, kManagerHeaderGadget);
     for (int n = 1; n <= 3; ++n) EXPECT_TRUE(State(n).active) << n;
     EXPECT_FALSE(State(4).active);  // locked
     EXPECT_EQ(doc->GetUndoStepCount(), 2);
@@ -235,9 +238,9 @@ TEST_F(ManagerDialogTest, CutAllAndSwitches) {
     GroupNorth();
     SetFlag(2, kRowActive, false);
     dialog.Rebuild();
-    EXPECT_TRUE(Act(kZoneActive, GroupRow("North")));
+    Act(kZoneActive, GroupRow("North"));
     EXPECT_TRUE(State(1).active && State(2).active);
-    EXPECT_TRUE(Act(kZoneActive, GroupRow("North")));
+    Act(kZoneActive, GroupRow("North"));
     EXPECT_FALSE(State(1).active || State(2).active);
     EXPECT_TRUE(State(3).active);
 
@@ -245,31 +248,31 @@ TEST_F(ManagerDialogTest, CutAllAndSwitches) {
     SetFlag(3, kRowLock, true);
     dialog.Rebuild();
     const Int32 steps = doc->GetUndoStepCount();
-    EXPECT_TRUE(Act(kZoneLamp, Row("Facade 3")));
+    Act(kZoneLamp, Row("Facade 3"));
     EXPECT_EQ(dialog.actionBar.notice, kLockedNotice);
     EXPECT_TRUE(State(3).lamp);
     EXPECT_EQ(doc->GetUndoStepCount(), steps);
-    EXPECT_TRUE(Act(kZoneName, -1));
+    Act(kZoneName, -1);
     EXPECT_TRUE(dialog.actionBar.notice.empty());
 
     // A collapsed group: the header click clears the selection, its switches change nothing and say nothing.
     Select({1, 3});
     WriteProjectorGroups(doc, {{"North", true}});
     dialog.Rebuild();
-    EXPECT_TRUE(Act(kZoneName, GroupRow("North")));
+    Act(kZoneName, GroupRow("North"));
     std::vector<BaseObject*> selected;
     doc->GetActiveObjects(selected);
     EXPECT_TRUE(selected.empty());
-    EXPECT_TRUE(Act(kZoneActive, GroupRow("North")));
+    Act(kZoneActive, GroupRow("North"));
     EXPECT_FALSE(State(1).active);
     EXPECT_TRUE(dialog.actionBar.notice.empty());
 }
 
 TEST_F(ManagerDialogTest, SelectionLockAndSolo) {
     // Shift-click adds to the selection; a group header selects its members.
-    EXPECT_TRUE(Act(kZoneName, Row("Facade 1")));
+    Act(kZoneName, Row("Facade 1"));
     dialog.rowsArea.clickQualifier = QUALIFIER_SHIFT;
-    EXPECT_TRUE(Act(kZoneName, Row("Facade 3")));
+    Act(kZoneName, Row("Facade 3"));
     dialog.rowsArea.clickQualifier = 0;
     std::vector<BaseObject*> selected;
     doc->GetActiveObjects(selected);
@@ -278,45 +281,68 @@ TEST_F(ManagerDialogTest, SelectionLockAndSolo) {
     // Lock on two selected rows, one locked: each flips.
     SetFlag(3, kRowLock, true);
     dialog.Rebuild();
-    EXPECT_TRUE(Act(kZoneLock, Row("Facade 1")));
+    Act(kZoneLock, Row("Facade 1"));
     EXPECT_TRUE(State(1).lock);
     EXPECT_FALSE(State(3).lock);
 
     // Solo on an unsoloed selected row solos the selection and mutes the rest.
-    EXPECT_TRUE(Act(kZoneSolo, Row("Facade 3")));
+    Act(kZoneSolo, Row("Facade 3"));
     EXPECT_TRUE(State(1).solo && State(3).solo);
     EXPECT_TRUE(State(2).muted && State(4).muted);
     EXPECT_FALSE(State(1).muted || State(3).muted);
     EXPECT_EQ(dialog.headerArea.litCount, 2);
 
     // A double click on a name selects it alone and starts its rename.
-    EXPECT_TRUE(Act(kZoneName, Row("Facade 2"), 0, 0, true));
+    Act(kZoneName, Row("Facade 2"), 0, 0, true);
     EXPECT_TRUE(dialog.rowsArea.rename.active);
     EXPECT_EQ(dialog.rowsArea.renameRow, Row("Facade 2"));
     EXPECT_EQ(dialog.rowsArea.rename.text, "Facade 2");
 }
 
+TEST_F(ManagerDialogTest, LookThroughAndNamesakes) {
+    BaseDraw* view = doc->GetActiveBaseDraw();
+    Act(kZoneCamera, Row("Facade 2"));
+    EXPECT_EQ(view->GetSceneCamera(doc), Projector(2));
+    EXPECT_TRUE(dialog.rows[static_cast<std::size_t>(Row("Facade 2"))].lookedThrough);
+    Act(kZoneCamera, Row("Facade 2"));
+    EXPECT_EQ(view->GetSceneCamera(doc), nullptr);
+    // The generated "ProjectorCamera" of a projector marks that projector.
+    BaseObject* camera = FindProjectorCamera(Projector(1)->GetCache());
+    ASSERT_NE(camera, nullptr);
+    view->SetSceneCamera(camera);
+    dialog.Rebuild();
+    EXPECT_TRUE(dialog.rows[0].lookedThrough);
+    EXPECT_FALSE(dialog.rows[1].lookedThrough);
+    // Two projectors of one name get two rows, told apart by object.
+    Projector(4)->SetName(String("Facade 3"));
+    dialog.Rebuild();
+    ASSERT_EQ(dialog.rows[3].name, "Facade 3");
+    Act(kZoneLock, 3);
+    EXPECT_TRUE(State(4).lock);
+    EXPECT_FALSE(State(3).lock);
+}
+
 TEST_F(ManagerDialogTest, DragsOfWidthBankingAndPlace) {
     const Int32 row = Row("Facade 2");
-    EXPECT_TRUE(Act(kListActionValueDragStart, row, kZoneScreenWidth));
+    Act(kListActionValueDragStart, row, kZoneScreenWidth);
     EXPECT_TRUE(dialog.valueDrag);
-    EXPECT_TRUE(Act(kZoneScreenWidth, row, 600));
-    EXPECT_TRUE(Act(kListActionValueDragEnd, row));
+    Act(kZoneScreenWidth, row, 600);
+    Act(kListActionValueDragEnd, row);
     EXPECT_FALSE(dialog.valueDrag);
     Evaluate();
     EXPECT_NEAR(State(2).screen_width, 600.0, 1.0);
-    EXPECT_TRUE(Act(kListActionValueDragStart, row, kZoneBanking));
-    EXPECT_TRUE(Act(kZoneBanking, row, 1000));
-    EXPECT_TRUE(Act(kListActionValueDragEnd, row));
+    Act(kListActionValueDragStart, row, kZoneBanking);
+    Act(kZoneBanking, row, 1000);
+    Act(kListActionValueDragEnd, row);
     EXPECT_NEAR(State(2).value_2013, 10.0 * 3.141592653589793 / 180.0, 1e-9);
-    EXPECT_TRUE(Act(kListActionResetBanking, row));
+    Act(kListActionResetBanking, row);
     EXPECT_EQ(State(2).value_2013, 0.0);
     // A step without a begun drag is ignored; a locked row refuses.
-    EXPECT_TRUE(Act(kZoneBanking, row, 500));
+    Act(kZoneBanking, row, 500);
     EXPECT_EQ(State(2).value_2013, 0.0);
     SetFlag(2, kRowLock, true);
     dialog.Rebuild();
-    EXPECT_TRUE(Act(kListActionValueDragStart, row, kZoneBanking));
+    Act(kListActionValueDragStart, row, kZoneBanking);
     EXPECT_FALSE(dialog.valueDrag);
     EXPECT_EQ(dialog.actionBar.notice, kLockedNotice);
     SetFlag(2, kRowLock, false);
@@ -327,10 +353,10 @@ TEST_F(ManagerDialogTest, DragsOfWidthBankingAndPlace) {
     const std::string before = Matrices();
     const Vector start = Projector(2)->GetMg().off;
     const Int32 steps = doc->GetUndoStepCount();
-    EXPECT_TRUE(Act(kListActionMoveStart, row));
+    Act(kListActionMoveStart, row);
     EXPECT_TRUE(dialog.valueDrag);
-    for (int i = 1; i <= 30; ++i) EXPECT_TRUE(Act(kListActionMoveStep, row, i, -i));
-    EXPECT_TRUE(Act(kListActionMoveEnd, row, 1));
+    for (int i = 1; i <= 30; ++i) Act(kListActionMoveStep, row, i, -i);
+    Act(kListActionMoveEnd, row, 1);
     EXPECT_EQ(doc->GetUndoStepCount(), steps + 1);
     const Vector moved = Projector(2)->GetMg().off;
     EXPECT_GT((moved - start).GetLength(), 1.0);
@@ -343,8 +369,8 @@ TEST_F(ManagerDialogTest, DragsOfWidthBankingAndPlace) {
     Evaluate();
     EXPECT_EQ(Matrices(), before);
     // A move drag that never moves leaves no undo step.
-    EXPECT_TRUE(Act(kListActionMoveStart, row));
-    EXPECT_TRUE(Act(kListActionMoveEnd, row, 0));
+    Act(kListActionMoveStart, row);
+    Act(kListActionMoveEnd, row, 0);
     EXPECT_EQ(doc->GetUndoStepCount(), steps);
 }
 
@@ -398,12 +424,12 @@ TEST_F(ManagerDialogTest, OneUndoRestoresTheScene) {
     }
     // A cancelled chooser changes nothing; a locked row does not open it.
     const Int32 steps = doc->GetUndoStepCount();
-    EXPECT_TRUE(Act(kZoneColour, Row("Facade 4")));
+    Act(kZoneColour, Row("Facade 4"));
     EXPECT_EQ(doc->GetUndoStepCount(), steps);
     SetFlag(4, kRowLock, true);
     dialog.Rebuild();
     ClearShownDialogs();
-    EXPECT_TRUE(Act(kZoneColour, Row("Facade 4")));
+    Act(kZoneColour, Row("Facade 4"));
     EXPECT_TRUE(ShownDialogs().empty());
     EXPECT_EQ(dialog.actionBar.notice, kLockedNotice);
 
@@ -420,14 +446,14 @@ TEST_F(ManagerDialogTest, OneUndoRestoresTheScene) {
 TEST_F(ManagerDialogTest, GroupsDropsAndMenus) {
     GroupNorth();
     // A drop on an ungrouped row takes the projector out; the emptied group is pruned.
-    EXPECT_TRUE(Act(kListActionDrop, Row("Facade 1"), Row("Facade 4")));
+    Act(kListActionDrop, Row("Facade 1"), Row("Facade 4"));
     EXPECT_TRUE(State(1).group.empty());
     EXPECT_EQ(GroupNames(), std::vector<std::string>{"North"});
-    EXPECT_TRUE(Act(kListActionDrop, Row("Facade 2"), -1));
+    Act(kListActionDrop, Row("Facade 2"), -1);
     EXPECT_TRUE(GroupNames().empty());
     // A drop on a group header joins it.
     GroupNorth();
-    EXPECT_TRUE(Act(kListActionDrop, Row("Facade 3"), GroupRow("North")));
+    Act(kListActionDrop, Row("Facade 3"), GroupRow("North"));
     EXPECT_EQ(State(3).group, "North");
 
     // "Move to" lists every group, the projector's own included; choosing its own group keeps it there.
@@ -462,7 +488,7 @@ TEST_F(ManagerDialogTest, GroupsDropsAndMenus) {
 
     // Collapse toggles the flag and records no undo.
     const Int32 steps = doc->GetUndoStepCount();
-    EXPECT_TRUE(Act(kZoneExpander, GroupRow(order[0])));
+    Act(kZoneExpander, GroupRow(order[0]));
     EXPECT_TRUE(ReadProjectorGroups(doc)[1].collapsed);
     EXPECT_EQ(doc->GetUndoStepCount(), steps);
 }
@@ -472,7 +498,7 @@ TEST_F(ManagerDialogTest, GroupButtonAndContextMenu) {
     // "Group" offers "Group"; a listed name joins that group without a second entry.
     Select({3, 4});
     ScriptTextAnswers({String("North")});
-    EXPECT_TRUE(Act(kListActionGroup, 0, 0, 0, false, false, kManagerBarGadget));
+    Act(kListActionGroup, 0, 0, 0, false, false, kManagerBarGadget);
     ASSERT_EQ(ShownDialogs().size(), 1u);
     EXPECT_EQ(ShownDialogs()[0].kind, DialogKind::TextInput);
     EXPECT_EQ(ShownDialogs()[0].text, "Group");
@@ -482,21 +508,21 @@ TEST_F(ManagerDialogTest, GroupButtonAndContextMenu) {
     // Cancelled or empty: nothing changes.
     const Int32 steps = doc->GetUndoStepCount();
     ScriptTextAnswers({std::nullopt, String("")});
-    EXPECT_TRUE(Act(kListActionGroup, 0, 0, 0, false, false, kManagerBarGadget));
-    EXPECT_TRUE(Act(kListActionGroup, 0, 0, 0, false, false, kManagerBarGadget));
+    Act(kListActionGroup, 0, 0, 0, false, false, kManagerBarGadget);
+    Act(kListActionGroup, 0, 0, 0, false, false, kManagerBarGadget);
     EXPECT_EQ(doc->GetUndoStepCount(), steps);
     // "Ungroup" takes the selection out and prunes nothing still named.
-    EXPECT_TRUE(Act(kListActionUngroup, 0, 0, 0, false, false, kManagerBarGadget));
+    Act(kListActionUngroup, 0, 0, 0, false, false, kManagerBarGadget);
     EXPECT_TRUE(State(3).group.empty() && State(4).group.empty());
     EXPECT_EQ(GroupNames(), std::vector<std::string>{"North"});
 
     // The right button on a row opens its menu at the pointer; the choice acts on the row.
     ScriptPopupMenuAnswers({kMenuRemoveFromGroup, 0, kMenuRename});
-    EXPECT_TRUE(Act(kZoneLock, Row("Facade 1"), 0, 0, false, true));
+    Act(kZoneLock, Row("Facade 1"), 0, 0, false, true);
     EXPECT_TRUE(State(1).group.empty());
     EXPECT_FALSE(State(1).lock);
-    EXPECT_TRUE(Act(kZoneName, GroupRow("North"), 0, 0, false, true));  // dismissed
-    EXPECT_TRUE(Act(kZoneName, GroupRow("North"), 0, 0, false, true));
+    Act(kZoneName, GroupRow("North"), 0, 0, false, true);  // dismissed
+    Act(kZoneName, GroupRow("North"), 0, 0, false, true);
     EXPECT_TRUE(dialog.rowsArea.rename.active);
     EXPECT_EQ(dialog.rowsArea.renameGroup, "North");
     const std::vector<ShownPopupMenu> menus = ShownPopupMenus();
@@ -508,7 +534,7 @@ TEST_F(ManagerDialogTest, GroupButtonAndContextMenu) {
                                                "Delete group"}));
     EXPECT_TRUE(menus[0].entries[1].separator);
     // A right click on empty space is ignored.
-    EXPECT_TRUE(Act(kZoneName, -1, 0, 0, false, true));
+    Act(kZoneName, -1, 0, 0, false, true);
     EXPECT_EQ(ShownPopupMenus().size(), 3u);
 }
 
@@ -519,7 +545,7 @@ TEST_F(ManagerDialogTest, Renames) {
     const auto commit = [&](Int32 row, const std::string& text) {
         dialog.rowsArea.StartRename(row);
         dialog.rowsArea.rename.text = text;
-        EXPECT_TRUE(Act(kListActionCommitRename, row));
+        Act(kListActionCommitRename, row);
         EXPECT_FALSE(dialog.rowsArea.rename.active);
     };
     // An empty or unchanged text changes nothing.

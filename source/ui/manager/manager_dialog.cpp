@@ -189,16 +189,10 @@ void ProjectorManagerDialog::Dispatch(BaseDocument* doc, const ListAction& a) {
             SelectRow(doc, a.value, a.doubleClick);
             break;
         case kZoneActive:
-            ToggleRowFlag(doc, row, kRowActive);
-            break;
         case kZoneLamp:
-            ToggleRowFlag(doc, row, kRowLamp);
-            break;
         case kZoneLock:
-            ToggleLock(doc, row);
-            break;
         case kZoneSolo:
-            ToggleSolo(doc, row);
+            ToggleColumn(doc, row, a.kind);
             break;
         case kZoneColour:
             ChooseCasingColour(doc, row);

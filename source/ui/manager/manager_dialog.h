@@ -81,6 +81,8 @@ public:
     void DragMove(BaseDocument* doc, const ManagerRow* row, Int32 dx, Int32 dy);
     void EndMoveDrag(BaseDocument* doc, const ManagerRow* row);
     void ToggleLookThrough(BaseDocument* doc, const ManagerRow* row);
+    // The toggle of a switch column (4 active, 5 lamp, 6 lock, 7 solo) on the row.
+    void ToggleColumn(BaseDocument* doc, const ManagerRow* row, Int32 column);
     void BeginToggleSweep(BaseDocument* doc, const ManagerRow* row, Int32 column);
     void SweepToggle(BaseDocument* doc, const ManagerRow* row, Int32 column, bool state);
 
@@ -112,6 +114,9 @@ public:
     bool moveUndo = false;
 
 private:
+    // The unlocked projector of a row a value or move drag starts on (the value-drag flag set), else null
+    // with the flag cleared and, for a locked row, the notice.
+    BaseObject* BeginDrag(const ManagerRow* row);
     void Dispatch(BaseDocument* doc, const ListAction& action);
     // Every target given the group name in one undo step, then the prune, the update and the rebuild.
     void SetTargetsGroup(BaseDocument* doc, const std::vector<BaseObject*>& targets, const std::string& name);

@@ -172,18 +172,16 @@ void ProjectorManagerDialog::ChooseCasingColour(BaseDocument* doc, const Manager
     Rebuild();
 }
 
-void ProjectorManagerDialog::BeginValueDrag(BaseDocument* doc, const ManagerRow* row) {
+BaseObject* ProjectorManagerDialog::BeginDrag(const ManagerRow* row) {
     BaseObject* object = ProjectorOf(row);
-    if (!object) {
-        valueDrag = false;
-        return;
-    }
-    if (row->lock) {
-        valueDrag = false;
-        ShowLockedNotice();
-        return;
-    }
-    valueDrag = true;
+    valueDrag = object && !row->lock;
+    if (object && row->lock) ShowLockedNotice();
+    return valueDrag ? object : nullptr;
+}
+
+void ProjectorManagerDialog::BeginValueDrag(BaseDocument* doc, const ManagerRow* row) {
+    BaseObject* object = BeginDrag(row);
+    if (!object) return;
     doc->StartUndo();
     doc->AddUndo(UNDOTYPE::CHANGE, object);
     doc->EndUndo();
@@ -227,17 +225,8 @@ void ProjectorManagerDialog::ResetBanking(BaseDocument* doc, const ManagerRow* r
 
 void ProjectorManagerDialog::BeginMoveDrag(BaseDocument* doc, const ManagerRow* row) {
     moveUndo = false;
-    BaseObject* object = ProjectorOf(row);
-    if (!object) {
-        valueDrag = false;
-        return;
-    }
-    if (row->lock) {
-        valueDrag = false;
-        ShowLockedNotice();
-        return;
-    }
-    valueDrag = true;
+    BaseObject* object = BeginDrag(row);
+    if (!object) return;
     doc->SetActiveObject(object, SELECTION_NEW);
     // The undo step is taken before the capture, which writes the object's hold: an undo then restores the
     // object as it was before the drag. A drag that never moves undoes its step at the end.
@@ -293,10 +282,7 @@ void ProjectorManagerDialog::ToggleLookThrough(BaseDocument* doc, const ManagerR
     Rebuild();
 }
 
-void ProjectorManagerDialog::BeginToggleSweep(BaseDocument* doc, const ManagerRow* row, Int32 column) {
-    doc->StartUndo();
-    for (BaseObject* p : ListDocumentProjectors(doc)) doc->AddUndo(UNDOTYPE::CHANGE_SMALL, p);
-    sweep = true;
+void ProjectorManagerDialog::ToggleColumn(BaseDocument* doc, const ManagerRow* row, Int32 column) {
     switch (column) {
         case kZoneActive:
             ToggleRowFlag(doc, row, kRowActive);
@@ -313,6 +299,13 @@ void ProjectorManagerDialog::BeginToggleSweep(BaseDocument* doc, const ManagerRo
         default:
             break;
     }
+}
+
+void ProjectorManagerDialog::BeginToggleSweep(BaseDocument* doc, const ManagerRow* row, Int32 column) {
+    doc->StartUndo();
+    for (BaseObject* p : ListDocumentProjectors(doc)) doc->AddUndo(UNDOTYPE::CHANGE_SMALL, p);
+    sweep = true;
+    ToggleColumn(doc, row, column);
     sweep = false;
     doc->EndUndo();
 }
