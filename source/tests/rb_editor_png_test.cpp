@@ -3,6 +3,7 @@
 // Pages view scrolled, and the light theme.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -95,8 +96,8 @@ TEST_F(RbEditorPng, TheEditorsViewsAndThemes) {
     Save("editor_edit_hover.png");
     // The tooltip's accent strip stands 6 below the button, centred on it.
     Int32 r = 0, g = 0, b = 0;
-    canvas_.Bitmap()->GetPixel(static_cast<Int32>(mx), static_cast<Int32>(hovered.y + hovered.h + 6), r, g,
-                               b);
+    canvas_.Bitmap()->GetPixel(static_cast<Int32>(mx),
+                               static_cast<Int32>(std::floor(hovered.y + hovered.h + 6 + 0.5)), r, g, b);
     EXPECT_EQ(r, 47);
     EXPECT_EQ(g, 127);
     EXPECT_EQ(b, 216);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "host/bitmap.h"
 
@@ -122,6 +123,13 @@ const RbBlock* RbEditor::FindBlock(Int32 block_id, const RbSection** section, st
         }
     }
     return nullptr;
+}
+
+RbBlock* RbEditor::FindBlock(Int32 block_id, RbSection** section, std::size_t* index) {
+    const RbSection* found = nullptr;
+    const RbBlock* block = std::as_const(*this).FindBlock(block_id, &found, index);
+    if (section && found) *section = const_cast<RbSection*>(found);
+    return const_cast<RbBlock*>(block);
 }
 
 double RbEditor::Whole(double pixels) const {

@@ -200,6 +200,7 @@ void RbEditor::PaintTextField(double x, double y, double w, const RbFieldRef& fi
     if (text && (editing || !text->empty())) {
         if (editing) {
             edit_multi_line = false;
+            NoteEditMetrics(f, h);
             edit_x = tx;
             edit_y = y;
             edit_width = tw;
@@ -280,6 +281,7 @@ double RbEditor::PaintTextArea(double x, double y, double w, const RbFieldRef& f
         }
         if (editing) {
             edit_multi_line = true;
+            NoteEditMetrics(f, g);
             edit_x = tx;
             edit_y = top;
             edit_width = w - U(6);
