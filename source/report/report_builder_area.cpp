@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "host/input_events.h"
+#include "host/jobs.h"
 #include "report/report_builder_dialog.h"
 
 namespace cinema {
@@ -10,6 +11,8 @@ namespace {
 
 constexpr Int32 kMinimumWidth = 760;
 constexpr Int32 kMinimumHeight = 480;
+// The wheel's channel of mouse events.
+constexpr Int32 kWheelChannel = 100;
 
 }  // namespace
 
@@ -51,9 +54,44 @@ bool RbEditorArea::InputEvent(const BaseContainer& msg) {
     const Int32 device = msg.GetInt32(BFM_INPUT_DEVICE);
     if (device == BFM_INPUT_KEYBOARD) {
         // Keys while no text field is edited are the host's.
-        return editor.edit_field.kind != kRbFieldNone;
+        if (editor.edit_field.kind == kRbFieldNone) return false;
+        const bool handled = editor.OnKey(msg.GetInt32(BFM_INPUT_CHANNEL), msg.GetInt32(BFM_INPUT_QUALIFIER),
+                                          msg.GetString(BFM_INPUT_ASC).Utf8());
+        if (handled) Redraw();
+        return handled;
+    }
+    if (device != BFM_INPUT_MOUSE) return false;
+    Int32 x = static_cast<Int32>(msg.GetFloat(BFM_INPUT_X));
+    Int32 y = static_cast<Int32>(msg.GetFloat(BFM_INPUT_Y));
+    Global2Local(&x, &y);
+    const Int32 channel = msg.GetInt32(BFM_INPUT_CHANNEL);
+    if (channel == BFM_INPUT_MOUSELEFT) {
+        const bool drag = editor.OnMouse(x, y, msg.GetBool(BFM_INPUT_DOUBLECLICK));
+        Redraw();
+        if (drag) FollowDrag();
+        return true;
+    }
+    if (channel == kWheelChannel) {
+        const Int32 steps = RbWheelSteps(msg.GetFloat(BFM_INPUT_SCROLL_FRACTION), msg.GetInt32(BFM_INPUT_VALUE));
+        if (editor.OnWheel(x, y, steps)) Redraw();
+        return true;
     }
     return false;
+}
+
+void RbEditorArea::FollowDrag() {
+    BaseContainer state;
+    while (GetInputState(BFM_INPUT_MOUSE, BFM_INPUT_MOUSELEFT, state) && state.GetInt32(BFM_INPUT_VALUE) != 0) {
+        Int32 x = static_cast<Int32>(state.GetFloat(BFM_INPUT_X));
+        Int32 y = static_cast<Int32>(state.GetFloat(BFM_INPUT_Y));
+        Global2Local(&x, &y);
+        if (editor.OnDrag(x, y)) {
+            Redraw();
+        } else {
+            GeSleep(1);
+        }
+    }
+    editor.EndDrag();
 }
 
 void RbEditorArea::Timer(const BaseContainer& msg) {
@@ -69,10 +107,7 @@ bool RbEditorArea::PollHover() {
         Global2Local(&x, &y);
         if (x < 0 || y < 0 || x >= GetWidth() || y >= GetHeight()) x = y = -1;
     }
-    const bool moved = editor.mouse_x != x || editor.mouse_y != y;
-    editor.mouse_x = x;
-    editor.mouse_y = y;
-    return moved;
+    return editor.SetHover(x, y);
 }
 
 }  // namespace cinema

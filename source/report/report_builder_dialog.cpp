@@ -89,6 +89,7 @@ bool ReportBuilderDialog::CoreMessage(Int32 id, const BaseContainer& msg) {
 }
 
 bool ReportBuilderDialog::AskClose() {
+    editorArea.editor.EndEdit();
     SaveIfDirty();
     return false;
 }
@@ -153,7 +154,10 @@ void ReportBuilderDialog::ReportChanged(Int32 block_id) {
 void ReportBuilderDialog::Timer(const BaseContainer& msg) {
     const double now = Now();
     bool redraw = editorArea.PollHover();
-    if (now - lastCaretMs >= kReportCaretMs) lastCaretMs = now;
+    if (now - lastCaretMs >= kReportCaretMs) {
+        lastCaretMs = now;
+        redraw = editorArea.editor.BlinkCaret() || redraw;
+    }
     if (relayoutPending && now - lastChangeMs >= kReportRelayoutMs) {
         Relayout();
         redraw = true;

@@ -70,6 +70,9 @@ public:
     double scale = 1.0;
 
 private:
+    // Follows the left button until it is released: the editor's drag.
+    void FollowDrag();
+
     ReportBuilderDialog& window_;
 };
 

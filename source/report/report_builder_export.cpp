@@ -43,7 +43,7 @@ bool RbSameFile(const std::filesystem::path& a, const std::filesystem::path& b) 
 
 void ReportBuilderDialog::Action(Int32 kind, Int32 block_id) {
     switch (kind) {
-        case 0:
+        case kRbActionDemo:
             if (!report.sections.empty() &&
                 QuestionDialog(DialogKind::YesNo, kDemoQuestion) != DialogAnswer::Yes) {
                 return;
@@ -54,14 +54,15 @@ void ReportBuilderDialog::Action(Int32 kind, Int32 block_id) {
             editorArea.canvas.ClearImageCache();
             ReportChanged(-1);
             return;
-        case 1:
+        case kRbActionReload:
+            editorArea.editor.EndEdit();
             scene = RbCaptureScene(IsDocumentOpen() ? document : nullptr);
             Relayout();
             Redraw();
             return;
-        case 2: QueueBlocks(true, 0); return;
-        case 3: Export(); return;
-        case 4: QueueBlocks(false, block_id); return;
+        case kRbActionRenderAll: QueueBlocks(true, 0); return;
+        case kRbActionExport: Export(); return;
+        case kRbActionRenderBlock: QueueBlocks(false, block_id); return;
         default: return;
     }
 }
@@ -78,6 +79,7 @@ void ReportBuilderDialog::QueueBlocks(bool all, Int32 block_id) {
 }
 
 void ReportBuilderDialog::Export() {
+    editorArea.editor.EndEdit();
     // The document's folder, when it has one, and the default name in it.
     const bool open = IsDocumentOpen();
     Filename target = Filename(RbDefaultPdfName(scene.document_name));
