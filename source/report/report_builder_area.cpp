@@ -94,10 +94,6 @@ void RbEditorArea::FollowDrag() {
     editor.EndDrag();
 }
 
-void RbEditorArea::Timer(const BaseContainer& msg) {
-    window_.Timer(msg);
-}
-
 bool RbEditorArea::PollHover() {
     BaseContainer state;
     Int32 x = -1, y = -1;

@@ -66,8 +66,16 @@ bool ParseReportCommandLine(Int32 count, const char* const* args) {
 
 bool ReportBuilderCommand::Execute(BaseDocument* doc) {
     try {
-        return window_.Open(kReportDialogAsync, kReportBuilderCommandId, -1, -1, kReportWindowWidth,
-                            kReportWindowHeight);
+        return window_.Open(DLG_TYPE::ASYNC, kReportBuilderCommandId, -1, -1, kReportWindowWidth,
+                            kReportWindowHeight, 0, 0);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool ReportBuilderCommand::RestoreLayout(void* secret) {
+    try {
+        return window_.RestoreLayout(kReportBuilderCommandId, 0, secret);
     } catch (const std::exception&) {
         return false;
     }

@@ -36,6 +36,8 @@ public:
     // Opens the window non-modally at 1320 x 880; the same request whether or not it is open.
     bool Execute(BaseDocument* doc) override;
     Int32 GetState(BaseDocument* doc) override { return CMD_ENABLED; }
+    // Reopens the window the host kept in its layout.
+    bool RestoreLayout(void* secret) override;
 
     ReportBuilderDialog& Window() { return window_; }
 

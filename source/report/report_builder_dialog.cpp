@@ -4,19 +4,22 @@
 #include <exception>
 #include <mutex>
 #include <set>
+#include <vector>
 
+#include "host/attribute_manager.h"
 #include "host/dialog_layout.h"
 #include "host/dialogs.h"
 #include "host/events.h"
 #include "host/jobs.h"
+#include "host/popup_menu.h"
 #include "report/rb_flow.h"
 
 namespace cinema {
 
 namespace {
 
-// The host's general change message.
-constexpr Int32 kCoreMessageChange = 604;
+// Pop-up menu flags of the editor's menus.
+constexpr Int32 kPopupFlags = 584;
 // Layout flags of the editor area: scale and fit in both directions; its user-area flags.
 constexpr Int32 kEditorAreaLayout = BFH_SCALEFIT | BFV_SCALEFIT;
 constexpr Int32 kEditorAreaFlags = 4;
@@ -38,6 +41,19 @@ LiveWindows& Windows() {
     return live;
 }
 
+// A save of a document first takes in the report its windows have not saved yet.
+void SaveReportsInto(BaseDocument* document, const Filename&) {
+    std::vector<ReportBuilderDialog*> showing;
+    {
+        LiveWindows& live = Windows();
+        std::lock_guard guard(live.lock);
+        for (ReportBuilderDialog* window : live.windows) {
+            if (window->document == document) showing.push_back(window);
+        }
+    }
+    for (ReportBuilderDialog* window : showing) window->SaveIfDirty();
+}
+
 void ForgetFreedDocument(UInt64 serial) {
     LiveWindows& live = Windows();
     std::lock_guard guard(live.lock);
@@ -53,6 +69,7 @@ ReportBuilderDialog::ReportBuilderDialog() {
     std::lock_guard guard(live.lock);
     if (!live.hooked) {
         AddDocumentFreedHook(&ForgetFreedDocument);
+        AddDocumentSaveHook(&SaveReportsInto);
         live.hooked = true;
     }
     live.windows.insert(this);
@@ -73,30 +90,25 @@ bool ReportBuilderDialog::CreateLayout() {
 
 bool ReportBuilderDialog::InitValues() {
     LoadForDocument(GetActiveDocument());
-    editorArea.SetTimer(kReportTickMs);
+    SetTimer(kReportTickMs);
     return true;
 }
 
 bool ReportBuilderDialog::CoreMessage(Int32 id, const BaseContainer& msg) {
-    if (id == kCoreMessageChange && !selfTestRunning) {
+    if (id == EVMSG_CHANGE && !selfTestRunning) {
         BaseDocument* active = GetActiveDocument();
         if (active != document) {
             SaveIfDirty();
             LoadForDocument(active);
         }
     }
-    return true;
+    return GeDialog::CoreMessage(id, msg);
 }
 
 bool ReportBuilderDialog::AskClose() {
     editorArea.editor.EndEdit();
     SaveIfDirty();
     return false;
-}
-
-void ReportBuilderDialog::DestroyWindow() {
-    editorArea.SetTimer(0);
-    SaveIfDirty();
 }
 
 bool ReportBuilderDialog::IsDocumentOpen() const {
@@ -194,8 +206,7 @@ void ReportBuilderDialog::FocusEditor() {
 }
 
 Int32 ReportBuilderDialog::ShowPopupMenu(const BaseContainer& menu) {
-    // Without the host's pop-up menus the menu closes without a pick.
-    return 0;
+    return cinema::ShowPopupMenu(nullptr, MOUSEPOS, MOUSEPOS, menu, kPopupFlags);
 }
 
 void ReportBuilderDialog::ShowMessage(const std::string& text) {

@@ -30,8 +30,6 @@ inline constexpr Int32 kReportWindowWidth = 1320;
 inline constexpr Int32 kReportWindowHeight = 880;
 inline constexpr Int32 kReportTestWindowWidth = 1332;
 inline constexpr Int32 kReportTestWindowHeight = 1212;
-// The host's non-modal dialog type.
-inline constexpr DLG_TYPE kReportDialogAsync = static_cast<DLG_TYPE>(20);
 // Timer period, and the delays after the last change before the layout and the save.
 inline constexpr Int32 kReportTickMs = 40;
 inline constexpr double kReportCaretMs = 530.0;
@@ -60,7 +58,6 @@ public:
     void Sized(Int32 width, Int32 height) override {}
     void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
     bool InputEvent(const BaseContainer& msg) override;
-    void Timer(const BaseContainer& msg) override;
 
     // The mouse position (left-button channel) as the editor's hover; true when the hovered item changed.
     bool PollHover();
@@ -85,13 +82,12 @@ public:
     bool CreateLayout() override;
     bool InitValues() override;
     // Core message 604 with another active document (and no self test running): save, then bind to it.
-    bool CoreMessage(Int32 id, const BaseContainer& msg);
+    bool CoreMessage(Int32 id, const BaseContainer& msg) override;
     bool Command(Int32 id, const BaseContainer& msg) override { return false; }
     // Ends a text edit and saves; closing is never refused.
-    bool AskClose();
+    bool AskClose() override;
     // The 40 ms tick.
-    void Timer(const BaseContainer& msg);
-    void DestroyWindow();
+    void Timer(const BaseContainer& msg) override;
 
     // The editor's side.
     void ReportChanged(Int32 block_id) override;

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "host/dialogs.h"
+#include "host/open_file.h"
 #include "report/rb_pdf_writer.h"
 #include "report/report_builder_dialog.h"
 
@@ -108,9 +109,7 @@ void ReportBuilderDialog::Export() {
     }
     const std::string question =
         "PDF exported (" + std::to_string(export_pages.size()) + " pages).\n\nOpen it now?";
-    if (QuestionDialog(DialogKind::YesNo, question) == DialogAnswer::Yes) {
-        // Opening it with the system's application comes with the host's call for it.
-    }
+    if (QuestionDialog(DialogKind::YesNo, question) == DialogAnswer::Yes) GeExecuteFile(target);
 }
 
 }  // namespace cinema

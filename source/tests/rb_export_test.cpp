@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "halyx_build_paths.h"
+#include "host/open_file.h"
 #include "report/rb_pdf_writer.h"
 #include "report_venue_fixture.h"
 #include "report_window_fixture.h"
@@ -81,7 +82,7 @@ using ReportActions = testing::ReportWindowFixture;
 
 TEST_F(ReportActions, DemoContentAsksOnlyOverAReportWithSections) {
     NewDocument("hall.json");
-    window_->InitValues();
+    ASSERT_TRUE(OpenWindow());
     ASSERT_TRUE(window_->report.sections.empty());
     window_->Action(0, 0);
     EXPECT_TRUE(ShownDialogs().empty());
@@ -113,7 +114,7 @@ TEST_F(ReportActions, DemoContentAsksOnlyOverAReportWithSections) {
 
 TEST_F(ReportActions, QueuingVisitsTheBlocksAndAlwaysLaysOut) {
     NewDocument("hall.json");
-    window_->InitValues();
+    ASSERT_TRUE(OpenWindow());
     struct Case {
         const char* name;
         std::vector<Int32> kinds;
@@ -142,7 +143,7 @@ TEST_F(ReportActions, QueuingVisitsTheBlocksAndAlwaysLaysOut) {
 
 TEST_F(ReportActions, CapturingAgainKeepsTheReportAndPictures) {
     BaseDocument* document = NewDocument("hall.json");
-    window_->InitValues();
+    ASSERT_TRUE(OpenWindow());
     window_->report = ReportOf({kRbBlockFrames});
     window_->Action(4, 2);
     Run(40);
@@ -164,7 +165,7 @@ protected:
         testing::ReportWindowFixture::SetUp();
         document_ = NewDocument("stage.final.json");
         document_->SetDocumentPath(Filename::FromPath(folder_.path()));
-        window_->InitValues();
+        ASSERT_TRUE(OpenWindow());
     }
     // Exports to the file (none: cancels) with the open question answered no.
     void ExportTo(const std::optional<fs::path>& file) {
@@ -206,6 +207,22 @@ TEST_F(ReportExport, AOnePageExportAsksToOpenItInTheUsualWords) {
     EXPECT_EQ(ShownTexts(), std::vector<std::string>{"PDF exported (1 pages).\n\nOpen it now?"});
     EXPECT_EQ(ReadBytes(file).rfind("%PDF-1.4", 0), 0u);
     EXPECT_FALSE(window_->dirty) << "an export changes nothing in the window";
+}
+
+TEST_F(ReportExport, YesOpensTheFileByItsAbsolutePath) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder_.path());
+    for (const std::string name : {"plain.pdf", "with blanks.pdf", "it's \"quoted\".pdf", "a;b.pdf",
+                                   "$(touch pwned).pdf", "`id`.pdf"}) {
+        ClearExecutedFiles();
+        ClearShownDialogs();
+        ScriptFileDialogAnswers({Filename(name)});  // relative to the working folder
+        ScriptDialogAnswers({DialogAnswer::Yes});
+        window_->Action(3, 0);
+        EXPECT_EQ(ExecutedFiles(), std::vector<std::string>{(folder_.path() / name).string()}) << name;
+    }
+    EXPECT_FALSE(fs::exists(folder_.path() / "pwned"));
+    fs::current_path(previous);
 }
 
 TEST_F(ReportExport, QueuedFramesArePrintedWithoutPicture) {

@@ -2,18 +2,27 @@
 // layout and save, document switching, dropped pictures, closed documents, drawing scale and input.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "halyx_build_paths.h"
+#include "host/attribute_manager.h"
+#include "host/dialog.h"
+#include "host/events.h"
 #include "host/input_events.h"
 #include "host/module.h"
 #include "host/plugins.h"
+#include "host/popup_menu.h"
 #include "host/user_area.h"
 #include "plugin_root.h"
 #include "report/batch/report_batch.h"
 #include "report/report_builder_command.h"
+#include "report_venue_fixture.h"
 #include "report_window_fixture.h"
+#include "scratch_folder.h"
 #include "startup/plugin_main.h"
 #include "startup/plugin_messages.h"
 
@@ -151,9 +160,26 @@ TEST(ReportCommand, IsRegisteredLastWithItsIconAndOneWindow) {
 
     // Executing again asks to open the same window object; none is made anew.
     ReportBuilderDialog* window = &command->Window();
-    command->Execute(GetActiveDocument());
-    command->Execute(GetActiveDocument());
+    EXPECT_TRUE(command->Execute(GetActiveDocument()));
+    EXPECT_TRUE(window->IsOpen());
+    EXPECT_TRUE(window->IsNonModal());
+    EXPECT_EQ(window->GetTitle().Utf8(), "Installation Report");
+    EXPECT_EQ(window->WindowSize().width, kReportWindowWidth);
+    EXPECT_EQ(window->WindowSize().height, kReportWindowHeight);
+    EXPECT_EQ(window->TimerPeriod(), kReportTickMs);
+    EXPECT_EQ(window->GadgetRect(kReportEditorAreaId).width, kReportWindowWidth);
+    EXPECT_TRUE(command->Execute(GetActiveDocument()));
     EXPECT_EQ(&command->Window(), window);
+    EXPECT_EQ(OpenDialogs(), std::vector<GeDialog*>{window});
+    EXPECT_EQ(FindOpenDialog(kReportBuilderCommandId), window);
+
+    // The end of a host program run closes it; the layout brings it back.
+    EXPECT_EQ(CloseOpenDialogs(), 1u);
+    EXPECT_FALSE(window->IsOpen());
+    DialogLayoutData layout{kReportBuilderCommandId, 0, -1, -1, 900, 700};
+    EXPECT_TRUE(RestoreCommandLayout(kReportBuilderCommandId, &layout));
+    EXPECT_TRUE(window->IsOpen());
+    EXPECT_EQ(window->WindowSize().width, 900);
     window->Close();
     PluginRegistry::Instance().Clear();
     SetPluginPath(previous);
@@ -166,7 +192,7 @@ using ReportWindow = testing::ReportWindowFixture;
 
 TEST_F(ReportWindow, ABurstOfChangesIsLaidOutOnceAndSavedOnce) {
     BaseDocument* document = NewDocument("hall.json");
-    ASSERT_TRUE(window_->InitValues());
+    ASSERT_TRUE(OpenWindow());
     EXPECT_EQ(window_->document, document);
     EXPECT_EQ(window_->report.header.title, "Untitled installation report");
 
@@ -200,7 +226,7 @@ TEST_F(ReportWindow, ABurstOfChangesIsLaidOutOnceAndSavedOnce) {
 
 TEST_F(ReportWindow, AChangeOfOneBlockDropsOnlyItsPicturesAndQueue) {
     NewDocument("hall.json");
-    window_->InitValues();
+    ASSERT_TRUE(OpenWindow());
     window_->report = ReportOf({kRbBlockFrames, kRbBlockFrames});
     window_->report.sections[0].blocks[0].id = 5;
     window_->report.sections[0].blocks[1].id = 6;
@@ -226,7 +252,7 @@ TEST_F(ReportWindow, AChangeOfOneBlockDropsOnlyItsPicturesAndQueue) {
 
 TEST_F(ReportWindow, SwitchingDocumentsSavesTheFirstAndShowsTheSecond) {
     BaseDocument* first = NewDocument("first.json");
-    window_->InitValues();
+    ASSERT_TRUE(OpenWindow());
     window_->report.header.title = "Edited in the first";
     window_->ReportChanged(-1);
     window_->editorArea.editor.scroll = {300.0, 120.0};
@@ -265,7 +291,7 @@ TEST_F(ReportWindow, SwitchingDocumentsSavesTheFirstAndShowsTheSecond) {
 
 TEST_F(ReportWindow, AClosedDocumentGetsNoWriteAndItsQueueIsDropped) {
     BaseDocument* shown = NewDocument("shown.json");
-    window_->InitValues();
+    ASSERT_TRUE(OpenWindow());
     window_->report = ReportOf({kRbBlockFrames, kRbBlockAllViews});
     window_->Action(2, 0);
     ASSERT_EQ(window_->renderCache.QueueSize(), 1);
@@ -291,23 +317,30 @@ TEST_F(ReportWindow, AClosedDocumentGetsNoWriteAndItsQueueIsDropped) {
 
 TEST_F(ReportWindow, RenderFailuresReachTheStatusBarAndAreKept) {
     NewDocument("hall.json");
-    window_->InitValues();
+    ASSERT_TRUE(OpenWindow());
+    window_->editorArea.SetSize(16, 16);  // the repaints are not what is tried here
     window_->report = ReportOf({kRbBlockFrames});
-    window_->report.sections[0].blocks[0].frame_layout = 1;  // two frames
+    window_->report.sections[0].blocks[0].frame_layout = 2;  // three frames
     int renders = 0;
     window_->renderCache.SetRendererForTesting([&](BaseDocument*, const RbFrameRequest&, std::string& message) {
         message = "Render " + std::to_string(++renders) + " failed.";
         return static_cast<BaseBitmap*>(nullptr);
     });
-    for (int round = 0; round < 60; ++round) {
+    window_->Action(2, 0);
+    Run(40);
+    EXPECT_EQ(StatusText().Utf8(), "Installation report: Render 1 failed.");
+    EXPECT_TRUE(StatusSpinning()) << "two frames still to come";
+    Run(80);
+    EXPECT_FALSE(StatusSpinning());
+    for (int round = 1; round < 34; ++round) {
         window_->Action(2, 0);
-        Run(80);
+        Run(120);
     }
-    EXPECT_EQ(renders, 120);
-    EXPECT_EQ(StatusText().Utf8(), "Installation report: Render 120 failed.");
+    EXPECT_EQ(renders, 102);
+    EXPECT_EQ(StatusText().Utf8(), "Installation report: Render 102 failed.");
     ASSERT_EQ(window_->renderMessages.size(), kReportRenderMessagesKept);
-    EXPECT_EQ(window_->renderMessages.front(), "Render 21 failed.");
-    EXPECT_EQ(window_->renderMessages.back(), "Render 120 failed.");
+    EXPECT_EQ(window_->renderMessages.front(), "Render 3 failed.");
+    EXPECT_EQ(window_->renderMessages.back(), "Render 102 failed.");
 }
 
 TEST_F(ReportWindow, TheInterfaceFontSetsTheScale) {
@@ -322,7 +355,7 @@ TEST_F(ReportWindow, TheInterfaceFontSetsTheScale) {
 
     // Through the area: the font's "0" as the host measures it at heights a test sets.
     NewDocument("hall.json");
-    window_->InitValues();
+    ASSERT_TRUE(OpenWindow());
     RbEditorArea& area = window_->editorArea;
     ASSERT_TRUE(area.SetSize(800, 500));
     // An area without a size draws nothing but still takes the scale.
@@ -357,11 +390,204 @@ TEST(ReportWindowInput, WheelStepsAreLimited) {
     }
 }
 
-TEST_F(ReportWindow, KeysWithoutAnEditAreTheHosts) {
+TEST_F(ReportWindow, InputReachesTheEditor) {
     NewDocument("hall.json");
-    window_->InitValues();
-    EXPECT_FALSE(window_->editorArea.InputEvent(MakeKeyEvent('a', 0, "a")));
-    EXPECT_FALSE(window_->editorArea.InputEvent(MakeKeyEvent(KEY_ENTER)));
+    ASSERT_TRUE(OpenWindow());
+    window_->Action(0, 0);
+    RbEditorArea& area = window_->editorArea;
+    ASSERT_TRUE(area.SetSize(1320, 880));
+    area.RedrawArea();
+    RbEditor& editor = area.editor;
+    // Keys while nothing is edited are the host's.
+    EXPECT_FALSE(area.InputEvent(MakeKeyEvent('a', 0, "a")));
+    EXPECT_FALSE(area.InputEvent(MakeKeyEvent(KEY_ENTER)));
+
+    // A press on the title field starts an edit; keys then type into it.
+    const RbHitArea* title = nullptr;
+    for (const RbHitArea& hit : editor.hits) {
+        if (hit.kind == kRbHitTextField && hit.field.kind == kRbFieldTitle) title = &hit;
+    }
+    ASSERT_NE(title, nullptr);
+    const Int32 x = static_cast<Int32>(title->x + title->w / 2), y = static_cast<Int32>(title->y + title->h / 2);
+    EXPECT_TRUE(area.InputEvent(MakeMouseEvent(x, y)));
+    ASSERT_EQ(editor.edit_field.kind, kRbFieldTitle);
+    const std::string before = window_->report.header.title;
+    EXPECT_TRUE(area.InputEvent(MakeKeyEvent(61831)));  // End
+    EXPECT_TRUE(area.InputEvent(MakeKeyEvent('!', 0, "!")));
+    EXPECT_EQ(window_->report.header.title, before + "!");
+    EXPECT_TRUE(window_->dirty);
+    // Closing ends the edit keeping the text, and saves it.
+    EXPECT_FALSE(window_->AskClose());
+    EXPECT_EQ(editor.edit_field.kind, kRbFieldNone);
+    EXPECT_FALSE(window_->dirty);
+    RbReport saved;
+    ASSERT_TRUE(RbLoadReport(window_->document, saved));
+    EXPECT_EQ(saved.header.title, before + "!");
+
+    // The wheel scrolls the Edit view; other channels are not the window's.
+    BaseContainer wheel = MakeMouseEvent(600, 500, false, 0, 100);
+    wheel.SetInt32(BFM_INPUT_VALUE, -480);
+    EXPECT_TRUE(area.InputEvent(wheel));
+    EXPECT_GT(editor.scroll[0], 0.0);
+    EXPECT_FALSE(area.InputEvent(MakeMouseEvent(600, 500, false, 0, BFM_INPUT_MOUSERIGHT)));
+}
+
+TEST_F(ReportWindow, MenusOpenAtThePointerWithTheWindowsFlags) {
+    ClearShownPopupMenus();
+    ScriptPopupMenuAnswers({900001});
+    BaseContainer menu;
+    menu.SetString(900000, "First");
+    menu.SetString(900001, "Second");
+    EXPECT_EQ(window_->ShowPopupMenu(menu), 900001);
+    const auto shown = ShownPopupMenus();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].flags, 584);
+    EXPECT_EQ(shown[0].x, MOUSEPOS);
+    EXPECT_EQ(shown[0].y, MOUSEPOS);
+    EXPECT_FALSE(shown[0].has_dialog);
+    ClearShownPopupMenus();
+}
+
+TEST_F(ReportWindow, SavingTheDocumentFirstTakesInTheReport) {
+    common_ketra::testing::ScratchFolder folder;
+    BaseDocument* document = NewDocument("hall.json");
+    ASSERT_TRUE(OpenWindow());
+    window_->report.header.title = "Saved with the scene";
+    window_->ReportChanged(-1);
+    const Filename file = Filename::FromPath(folder.path() / "hall.json");
+    String error;
+    ASSERT_TRUE(SaveDocument(document, file, &error)) << error.Utf8();
+    EXPECT_FALSE(window_->dirty);
+    BaseDocument* loaded = LoadDocument(file, &error);
+    ASSERT_NE(loaded, nullptr) << error.Utf8();
+    RbReport saved;
+    EXPECT_TRUE(RbLoadReport(loaded, saved));
+    EXPECT_EQ(saved.header.title, "Saved with the scene");
+    BaseDocument::Free(loaded);
+}
+
+// ---- the conference hall ----
+
+class ReportWindowHall : public testing::ReportVenueTest {
+protected:
+    void SetUp() override {
+        testing::ReportVenueTest::SetUp();
+        ClearShownDialogs();
+        document_ = Open(Venue("conference_hall.json"));
+        ASSERT_NE(document_, nullptr);
+    }
+    void TearDown() override {
+        CloseOpenDialogs();
+        testing::ReportVenueTest::TearDown();
+    }
+    // Ticks the open windows' timers until the window closes or `ticks` have passed.
+    static void Tick(int ticks, const GeDialog& window) {
+        for (int i = 0; i < ticks && window.IsOpen(); ++i) {
+            maxon::AdvanceClock(kReportTickMs);
+            maxon::RunDueTimers();
+            maxon::RunMainThreadJobs();
+        }
+    }
+    static std::string Read(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static std::filesystem::path OutputFolder() {
+        const auto folder = std::filesystem::path(HALYX_TEST_OUTPUT_DIR) / "report_window";
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+
+    BaseDocument* document_ = nullptr;
+};
+
+TEST_F(ReportWindowHall, TheWindowShowsTheHallsRenderedFrames) {
+    ReportBuilderDialog window;
+    ASSERT_TRUE(window.Open(DLG_TYPE::ASYNC, kReportBuilderCommandId, -1, -1, kReportWindowWidth,
+                            kReportWindowHeight));
+    ASSERT_EQ(window.document, document_);
+    window.Action(0, 0);
+    window.Action(2, 0);
+    const Int32 frames = window.renderCache.QueueSize();
+    ASSERT_GT(frames, 2);
+    Tick(frames + 10, window);
+    ASSERT_EQ(window.renderCache.QueueSize(), 0);
+    EXPECT_TRUE(window.renderMessages.empty()) << window.renderMessages.front();
+    EXPECT_FALSE(StatusSpinning());
+
+    BaseBitmap picture;
+    ASSERT_TRUE(window.DrawDialog(picture));
+    EXPECT_EQ(picture.GetBw(), kReportWindowWidth);
+    EXPECT_EQ(picture.GetBh(), kReportWindowHeight);
+    EXPECT_EQ(picture.Save(Filename::FromPath(OutputFolder() / "window_conference_hall_edit.png"), kImageFormatPng),
+              ImageResult::Ok);
+    window.editorArea.editor.view = 1;
+    window.editorArea.Redraw();
+    ASSERT_TRUE(window.DrawDialog(picture));
+    EXPECT_EQ(picture.Save(Filename::FromPath(OutputFolder() / "window_conference_hall_pages.png"),
+                           kImageFormatPng),
+              ImageResult::Ok);
+    window.Close();
+}
+
+TEST_F(ReportWindowHall, TheInWindowTestWritesItsFilesAndPasses) {
+    const std::filesystem::path folder = folder_.path() / "deep" / "test folder";
+    ReportBuilderDialog window;
+    ASSERT_TRUE(window.Open(DLG_TYPE::ASYNC, 0, -1, -1, kReportTestWindowWidth, kReportTestWindowHeight));
+    window.renderMessages.push_back("an earlier render failed");
+    window.StartWindowTest(folder);
+    ASSERT_TRUE(window.selfTestRunning);
+    const Int32 frames = window.testFramesTotal;
+    EXPECT_EQ(frames, window.renderCache.QueueSize());
+    EXPECT_FALSE(window.dirty) << "the test's demo report is not saved into the scene";
+    // Switching documents while it runs leaves the window where it is.
+    SetActiveDocument(BaseDocument::Alloc());
+    EventAdd();
+    ProcessEvents();
+    EXPECT_EQ(window.document, document_);
+    Tick(frames + 10, window);
+    EXPECT_FALSE(window.IsOpen());
+    EXPECT_FALSE(window.selfTestRunning);
+
+    const std::string result = Read(folder / "dialog_test.txt");
+    EXPECT_NE(result.find("PASS  window: frames were queued (" + std::to_string(frames) + ")\n"), std::string::npos)
+        << result;
+    EXPECT_NE(result.find("PASS  window: every frame produced a picture (" + std::to_string(frames) + "/" +
+                          std::to_string(frames) + ")\n      render error: an earlier render failed\n"),
+              std::string::npos)
+        << result;
+    EXPECT_NE(result.find("PASS  window: painted to dialog.png\n"), std::string::npos) << result;
+    EXPECT_NE(result.find("PASS  window: dialog.pdf written with its pictures \n"), std::string::npos) << result;
+    EXPECT_EQ(result.substr(result.size() - 13), "\n\nALL PASSED\n") << result;
+    const std::string progress = Read(folder / "dialog_progress.txt");
+    EXPECT_EQ(progress.rfind("0.0 s  window open on conference_hall.json, ", 0), 0u) << progress;
+    EXPECT_NE(progress.find(" s  " + std::to_string(frames) + " frame(s) queued\n"), std::string::npos);
+    EXPECT_NE(progress.find("frame 1/" + std::to_string(frames) + " in "), std::string::npos);
+    EXPECT_NE(progress.find(" -- last error: an earlier render failed"), std::string::npos);
+    EXPECT_EQ(progress.substr(progress.size() - 5), "done\n");
+
+    BaseBitmap picture;
+    ASSERT_EQ(picture.Init(Filename::FromPath(folder / "dialog.png")), ImageResult::Ok);
+    EXPECT_EQ(picture.GetBw(), kReportTestWindowWidth);
+    EXPECT_EQ(picture.GetBh(), kReportTestWindowHeight);
+    EXPECT_EQ(std::system(("qpdf --check '" + (folder / "dialog.pdf").string() + "' > /dev/null 2>&1").c_str()), 0);
+    std::filesystem::copy_file(folder / "dialog.png", OutputFolder() / "in_window_test.png",
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST_F(ReportWindowHall, WithoutQueuedFramesTheInWindowTestFailsOnce) {
+    const std::filesystem::path folder = folder_.path() / "empty";
+    ReportBuilderDialog window;
+    ASSERT_TRUE(window.Open(DLG_TYPE::ASYNC, 0, -1, -1, kReportTestWindowWidth, kReportTestWindowHeight));
+    window.StartWindowTest(folder);
+    window.renderCache.Clear();
+    window.testFramesTotal = window.testFramesLeft = 0;
+    Tick(1, window);
+    EXPECT_FALSE(window.IsOpen());
+    const std::string result = Read(folder / "dialog_test.txt");
+    EXPECT_NE(result.find("FAIL  window: frames were queued (0)\n"), std::string::npos) << result;
+    EXPECT_NE(result.find("PASS  window: every frame produced a picture (0/0)\n"), std::string::npos) << result;
+    EXPECT_EQ(result.substr(result.size() - 14), "\n1 FAILURE(S)\n") << result;
 }
 
 }  // namespace

@@ -28,11 +28,17 @@ protected:
         UseStandInRenderer(*window_);
     }
     void TearDown() override {
+        if (window_) window_->Close();
         window_.reset();
         ResetDocuments();
         maxon::ResetJobsAndTimers();
         ClearShownDialogs();
         StatusClear();
+    }
+
+    // Opens the window as the command does: its layout, its values and its 40 ms timer.
+    bool OpenWindow() {
+        return window_->Open(DLG_TYPE::ASYNC, 1070268, -1, -1, kReportWindowWidth, kReportWindowHeight);
     }
 
     static void UseStandInRenderer(ReportBuilderDialog& window) {
