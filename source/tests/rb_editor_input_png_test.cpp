@@ -70,12 +70,7 @@ protected:
         }
         return nullptr;
     }
-    void Save(const std::string& name) {
-        const fs::path out = fs::path(HALYX_TEST_OUTPUT_DIR) / "report_editor";
-        fs::create_directories(out);
-        EXPECT_EQ(canvas_.Bitmap()->Save(Filename::FromPath(out / name), kImageFormatPng), ImageResult::Ok)
-            << name;
-    }
+    void Save(const std::string& name) { testing::SaveEditorPicture(canvas_, name); }
 
     RbSceneData scene_;
     RbReport report_;
