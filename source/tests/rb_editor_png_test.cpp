@@ -41,12 +41,7 @@ protected:
         testing::ReportVenueTest::TearDown();
     }
     void Paint() { editor_.Paint(canvas_, kWidth, kHeight, 1.0); }
-    void Save(const std::string& name) {
-        const fs::path out = fs::path(HALYX_TEST_OUTPUT_DIR) / "report_editor";
-        fs::create_directories(out);
-        EXPECT_EQ(canvas_.Bitmap()->Save(Filename::FromPath(out / name), kImageFormatPng), ImageResult::Ok)
-            << name;
-    }
+    void Save(const std::string& name) { testing::SaveEditorPicture(canvas_, name); }
     // What the input side does on a mouse move: the last hit area under the mouse that is not disabled.
     void HoverAt(double x, double y) {
         editor_.mouse_x = x;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -115,8 +116,10 @@ protected:
 
     // Lays the report out and paints the editor at 1332 x kHeight.
     void Paint() {
-        map_ = RbContinuousLayout(report_, scene_, {});
-        pages_ = RbLayoutPages(report_, scene_, {});
+        if (relayout_ || map_.entries.empty()) {
+            map_ = RbContinuousLayout(report_, scene_, {});
+            pages_ = RbLayoutPages(report_, scene_, {});
+        }
         editor_.SetLayout(&pages_, &map_);
         if (!began_) {
             ASSERT_TRUE(canvas_.Begin(kWidth, kHeight));
@@ -145,6 +148,13 @@ protected:
     bool Press(const ControlKey& key, bool double_click = false) {
         const RbHitArea* hit = Find(key);
         if (!hit) return false;
+        if (hit->y + hit->h > hit->clip_bottom || hit->y < hit->clip_top) {
+            // Scrolled into the middle of the view first.
+            editor_.scroll[0] += hit->y - editor_.body_top - editor_.body_height / 2;
+            Paint();
+            hit = Find(key);
+            if (!hit) return false;
+        }
         const double left = std::max(hit->x, hit->clip_left),
                      right = std::min(hit->x + hit->w, hit->clip_right);
         const double top = std::max(hit->y, hit->clip_top),
@@ -159,7 +169,7 @@ protected:
         Paint();
         const RbHitArea* hit = Find({kRbHitTextField, kRbOpNone, section_id, block_id, 0, 0, field});
         ASSERT_NE(hit, nullptr) << field;
-        editor_.OnMouse(hit->x + 1, hit->y + hit->h / 2, false);
+        editor_.OnMouse(hit->x + 1, std::max(hit->y, hit->clip_top) + 2, false);
         editor_.EndDrag();
         ASSERT_EQ(editor_.edit_field.kind, field);
     }
@@ -174,6 +184,7 @@ protected:
     RbPageList pages_;
     RbPageMap map_;
     bool began_ = false;
+    bool relayout_ = true;  // lay the report out before each paint
 };
 
 }  // namespace cinema::testing

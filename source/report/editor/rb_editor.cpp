@@ -33,12 +33,7 @@ void RbEditor::SetModel(RbReport* new_report, RbSceneData* new_scene, RbRenderCa
     scene = new_scene;
     render_cache = new_cache;
     host = new_host;
-    edit_field = {};
-    edit_original.clear();
-    caret = anchor = 0;
-    edit_multi_line = false;
-    edit_x = edit_y = edit_width = 0.0;
-    edit_scroll_x = edit_scroll_y = 0.0;
+    EndEdit();
 }
 
 void RbEditor::SetLayout(const RbPageList* new_pages, const RbPageMap* new_map) {

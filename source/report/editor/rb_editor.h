@@ -153,6 +153,15 @@ enum RbEditorAction : Int32 {
     kRbActionRenderBlock = 4,
 };
 
+// The render panel of a block with frames: its button label and status line, from whether the block's
+// frames are queued, the time its last render finished (empty: never), its frame count and quality name.
+struct RbRenderPanelText {
+    std::string label;
+    std::string status;
+};
+RbRenderPanelText RbRenderPanelState(bool queued, const std::string& rendered_at, Int32 frames,
+                                     const std::string& quality);
+
 // A field holds at most this many bytes; a typed or pasted text that would pass it is refused whole.
 inline constexpr std::size_t kRbFieldMaxBytes = 64 * 1024;
 // The message for a refused text: "The text is too long for this field (10.0 MB; at most 64 KB)."

@@ -16,14 +16,10 @@ bool IsProjectorKey(const std::string& key) {
     return key.size() > 4 && key.compare(0, 5, "proj:") == 0;
 }
 
-// The render panel's button label and status line.
-struct RenderState {
-    std::string label;
-    std::string status;
-};
+}  // namespace
 
-RenderState RenderStateOf(bool queued, const std::string& rendered_at, Int32 frames,
-                          const std::string& quality) {
+RbRenderPanelText RbRenderPanelState(bool queued, const std::string& rendered_at, Int32 frames,
+                                     const std::string& quality) {
     if (queued) {
         return {"Rendering\xE2\x80\xA6", "Rendering " + std::to_string(frames) + " frame" +
                                              (frames >= 2 ? "s" : "") + " (" + quality +
@@ -32,8 +28,6 @@ RenderState RenderStateOf(bool queued, const std::string& rendered_at, Int32 fra
     if (!rendered_at.empty()) return {"Re-render", quality + " render \xC2\xB7 " + rendered_at};
     return {"Create render", std::string("Not rendered yet ") + kEmDash + " frames show as placeholders."};
 }
-
-}  // namespace
 
 void RbEditor::PaintInspectorPanel(double x, double y, const RbSection& section, const RbBlock& block) {
     if (measure_only) return;
@@ -145,7 +139,8 @@ double RbEditor::PaintRenderPanel(double x, double y, double w, const RbSection&
     const bool queued = render_cache && render_cache->QueuedCount(block.id) > 0;
     const std::string rendered_at = render_cache ? render_cache->RenderedAt(block.id) : std::string();
     const Int32 frames = block.FrameCount(*scene);
-    const RenderState state = RenderStateOf(queued, rendered_at, frames, RbQualityName(block.quality));
+    const RbRenderPanelText state =
+        RbRenderPanelState(queued, rendered_at, frames, RbQualityName(block.quality));
     const double bw = canvas->TextWidth(state.label, kRbStyleUi, U(13)) + U(22);
     PaintButton(x, y, bw, U(24), state.label, 13, true, queued || frames == 0, kRbOpRenderBlock, section.id,
                 block.id, false, false);
