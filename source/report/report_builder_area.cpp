@@ -72,7 +72,8 @@ bool RbEditorArea::InputEvent(const BaseContainer& msg) {
         return true;
     }
     if (channel == kWheelChannel) {
-        const Int32 steps = RbWheelSteps(msg.GetFloat(BFM_INPUT_SCROLL_FRACTION), msg.GetInt32(BFM_INPUT_VALUE));
+        const Int32 steps =
+            RbWheelSteps(msg.GetFloat(BFM_INPUT_SCROLL_FRACTION), msg.GetInt32(BFM_INPUT_VALUE));
         if (editor.OnWheel(x, y, steps)) Redraw();
         return true;
     }
@@ -81,7 +82,8 @@ bool RbEditorArea::InputEvent(const BaseContainer& msg) {
 
 void RbEditorArea::FollowDrag() {
     BaseContainer state;
-    while (GetInputState(BFM_INPUT_MOUSE, BFM_INPUT_MOUSELEFT, state) && state.GetInt32(BFM_INPUT_VALUE) != 0) {
+    while (GetInputState(BFM_INPUT_MOUSE, BFM_INPUT_MOUSELEFT, state) &&
+           state.GetInt32(BFM_INPUT_VALUE) != 0) {
         Int32 x = static_cast<Int32>(state.GetFloat(BFM_INPUT_X));
         Int32 y = static_cast<Int32>(state.GetFloat(BFM_INPUT_Y));
         Global2Local(&x, &y);

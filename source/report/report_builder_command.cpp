@@ -20,7 +20,8 @@ constexpr std::string_view kRenderSwitch = "-qz_report_render";
 
 // The value of "switch=value" when `arg` begins with the switch and "="; false otherwise.
 bool ValueAfterEquals(std::string_view arg, std::string_view name, std::string& value) {
-    if (arg.size() <= name.size() || arg.substr(0, name.size()) != name || arg[name.size()] != '=') return false;
+    if (arg.size() <= name.size() || arg.substr(0, name.size()) != name || arg[name.size()] != '=')
+        return false;
     value.assign(arg.substr(name.size() + 1));
     return true;
 }

@@ -129,9 +129,7 @@ void ReportBuilderDialog::LoadForDocument(BaseDocument* doc) {
     if (!RbLoadReport(doc, report)) report = RbNewReport(scene);
     RbEditor& editor = editorArea.editor;
     editor.SetModel(&report, &scene, &renderCache, this);
-    editor.frame_images = [this](Int32 block_id, Int32 frame_index) {
-        return renderCache.Find(block_id, frame_index);
-    };
+    editor.frame_images = Pictures();
     dirty = false;
     editor.scroll = {0.0, 0.0};
     Relayout();

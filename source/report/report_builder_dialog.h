@@ -130,6 +130,11 @@ private:
     // Files of the in-window test that could not be written; each fails the test by name.
     std::set<std::string> unwritableFiles;
     void QueueBlocks(bool all, Int32 block_id);
+    // The report on its pages as it prints: a frame with a picture shows it, every other frame is empty
+    // (queued frames included).
+    RbPageList PrintedPages() const;
+    // The render cache's pictures by (block id, frame index).
+    RbImageSource Pictures() const;
     void Redraw() { editorArea.Redraw(); }
 };
 

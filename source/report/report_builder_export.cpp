@@ -61,10 +61,17 @@ void ReportBuilderDialog::Action(Int32 kind, Int32 block_id) {
             Relayout();
             Redraw();
             return;
-        case kRbActionRenderAll: QueueBlocks(true, 0); return;
-        case kRbActionExport: Export(); return;
-        case kRbActionRenderBlock: QueueBlocks(false, block_id); return;
-        default: return;
+        case kRbActionRenderAll:
+            QueueBlocks(true, 0);
+            return;
+        case kRbActionExport:
+            Export();
+            return;
+        case kRbActionRenderBlock:
+            QueueBlocks(false, block_id);
+            return;
+        default:
+            return;
     }
 }
 
@@ -77,6 +84,16 @@ void ReportBuilderDialog::QueueBlocks(bool all, Int32 block_id) {
     }
     Relayout();
     Redraw();
+}
+
+RbPageList ReportBuilderDialog::PrintedPages() const {
+    return RbLayoutPages(report, scene, [this](Int32 block_id, Int32 frame_index) {
+        return renderCache.Find(block_id, frame_index) ? 2 : 0;
+    });
+}
+
+RbImageSource ReportBuilderDialog::Pictures() const {
+    return [this](Int32 block_id, Int32 frame_index) { return renderCache.Find(block_id, frame_index); };
 }
 
 void ReportBuilderDialog::Export() {
@@ -96,14 +113,9 @@ void ReportBuilderDialog::Export() {
         }
     }
 
-    const RbPageList export_pages = RbLayoutPages(report, scene, [this](Int32 block_id, Int32 frame_index) {
-        return renderCache.Find(block_id, frame_index) ? 2 : 0;
-    });
-    const RbImageSource images = [this](Int32 block_id, Int32 frame_index) {
-        return renderCache.Find(block_id, frame_index);
-    };
+    const RbPageList export_pages = PrintedPages();
     std::string error;
-    if (!RbWritePdf(target, export_pages, report, images, error)) {
+    if (!RbWritePdf(target, export_pages, report, Pictures(), error)) {
         MessageDialog(std::string(kExportFailed) + error);
         return;
     }

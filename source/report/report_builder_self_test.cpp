@@ -80,8 +80,9 @@ void ReportBuilderDialog::SelfTestTick() {
     if (queued < testFramesLeft) {
         const double now = GeGetMilliSeconds();
         const std::string suffix = renderMessages.empty() ? "" : " -- last error: " + renderMessages.back();
-        LogProgress("frame " + std::to_string(testFramesTotal - queued) + "/" + std::to_string(testFramesTotal) +
-                    " in " + RbFixed((now - lastProgressMs) / 1000.0, 2) + " s" + suffix);
+        LogProgress("frame " + std::to_string(testFramesTotal - queued) + "/" +
+                    std::to_string(testFramesTotal) + " in " + RbFixed((now - lastProgressMs) / 1000.0, 2) +
+                    " s" + suffix);
         lastProgressMs = now;
         testFramesLeft = queued;
     }
@@ -113,27 +114,25 @@ void ReportBuilderDialog::SelfTestTick() {
         log.Check(saved, "window: painted to dialog.png");
     }
 
-    const RbPageList final_pages = RbLayoutPages(report, scene, [this](Int32 block_id, Int32 frame_index) {
-        return renderCache.Find(block_id, frame_index) ? 2 : 0;
-    });
+    const RbPageList final_pages = PrintedPages();
     Int32 placed = 0;
     for (const RbPageItems& page : final_pages) {
         for (const RbPageItem& item : page) placed += item.kind == kRbItemPicture ? 1 : 0;
     }
-    log.Check(placed == pictures, "window: every picture is placed on a page (" + std::to_string(placed) + ")");
+    log.Check(placed == pictures,
+              "window: every picture is placed on a page (" + std::to_string(placed) + ")");
     std::string error;
-    const bool pdf = RbWritePdf(Filename::FromPath(testFolder / kPdfFile), final_pages, report,
-                                [this](Int32 block_id, Int32 frame_index) {
-                                    return renderCache.Find(block_id, frame_index);
-                                },
-                                error);
+    const bool pdf =
+        RbWritePdf(Filename::FromPath(testFolder / kPdfFile), final_pages, report, Pictures(), error);
     log.Check(pdf, "window: dialog.pdf written with its pictures ");
     LogProgress("done");
-    for (const std::string& file : unwritableFiles) log.Check(false, "window: " + file + " could not be written");
+    for (const std::string& file : unwritableFiles)
+        log.Check(false, "window: " + file + " could not be written");
 
     log.text += "      elapsed " + RbFixed((GeGetMilliSeconds() - testStartMs) / 1000.0, 1) + " s\n";
-    log.text += "\n" + (log.failures == 0 ? std::string("ALL PASSED")
-                                          : std::to_string(log.failures) + " FAILURE(S)") + "\n";
+    log.text +=
+        "\n" +
+        (log.failures == 0 ? std::string("ALL PASSED") : std::to_string(log.failures) + " FAILURE(S)") + "\n";
     if (!WriteText(testFolder / kResultFile, log.text, false)) {
         maxon::ApplicationOutput("Installation report: the self test could not write @",
                                  (testFolder / kResultFile).string());

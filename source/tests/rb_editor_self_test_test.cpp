@@ -81,7 +81,11 @@ TEST(RbEditorSelfTest, AControlIsFoundOnlyWhereAPressReachesIt) {
     text_field.field.kind = kRbFieldTitle;
     const std::vector<Case> cases = {
         {"its middle", {button}, true, 61, 21},
-        {"the middle covered: the next width fraction", {button, hit(kRbOpExport, 50, 0, 20, 40)}, true, 106, 21},
+        {"the middle covered: the next width fraction",
+         {button, hit(kRbOpExport, 50, 0, 20, 40)},
+         true,
+         106,
+         21},
         {"the middle row covered: the next height", {button, hit(kRbOpExport, 0, 15, 200, 10)}, true, 61, 30},
         {"covered at all 25 points", {button, hit(kRbOpExport, 0, 0, 200, 40)}, false, 0, 0},
         {"cut by its clip", {clipped}, true, 86.5, 21},
@@ -147,9 +151,9 @@ TEST(RbEditorSelfTest, TheLensRangeProbeSeesTheMarksOfTheOptions) {
         bool red, legend, eight, machines;
     };
     // The rig's note names its machines whatever the options.
-    for (const Case& c : {Case{true, true, true, true, true, true}, Case{true, false, false, false, true, true},
-                          Case{false, true, false, false, false, true},
-                          Case{false, false, false, false, false, true}}) {
+    for (const Case& c :
+         {Case{true, true, true, true, true, true}, Case{true, false, false, false, true, true},
+          Case{false, true, false, false, false, true}, Case{false, false, false, false, false, true}}) {
         RbReport report = testing::LensRangeReport();
         const RbLensRangeMarks marks = CheckLensRangeMarks(report, scene, c.expand, c.flag);
         const std::string name = std::to_string(c.expand) + std::to_string(c.flag);

@@ -41,10 +41,11 @@ TEST(ReportExportNames, TheDefaultNameComesFromTheScene) {
         const char* document;
         const char* pdf;
     };
-    for (const Case& c : {Case{"stage.final.json", "stage.final_report.pdf"}, Case{"hall", "hall_report.pdf"},
-                          Case{".json", ".json_report.pdf"}, Case{"", "installation_report.pdf"},
-                          Case{"conference_hall.json", "conference_hall_report.pdf"}, Case{"a.", "a_report.pdf"},
-                          Case{".", "._report.pdf"}, Case{"Bühne 2.json", "Bühne 2_report.pdf"}}) {
+    for (const Case& c :
+         {Case{"stage.final.json", "stage.final_report.pdf"}, Case{"hall", "hall_report.pdf"},
+          Case{".json", ".json_report.pdf"}, Case{"", "installation_report.pdf"},
+          Case{"conference_hall.json", "conference_hall_report.pdf"}, Case{"a.", "a_report.pdf"},
+          Case{".", "._report.pdf"}, Case{"Bühne 2.json", "Bühne 2_report.pdf"}}) {
         EXPECT_EQ(RbDefaultPdfName(c.document), c.pdf) << c.document;
     }
 }
@@ -123,7 +124,11 @@ TEST_F(ReportActions, QueuingVisitsTheBlocksAndAlwaysLaysOut) {
         Int32 queued;
     };
     const std::vector<Case> cases = {
-        {"all frames of frame and projector-view blocks", {kRbBlockFrames, kRbBlockText, kRbBlockFrames}, 2, 0, 2},
+        {"all frames of frame and projector-view blocks",
+         {kRbBlockFrames, kRbBlockText, kRbBlockFrames},
+         2,
+         0,
+         2},
         {"text and tables queue nothing", {kRbBlockText, kRbBlockTable}, 2, 0, 0},
         {"one block by id", {kRbBlockFrames, kRbBlockFrames}, 4, 3, 1},
         {"an unknown id queues nothing", {kRbBlockFrames}, 4, 99, 0},
@@ -256,7 +261,8 @@ TEST_F(ReportExport, RefusedTargetsKeepTheOldFileWhole) {
     fs::create_directory(folder_.path() / "sub");
 
     const std::string failed = "The PDF could not be exported.\n";
-    const std::string unwritable = failed + "The file could not be written. Is it open in another application?";
+    const std::string unwritable =
+        failed + "The file could not be written. Is it open in another application?";
     const std::string open_scene = failed + "That file is the open scene; choose another name.";
     struct Case {
         const char* name;
@@ -268,8 +274,8 @@ TEST_F(ReportExport, RefusedTargetsKeepTheOldFileWhole) {
         {"a read-only file", locked, locked, unwritable},
         {"a folder below a plain file", plain_file / "out.pdf", plain_file, unwritable},
         {"a missing folder", folder_.path() / "missing" / "out.pdf", plain_file, unwritable},
-        {"the open scene through a link", folder_.path() / "scene-link.pdf", folder_.path() / "stage.final.json",
-         open_scene},
+        {"the open scene through a link", folder_.path() / "scene-link.pdf",
+         folder_.path() / "stage.final.json", open_scene},
         {"the link spelled otherwise", folder_.path() / "sub" / ".." / "." / "scene-link.pdf",
          folder_.path() / "stage.final.json", open_scene},
         {"the open scene through a hard link", folder_.path() / "scene-hard.pdf",
@@ -312,7 +318,8 @@ TEST_F(ReportHallExport, TheHallsRenderedReportPassesTheChecker) {
     window.Action(2, 0);
     const Int32 queued = window.renderCache.QueueSize();
     ASSERT_GT(queued, 2);
-    for (int tick = 0; tick < queued + 4 && window.renderCache.QueueSize() > 0; ++tick) window.Timer(BaseContainer());
+    for (int tick = 0; tick < queued + 4 && window.renderCache.QueueSize() > 0; ++tick)
+        window.Timer(BaseContainer());
     ASSERT_EQ(window.renderCache.QueueSize(), 0);
     EXPECT_TRUE(window.renderMessages.empty()) << window.renderMessages.front();
 
@@ -334,7 +341,8 @@ TEST_F(ReportHallExport, TheHallsRenderedReportPassesTheChecker) {
                            (out / "conference_hall_page").string() + "' > /dev/null 2>&1")
                               .c_str()),
               0);
-    EXPECT_TRUE(fs::exists(out / "conference_hall_page-1.png") || fs::exists(out / "conference_hall_page-01.png"));
+    EXPECT_TRUE(fs::exists(out / "conference_hall_page-1.png") ||
+                fs::exists(out / "conference_hall_page-01.png"));
 }
 
 }  // namespace

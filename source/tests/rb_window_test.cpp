@@ -70,22 +70,45 @@ TEST_F(ReportSwitches, TheScanReadsExactSwitchesInOrder) {
         {"empty value after =", {"-qz_report_test="}, false, "", "", false},
         {"value after =", {"-qz_report_test=/tmp/a"}, true, "/tmp/a", "", false},
         {"the next argument is the value, unexamined",
-         {"-qz_report_test", "-qz_report_render"}, true, "-qz_report_render", "", false},
+         {"-qz_report_test", "-qz_report_render"},
+         true,
+         "-qz_report_render",
+         "",
+         false},
         {"a scene value keeps its further =", {"-qz_report_scene=a=b"}, false, "", "a=b", false},
         {"scene as the next argument", {"-qz_report_scene", "hall"}, false, "", "hall", false},
         {"render", {"-qz_report_render"}, false, "", "", true},
         {"render with a value or other case is ignored",
-         {"-qz_report_render=1", "-QZ_report_render", "-qz_report_renderx", "-qz_report_testx=/p"}, false, "",
-         "", false},
-        {"the second test switch wins", {"-qz_report_test=/one", "-qz_report_test", "/two"}, true, "/two", "",
+         {"-qz_report_render=1", "-QZ_report_render", "-qz_report_renderx", "-qz_report_testx=/p"},
+         false,
+         "",
+         "",
          false},
-        {"a trailing switch sets nothing", {"-qz_report_scene", "-qz_report_test"}, false, "",
-         "-qz_report_test", false},
+        {"the second test switch wins",
+         {"-qz_report_test=/one", "-qz_report_test", "/two"},
+         true,
+         "/two",
+         "",
+         false},
+        {"a trailing switch sets nothing",
+         {"-qz_report_scene", "-qz_report_test"},
+         false,
+         "",
+         "-qz_report_test",
+         false},
         {"trailing test switch", {"-qz_report_test"}, false, "", "", false},
-        {"nulls are skipped", {nullptr, "-qz_report_test", nullptr, "/p", "-qz_report_render"}, false, "",
-         "", true},
+        {"nulls are skipped",
+         {nullptr, "-qz_report_test", nullptr, "/p", "-qz_report_render"},
+         false,
+         "",
+         "",
+         true},
         {"a null never becomes a value", {"-qz_report_test", nullptr}, false, "", "", false},
-        {"other arguments around", {"-open", "hall.json", "-qz_report_test=/p", "-nogui"}, true, "/p", "",
+        {"other arguments around",
+         {"-open", "hall.json", "-qz_report_test=/p", "-nogui"},
+         true,
+         "/p",
+         "",
          false},
     };
     for (const Case& c : cases) {
@@ -322,10 +345,11 @@ TEST_F(ReportWindow, RenderFailuresReachTheStatusBarAndAreKept) {
     window_->report = ReportOf({kRbBlockFrames});
     window_->report.sections[0].blocks[0].frame_layout = 2;  // three frames
     int renders = 0;
-    window_->renderCache.SetRendererForTesting([&](BaseDocument*, const RbFrameRequest&, std::string& message) {
-        message = "Render " + std::to_string(++renders) + " failed.";
-        return static_cast<BaseBitmap*>(nullptr);
-    });
+    window_->renderCache.SetRendererForTesting(
+        [&](BaseDocument*, const RbFrameRequest&, std::string& message) {
+            message = "Render " + std::to_string(++renders) + " failed.";
+            return static_cast<BaseBitmap*>(nullptr);
+        });
     window_->Action(2, 0);
     Run(40);
     EXPECT_EQ(StatusText().Utf8(), "Installation report: Render 1 failed.");
@@ -408,7 +432,8 @@ TEST_F(ReportWindow, InputReachesTheEditor) {
         if (hit.kind == kRbHitTextField && hit.field.kind == kRbFieldTitle) title = &hit;
     }
     ASSERT_NE(title, nullptr);
-    const Int32 x = static_cast<Int32>(title->x + title->w / 2), y = static_cast<Int32>(title->y + title->h / 2);
+    const Int32 x = static_cast<Int32>(title->x + title->w / 2),
+                y = static_cast<Int32>(title->y + title->h / 2);
     EXPECT_TRUE(area.InputEvent(MakeMouseEvent(x, y)));
     ASSERT_EQ(editor.edit_field.kind, kRbFieldTitle);
     const std::string before = window_->report.header.title;
@@ -519,8 +544,9 @@ TEST_F(ReportWindowHall, TheWindowShowsTheHallsRenderedFrames) {
     ASSERT_TRUE(window.DrawDialog(picture));
     EXPECT_EQ(picture.GetBw(), kReportWindowWidth);
     EXPECT_EQ(picture.GetBh(), kReportWindowHeight);
-    EXPECT_EQ(picture.Save(Filename::FromPath(OutputFolder() / "window_conference_hall_edit.png"), kImageFormatPng),
-              ImageResult::Ok);
+    EXPECT_EQ(
+        picture.Save(Filename::FromPath(OutputFolder() / "window_conference_hall_edit.png"), kImageFormatPng),
+        ImageResult::Ok);
     window.editorArea.editor.view = 1;
     window.editorArea.Redraw();
     ASSERT_TRUE(window.DrawDialog(picture));
@@ -550,14 +576,16 @@ TEST_F(ReportWindowHall, TheInWindowTestWritesItsFilesAndPasses) {
     EXPECT_FALSE(window.selfTestRunning);
 
     const std::string result = Read(folder / "dialog_test.txt");
-    EXPECT_NE(result.find("PASS  window: frames were queued (" + std::to_string(frames) + ")\n"), std::string::npos)
+    EXPECT_NE(result.find("PASS  window: frames were queued (" + std::to_string(frames) + ")\n"),
+              std::string::npos)
         << result;
     EXPECT_NE(result.find("PASS  window: every frame produced a picture (" + std::to_string(frames) + "/" +
                           std::to_string(frames) + ")\n      render error: an earlier render failed\n"),
               std::string::npos)
         << result;
     EXPECT_NE(result.find("PASS  window: painted to dialog.png\n"), std::string::npos) << result;
-    EXPECT_NE(result.find("PASS  window: dialog.pdf written with its pictures \n"), std::string::npos) << result;
+    EXPECT_NE(result.find("PASS  window: dialog.pdf written with its pictures \n"), std::string::npos)
+        << result;
     EXPECT_EQ(result.substr(result.size() - 13), "\n\nALL PASSED\n") << result;
     const std::string progress = Read(folder / "dialog_progress.txt");
     EXPECT_EQ(progress.rfind("0.0 s  window open on conference_hall.json, ", 0), 0u) << progress;
@@ -570,7 +598,8 @@ TEST_F(ReportWindowHall, TheInWindowTestWritesItsFilesAndPasses) {
     ASSERT_EQ(picture.Init(Filename::FromPath(folder / "dialog.png")), ImageResult::Ok);
     EXPECT_EQ(picture.GetBw(), kReportTestWindowWidth);
     EXPECT_EQ(picture.GetBh(), kReportTestWindowHeight);
-    EXPECT_EQ(std::system(("qpdf --check '" + (folder / "dialog.pdf").string() + "' > /dev/null 2>&1").c_str()), 0);
+    EXPECT_EQ(
+        std::system(("qpdf --check '" + (folder / "dialog.pdf").string() + "' > /dev/null 2>&1").c_str()), 0);
     std::filesystem::copy_file(folder / "dialog.png", OutputFolder() / "in_window_test.png",
                                std::filesystem::copy_options::overwrite_existing);
 }
@@ -586,7 +615,8 @@ TEST_F(ReportWindowHall, WithoutQueuedFramesTheInWindowTestFailsOnce) {
     EXPECT_FALSE(window.IsOpen());
     const std::string result = Read(folder / "dialog_test.txt");
     EXPECT_NE(result.find("FAIL  window: frames were queued (0)\n"), std::string::npos) << result;
-    EXPECT_NE(result.find("PASS  window: every frame produced a picture (0/0)\n"), std::string::npos) << result;
+    EXPECT_NE(result.find("PASS  window: every frame produced a picture (0/0)\n"), std::string::npos)
+        << result;
     EXPECT_EQ(result.substr(result.size() - 14), "\n1 FAILURE(S)\n") << result;
 }
 

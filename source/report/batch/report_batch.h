@@ -14,7 +14,8 @@ void RunReportSelfTest();
 void RunReportBatch(const std::string& test_path, const std::string& scene_name, bool render);
 
 // Puts another batch run in place of RunReportBatch (tests); an empty one puts it back.
-using ReportBatchFn = std::function<void(const std::string& test_path, const std::string& scene_name, bool render)>;
+using ReportBatchFn =
+    std::function<void(const std::string& test_path, const std::string& scene_name, bool render)>;
 void SetReportBatchForTesting(ReportBatchFn batch);
 
 }  // namespace cinema

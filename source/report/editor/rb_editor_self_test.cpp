@@ -17,12 +17,9 @@ struct FieldName {
     Int32 field;
 };
 constexpr FieldName kFieldNames[] = {
-    {"field_title", kRbFieldTitle},
-    {"field_place", kRbFieldPlace},
-    {"field_summary", kRbFieldSummary},
-    {"field_section_title", kRbFieldSectionTitle},
-    {"field_block_text", kRbFieldBlockText},
-    {"field_block_caption", kRbFieldBlockCaption},
+    {"field_title", kRbFieldTitle},          {"field_place", kRbFieldPlace},
+    {"field_summary", kRbFieldSummary},      {"field_section_title", kRbFieldSectionTitle},
+    {"field_block_text", kRbFieldBlockText}, {"field_block_caption", kRbFieldBlockCaption},
 };
 constexpr Int32 kLastOp = kRbOpFlagRange;
 constexpr Int32 kSectionArgs = 4;  // the four places of op 32
@@ -185,16 +182,19 @@ void RbEditorSelfTest(TestLog& log, const RbSceneData& scene) {
     bench.Key(kKeyEnd);
     bench.Key(kKeyEnter);
     bench.Type("x");
-    log.Check(found && header.summary.find('\n') != std::string::npos, "editor: Enter breaks a line in a textarea");
+    log.Check(found && header.summary.find('\n') != std::string::npos,
+              "editor: Enter breaks a line in a textarea");
     bench.Key('A', kQualifierCtrl);
     bench.Type("New summary");
     log.Check(header.summary == "New summary", "editor: Ctrl+A then typing replaces the text");
     bench.Click("demo", 0);
-    log.Check(!bench.Editing() && header.summary == "New summary", "editor: a click elsewhere commits the edit");
+    log.Check(!bench.Editing() && header.summary == "New summary",
+              "editor: a click elsewhere commits the edit");
 
     const std::size_t sections = bench.Sections();
     found = bench.Click("add_section_end", 0);
-    log.Check(found && bench.Sections() == sections + 1 && TitleOf(bench.Section(bench.Sections() - 1)) == "New section",
+    log.Check(found && bench.Sections() == sections + 1 &&
+                  TitleOf(bench.Section(bench.Sections() - 1)) == "New section",
               "editor: + Section adds one at the end");
     found = bench.Click("add_page_top", 0);
     log.Check(found && bench.Sections() == sections + 2 && bench.Section(0) && bench.Section(0)->new_page,
@@ -245,10 +245,12 @@ void RbEditorSelfTest(TestLog& log, const RbSceneData& scene) {
 
     host.menuAnswer = kSecondMenuEntry;
     found = bench.Click("ratio", 0);
-    log.Check(found && bench.Block(1) && bench.Block(1)->aspect == 1, "editor: picking 16:9 in the ratio menu sets it");
+    log.Check(found && bench.Block(1) && bench.Block(1)->aspect == 1,
+              "editor: picking 16:9 in the ratio menu sets it");
     host.menuAnswer = kSecondMenuEntry;
     found = bench.Click("quality", 0);
-    log.Check(found && bench.Block(1) && bench.Block(1)->quality == 1, "editor: picking Realistic sets the preset");
+    log.Check(found && bench.Block(1) && bench.Block(1)->quality == 1,
+              "editor: picking Realistic sets the preset");
     host.menuAnswer = 0;
     found = bench.Click("ratio", 0);
     log.Check(found && bench.Block(1) && bench.Block(1)->aspect == 1,
@@ -259,14 +261,16 @@ void RbEditorSelfTest(TestLog& log, const RbSceneData& scene) {
 
     const std::size_t blocks = bench.Blocks();
     found = bench.Click("add_allvps", 0);
-    log.Check(found && bench.Blocks() == blocks + 1 && bench.Block(0) && bench.Block(0)->kind == kRbBlockAllViews,
-              "editor: + All VPs view inserts the block where its bar sits");
+    log.Check(
+        found && bench.Blocks() == blocks + 1 && bench.Block(0) && bench.Block(0)->kind == kRbBlockAllViews,
+        "editor: + All VPs view inserts the block where its bar sits");
     found = bench.Click("blk_remove", 0);
     log.Check(found && bench.Blocks() == blocks && bench.Block(0) && bench.Block(0)->kind == kRbBlockText,
               "editor: a block's x removes it");
     const Int32 moved = bench.Block(0) ? bench.Block(0)->id : -1;
     found = bench.Click("blk_down", 0);
-    log.Check(found && bench.Block(1) && bench.Block(1)->id == moved, "editor: a block moves down past the next one");
+    log.Check(found && bench.Block(1) && bench.Block(1)->id == moved,
+              "editor: a block moves down past the next one");
     found = bench.Click("blk_up", 1);
     log.Check(found && bench.Block(0) && bench.Block(0)->id == moved, "editor: and back up again");
     log.Check(host.changes > 0, "editor: every change was reported to the dialog");

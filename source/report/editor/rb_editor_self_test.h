@@ -76,7 +76,9 @@ public:
     const RbSection* Section(std::size_t i) const { return i < Sections() ? &report.sections[i] : nullptr; }
     std::size_t Blocks() const { return Sections() > 0 ? report.sections[0].blocks.size() : 0; }
     // Block i of the first section.
-    const RbBlock* Block(std::size_t i) const { return i < Blocks() ? &report.sections[0].blocks[i] : nullptr; }
+    const RbBlock* Block(std::size_t i) const {
+        return i < Blocks() ? &report.sections[0].blocks[i] : nullptr;
+    }
 
     RbSceneData scene;
     RbReport report;
