@@ -1,6 +1,6 @@
 // One timer tick of the report window at 1320 x 880 over a report of at least 20 pages: the tick after a
 // change, which lays the report out and repaints the editor, beside the idle tick that only polls the
-// hover. A frame at 60 Hz is 16 ms.
+// hover, and the layout alone (the rest of the tick is the editor's repaint). A frame at 60 Hz is 16 ms.
 #include <benchmark/benchmark.h>
 
 #include "host/document.h"
@@ -46,6 +46,15 @@ void BM_TickWithRelayout(benchmark::State& state) {
     state.counters["pages"] = static_cast<double>(window.pages.size());
 }
 
+// The layout part of that tick alone: the page list and the editor's column.
+void BM_RelayoutOnly(benchmark::State& state) {
+    BenchWindow bench;
+    for (auto _ : state) {
+        bench.window.Relayout();
+        benchmark::ClobberMemory();
+    }
+}
+
 void BM_IdleTick(benchmark::State& state) {
     BenchWindow bench;
     ReportBuilderDialog& window = bench.window;
@@ -56,6 +65,7 @@ void BM_IdleTick(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TickWithRelayout)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelayoutOnly)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleTick)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
@@ -63,6 +73,8 @@ BENCHMARK(BM_IdleTick)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::
 
 int main(int argc, char** argv) {
     return halyx_bench::RunWithRatios(
-        argc, argv, {{"tick with layout and repaint / idle tick", "BM_TickWithRelayout", "BM_IdleTick", 0}},
+        argc, argv,
+        {{"tick with layout and repaint / idle tick", "BM_TickWithRelayout", "BM_IdleTick", 0},
+         {"tick with layout and repaint / the layout alone", "BM_TickWithRelayout", "BM_RelayoutOnly", 0}},
         {{"tick with layout and repaint, 20 pages, 1320 x 880", "BM_TickWithRelayout", 0.016}});
 }
