@@ -127,7 +127,9 @@ TEST_F(ReportSwitches, RenderIsNeverResetAndLaterValuesReplace) {
     EXPECT_TRUE(Parse({"-qz_report_scene", "two"}));
     EXPECT_TRUE(GetReportTestSwitches().render);
     EXPECT_EQ(GetReportTestSwitches().sceneName, "two");
-    EXPECT_FALSE(ParseReportCommandLine(3, nullptr) && GetReportTestSwitches().testPath.empty());
+    // A null array reads nothing and keeps what was set.
+    EXPECT_TRUE(ParseReportCommandLine(3, nullptr));
+    EXPECT_EQ(GetReportTestSwitches().testPath, "/a");
 }
 
 TEST_F(ReportSwitches, EachTestPathRunsTheBatchOnce) {
