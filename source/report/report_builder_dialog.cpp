@@ -36,9 +36,10 @@ struct LiveWindows {
     bool hooked = false;
 };
 
+// Never destroyed: the command's window outlives static destruction order (the host's registry holds it).
 LiveWindows& Windows() {
-    static LiveWindows live;
-    return live;
+    static LiveWindows* live = new LiveWindows;
+    return *live;
 }
 
 // A save of a document first takes in the report its windows have not saved yet.
