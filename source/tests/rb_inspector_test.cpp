@@ -128,20 +128,28 @@ TEST_F(RbInspector, TheRenderPanelFollowsTheRenderCache) {
 TEST_F(RbInspector, TheSelectedBlocksBarAndPanel) {
     editor_.selected_block = 12;
     Paint();
-    const RbHitArea* zone = Find({kRbHitButton, kRbOpBlockSelect, 1, 12, 0, 0});
-    ASSERT_NE(zone, nullptr);
+    ASSERT_NE(Find({kRbHitButton, kRbOpBlockSelect, 1, 12, 0, 0}), nullptr);
+    const RbHitArea block_zone = *Find({kRbHitButton, kRbOpBlockSelect, 1, 12, 0, 0});
+    const RbHitArea* zone = &block_zone;  // the hit areas are rebuilt by the paints below
     EXPECT_DOUBLE_EQ(editor_.inspector_top, zone->y);
     Int32 r = 0, g = 0, b = 0;
     canvas_.Bitmap()->GetPixel(static_cast<Int32>(zone->x), static_cast<Int32>(zone->y + 5), r, g, b);
     EXPECT_EQ(r, 47) << "the accent bar left of the block";
     EXPECT_EQ(b, 216);
-    // The panel stands 10 right of the sheet (560 wide), level with the block.
+    // The panel stands 10 right of the sheet (560 wide), level with the block, as wide as the row of four
+    // layout choices.
     const RbHitArea* quality = Find({kRbHitDropdown, kRbOpQuality, 0, 12, 0, 0});
     ASSERT_NE(quality, nullptr);
     const double sheet_left = (kWidth - 240.0 - 560.0) / 2;
     EXPECT_DOUBLE_EQ(quality->x, sheet_left + 560 + 10 + 10);
     EXPECT_DOUBLE_EQ(quality->y, zone->y + 8 + 18.5);
-    EXPECT_DOUBLE_EQ(quality->w, 180);
+    EXPECT_DOUBLE_EQ(quality->w, 4 * 54 - 6);
+    const RbHitArea* last_layout = Find({kRbHitLayoutChoice, kRbOpLayout, 0, 12, 0, 3});
+    ASSERT_NE(last_layout, nullptr);
+    EXPECT_DOUBLE_EQ(last_layout->x + last_layout->w, quality->x + quality->w);
+    editor_.selected_block = 14;
+    Paint();
+    EXPECT_DOUBLE_EQ(Find({kRbHitDropdown, kRbOpSource, 0, 14, 0, 0})->w, 180) << "other kinds: 180";
 
     // A selection whose block is gone: no panel, no bar; the selection stays.
     editor_.selected_block = 99;

@@ -2,6 +2,7 @@
 // aspect, frame layout and each frame's source and options; table kind and marks; frames per row and the
 // all-projectors options) and, for blocks with frames, the render panel that queues them and tells their
 // state.
+#include <algorithm>
 #include <string>
 
 #include "report/editor/rb_editor.h"
@@ -31,12 +32,17 @@ RbRenderPanelText RbRenderPanelState(bool queued, const std::string& rendered_at
 
 void RbEditor::PaintInspectorPanel(double x, double y, const RbSection& section, const RbBlock& block) {
     if (measure_only) return;
+    // 180 wide inside, or as wide as a frame block's row of layout choices (48 wide, every 54).
+    double w = U(180);
+    if (block.kind == kRbBlockFrames) {
+        w = std::max(w, U(54) * static_cast<double>(RbFrameLayouts().size()) - U(6));
+    }
     measure_only = true;
-    const double h = PaintInspector(x + U(10), y + U(8), U(180), section, block);
+    const double h = PaintInspector(x + U(10), y + U(8), w, section, block);
     measure_only = false;
-    canvas->FillRect(x, y, U(200), h + U(16), palette[2]);
-    canvas->StrokeRect(x, y, U(200), h + U(16), palette[4], 1.0);
-    PaintInspector(x + U(10), y + U(8), U(180), section, block);
+    canvas->FillRect(x, y, w + U(20), h + U(16), palette[2]);
+    canvas->StrokeRect(x, y, w + U(20), h + U(16), palette[4], 1.0);
+    PaintInspector(x + U(10), y + U(8), w, section, block);
 }
 
 double RbEditor::PaintInspector(double x, double y, double w, const RbSection& section,
