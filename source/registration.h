@@ -20,5 +20,6 @@ bool RegisterViewportSetupCommand();
 bool RegisterProjectorTextureShader();
 bool RegisterLumaMapVideoPost();
 bool RegisterProjectorManagerCommand();
+bool RegisterReportBuilderCommand();
 
 }  // namespace cinema

@@ -243,7 +243,6 @@ bool GeDialog::SetInt32(Int32 id, Int32 value, Int32 min, Int32 max, Int32 step)
         return true;
     }
     if (!HasRange(g->kind)) return false;
-    if (min == kKeepInt32Min && max == kKeepInt32Max) return SetFloat(id, value);
     return SetFloat(id, value, min, max, step);
 }
 

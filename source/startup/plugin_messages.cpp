@@ -5,6 +5,8 @@
 #include "host/module.h"
 #include "preferences.h"
 #include "projector/object/settle.h"
+#include "report/batch/report_batch.h"
+#include "report/report_builder_command.h"
 #include "texture_ram_disk.h"
 #include "update_sync.h"
 #include "venue/venue_summary.h"
@@ -33,11 +35,13 @@ bool PluginMessage(Int32 id, void* data) {
         case kMessageCommandLine: {
             if (!data) return false;
             const auto* command_line = static_cast<const CommandLineData*>(data);
+            ParseReportCommandLine(command_line->argc, command_line->argv);
             ParseParityCommandLine(command_line->argc, command_line->argv);
             ParseVenueCommandLine(command_line->argc, command_line->argv);
             return false;
         }
         case kMessageProgramStarted: {
+            RunReportSelfTest();
             RunVenueSummary();
             RunParity();
             // Downloads use the proxy and the certificate bundle of the preferences from the start.

@@ -1,7 +1,7 @@
 // A document for the illumination measures: the projector object and "Sonde" registered, the document made
-// active, and helpers for custom projectors and plain quads. A projector shines along its own +Z (as its build
-// records the beam), so AddProjector turns it half a turn about Y: at p it shines along -Z; with width 200 cm
-// and throw ratio 1.5 its 200 x 112.5 cm picture lies 300 cm ahead.
+// active, and helpers for custom projectors and plain quads. A projector shines along its own +Z (as its
+// build records the beam), so AddProjector turns it half a turn about Y: at p it shines along -Z; with width
+// 200 cm and throw ratio 1.5 its 200 x 112.5 cm picture lies 300 cm ahead.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "halyx_build_paths.h"
 #include "host/document.h"
 #include "host/jobs.h"
 #include "host/module.h"
@@ -16,7 +17,6 @@
 #include "image/image_codec.h"
 #include "projector_test_catalogue.h"
 #include "registration.h"
-#include "halyx_build_paths.h"
 
 namespace cinema::testing {
 

@@ -483,7 +483,14 @@ TEST_F(RbEditorViews, TheDemoReportRegistersItsPlacesInPaintOrder) {
         if (s.new_page) want.push_back("26:" + id + "/0/0");  // the page bar's ×
         for (int op : {26, 5, 6, 7}) want.push_back(std::to_string(op) + ":" + id + "/0/0");
         want.push_back("field 7/" + id);
-        for (const RbBlock& b : s.blocks) bar(s.id, b.id);
+        for (const RbBlock& b : s.blocks) {
+            bar(s.id, b.id);
+            const std::string key = ":" + id + "/" + std::to_string(b.id) + "/0";
+            want.push_back("27" + key);  // the select zone, under the block's fields and buttons
+            if (b.kind == kRbBlockText) want.push_back("field 8/" + id);
+            if (b.kind == kRbBlockFrames || b.kind == kRbBlockAllViews) want.push_back("field 9/" + id);
+            for (int op : {28, 29, 8}) want.push_back(std::to_string(op) + key);
+        }
         bar(s.id, 0);
     }
     want.insert(want.end(),

@@ -3,6 +3,7 @@
 // Pages view scrolled, and the light theme.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -40,12 +41,7 @@ protected:
         testing::ReportVenueTest::TearDown();
     }
     void Paint() { editor_.Paint(canvas_, kWidth, kHeight, 1.0); }
-    void Save(const std::string& name) {
-        const fs::path out = fs::path(HALYX_TEST_OUTPUT_DIR) / "report_editor";
-        fs::create_directories(out);
-        EXPECT_EQ(canvas_.Bitmap()->Save(Filename::FromPath(out / name), kImageFormatPng), ImageResult::Ok)
-            << name;
-    }
+    void Save(const std::string& name) { testing::SaveEditorPicture(canvas_, name); }
     // What the input side does on a mouse move: the last hit area under the mouse that is not disabled.
     void HoverAt(double x, double y) {
         editor_.mouse_x = x;
@@ -95,8 +91,8 @@ TEST_F(RbEditorPng, TheEditorsViewsAndThemes) {
     Save("editor_edit_hover.png");
     // The tooltip's accent strip stands 6 below the button, centred on it.
     Int32 r = 0, g = 0, b = 0;
-    canvas_.Bitmap()->GetPixel(static_cast<Int32>(mx), static_cast<Int32>(hovered.y + hovered.h + 6), r, g,
-                               b);
+    canvas_.Bitmap()->GetPixel(static_cast<Int32>(mx),
+                               static_cast<Int32>(std::floor(hovered.y + hovered.h + 6 + 0.5)), r, g, b);
     EXPECT_EQ(r, 47);
     EXPECT_EQ(g, 127);
     EXPECT_EQ(b, 216);

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "db/projector_database.h"
 #include "halyx_build_paths.h"
+#include "host/bitmap.h"
 #include "host/document.h"
 #include "host/jobs.h"
 #include "host/module.h"
@@ -15,6 +17,7 @@
 #include "plugin_root.h"
 #include "preferences_scope.h"
 #include "projector_test_catalogue.h"
+#include "report/rb_canvas.h"
 #include "scratch_folder.h"
 #include "startup/plugin_main.h"
 
@@ -60,5 +63,13 @@ protected:
     common_ketra::testing::ScratchFolder folder_;
     Filename previous_path_;
 };
+
+// Writes the canvas as report_editor/<name> in the test output folder, for a person to look at.
+inline void SaveEditorPicture(RbCanvas& canvas, const std::string& name) {
+    const fs::path out = fs::path(HALYX_TEST_OUTPUT_DIR) / "report_editor";
+    fs::create_directories(out);
+    EXPECT_EQ(canvas.Bitmap()->Save(Filename::FromPath(out / name), kImageFormatPng), ImageResult::Ok)
+        << name;
+}
 
 }  // namespace cinema::testing

@@ -52,10 +52,6 @@ struct DialogLayoutData {
     Int32 height = 0;
 };
 
-// The bounds of SetInt32 and SetFloat that keep a field's range as it is.
-inline constexpr Int32 kKeepInt32Min = std::numeric_limits<Int32>::min();
-inline constexpr Int32 kKeepInt32Max = std::numeric_limits<Int32>::max();
-
 // The identifiers of the host's OK and Cancel commands.
 inline constexpr Int32 IDC_OK = 1;
 inline constexpr Int32 IDC_CANCEL = 2;
@@ -176,11 +172,12 @@ public:
     // Combo entries: added in order (an entry identifier already there takes the new text), all removed.
     bool AddChild(Int32 id, Int32 entry, const String& text);
     bool FreeChildren(Int32 id);
-    // Values. A combo box's is its selected entry; number fields and sliders clamp the value into their
-    // range, which SetInt32 and SetFloat set (kept with the kKeep bounds; min above max swaps them), with
-    // the step of their arrows and slider. False for a gadget without such a value.
-    bool SetInt32(Int32 id, Int32 value, Int32 min = kKeepInt32Min, Int32 max = kKeepInt32Max,
-                  Int32 step = 1);
+    // Values. A combo box's is its selected entry (the range is not used); number fields and sliders take
+    // the range and step given (the whole int32 range by default; min above max swaps them) and clamp the
+    // value into it; SetFloat without a range keeps the one set. The step is that of the arrows and the
+    // slider. False for a gadget without such a value.
+    bool SetInt32(Int32 id, Int32 value, Int32 min = std::numeric_limits<Int32>::min(),
+                  Int32 max = std::numeric_limits<Int32>::max(), Int32 step = 1);
     bool GetInt32(Int32 id, Int32& value) const;
     bool SetFloat(Int32 id, Float value, Float min, Float max, Float step = 1.0);
     bool SetFloat(Int32 id, Float value);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "host/bitmap.h"
 
@@ -32,12 +33,7 @@ void RbEditor::SetModel(RbReport* new_report, RbSceneData* new_scene, RbRenderCa
     scene = new_scene;
     render_cache = new_cache;
     host = new_host;
-    edit_field = {};
-    edit_original.clear();
-    caret = anchor = 0;
-    edit_multi_line = false;
-    edit_x = edit_y = edit_width = 0.0;
-    edit_scroll_x = edit_scroll_y = 0.0;
+    EndEdit();
 }
 
 void RbEditor::SetLayout(const RbPageList* new_pages, const RbPageMap* new_map) {
@@ -122,6 +118,13 @@ const RbBlock* RbEditor::FindBlock(Int32 block_id, const RbSection** section, st
         }
     }
     return nullptr;
+}
+
+RbBlock* RbEditor::FindBlock(Int32 block_id, RbSection** section, std::size_t* index) {
+    const RbSection* found = nullptr;
+    const RbBlock* block = std::as_const(*this).FindBlock(block_id, &found, index);
+    if (section && found) *section = const_cast<RbSection*>(found);
+    return const_cast<RbBlock*>(block);
 }
 
 double RbEditor::Whole(double pixels) const {

@@ -101,7 +101,7 @@ enum RbHitKind : Int32 {
     kRbHitPagesScroll = 6,
 };
 
-// The editor's operations that its painters register.
+// The editor's operations that its painters register, by the ids its hit areas carry.
 enum RbEditorOp : Int32 {
     kRbOpNone = 0,
     kRbOpDemo = 1,
@@ -116,7 +116,17 @@ enum RbEditorOp : Int32 {
     kRbOpAddRender = 10,
     kRbOpAddTable = 11,
     kRbOpAddAllVps = 12,
+    kRbOpRenderBlock = 13,
     kRbOpLayout = 14,
+    kRbOpPattern = 15,
+    kRbOpAllPattern = 16,
+    kRbOpQuality = 17,  // 17 to 21: drop-downs, applied through their menus
+    kRbOpRatio = 18,
+    kRbOpCamera = 19,
+    kRbOpVpCols = 20,
+    kRbOpSource = 21,
+    kRbOpSolo = 22,
+    kRbOpAllSolo = 23,
     kRbOpModeEdit = 24,
     kRbOpModePages = 25,
     kRbOpSectionBreak = 26,
@@ -126,7 +136,38 @@ enum RbEditorOp : Int32 {
     kRbOpHeaderAdd = 30,
     kRbOpHeaderRemove = 31,
     kRbOpAddSection = 32,  // arg 0 at the end, 1 at the top, 2 on a new page at the end, 3 at the top
+    kRbOpExpandStacks = 33,
+    kRbOpFlagRange = 34,
 };
+
+// The operation's name ("sec_up", "add_page_top", ...); op 32 is named by its arg. Empty for none or an
+// unknown op.
+std::string RbOpName(Int32 op, Int32 arg = 0);
+
+// Host actions asked through RbEditorHost::Action.
+enum RbEditorAction : Int32 {
+    kRbActionDemo = 0,
+    kRbActionReload = 1,
+    kRbActionRenderAll = 2,
+    kRbActionExport = 3,
+    kRbActionRenderBlock = 4,
+};
+
+// The render panel of a block with frames: its button label and status line, from whether the block's
+// frames are queued, the time its last render finished (empty: never), its frame count and quality name.
+struct RbRenderPanelText {
+    std::string label;
+    std::string status;
+};
+RbRenderPanelText RbRenderPanelState(bool queued, const std::string& rendered_at, Int32 frames,
+                                     const std::string& quality);
+
+// A field holds at most this many bytes; a typed or pasted text that would pass it is refused whole.
+inline constexpr std::size_t kRbFieldMaxBytes = 64 * 1024;
+// The message for a refused text: "The text is too long for this field (10.0 MB; at most 64 KB)."
+std::string RbTooLongMessage(std::size_t bytes);
+// The first entry id of the editor's popup menus; entry i has id kRbMenuFirstId + i.
+inline constexpr Int32 kRbMenuFirstId = 900000;
 
 struct RbHitArea {
     double x = 0.0, y = 0.0, w = 0.0, h = 0.0;
@@ -238,8 +279,10 @@ public:
     void SetTooltip(const char* title, const char* text);
     // The report string the reference addresses, or null.
     std::string* FieldText(const RbFieldRef& field);
+    // The first block with the id, sections and blocks in order, with its section and index; or null.
     const RbBlock* FindBlock(Int32 block_id, const RbSection** section = nullptr,
                              std::size_t* index = nullptr) const;
+    RbBlock* FindBlock(Int32 block_id, RbSection** section, std::size_t* index = nullptr);
 
     // ---- paint kit (pixels; sizes in editor units) ----
     void PaintButton(double x, double y, double w, double h, const std::string& label, double size,
@@ -272,11 +315,52 @@ public:
     double PaintSection(double x, double y, double w, Int32 section_index);
     double PaintAddBlockBar(double x, double y, double w, Int32 section_id, Int32 block_id);
 
-    // ---- blocks ----
-    // Until the block editors come: every block shows its laid-out items.
+    // ---- blocks, inspector and render panel ----
     double PaintBlock(double x, double y, double w, const RbSection& section, const RbBlock& block);
+    double PaintBlockContent(double x, double y, double w, const RbSection& section, const RbBlock& block);
+    // The laid-out items of a block (block id 0: of the section's head) from the page map.
     double PaintSheetOps(double x, double y, Int32 block_id, Int32 section_id);
     void PaintInspectorPanel(double x, double y, const RbSection& section, const RbBlock& block);
+    double PaintInspector(double x, double y, double w, const RbSection& section, const RbBlock& block);
+
+    // ---- pointer input and operations ----
+    // The index of the last hit area of the last paint that holds the point, or -1.
+    Int32 HitTest(double x, double y) const;
+    // A press of the left button; true when a drag begins (text selection or a scroll-bar thumb).
+    bool OnMouse(double x, double y, bool double_click);
+    bool OnDrag(double x, double y);
+    void EndDrag();
+    // Wheel steps, positive towards the top; true when the shown view scrolled.
+    bool OnWheel(double x, double y, double steps);
+    // (-1, -1): the pointer left the area. True when the hovered button changed.
+    bool SetHover(double x, double y);
+    void ApplyOp(const RbHitArea& hit);
+    // The popup menu of a drop-down (ops 17 to 21), and its pick applied.
+    void ShowOpMenu(const RbHitArea& hit);
+
+    // ---- typing on the page ----
+    void BeginEdit(const RbHitArea& hit);
+    // The byte offset in the edited text nearest to the point.
+    std::size_t CaretFromPoint(double x, double y);
+    // A key while a field is edited: the host key code or character code, qualifiers (bit 0 Shift, bit 1
+    // Ctrl) and the key's UTF-8 text. True when handled.
+    bool OnKey(Int32 key, Int32 qualifiers, const std::string& text);
+    // Ends the edit keeping the text as typed.
+    void EndEdit();
+    // Puts the text back as it was when the edit began, then ends the edit.
+    void RevertEdit();
+    // Flips the caret's blink phase; false when nothing is edited.
+    bool BlinkCaret();
+    void InsertText(const std::string& text);
+    void DeleteSelection();
+    // The caret's line as byte offsets [start, end).
+    RbLineSpan LineBounds();
+    void MoveCaretLine(Int32 direction, bool keep_anchor = false);
+
+    // The text metrics of the edited field (pixels): the painters write them at each paint of the field.
+    Int32 edit_text_style = kRbStyleUi;
+    double edit_text_size = 13.0;
+    double edit_line_height = 18.85;
 
 private:
     double U(double units) const { return units * scale; }
@@ -288,6 +372,13 @@ private:
     RbFieldStyle TakeFieldStyle();
     void DrawFieldFrame(double x, double y, double w, double h, bool editing);
     BaseBitmap* RenderPagePicture(const RbPageItems& items, Int32 width, Int32 height, double k);
+    double PaintRenderPanel(double x, double y, double w, const RbSection& section, const RbBlock& block);
+    double PaintFramesInspector(double x, double y, double w, const RbBlock& block);
+    void TextPress(const RbHitArea& hit, double x, double y, bool double_click);
+    void ScrollBarPress(const RbHitArea& hit, double y);
+    void AddBlock(const RbHitArea& hit, Int32 kind);
+    void AddSection(Int32 arg);
+    void NoteEditMetrics(const RbFieldStyle& style, double line_height);
 };
 
 }  // namespace cinema

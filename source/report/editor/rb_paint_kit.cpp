@@ -37,6 +37,20 @@ RbColour Faded(const RbColour& c) {
     return {f(c.r), f(c.g), f(c.b)};
 }
 
+// Whether [begin, end) is wider than max_width. A long span is first tried by a prefix of a few bytes a
+// pixel: widths grow with the prefix, so a prefix that is too wide settles it without measuring a whole
+// long word.
+bool WiderThan(RbCanvas& canvas, const std::string& text, std::size_t begin, std::size_t end,
+               double max_width, Int32 style, double size) {
+    const double limit = 4.0 * std::max(max_width, 0.0) + 16.0;
+    if (static_cast<double>(end - begin) > limit) {
+        std::size_t prefix = begin + static_cast<std::size_t>(limit);
+        while (prefix < end && IsContinuation(static_cast<unsigned char>(text[prefix]))) ++prefix;
+        if (SpanWidth(canvas, text, begin, prefix, style, size) > max_width) return true;
+    }
+    return SpanWidth(canvas, text, begin, end, style, size) > max_width;
+}
+
 // Lines of one paragraph [begin, end) (no line break inside), appended to `lines`.
 void WrapParagraph(RbCanvas& canvas, const std::string& text, std::size_t begin, std::size_t end,
                    double max_width, Int32 style, double size, std::vector<RbLineSpan>& lines) {
@@ -49,7 +63,7 @@ void WrapParagraph(RbCanvas& canvas, const std::string& text, std::size_t begin,
         std::size_t accepted = start;
         for (std::size_t c = start + 1; c <= end; ++c) {
             if (c < end && text[c] != ' ') continue;
-            if (SpanWidth(canvas, text, start, c, style, size) > max_width) break;
+            if (WiderThan(canvas, text, start, c, max_width, style, size)) break;
             accepted = c;
             if (c == end) break;
         }
@@ -200,6 +214,7 @@ void RbEditor::PaintTextField(double x, double y, double w, const RbFieldRef& fi
     if (text && (editing || !text->empty())) {
         if (editing) {
             edit_multi_line = false;
+            NoteEditMetrics(f, h);
             edit_x = tx;
             edit_y = y;
             edit_width = tw;
@@ -280,6 +295,7 @@ double RbEditor::PaintTextArea(double x, double y, double w, const RbFieldRef& f
         }
         if (editing) {
             edit_multi_line = true;
+            NoteEditMetrics(f, g);
             edit_x = tx;
             edit_y = top;
             edit_width = w - U(6);

@@ -79,7 +79,9 @@ std::string RbPagesTabLabel(std::size_t page_count) {
     return std::string("Pages ") + kMiddleDot + " " + std::to_string(page_count);
 }
 
-std::string RbSectionBadge(std::size_t section_count) { return std::to_string(section_count) + " SECTIONS"; }
+std::string RbSectionBadge(std::size_t section_count) {
+    return std::to_string(section_count) + " SECTIONS";
+}
 
 std::string RbSubtitle(const RbSceneData& scene) {
     const std::string name = scene.document_name.empty() ? "Untitled" : scene.document_name;

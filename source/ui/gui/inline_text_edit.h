@@ -19,6 +19,9 @@ inline constexpr Int32 kKeyLeft = 61826;
 inline constexpr Int32 kKeyRight = 61827;
 inline constexpr Int32 kKeyHome = 61830;
 inline constexpr Int32 kKeyEnd = 61831;
+inline constexpr Int32 kKeyUp = 61824;
+inline constexpr Int32 kKeyDown = 61825;
+inline constexpr Int32 kKeyTab = 61705;
 // Qualifier bits of key events.
 inline constexpr Int32 kQualifierShift = 1;
 inline constexpr Int32 kQualifierCtrl = 2;

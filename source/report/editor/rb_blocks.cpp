@@ -1,0 +1,101 @@
+// The blocks on the Edit view's sheet: a text block is a text area typed on the page; every other block
+// shows its laid-out items from the page map, painted as the printed page paints them, and a frame block
+// gets an editable caption over the one the layout drew. Each block has a select zone, a bar that marks it
+// selected or hovered, and its move and delete buttons.
+#include <algorithm>
+#include <iterator>
+
+#include "report/editor/rb_editor.h"
+
+namespace cinema {
+namespace {
+
+struct BlockButton {
+    const char* label;
+    Int32 op;
+    const char* tip_title;
+};
+constexpr BlockButton kBlockButtons[] = {
+    {"\xE2\x86\x91", kRbOpBlockUp, "Move up"},
+    {"\xE2\x86\x93", kRbOpBlockDown, "Move down"},
+    {"\xC3\x97", kRbOpBlockRemove, "Delete block"},
+};
+
+}  // namespace
+
+double RbEditor::PaintBlock(double x, double y, double w, const RbSection& section, const RbBlock& block) {
+    const bool saved = measure_only;
+    measure_only = true;
+    const double height = PaintBlockContent(x, y, w, section, block);
+    measure_only = saved;
+    if (measure_only) return height;
+
+    const bool selected = selected_block == block.id;
+    const bool hovered =
+        mouse_x >= x - U(10) && mouse_x < x + w + U(100) && mouse_y >= y && mouse_y < y + height;
+    if (selected) inspector_top = y;
+    if (selected || hovered) canvas->FillRect(x - U(8), y, U(2), height, palette[selected ? 9 : 4]);
+
+    RbHitArea& zone = AddHit(kRbHitButton, x - U(8), y, w + U(16), height);
+    zone.op = kRbOpBlockSelect;
+    zone.section_id = section.id;
+    zone.block_id = block.id;
+
+    PaintBlockContent(x, y, w, section, block);
+
+    double bx = x + w - U(3 * 20) - U(6);
+    for (const BlockButton& button : kBlockButtons) {
+        PaintButton(bx, y + U(2), U(20), U(20), button.label, 10, false, false, button.op, section.id,
+                    block.id, false, !selected && !hovered);
+        SetTooltip(button.tip_title, nullptr);
+        bx += U(23);
+    }
+    return height;
+}
+
+double RbEditor::PaintBlockContent(double x, double y, double w, const RbSection& section,
+                                   const RbBlock& block) {
+    double t = y + U(8);
+    if (block.kind == kRbBlockText) {
+        SetFieldStyle(10.5, kRbStyleUi, kRbInk);
+        t += PaintTextArea(x, t, std::min(U(367.5), w), {kRbFieldBlockText, section.id, block.id},
+                           "Paragraph text\xE2\x80\xA6");
+        return t - y;
+    }
+    t += PaintSheetOps(x, t, block.id, 0);
+    if (block.kind == kRbBlockFrames || block.kind == kRbBlockAllViews) {
+        // The caption field stands over the caption the layout drew, which the paper hides.
+        const double c = U(2) + RbLineBox(9, scale);
+        if (!measure_only) canvas->FillRect(x, t - c, w, c, kRbPageColour);
+        SetFieldStyle(9, kRbStyleUi, kRbMuted);
+        PaintTextField(x, t - c, w, {kRbFieldBlockCaption, section.id, block.id}, "Caption\xE2\x80\xA6");
+    }
+    return t - y;
+}
+
+double RbEditor::PaintSheetOps(double x, double y, Int32 block_id, Int32 section_id) {
+    if (!page_map) return 0.0;
+    const RbPageMapEntry* first = nullptr;
+    const RbPageMapEntry* last = nullptr;
+    auto matches = [&](const RbPageMapEntry& entry) {
+        return block_id == 0 ? entry.block_id == 0 && entry.section_id == section_id
+                             : entry.block_id == block_id;
+    };
+    for (const RbPageMapEntry& entry : page_map->entries) {
+        if (!matches(entry)) continue;
+        if (!first) first = &entry;
+        last = &entry;
+    }
+    if (!first) return 0.0;
+    const double k = scale * 560.0 / 595.276;
+    const double height = (last->top + last->height - first->top) * k;
+    if (measure_only) return height;
+    RbPageItems items;
+    for (const RbPageMapEntry& entry : page_map->entries) {
+        if (matches(entry)) items.insert(items.end(), entry.items.begin(), entry.items.end());
+    }
+    canvas->PaintPage(items, x - U(44), y - first->top * k, k, frame_images);
+    return height;
+}
+
+}  // namespace cinema

@@ -1,0 +1,143 @@
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "host/bitmap.h"
+#include "host/jobs.h"
+#include "host/output.h"
+#include "report/rb_numbers.h"
+#include "report/rb_pdf_writer.h"
+#include "report/report_builder_dialog.h"
+#include "report/test_log.h"
+
+namespace cinema {
+
+namespace {
+
+constexpr const char* kProgressFile = "dialog_progress.txt";
+constexpr const char* kPictureFile = "dialog.png";
+constexpr const char* kPdfFile = "dialog.pdf";
+constexpr const char* kResultFile = "dialog_test.txt";
+
+bool RendersFrames(const RbBlock& block) {
+    return block.kind == kRbBlockFrames || block.kind == kRbBlockAllViews;
+}
+
+// Writes the bytes to the file, replacing it; false when it cannot be opened or written.
+bool WriteText(const std::filesystem::path& path, const std::string& text, bool append) {
+    std::ofstream out(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+    if (!out) return false;
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+void ReportBuilderDialog::LogProgress(const std::string& text) {
+    const double now = GeGetMilliSeconds();
+    const std::string line = RbFixed((now - testStartMs) / 1000.0, 1) + " s  " + text + "\n";
+    if (!WriteText(testFolder / kProgressFile, line, true)) unwritableFiles.insert(kProgressFile);
+}
+
+void ReportBuilderDialog::StartWindowTest(const std::filesystem::path& folder) {
+    testFolder = folder;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    unwritableFiles.clear();
+    selfTestRunning = true;
+    testStartMs = lastProgressMs = GeGetMilliSeconds();
+    testFramesTotal = 0;
+    LogProgress("window open on " + scene.document_name + ", " + std::to_string(scene.projectors.size()) +
+                " projector(s)");
+    report = RbDemoReport(scene);
+    if (!report.sections.empty()) {
+        RbBlock block = RbNewBlock(report, kRbBlockAllViews);
+        report.sections.front().blocks.push_back(std::move(block));
+    }
+    editorArea.editor.SetModel(&report, &scene, &renderCache, this);
+    renderCache.Clear();
+    editorArea.canvas.ClearImageCache();
+    for (RbSection& section : report.sections) {
+        for (RbBlock& block : section.blocks) {
+            if (!RendersFrames(block)) continue;
+            block.quality = 0;
+            renderCache.QueueBlock(block, scene);
+            testFramesTotal += block.FrameCount(scene);
+        }
+    }
+    testFramesLeft = testFramesTotal;
+    LogProgress(std::to_string(testFramesTotal) + " frame(s) queued");
+    Relayout();
+    Redraw();
+}
+
+void ReportBuilderDialog::SelfTestTick() {
+    Int32 queued = 0;
+    for (const RbSection& section : report.sections) {
+        for (const RbBlock& block : section.blocks) queued += renderCache.QueuedCount(block.id);
+    }
+    if (queued < testFramesLeft) {
+        const double now = GeGetMilliSeconds();
+        const std::string suffix = renderMessages.empty() ? "" : " -- last error: " + renderMessages.back();
+        LogProgress("frame " + std::to_string(testFramesTotal - queued) + "/" +
+                    std::to_string(testFramesTotal) + " in " + RbFixed((now - lastProgressMs) / 1000.0, 2) +
+                    " s" + suffix);
+        lastProgressMs = now;
+        testFramesLeft = queued;
+    }
+    if (queued >= 1 || relayoutPending) return;
+
+    selfTestRunning = false;
+    TestLog log;
+    Int32 pictures = 0;
+    for (const RbSection& section : report.sections) {
+        for (const RbBlock& block : section.blocks) {
+            const Int32 frames = block.FrameCount(scene);
+            for (Int32 i = 0; i < frames; ++i) pictures += renderCache.Find(block.id, i) ? 1 : 0;
+        }
+    }
+    const std::string total = std::to_string(testFramesTotal);
+    log.Check(testFramesTotal > 0, "window: frames were queued (" + total + ")");
+    log.Check(pictures == testFramesTotal,
+              "window: every frame produced a picture (" + std::to_string(pictures) + "/" + total + ")");
+    for (const std::string& message : renderMessages) log.text += "      render error: " + message + "\n";
+    Relayout();
+
+    RbCanvas& canvas = editorArea.canvas;
+    if (canvas.Begin(kReportTestWindowWidth, kReportTestWindowHeight)) {
+        editorArea.editor.Paint(canvas, kReportTestWindowWidth, kReportTestWindowHeight, 1.0);
+        canvas.End();
+        BaseBitmap* bitmap = canvas.Bitmap();
+        const bool saved = bitmap && bitmap->Save(Filename::FromPath(testFolder / kPictureFile),
+                                                  kImageFormatPng) == ImageResult::Ok;
+        log.Check(saved, "window: painted to dialog.png");
+    }
+
+    const RbPageList final_pages = PrintedPages();
+    Int32 placed = 0;
+    for (const RbPageItems& page : final_pages) {
+        for (const RbPageItem& item : page) placed += item.kind == kRbItemPicture ? 1 : 0;
+    }
+    log.Check(placed == pictures,
+              "window: every picture is placed on a page (" + std::to_string(placed) + ")");
+    std::string error;
+    const bool pdf =
+        RbWritePdf(Filename::FromPath(testFolder / kPdfFile), final_pages, report, Pictures(), error);
+    log.Check(pdf, "window: dialog.pdf written with its pictures ");
+    LogProgress("done");
+    for (const std::string& file : unwritableFiles)
+        log.Check(false, "window: " + file + " could not be written");
+
+    log.text += "      elapsed " + RbFixed((GeGetMilliSeconds() - testStartMs) / 1000.0, 1) + " s\n";
+    log.text +=
+        "\n" +
+        (log.failures == 0 ? std::string("ALL PASSED") : std::to_string(log.failures) + " FAILURE(S)") + "\n";
+    if (!WriteText(testFolder / kResultFile, log.text, false)) {
+        maxon::ApplicationOutput("Installation report: the self test could not write @",
+                                 (testFolder / kResultFile).string());
+    }
+    Close();
+}
+
+}  // namespace cinema

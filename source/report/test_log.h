@@ -1,0 +1,23 @@
+// The log of the report builder's self checks: one line per check, "PASS  " or "FAIL  " (two blanks) and
+// the check's text, and the number of checks that failed.
+#pragma once
+
+#include <string>
+
+#include "host/types.h"
+
+namespace cinema {
+
+struct TestLog {
+    std::string text;
+    Int32 failures = 0;
+
+    void Check(bool passed, const std::string& label) {
+        text += passed ? "PASS  " : "FAIL  ";
+        text += label;
+        text += '\n';
+        if (!passed) ++failures;
+    }
+};
+
+}  // namespace cinema
