@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -58,7 +59,15 @@ bool Launch(const std::string& path) {
     std::string argument = path;
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t child = 0;
-    if (::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+    // A program file another process still holds open for writing (one just installed, or inherited by a
+    // child forked meanwhile) refuses to run for a moment: try again a few times.
+    int error = 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        error = ::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ);
+        if (error != ETXTBSY && error != EAGAIN) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 << attempt));
+    }
+    if (error != 0) return false;
     std::thread([child] {
         int status = 0;
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
