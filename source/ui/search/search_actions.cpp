@@ -86,6 +86,7 @@ void DispatchSearchAction(SearchDialog& dialog, Int32 gadget, Int32 action, Int3
             break;
         case kActionTab:
             ShowSearchPage(dialog, value);
+            UpdateTabCounts(dialog);
             break;
         case kActionModelRow:
             if (value < 1) break;
