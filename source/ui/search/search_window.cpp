@@ -1,0 +1,118 @@
+#include "ui/search/search_window.h"
+
+#include <algorithm>
+
+#include "ui/search/model_selection.h"
+#include "ui/search/query_evaluation.h"
+#include "ui/search/query_texts.h"
+#include "ui/search/result_rows.h"
+#include "ui/search/search_command.h"
+#include "ui/search/spec_sheet.h"
+
+namespace cinema {
+
+namespace {
+
+// The record's chips, matches count and grouping go to their areas.
+void HandChipsToArea(SearchDialog& dialog) {
+    dialog.chipArea.chips = dialog.state.chips;
+    dialog.chipArea.Redraw();
+}
+
+}  // namespace
+
+std::string QueryText(const SearchDialog& dialog) {
+    String text;
+    if (!dialog.GetString(kSearchTextField, text)) return {};
+    return text.Utf8();
+}
+
+void RunSearchQuery(SearchDialog& dialog) {
+    SearchState& state = dialog.state;
+    const std::vector<QueryTerm> terms = RunSearchQuery(state, QueryText(dialog));
+    HandChipsToArea(dialog);
+    const Int32 first = RefreshResults(dialog, false);
+    if (first > 0 && state.selectedModelId == 0) SelectModel(dialog, first);
+    SyncFilterGadgetsFromQuery(dialog, terms);
+    RefreshSpecSheet(dialog);
+    UpdateAddButtonState(dialog);
+}
+
+Int32 RefreshResults(SearchDialog& dialog, bool keepScroll) {
+    const Int32 first = RefreshResults(dialog.state, keepScroll);
+    SetResultsTableData(dialog);
+    return first;
+}
+
+void SetResultsTableData(SearchDialog& dialog) {
+    const SearchState& state = dialog.state;
+    dialog.SetString(kSearchCountText, String(state.resultCountText));
+    dialog.resultsArea.SetData(state.resultsTable, state.resultsTable.indent);
+    dialog.groupingArea.levelLabels = state.groupingLabels;
+    dialog.groupingArea.Redraw();
+    UpdateTabCounts(dialog);
+}
+
+void UpdateTabCounts(SearchDialog& dialog) {
+    const SearchState& state = dialog.state;
+    dialog.tabsArea.activeTab = state.activeTab;
+    dialog.tabsArea.resultCount = static_cast<Int32>(state.matches.size());
+    dialog.tabsArea.pinCount = static_cast<Int32>(state.pinnedModels.size());
+    dialog.tabsArea.Redraw();
+}
+
+void SelectModel(SearchDialog& dialog, Int32 modelId) {
+    if (modelId == dialog.state.selectedModelId) return;
+    SelectModel(dialog.state, modelId);
+    SetResultsTableData(dialog);
+    RefreshSpecSheet(dialog);
+    UpdateAddButtonState(dialog);
+}
+
+void UpdateAddButtonState(SearchDialog& dialog) {
+    const bool enabled = AddButtonEnabled(dialog.state);
+    for (ButtonItem& button : dialog.mainButtons.buttons) {
+        if (button.action != kActionAddToScene || button.enabled == enabled) continue;
+        button.enabled = enabled;
+        dialog.mainButtons.Redraw();
+    }
+}
+
+void RefreshSpecSheet(SearchDialog& dialog) {
+    SearchState& state = dialog.state;
+    RefreshSpecSheet(state);
+    dialog.specListArea.rows = state.specRows;
+    dialog.lensListArea.rows = state.lensList.rows;
+    dialog.lensListArea.scaleMin = state.lensList.scaleMin;
+    dialog.lensListArea.scaleMax = state.lensList.scaleMax;
+    dialog.lensListArea.rangeText = state.lensList.rangeText;
+    if (state.panelsScrollReset) {
+        for (SearchUserArea* area : {static_cast<SearchUserArea*>(&dialog.specListArea),
+                                     static_cast<SearchUserArea*>(&dialog.lensListArea)}) {
+            area->scrollX = 0;
+            area->scrollY = 0;
+        }
+    }
+    dialog.specListArea.Redraw();
+    dialog.lensListArea.Redraw();
+}
+
+void SyncFilterGadgetsFromQuery(SearchDialog& dialog, const std::vector<QueryTerm>& terms) {
+    const FilterGadgetValues values = FilterGadgetsFromQuery(dialog.state, terms);
+    SetLumensGadgets(dialog, values.min, values.max);
+}
+
+void SetLumensGadgets(SearchDialog&, Int32, Int32) {}
+
+void AddFilterGadgets(SearchDialog& dialog) {
+    dialog.AddStaticText(0, BFH_LEFT, 0, 0, String("LUMENS MIN"), 0);
+    dialog.AddStaticText(0, BFH_LEFT, 0, 0, String("MAX"), 0);
+}
+
+void EnableFilterGadgets(SearchDialog&, bool) {}
+
+void ShowSearchPage(SearchDialog& dialog, Int32 tab) {
+    dialog.state.activeTab = tab;
+}
+
+}  // namespace cinema
