@@ -350,6 +350,12 @@ void GeDialog::Relayout(Int32 width, Int32 height) {
     }
 }
 
+bool GeDialog::LayoutChanged(Int32 id) {
+    if (window_.width <= 0 || window_.height <= 0 || !HasGadget(id)) return false;
+    Relayout(window_.width, window_.height);
+    return true;
+}
+
 bool GeDialog::DrawDialog(BaseBitmap& picture) {
     if (!open_ || window_.width <= 0 || window_.height <= 0) return false;
     GeClipMap map;

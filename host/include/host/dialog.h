@@ -117,6 +117,9 @@ public:
     // Where the gadget lies in the window; empty for an unknown one.
     LayoutRect GadgetRect(Int32 id) const;
     LayoutSize WindowSize() const { return window_; }
+    // Lays the window out again in its current size, after the minimum size of a gadget of the group
+    // changed; false before the first layout or for a group the dialog does not have.
+    bool LayoutChanged(Int32 id);
     // The whole dialog as the user sees it: the window background (interface colour 1000), static texts
     // (1003), edit texts (1004 on 1001, framed in 1002 while focused), user areas and custom GUIs.
     bool DrawDialog(BaseBitmap& picture);
