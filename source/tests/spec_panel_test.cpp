@@ -113,6 +113,13 @@ TEST_F(SpecPanelTest, EdgeDragsSendEveryNewWidthAndTheLastOne) {
     EXPECT_EQ(list.Actions(), (std::vector<std::vector<Int32>>{{kActionPanelEdgeMove, 0, 250},
                                                                {kActionPanelEdgeEnd, 0, 250}}));
     ResetInputState();
+    // Escape ends it the same way, with the last width sent.
+    list.dialog.ClearMessages();
+    ScriptPointerPath({{249, 50}, {260, 50, true, false, true}, {300, 50}});
+    EXPECT_TRUE(list.InputEvent(MakeMouseEvent(239, 50)));
+    EXPECT_EQ(list.Actions(), (std::vector<std::vector<Int32>>{{kActionPanelEdgeMove, 1, 250},
+                                                               {kActionPanelEdgeEnd, 1, 250}}));
+    ResetInputState();
 
     // The grab zones: x <= px(4) on the left, x >= W - 1 - px(4) on the right.
     struct Case {
