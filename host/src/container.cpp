@@ -230,6 +230,11 @@ void BaseContainer::SetData(Int32 id, GeData value) {
     ids_.push_back(id);
 }
 
+void BaseContainer::InsData(Int32 id, GeData value) {
+    entries_.emplace_back(id, std::move(value));
+    ids_.push_back(id);
+}
+
 bool BaseContainer::RemoveData(Int32 id) {
     const std::size_t at = Find(id);
     if (at >= entries_.size()) return false;

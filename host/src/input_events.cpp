@@ -63,11 +63,19 @@ BaseContainer MakeCursorRequest(Int32 x, Int32 y) {
     return request;
 }
 
+BaseContainer MakeWheelEvent(Int32 x, Int32 y, Int32 delta, Float notches) {
+    BaseContainer event = MakeMouseEvent(x, y, false, 0, BFM_INPUT_MOUSEWHEEL);
+    event.SetInt32(BFM_INPUT_VALUE, delta);
+    event.SetFloat(BFM_INPUT_SCROLL_FRACTION, notches);
+    return event;
+}
+
 bool GetInputState(Int32 device, Int32 channel, BaseContainer& result) {
     PointerState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
     if (detail::TakeInjectedFailure(s.fail_polls) ||
-        (device != BFM_INPUT_MOUSE && (device != BFM_INPUT_KEYBOARD || channel != BFM_INPUT_CHANNEL))) {
+        (device != BFM_INPUT_MOUSE &&
+         (device != BFM_INPUT_KEYBOARD || (channel != BFM_INPUT_CHANNEL && channel != KEY_ESC)))) {
         return LogQuery(s, device, channel, false);
     }
     if (device == BFM_INPUT_KEYBOARD) {
@@ -75,7 +83,7 @@ bool GetInputState(Int32 device, Int32 channel, BaseContainer& result) {
         result.SetInt32(BFM_INPUT_DEVICE, device);
         result.SetInt32(BFM_INPUT_CHANNEL, channel);
         result.SetInt32(BFM_INPUT_QUALIFIER, s.qualifiers);
-        result.SetInt32(BFM_INPUT_VALUE, 0);
+        result.SetInt32(BFM_INPUT_VALUE, channel == KEY_ESC && s.current.escape ? 1 : 0);
         return LogQuery(s, device, channel, true);
     }
     ++s.polls;
@@ -86,6 +94,7 @@ bool GetInputState(Int32 device, Int32 channel, BaseContainer& result) {
         s.current = step;
     } else {
         s.current.held = s.rest_held;
+        s.current.escape = false;
     }
     result = BaseContainer(BFM_INPUT);
     result.SetInt32(BFM_INPUT_DEVICE, device);

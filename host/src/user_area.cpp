@@ -183,6 +183,21 @@ void GeUserArea::DrawBitmap(const BaseBitmap& bitmap, Int32 x, Int32 y, Int32 wi
     canvas_->Blit(bitmap, x, y, width, height);
 }
 
+void GeUserArea::SetClippingRegion(Int32 x, Int32 y, Int32 width, Int32 height) {
+    if (width <= 0 || height <= 0) {
+        canvas_->SetDrawClip(0, 0, -1, -1);
+        return;
+    }
+    const auto edge = [](Int64 v) {
+        return static_cast<Int32>(std::clamp<Int64>(v, -kMaxBitmapEdge, 2 * Int64(kMaxBitmapEdge)));
+    };
+    canvas_->SetDrawClip(edge(x), edge(y), edge(Int64(x) + width - 1), edge(Int64(y) + height - 1));
+}
+
+void GeUserArea::ClearClippingRegion() {
+    canvas_->SetDrawClip(0, 0, width_ - 1, height_ - 1);
+}
+
 Int32 GeUserArea::MeasureTextWidth(const String& text) const {
     return canvas_->TextWidth(text);
 }
@@ -259,6 +274,7 @@ void GeUserArea::Local2Global(Int32* x, Int32* y) const {
 
 void GeUserArea::MouseDragStart(Int32 button, Float x, Float y, Int32) {
     drag_button_ = button;
+    drag_escaped_ = false;
     drag_x_ = x;
     drag_y_ = y;
 }
@@ -266,9 +282,17 @@ void GeUserArea::MouseDragStart(Int32 button, Float x, Float y, Int32) {
 MOUSEDRAGRESULT GeUserArea::MouseDrag(Float* dx, Float* dy, BaseContainer* channels) {
     if (dx) *dx = 0.0;
     if (dy) *dy = 0.0;
-    BaseContainer state;
-    if (drag_button_ == 0 || !GetInputState(BFM_INPUT_MOUSE, drag_button_, state) ||
-        state.GetInt32(BFM_INPUT_VALUE) == 0) {
+    BaseContainer state, escape;
+    if (drag_button_ == 0 || !GetInputState(BFM_INPUT_MOUSE, drag_button_, state)) {
+        drag_button_ = 0;
+        return MOUSEDRAGRESULT::FINISHED;
+    }
+    if (GetInputState(BFM_INPUT_KEYBOARD, KEY_ESC, escape) && escape.GetInt32(BFM_INPUT_VALUE) != 0) {
+        drag_button_ = 0;
+        drag_escaped_ = true;
+        return MOUSEDRAGRESULT::ESCAPE;
+    }
+    if (state.GetInt32(BFM_INPUT_VALUE) == 0) {
         drag_button_ = 0;
         return MOUSEDRAGRESULT::FINISHED;
     }
@@ -284,8 +308,10 @@ MOUSEDRAGRESULT GeUserArea::MouseDrag(Float* dx, Float* dy, BaseContainer* chann
 }
 
 MOUSEDRAGRESULT GeUserArea::MouseDragEnd() {
+    const bool escaped = drag_escaped_;
     drag_button_ = 0;
-    return MOUSEDRAGRESULT::FINISHED;
+    drag_escaped_ = false;
+    return escaped ? MOUSEDRAGRESULT::ESCAPE : MOUSEDRAGRESULT::FINISHED;
 }
 
 void GeUserArea::SetScreenPosition(Int32 x, Int32 y) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "host/input_events.h"
 #include "host/types.h"
 #include "host/user_area.h"
 
@@ -11,7 +12,7 @@ namespace cinema {
 
 // The input channel of the mouse wheel; its event's value is 120 per notch as an integer, or notches as a
 // floating-point value.
-inline constexpr Int32 kMouseWheelChannel = 100;
+inline constexpr Int32 kMouseWheelChannel = BFM_INPUT_MOUSEWHEEL;
 
 // The colours of the search window's areas, derived from the host's theme.
 struct SearchPalette {

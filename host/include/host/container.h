@@ -134,6 +134,9 @@ public:
     bool Contains(Int32 id) const { return GetDataPointer(id) != nullptr; }
 
     void SetData(Int32 id, GeData value);
+    // Appends an entry even when the id is held already (menus' separators share id 0); lookups by id find
+    // the first. Only for containers that are never written to a file.
+    void InsData(Int32 id, GeData value);
     bool RemoveData(Int32 id);
     void FlushAll() {
         entries_.clear();

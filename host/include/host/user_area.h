@@ -97,6 +97,10 @@ public:
     bool IsOffScreenOn() const { return off_screen_; }
     void DrawText(const String& text, Int32 x, Int32 y, Int32 flags = 0);
     void DrawBitmap(const BaseBitmap& bitmap, Int32 x, Int32 y, Int32 width, Int32 height);
+    // Limits fills, lines, ellipses, texts and bitmaps to the rectangle of the size at (x, y), within the
+    // area (a size of 0 or less draws nothing); a new one replaces the last. Every drawing starts unclipped.
+    void SetClippingRegion(Int32 x, Int32 y, Int32 width, Int32 height);
+    void ClearClippingRegion();
 
     // Hands a message to the dialog the area is attached to; false when it is attached to none.
     bool SendParentMessage(const BaseContainer& msg);
@@ -125,9 +129,11 @@ public:
     // The area's own pixels to window pixels (the screen's, headless).
     void Local2Global(Int32* x, Int32* y) const;
 
-    // A drag loop of a mouse button from the area position: each step polls the pointer (GetInputState)
-    // and answers CONTINUE with the movement since the previous step, or FINISHED once the button is
-    // released or the pointer cannot be read.
+    // A drag loop of a mouse button from the area position: each step polls the pointer (GetInputState,
+    // walking the scripted pointer path) and answers CONTINUE with the movement since the previous step
+    // (the keyboard qualifier in `channels`, BFM_INPUT_QUALIFIER, when given), ESCAPE when Escape is down,
+    // or FINISHED once the button is released or the pointer cannot be read. A drag that ended answers
+    // FINISHED to further steps. MouseDragEnd answers ESCAPE after an escaped drag, else FINISHED.
     void MouseDragStart(Int32 button, Float x, Float y, Int32 flags);
     MOUSEDRAGRESULT MouseDrag(Float* dx, Float* dy, BaseContainer* channels);
     MOUSEDRAGRESULT MouseDragEnd();
@@ -160,6 +166,7 @@ private:
     Int32 screen_y_ = 0;
     std::shared_ptr<UserAreaTimer> timer_;
     Int32 drag_button_ = 0;
+    bool drag_escaped_ = false;
     Float drag_x_ = 0.0;
     Float drag_y_ = 0.0;
 };
