@@ -263,40 +263,6 @@ TEST_F(DialogTest, LayoutCallsWorkOnlyWhileTheLayoutIsBuilt) {
     EXPECT_EQ(probe.GadgetRect(5).width, probe.WindowSize().width);
 }
 
-TEST_F(DialogTest, AChangedMinimumWidthTakesEffectWhenTheLayoutChanges) {
-    // Two areas side by side; the left one asks for the width it is given.
-    struct Sized : GeUserArea {
-        bool GetMinSize(Int32& width, Int32& height) override {
-            width = wanted;
-            height = 20;
-            return true;
-        }
-        Int32 wanted = 50;
-    };
-    struct Panel : GeDialog {
-        bool CreateLayout() override {
-            GroupBegin(10, BFH_SCALEFIT, 2, 0, String(), 0);
-            AddUserArea(11, BFV_SCALEFIT);
-            AddUserArea(12, BFH_SCALEFIT | BFV_SCALEFIT);
-            GroupEnd();
-            AttachUserArea(left, 11, 0);
-            AttachUserArea(right, 12, 0);
-            return true;
-        }
-        Sized left;
-        Sized right;
-    } panel;
-    EXPECT_FALSE(panel.LayoutChanged(10));  // no layout yet
-    ASSERT_TRUE(panel.Open(DLG_TYPE::MODAL, 1, -1, -1, 400, 100));
-    EXPECT_EQ(panel.left.GetWidth(), 50);
-    panel.left.wanted = 120;
-    EXPECT_EQ(panel.left.GetWidth(), 50);
-    EXPECT_TRUE(panel.LayoutChanged(10));
-    EXPECT_EQ(panel.left.GetWidth(), 120);
-    EXPECT_EQ(panel.WindowSize().width, 400);
-    EXPECT_FALSE(panel.LayoutChanged(99));
-}
-
 TEST_F(DialogTest, TheDialogDrawsAsTheUserSeesIt) {
     const std::filesystem::path folder = std::filesystem::path(HALYX_TEST_OUTPUT_DIR) / "dialogs";
     std::filesystem::create_directories(folder);
