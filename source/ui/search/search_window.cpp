@@ -13,7 +13,7 @@ namespace cinema {
 
 namespace {
 
-// The record's chips, matches count and grouping go to their areas.
+// The record's chips go to their area.
 void HandChipsToArea(SearchDialog& dialog) {
     dialog.chipArea.chips = dialog.state.chips;
     dialog.chipArea.Redraw();
@@ -99,20 +99,30 @@ void RefreshSpecSheet(SearchDialog& dialog) {
 
 void SyncFilterGadgetsFromQuery(SearchDialog& dialog, const std::vector<QueryTerm>& terms) {
     const FilterGadgetValues values = FilterGadgetsFromQuery(dialog.state, terms);
+    dialog.SetInt32(kSearchBrandCombo, values.brandIndex);
     SetLumensGadgets(dialog, values.min, values.max);
 }
 
-void SetLumensGadgets(SearchDialog&, Int32, Int32) {}
-
-void AddFilterGadgets(SearchDialog& dialog) {
-    dialog.AddStaticText(0, BFH_LEFT, 0, 0, String("LUMENS MIN"), 0);
-    dialog.AddStaticText(0, BFH_LEFT, 0, 0, String("MAX"), 0);
+void SetLumensGadgets(SearchDialog& dialog, Int32 min, Int32 max) {
+    const Int32 ceiling = dialog.state.lumensCeiling;
+    const LumensGadgetValues values = ClampLumensGadgetValues(min, max, ceiling);
+    dialog.SetInt32(kSearchLumensMinField, values.min, 0, ceiling, kLumensGadgetStep);
+    dialog.SetInt32(kSearchLumensMinSlider, values.min, 0, ceiling, kLumensGadgetStep);
+    dialog.SetInt32(kSearchLumensMaxField, values.max, 0, ceiling, kLumensGadgetStep);
+    dialog.SetInt32(kSearchLumensMaxSlider, values.max, 0, ceiling, kLumensGadgetStep);
 }
 
-void EnableFilterGadgets(SearchDialog&, bool) {}
+void EnableFilterGadgets(SearchDialog& dialog, bool enabled) {
+    for (const Int32 id : {kSearchTextField, kSearchBrandCombo, kSearchLumensMinField, kSearchLumensMaxField,
+                           kSearchLumensMinSlider, kSearchLumensMaxSlider})
+        dialog.Enable(id, enabled);
+}
 
 void ShowSearchPage(SearchDialog& dialog, Int32 tab) {
     dialog.state.activeTab = tab;
+    dialog.HideElement(kSearchResultsPage, tab != 0);
+    dialog.HideElement(kSearchComparePage, tab != 1);
+    dialog.LayoutChanged(kSearchPagesGroup);
 }
 
 }  // namespace cinema
