@@ -16,6 +16,11 @@ inline constexpr Int32 kActionClose = 16;
 inline constexpr Int32 kActionAddToScene = 17;
 inline constexpr Int32 kActionFields = 18;
 inline constexpr Int32 kActionReset = 19;
+// The period of the hover timer.
+inline constexpr Int32 kButtonHoverPeriodMs = 70;
+
+// The status text's colour, the same in light and dark themes.
+inline const Vector kStatusRed(0.816, 0.353, 0.353);
 
 // One button.
 struct ButtonItem {
@@ -28,8 +33,15 @@ struct ButtonItem {
 // Gadgets 1021 and 1023.
 class ButtonBarArea : public SearchUserArea {
 public:
+    // Starts the hover timer.
+    bool Init() override;
     bool GetMinSize(Int32& width, Int32& height) override;
     void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
+    void Timer(const BaseContainer& msg) override;
+
+    void DrawButton(Int32 x, Int32 y, Int32 w, Int32 h, const ButtonItem& button, bool hovered);
+    // Follows the pointer: the enabled button under it becomes the hovered one; redraws on a change only.
+    void UpdateHover();
 
     std::vector<ButtonItem> buttons;   // left to right
     std::vector<HitRect> buttonRects;  // every drawn button, in button order

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/types.h"
+#include "ui/search/comparison_data.h"
 #include "ui/search/search_user_area.h"
 
 namespace cinema {
@@ -15,35 +16,8 @@ namespace cinema {
 inline constexpr Int32 kActionUnpin = 5;
 inline constexpr Int32 kActionDifferencesOnly = 11;
 
-// One pinned model: one column of the sheet.
-struct ComparePin {
-    Int32 modelId = 0;
-    std::string name;
-    std::string brand;  // empty when the brand row is missing
-    bool isSelected = false;
-};
-
-// One value of a row for one pin.
-struct CompareCell {
-    std::string text;
-    std::string unit;
-    std::string caption;  // bar cells: the text under the bar
-    bool best = false;
-    bool missing = false;
-    bool isBar = false;
-    double scaleMin = 0.0;
-    double scaleMax = 0.0;
-    double low = 0.0;
-    double high = 0.0;
-};
-
-// One compared field.
-struct CompareRow {
-    std::string label;
-    std::string detail;              // the line under the label; empty for value rows
-    std::vector<CompareCell> cells;  // one per pin, in pin order
-    bool tall = false;
-};
+// "BEST" after a row's best value.
+inline const Vector kBestGreen(0.498, 0.749, 0.416);
 
 // "COMPARE" and the "Differences only" pill (gadget 1019).
 class CompareBarArea : public SearchUserArea {
@@ -59,6 +33,13 @@ class CompareSheetArea : public SearchUserArea {
 public:
     bool GetMinSize(Int32& width, Int32& height) override;
     void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
+
+    // Takes copies of the pins and rows, clamps the offsets with the last drawing's content, redraws.
+    void SetData(const std::vector<ComparePin>& newPins, const std::vector<CompareRow>& newRows);
+    // One cell on the base colour: a range bar with its caption, "N.C", or the value with its unit and
+    // "BEST" at the right.
+    void DrawCompareCell(const CompareCell& cell, Int32 x, Int32 y, Int32 columnWidth, Int32 rowHeight,
+                         Int32 h4, Int32 h7);
 
     std::vector<ComparePin> pins;
     std::vector<CompareRow> rows;

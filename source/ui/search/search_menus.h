@@ -8,6 +8,7 @@
 #include "host/container.h"
 #include "host/string.h"
 #include "host/types.h"
+#include "ui/search/menu_choices.h"
 #include "ui/search/search_fields.h"
 
 namespace cinema {
@@ -22,7 +23,9 @@ void ShowFieldMenu(SearchDialog& dialog);
 void ShowGroupLevelMenu(SearchDialog& dialog);
 // The submenu `submenuId` of the menu: the search fields of the kind, in table order.
 void BuildFieldSubmenu(BaseContainer& menu, Int32 submenuId, const String& title, SearchFieldKind kind);
-// The search text of the terms without the one at `skipIndex`.
-std::string QueryTextWithoutTerm(const std::vector<QueryTerm>& terms, Int32 skipIndex);
+// QueryTextWithoutTerm (menu_choices.h): the search text of the terms without the one at `skipIndex`.
+
+// The flags the search window's menus are shown with.
+inline constexpr Int32 kSearchPopupFlags = 584;
 
 }  // namespace cinema

@@ -28,6 +28,16 @@ class SpecListArea : public SearchUserArea {
 public:
     bool GetMinSize(Int32& width, Int32& height) override;
     void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
+    // A left press in an edge's grab zone drags that edge; every other event takes the shared handling.
+    bool InputEvent(const BaseContainer& msg) override;
+    // The horizontal-arrows cursor over either grab zone.
+    Int32 Message(const BaseContainer& msg, BaseContainer& result) override;
+
+    // The edge under the local x: 0 the left, 1 the right, -1 none.
+    Int32 EdgeAt(Int32 x) const;
+    // Follows a drag of the side's edge from the local point: action 15 for every new width (at least
+    // px(120)), action 14 with the last one when the drag ends, however it ends.
+    void DragPanelEdge(Int32 side, Int32 x, Int32 y);
 
     std::vector<SpecRow> rows;
     Int32 preferredWidth = 0;  // 0: automatic
