@@ -255,7 +255,9 @@ TEST_F(SearchWindowTest, ReopeningKeepsGroupingSortAndPinsButEmptiesTheField) {
     TypeQuery(dialog, "brand=aldrion");
     EXPECT_TRUE(Action(dialog, kSearchResultsArea, 7, 6));   // sort by resolution
     EXPECT_TRUE(Action(dialog, kSearchGroupingArea, 8, 1));  // drop "Resolution"
-    dialog.state.pinnedModels = {testing::kOrvel8, 2};
+    EXPECT_TRUE(Action(dialog, kSearchResultsArea, 4, testing::kOrvel8));  // pin dots
+    EXPECT_TRUE(Action(dialog, kSearchResultsArea, 4, 2));
+    EXPECT_EQ(dialog.tabsArea.pinCount, 2);
     EXPECT_TRUE(Action(dialog, kSearchMainButtons, 16, 0));  // "Close"
     EXPECT_FALSE(dialog.IsOpen());
 
