@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -110,13 +111,16 @@ TEST_F(DialogGadgets, NumbersAndSlidersClampIntoTheirRange) {
         ASSERT_TRUE(panel.GetInt32(c.gadget, value));
         EXPECT_EQ(value, c.expected) << c.gadget << " " << c.value;
     }
-    // Without bounds the range set before holds.
+    // Without bounds the whole int32 range.
     panel.SetInt32(kMinimum, 0, 0, 40000, 500);
     panel.SetInt32(kMinimum, 45000);
     Int32 value = 0;
     panel.GetInt32(kMinimum, value);
-    EXPECT_EQ(value, 40000);
-    // Floats, and the float of an integer field.
+    EXPECT_EQ(value, 45000);
+    panel.SetInt32(kMinimum, std::numeric_limits<Int32>::min());
+    panel.GetInt32(kMinimum, value);
+    EXPECT_EQ(value, std::numeric_limits<Int32>::min());
+    // Floats; a float set without a range keeps the one set.
     ASSERT_TRUE(panel.SetFloat(kMinimumSlider, 0.257, 0.0, 1.0, 0.01));
     Float f = 0.0;
     ASSERT_TRUE(panel.GetFloat(kMinimumSlider, f));

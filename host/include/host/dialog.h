@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/bitmap.h"
@@ -50,10 +51,6 @@ struct DialogLayoutData {
     Int32 width = 0;
     Int32 height = 0;
 };
-
-// The bounds of SetInt32 and SetFloat that keep a field's range as it is.
-inline constexpr Int32 kKeepInt32Min = std::numeric_limits<Int32>::min();
-inline constexpr Int32 kKeepInt32Max = std::numeric_limits<Int32>::max();
 
 // The identifiers of the host's OK and Cancel commands.
 inline constexpr Int32 IDC_OK = 1;
@@ -175,11 +172,12 @@ public:
     // Combo entries: added in order (an entry identifier already there takes the new text), all removed.
     bool AddChild(Int32 id, Int32 entry, const String& text);
     bool FreeChildren(Int32 id);
-    // Values. A combo box's is its selected entry; number fields and sliders clamp the value into their
-    // range, which SetInt32 and SetFloat set (kept with the kKeep bounds; min above max swaps them), with
-    // the step of their arrows and slider. False for a gadget without such a value.
-    bool SetInt32(Int32 id, Int32 value, Int32 min = kKeepInt32Min, Int32 max = kKeepInt32Max,
-                  Int32 step = 1);
+    // Values. A combo box's is its selected entry (the range is not used); number fields and sliders take
+    // the range and step given (the whole int32 range by default; min above max swaps them) and clamp the
+    // value into it; SetFloat without a range keeps the one set. The step is that of the arrows and the
+    // slider. False for a gadget without such a value.
+    bool SetInt32(Int32 id, Int32 value, Int32 min = std::numeric_limits<Int32>::min(),
+                  Int32 max = std::numeric_limits<Int32>::max(), Int32 step = 1);
     bool GetInt32(Int32 id, Int32& value) const;
     bool SetFloat(Int32 id, Float value, Float min, Float max, Float step = 1.0);
     bool SetFloat(Int32 id, Float value);
@@ -226,10 +224,21 @@ public:
     bool ChooseEntry(Int32 id, Int32 entry);
     // Enters a value into a number field or slider (clamped; a slider snaps to its step): a Command.
     bool EnterValue(Int32 id, Float value);
+    // A mouse press (left, or right) in the user area at its own pixel (x, y): its InputEvent with the
+    // window position. False for no attached user area, or a hidden one.
+    bool PressArea(Int32 id, Int32 x, Int32 y, bool double_click = false, bool right = false);
+    // A left drag in the user area along its own pixels: the press at the first point, the rest queued as
+    // the pointer path (button held, released at the last point) that the area's drag loop walks.
+    bool DragArea(Int32 id, const std::vector<std::pair<Int32, Int32>>& path);
+    // A wheel turn (120 per notch) over the user area's pixel (x, y).
+    bool TurnWheel(Int32 id, Int32 delta, Int32 x, Int32 y);
     // The close box: asks AskClose and closes unless it keeps the window open; answers whether it closed.
     bool CloseBox();
     // Runs the steps scripted for the dialog (a non-modal one keeps its window open when they run out).
     void RunScript();
+    // Runs the next scripted step, then the jobs it queued and an event turn; false when none was queued
+    // or the dialog is closed.
+    bool RunScriptStep();
 
 private:
     struct Gadget;
@@ -276,6 +285,9 @@ void RunOpenDialogScripts();
 // The end of a host program run: each open non-modal dialog is asked AskClose and closed. Answers how
 // many were closed.
 std::size_t CloseOpenDialogs();
+// Moves the host clock on by the time, stopping at each timer due meanwhile to fire it and run the jobs
+// and the event turn that follow (a script's tick).
+void TickHostClock(Int64 milliseconds);
 // Asks the command of the identifier to restore its layout (CommandData::RestoreLayout) with the data.
 bool RestoreCommandLayout(Int32 command_id, DialogLayoutData* layout);
 

@@ -152,16 +152,68 @@ void DispatchSearchAction(SearchDialog& dialog, Int32 gadget, Int32 action, Int3
     }
 }
 
-void SyncLumensPartner(SearchDialog&, Int32) {}
+void SyncLumensPartner(SearchDialog& dialog, Int32 gadget) {
+    Int32 partner = 0;
+    switch (gadget) {
+        case kSearchLumensMinField:
+            partner = kSearchLumensMinSlider;
+            break;
+        case kSearchLumensMinSlider:
+            partner = kSearchLumensMinField;
+            break;
+        case kSearchLumensMaxField:
+            partner = kSearchLumensMaxSlider;
+            break;
+        case kSearchLumensMaxSlider:
+            partner = kSearchLumensMaxField;
+            break;
+        default:
+            return;
+    }
+    const Int32 ceiling = dialog.state.lumensCeiling;
+    Int32 value = 0;
+    dialog.GetInt32(gadget, value);
+    dialog.SetInt32(partner, std::clamp(value, 0, ceiling), 0, ceiling, kLumensGadgetStep);
+}
 
-void ApplyFilterGadgets(SearchDialog&) {}
+void ApplyFilterGadgets(SearchDialog& dialog) {
+    const SearchState& state = dialog.state;
+    Int32 min = 0;
+    Int32 max = 0;
+    Int32 entry = 0;
+    dialog.GetInt32(kSearchLumensMinField, min);
+    dialog.GetInt32(kSearchLumensMaxField, max);
+    dialog.GetInt32(kSearchBrandCombo, entry);
+    const bool raised = max < min;
+    const std::string text = FilterGadgetQueryText(state, QueryText(dialog), entry, min, max);
+    if (raised) {
+        dialog.SetInt32(kSearchLumensMaxField, max, 0, state.lumensCeiling, kLumensGadgetStep);
+        dialog.SetInt32(kSearchLumensMaxSlider, max, 0, state.lumensCeiling, kLumensGadgetStep);
+    }
+    dialog.SetString(kSearchTextField, String(text));
+    RunSearchQuery(dialog);
+}
 
-void FillBrandCombo(SearchDialog&) {}
+void FillBrandCombo(SearchDialog& dialog) {
+    SearchState& state = dialog.state;
+    state.brandIds.clear();
+    dialog.FreeChildren(kSearchBrandCombo);
+    dialog.AddChild(kSearchBrandCombo, 0, String("All brands"));
+    state.brandIds.push_back(0);
+    for (const BrandComboEntry& brand : BrandComboEntries(*state.database)) {
+        dialog.AddChild(kSearchBrandCombo, static_cast<Int32>(state.brandIds.size()), String(brand.label));
+        state.brandIds.push_back(brand.brandId);
+    }
+    dialog.SetInt32(kSearchBrandCombo, 0);
+}
 
 void AppendFieldToQuery(SearchDialog& dialog, std::string_view key) {
     const std::string text = AppendFieldText(QueryText(dialog), key);
     dialog.SetString(kSearchTextField, String(text));
     dialog.Activate(kSearchTextField);
+    BaseContainer caret(BFM_EDIT_SETCURSOR);
+    caret.SetInt32(BFM_EDIT_SETCURSOR_POSITION, static_cast<Int32>(text.size()));
+    dialog.SendMessage(kSearchTextField, caret);
 }
 
 }  // namespace cinema

@@ -30,6 +30,16 @@ constexpr const char* kSearchHelp =
     "quad=yes, ...), group the results the way you read them, compare as many models as you pin spec against "
     "spec, and add the one you picked to the scene with its lens.";
 
+// "Fields" and "Reset" on or off, the bar redrawn for each button that changes.
+void SetToolButtonsEnabled(SearchDialog& dialog, bool enabled) {
+    for (ButtonItem& button : dialog.toolButtons.buttons) {
+        if ((button.action != kActionFields && button.action != kActionReset) || button.enabled == enabled)
+            continue;
+        button.enabled = enabled;
+        dialog.toolButtons.Redraw();
+    }
+}
+
 }  // namespace
 
 SearchDialog::SearchDialog() {
@@ -61,7 +71,13 @@ bool SearchDialog::CreateLayout() {
     GroupBorderSpace(14, 8, 14, 0);
     GroupSpace(8, 0);
     AddStaticText(0, kFlagsLeft, 70, 0, String("BRAND"), 0);
-    AddFilterGadgets(*this);
+    AddComboBox(kSearchBrandCombo, kFlagsLeft, 240, 0);
+    AddStaticText(0, kFlagsLeft, 0, 0, String("LUMENS MIN"), 0);
+    AddEditNumberArrows(kSearchLumensMinField, kFlagsLeft, 65, 0);
+    AddEditSlider(kSearchLumensMinSlider, kFlagsFillWidth, 180, 0);
+    AddStaticText(0, kFlagsLeft, 0, 0, String("MAX"), 0);
+    AddEditNumberArrows(kSearchLumensMaxField, kFlagsLeft, 65, 0);
+    AddEditSlider(kSearchLumensMaxSlider, kFlagsFillWidth, 180, 0);
     GroupBegin(0, kFlagsFillWidth, 1, 0, String(), 0);
     AddStaticText(kSearchCountText, kFlagsRight, 160, 0, String(), 0);
     GroupEnd();
@@ -164,6 +180,7 @@ bool SearchDialog::InitValues() {
         headerArea.databaseVersion = state.databaseVersion;
         headerArea.Redraw();
         mainButtons.statusText.clear();
+        SetToolButtonsEnabled(*this, true);
         FillBrandCombo(*this);
         state.lumensCeiling = LumensCeiling(*state.database);
         SetLumensGadgets(*this, 0, state.lumensCeiling);
@@ -173,11 +190,7 @@ bool SearchDialog::InitValues() {
     }
     mainButtons.statusText = kSearchNoCatalogueText;
     mainButtons.Redraw();
-    for (ButtonItem& button : toolButtons.buttons) {
-        if ((button.action != kActionFields && button.action != kActionReset) || !button.enabled) continue;
-        button.enabled = false;
-        toolButtons.Redraw();
-    }
+    SetToolButtonsEnabled(*this, false);
     EnableFilterGadgets(*this, false);
     ShowSearchPage(*this, 0);
     return true;
@@ -189,6 +202,7 @@ bool SearchDialog::CoreMessage(Int32 id, const BaseContainer&) {
     if (applied != state.lensLossApplied) {
         state.lensLossApplied = applied;
         lensListArea.Redraw();
+        LayoutChanged(kSearchResultsPage);
     }
     return true;
 }
@@ -241,15 +255,19 @@ SearchCommand::~SearchCommand() = default;
 
 bool SearchCommand::Execute(BaseDocument*) {
     try {
-        return dialog_.Open(DLG_TYPE::MODAL_RESIZEABLE, kSearchCommandId, -1, -1, kSearchWindowWidth,
+        return dialog_.Open(DLG_TYPE::ASYNC, kSearchCommandId, -1, -1, kSearchWindowWidth,
                             kSearchWindowHeight);
     } catch (const std::exception&) {
         return false;
     }
 }
 
-bool SearchCommand::RestoreLayout(void*) {
-    return true;
+bool SearchCommand::RestoreLayout(void* secret) {
+    try {
+        return dialog_.RestoreLayout(kSearchCommandId, 0, secret);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 bool RegisterSearchCommand() {

@@ -63,7 +63,7 @@ public:
     bool CreateLayout() override;
     bool InitValues() override;
     // The change message 604: a changed lens-loss preference redraws the lens list. Always true.
-    bool CoreMessage(Int32 id, const BaseContainer& msg);
+    bool CoreMessage(Int32 id, const BaseContainer& msg) override;
     bool Command(Int32 id, const BaseContainer& msg) override;
 
     // The record every search operation reads and writes.
@@ -93,7 +93,7 @@ public:
     // Opens the window non-modal at the default position, 1240 x 860; the host's answer.
     bool Execute(BaseDocument* doc) override;
     // The host restores a saved layout holding the window.
-    bool RestoreLayout(void* secret);
+    bool RestoreLayout(void* secret) override;
 
     SearchDialog& Dialog() { return dialog_; }
 

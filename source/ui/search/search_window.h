@@ -13,6 +13,9 @@ namespace cinema {
 
 class SearchDialog;
 
+// The step of the lumens number fields' arrows and sliders.
+inline constexpr Int32 kLumensGadgetStep = 500;
+
 // The search field's text as an 8-bit text; empty when it is empty or unconvertible.
 std::string QueryText(const SearchDialog& dialog);
 // Runs the search field's query: chips, matches, the selection (the first model row when none), the
@@ -35,9 +38,6 @@ void RefreshSpecSheet(SearchDialog& dialog);
 void SyncFilterGadgetsFromQuery(SearchDialog& dialog, const std::vector<QueryTerm>& terms);
 // Both lumens number fields and sliders, clamped into 0 .. the ceiling (step 500).
 void SetLumensGadgets(SearchDialog& dialog, Int32 min, Int32 max);
-// Inside the filter row of the layout: the brand combo, "LUMENS MIN" with its number field and slider, "MAX"
-// with its number field and slider.
-void AddFilterGadgets(SearchDialog& dialog);
 // Enables or disables the search field, the brand combo and the four lumens gadgets.
 void EnableFilterGadgets(SearchDialog& dialog, bool enabled);
 // Shows page 0 (results) or 1 (compare) and lays the pages out again.
