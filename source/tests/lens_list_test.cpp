@@ -109,6 +109,14 @@ TEST_F(LensListTest, Orvel8WithTheLossColumn) {
     EXPECT_EQ(area.Actions()[0], (std::vector<Int32>{kActionLensRow, 103, 0}));
     EXPECT_TRUE(area.dialog.ReceivedMessages()[0].GetBool(kAreaActionDouble));
 
+    // Squeezed to its shortest bar, the scale keeps its lower end only.
+    ASSERT_TRUE(area.SetSize(300, 400));
+    ASSERT_TRUE(area.RedrawArea());
+    EXPECT_EQ(area.barWidth, area.Px(40));
+    EXPECT_TRUE(area.Drew("0.380"));
+    EXPECT_FALSE(area.Drew("5.000"));
+    EXPECT_FALSE(area.Drew("THROW RATIO"));
+
     Int32 w = 0, h = 0;
     ASSERT_TRUE(area.GetMinSize(w, h));
     EXPECT_EQ(w, area.Px(340) + area.Px(130));

@@ -23,6 +23,7 @@ void RebuildComparison(SearchDialog& dialog) {
 void ResetSearch(SearchDialog& dialog) {
     SearchState& state = dialog.state;
     dialog.SetString(kSearchTextField, String());
+    dialog.SetInt32(kSearchBrandCombo, 0);  // "All brands"
     ResetSearchState(state);
     SetLumensGadgets(dialog, 0, state.lumensCeiling);
     dialog.specListArea.preferredWidth = 0;

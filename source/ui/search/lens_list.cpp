@@ -148,8 +148,11 @@ void LensListArea::DrawLensListHeader(Int32 innerWidth, Int32 rowHeight, Int32 h
     DrawTextAdvance(this, Px(14), ty, "MODEL", ink, bg);
     const std::string low = common_ketra::FormatThrowRatio(scaleMin, 2);
     const std::string high = common_ketra::FormatThrowRatio(scaleMax, 2);
-    DrawTextAdvance(this, barX, ty, low, ink, bg);
-    DrawTextRightAligned(this, barX + barWidth, ty, high, ink, bg);
+    const Int32 low_end = DrawTextAdvance(this, barX, ty, low, ink, bg);
+    // On a bar too short for both ends the upper one is left out rather than drawn over the lower.
+    if (barX + barWidth - TextWidth(this, high) >= low_end + 4) {
+        DrawTextRightAligned(this, barX + barWidth, ty, high, ink, bg);
+    }
     const std::string title = "THROW RATIO";
     const Int32 title_w = TextWidth(this, title);
     if (barWidth - title_w - TextWidth(this, low) - TextWidth(this, high) > 16) {
