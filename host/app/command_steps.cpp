@@ -57,6 +57,14 @@ std::string RunHostCommand(int command_id) {
     return {};
 }
 
+std::string RestoreHostCommandLayout(int command_id) {
+    const std::string name = "-restore_layout " + std::to_string(command_id);
+    const auto plugin = cinema::PluginRegistry::Instance().Find(cinema::PluginKind::Command, command_id);
+    if (!plugin || !plugin->command) return name + ": no command of that identifier is registered";
+    if (!cinema::RestoreCommandLayout(command_id, nullptr)) return name + ": the command restored no layout";
+    return {};
+}
+
 void RunCommandWindows() {
     cinema::ProcessEvents();
     cinema::RunOpenDialogScripts();

@@ -16,6 +16,9 @@ std::string LoadHostDialogScript(const std::string& script_path, const std::vect
 
 // Runs the registered command of the identifier on the active document.
 std::string RunHostCommand(int command_id);
+// Runs the layout restore of the registered command, as when the host restores a saved layout (no saved
+// window size: the window takes its default).
+std::string RestoreHostCommandLayout(int command_id);
 
 // The non-modal windows open after the command run their scripted steps, with the jobs and event turns
 // between them.

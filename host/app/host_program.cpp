@@ -29,7 +29,8 @@ void Complain(const std::string& text) {
     std::fprintf(stderr, "halyx-host: %s\n", text.c_str());
 }
 
-// "-command ID" or "-dialog_script FILE" at argv[i]; false, with the error set, when its value is missing.
+// "-command ID", "-restore_layout ID" or "-dialog_script FILE" at argv[i]; false, with the error set, when
+// its value is missing.
 bool ReadCommandSwitch(const std::vector<std::string>& argv, std::size_t& i, HostOptions& options) {
     const std::string& a = argv[i];
     const std::string value = i + 1 < argv.size() ? argv[i + 1] : std::string();
@@ -44,10 +45,11 @@ bool ReadCommandSwitch(const std::vector<std::string>& argv, std::size_t& i, Hos
         const char* end = value.data() + value.size();
         const auto [stop, error] = std::from_chars(value.data(), end, id);
         if (value.empty() || error != std::errc() || stop != end || id <= 0) {
-            options.error = "-command needs a command identifier (a number above 0)";
+            options.error = a + " needs a command identifier (a number above 0)";
             return false;
         }
         options.command = id;
+        options.restore_layout = a == "-restore_layout";
     }
     ++i;
     return true;
@@ -96,7 +98,7 @@ HostOptions ParseHostArguments(const std::vector<std::string>& argv, const std::
                 options.save_scene = file;
                 save_switch = a;
             }
-        } else if (a == "-command" || a == "-dialog_script") {
+        } else if (a == "-command" || a == "-restore_layout" || a == "-dialog_script") {
             if (!ReadCommandSwitch(argv, i, options)) return options;
         } else if (a.rfind("g_", 0) == 0 && a.find('=') != std::string::npos) {
             if (!maxon::ParseConfigArgument(a)) options.error = "not a configuration value: " + a;
@@ -198,7 +200,10 @@ int RunHost(const HostOptions& options) {
     message(cinema::kMessageProgramStarted, nullptr);
 
     maxon::RunUntilIdle();
-    std::string command_error = options.command != 0 ? RunHostCommand(options.command) : std::string();
+    std::string command_error;
+    if (options.command != 0)
+        command_error = options.restore_layout ? RestoreHostCommandLayout(options.command)
+                                               : RunHostCommand(options.command);
     // The windows the command left open take their scripted steps.
     if (command_error.empty()) RunCommandWindows();
     // The module's background jobs may still queue work for the main thread: run it while waiting.

@@ -22,6 +22,7 @@ struct HostOptions {
     std::string render;             // a PNG file to render the scene's camera into
     std::string save_scene;         // where to save the active document when the run ends
     int command = 0;                // a registered command run on the active document after the start
+    bool restore_layout = false;    // the command's layout restore runs instead (-restore_layout ID)
     std::string dialog_script;      // the steps of the dialogs the run opens
     std::vector<std::string> args;  // the whole command line, handed to the module as its arguments
     std::string error;              // set when the command line cannot be used
@@ -29,7 +30,8 @@ struct HostOptions {
 
 // Reads the host's own switches: "-plugin_root DIR", "-diagnostic", "-background_wait SECONDS" (0 to 86400),
 // "-open FILE" (a scene opened and evaluated), "-scene FILE" (a scene opened as it is), "-render FILE.png",
-// "-save FILE" or "-save_scene FILE", "-command ID" (a positive identifier), "-dialog_script FILE" and
+// "-save FILE" or "-save_scene FILE", "-command ID" (a positive identifier), "-restore_layout ID" (the
+// command's layout restore in place of its execution), "-dialog_script FILE" and
 // "g_name=value" configuration values. A render needs a scene, a PNG path and another file than the scene.
 // Every argument, the host's own included, is kept for the module's command-line message.
 HostOptions ParseHostArguments(const std::vector<std::string>& argv, const std::string& default_root);

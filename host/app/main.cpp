@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "host_program.h"
 #include "halyx_build_paths.h"
+#include "host_program.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);

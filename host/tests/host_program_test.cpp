@@ -84,6 +84,10 @@ TEST(HostProgram, ReadsTheCommandAndDialogScriptSwitches) {
     EXPECT_EQ(o.command, 1068745);
     EXPECT_EQ(o.dialog_script, "pick.json");
     EXPECT_EQ(ParseHostArguments({"halyx-host"}, "/d").command, 0);
+    EXPECT_FALSE(o.restore_layout);
+    const HostOptions restore = ParseHostArguments({"halyx-host", "-restore_layout", "1069967"}, "/d");
+    EXPECT_EQ(restore.command, 1069967);
+    EXPECT_TRUE(restore.restore_layout);
     const std::string needs_id = "-command needs a command identifier (a number above 0)";
     const struct {
         std::vector<std::string> argv;
@@ -96,6 +100,7 @@ TEST(HostProgram, ReadsTheCommandAndDialogScriptSwitches) {
         {{"-command", "12x"}, needs_id},
         {{"-command", "99999999999"}, needs_id},
         {{"-command", ""}, needs_id},
+        {{"-restore_layout", "0"}, "-restore_layout needs a command identifier (a number above 0)"},
         {{"-dialog_script"}, "-dialog_script needs a file"},
         {{"-dialog_script", ""}, "-dialog_script needs a file"},
     };
@@ -249,12 +254,23 @@ TEST(HostProgram, ANonModalWindowTakesItsStepsAndIsAskedToCloseAtTheEnd) {
     EXPECT_EQ(run.calls, (std::vector<std::string>{"initialise", "message 1", "start", "message 1002 argc 7",
                                                    "message 450000215", "window open", "pressed 1001", "tick",
                                                    "tick", "asked to close", "message 1001", "end"}));
-    // Without steps the window stays open until the end of the run.
-    const StandInRun idle = RunStandIn("dialog", "-command 7");
-    EXPECT_EQ(idle.exit_code, 0) << idle.output;
-    EXPECT_EQ(idle.calls, (std::vector<std::string>{"initialise", "message 1", "start", "message 1002 argc 5",
-                                                    "message 450000215", "window open", "asked to close",
-                                                    "message 1001", "end"}));
+    // Without steps the window stays open until the end of the run; the layout restore reopens it too.
+    for (const std::string run_switch : {"-command", "-restore_layout"}) {
+        const StandInRun idle = RunStandIn("dialog", run_switch + " 7");
+        EXPECT_EQ(idle.exit_code, 0) << idle.output;
+        EXPECT_EQ(idle.calls,
+                  (std::vector<std::string>{"initialise", "message 1", "start", "message 1002 argc 5",
+                                            "message 450000215", "window open", "asked to close",
+                                            "message 1001", "end"}));
+    }
+    // A command without a layout restore, and no command.
+    const StandInRun none = RunStandIn("dialog", "-restore_layout 5");
+    EXPECT_EQ(none.exit_code, 2);
+    EXPECT_NE(none.output.find("-restore_layout 5: the command restored no layout"), std::string::npos)
+        << none.output;
+    const StandInRun missing = RunStandIn("dialog", "-restore_layout 9");
+    EXPECT_NE(missing.output.find("-restore_layout 9: no command of that identifier is registered"),
+              std::string::npos);
     std::filesystem::remove_all(folder);
 }
 

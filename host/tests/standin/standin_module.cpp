@@ -68,11 +68,21 @@ public:
 class WindowCommand : public cinema::CommandData {
 public:
     bool Execute(cinema::BaseDocument*) override {
-        // The window outlives the command, as the host keeps it open.
-        static Window* window = new Window();
-        const bool opened = window->Open(cinema::DLG_TYPE::ASYNC, 7, -1, -1, 200, 80);
+        const bool opened = TheWindow().Open(cinema::DLG_TYPE::ASYNC, 7, -1, -1, 200, 80);
         Log(opened ? "window open" : "window refused");
         return opened;
+    }
+    bool RestoreLayout(void* secret) override {
+        const bool opened = TheWindow().RestoreLayout(7, 0, secret);
+        Log(opened ? "window open" : "window refused");
+        return opened;
+    }
+
+private:
+    // The window outlives the command, as the host keeps it open.
+    static Window& TheWindow() {
+        static Window* window = new Window();
+        return *window;
     }
 };
 
