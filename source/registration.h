@@ -14,6 +14,7 @@ bool RegisterLuxMeterTool();
 bool RegisterSondeObject();
 bool RegisterProjectorBuilderObject();
 bool RegisterCatalogCommand();
+bool RegisterSearchCommand();
 bool RegisterForceDatabaseUpdateCommand();
 bool RegisterTestPatternShader();
 bool RegisterViewportSetupCommand();

@@ -50,6 +50,7 @@ std::span<const RegistrationStep> RegistrationSequence() {
         {9, "RegisterSondeObject", &RegisterSondeObject},
         {10, "RegisterProjectorBuilderObject", &RegisterProjectorBuilderObject},
         {11, "RegisterCatalogCommand", &RegisterCatalogCommand},
+        {12, "RegisterSearchCommand", &RegisterSearchCommand},
         {13, "RegisterForceDatabaseUpdateCommand", &RegisterForceDatabaseUpdateCommand},
         {15, "RegisterTestPatternShader", &RegisterTestPatternShader},
         {16, "RegisterProjectorTextureShader", &RegisterProjectorTextureShader},
@@ -87,15 +88,21 @@ extern "C" cinema::Int32 c4d_main(cinema::Int32 action, void* p1, void* p2, void
     // Nothing may escape into the host.
     try {
         switch (action) {
-            case kActionInitialise: return Initialise(p1, p3);
-            case kActionStart: return PluginStart() ? 1 : 0;
-            case kActionEnd: End(); return 1;
-            case kActionQueryFour: return 5;
+            case kActionInitialise:
+                return Initialise(p1, p3);
+            case kActionStart:
+                return PluginStart() ? 1 : 0;
+            case kActionEnd:
+                End();
+                return 1;
+            case kActionQueryFour:
+                return 5;
             case kActionMessage: {
                 const auto id = static_cast<Int32>(reinterpret_cast<std::intptr_t>(p1));
                 return PluginMessage(id, p2) ? 1 : -1;
             }
-            default: return -1;
+            default:
+                return -1;
         }
     } catch (const std::exception& e) {
         maxon::ApplicationOutput("Plugin entry failed (action @): @", action, e.what());

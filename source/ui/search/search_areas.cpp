@@ -31,6 +31,26 @@ Int32 DrawRemovablePill(SearchUserArea& area, Int32 x, Int32 c, const std::strin
 
 }  // namespace
 
+Int32 DrawBarTitle(SearchUserArea& area, Int32 border_flags, const std::string& title) {
+    const SearchPalette& p = area.Palette();
+    const Int32 w = area.GetWidth();
+    const Int32 h = area.GetHeight();
+    if (w > 0 && h > 0) {
+        area.SetPen(p.panel);
+        area.FillRectangle(0, 0, w - 1, h - 1);
+    }
+    if (w > 0) {
+        area.SetPen(p.rule);
+        area.DrawLine(0, h - 1, w - 1, h - 1);
+    }
+    area.StrokeBorder(border_flags, 6, kSearchAccentDark);
+    area.UseFont(FONT_CAPTION);
+    DrawTextAdvance(&area, area.Px(11), h / 2 - area.FontHeight() / 2, title, p.heading, p.panel);
+    const Int32 x = area.Px(11) + TextWidth(&area, title) + area.Px(12);
+    area.UseFont(FONT_LABEL);
+    return x;
+}
+
 bool BarMinSize(SearchUserArea& area, Int32 min_width, Int32 extra, Int32& width, Int32& height) {
     area.UseFont(FONT_LABEL);
     width = min_width;
@@ -155,16 +175,7 @@ void GroupingBarArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) 
     BeginDraw(true);
     const Int32 w = GetWidth();
     const Int32 h = GetHeight();
-    FillArea(palette.panel);
-    if (w > 0) {
-        SetPen(palette.rule);
-        DrawLine(0, h - 1, w - 1, h - 1);
-    }
-    StrokeBorder(kBorderLeft | kBorderRight | kBorderRoundTopRight, 6, kSearchAccentDark);
-    UseFont(FONT_CAPTION);
-    DrawTextAdvance(this, Px(11), h / 2 - FontHeight() / 2, "GROUP BY", palette.heading, palette.panel);
-    Int32 x = Px(11) + TextWidth(this, "GROUP BY") + Px(12);
-    UseFont(FONT_LABEL);
+    Int32 x = DrawBarTitle(*this, kBorderLeft | kBorderRight | kBorderRoundTopRight, "GROUP BY");
     const Int32 c = h / 2;
     const Int32 fh = FontHeight();
     for (std::size_t i = 0; i < levelLabels.size(); ++i) {

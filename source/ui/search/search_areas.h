@@ -57,6 +57,11 @@ public:
     std::vector<std::string> levelLabels;
 };
 
+// The start of a titled bar's drawing: the panel colour, a rule along the bottom, the outline of the given
+// edges and corners, the upper-case title at the left; answers where the bar's content starts. Font 4 is left
+// selected.
+Int32 DrawBarTitle(SearchUserArea& area, Int32 border_flags, const std::string& title);
+
 // The minimum size of a bar one body-font line high plus `extra`; the area's font becomes font 4.
 bool BarMinSize(SearchUserArea& area, Int32 min_width, Int32 extra, Int32& width, Int32& height);
 

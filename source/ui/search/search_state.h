@@ -37,6 +37,8 @@ struct LensRow {
     double throwMax = 0.0;
     double lossWide = -1.0;  // -1: no value
     double lossTele = -1.0;
+
+    bool operator==(const LensRow&) const = default;
 };
 
 // One accessory allowed for the selected model.
