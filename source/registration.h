@@ -15,6 +15,7 @@ bool RegisterSondeObject();
 bool RegisterProjectorBuilderObject();
 bool RegisterCatalogCommand();
 bool RegisterForceDatabaseUpdateCommand();
+bool RegisterProjectorConfigCommand();
 bool RegisterTestPatternShader();
 bool RegisterViewportSetupCommand();
 bool RegisterProjectorTextureShader();

@@ -9,6 +9,7 @@
 #include "registration.h"
 #include "resources/plugin_root_path.h"
 #include "startup/plugin_messages.h"
+#include "ui/manager/config_dialog.h"
 
 namespace cinema {
 
@@ -51,6 +52,7 @@ std::span<const RegistrationStep> RegistrationSequence() {
         {10, "RegisterProjectorBuilderObject", &RegisterProjectorBuilderObject},
         {11, "RegisterCatalogCommand", &RegisterCatalogCommand},
         {13, "RegisterForceDatabaseUpdateCommand", &RegisterForceDatabaseUpdateCommand},
+        {14, "RegisterProjectorConfigCommand", &RegisterProjectorConfigCommand},
         {15, "RegisterTestPatternShader", &RegisterTestPatternShader},
         {16, "RegisterProjectorTextureShader", &RegisterProjectorTextureShader},
         {17, "RegisterLumaMapVideoPost", &RegisterLumaMapVideoPost},
@@ -76,7 +78,9 @@ bool PluginStart() {
     return RunRegistrations(RegistrationSequence());
 }
 
-void PluginEnd() {}
+void PluginEnd() {
+    DestroyProjectorConfigDialog();
+}
 
 }  // namespace cinema
 
