@@ -31,16 +31,7 @@ protected:
         std::ifstream in(dir_ / name);
         return json::parse(in);
     }
-    // Width and height from a PNG file's header.
-    std::pair<int, int> PngSize(const std::string& name) const {
-        std::ifstream in(dir_ / name, std::ios::binary);
-        unsigned char header[24] = {};
-        in.read(reinterpret_cast<char*>(header), sizeof header);
-        const auto big_endian = [&header](int at) {
-            return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
-        };
-        return {big_endian(16), big_endian(20)};
-    }
+    std::pair<int, int> PngSize(const std::string& name) const { return PngFileSize(dir_ / name); }
     fs::path dir_;
 };
 

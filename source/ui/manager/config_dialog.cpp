@@ -81,13 +81,17 @@ bool ProjectorConfigDialog::CreateLayout() {
 }
 
 bool ProjectorConfigDialog::InitValues() {
+    ShowLoadedValues();
+    return true;
+}
+
+void ProjectorConfigDialog::ShowLoadedValues() {
     SetInt32(kConfigTypeCombo, IntValue(pending_, kConfigTypeCombo));
     PushValuesToGadgets(custom_);
     UpdateSelectionArea();
     initialising_ = false;
     UpdateSpecSheet();
     UpdateApplyButton();
-    return true;
 }
 
 bool ProjectorConfigDialog::CoreMessage(Int32 id, const BaseContainer&) {
@@ -168,12 +172,7 @@ void ProjectorConfigDialog::RefreshForObject() {
     initialising_ = true;
     custom_ = IntValue(pending_, kConfigTypeCombo) == kConfigTypeCustom;
     RebuildModeLayout();
-    SetInt32(kConfigTypeCombo, IntValue(pending_, kConfigTypeCombo));
-    PushValuesToGadgets(custom_);
-    UpdateSelectionArea();
-    initialising_ = false;
-    UpdateSpecSheet();
-    UpdateApplyButton();
+    ShowLoadedValues();
 }
 
 void ProjectorConfigDialog::UpdateSelectionArea() {

@@ -116,6 +116,8 @@ public:
     const BrandCatalogueMenu& Menu() const { return menu_; }
 
 private:
+    // The loaded values into the gadgets, the strip, the sheet and "Apply"; ends the initialising state.
+    void ShowLoadedValues();
     void AddShowAllRow();
     void AddEyeRow(Int32 visibility_id, const std::string& label);
     void AddSectionShowAllRow(Int32 group_id);
