@@ -91,6 +91,8 @@ GeDialog::~GeDialog() {
 }
 
 Int32 GeDialog::Message(const BaseContainer& msg, BaseContainer& result) {
+    // An action message (a user area's SendParentMessage) is the command of the gadget it names.
+    if (msg.GetId() == BFM_ACTION) return Command(msg.GetInt32(BFM_ACTION_ID), msg) ? 1 : 0;
     return CDialog::Message(msg, result);
 }
 
@@ -179,7 +181,10 @@ bool GeDialog::RestoreLayout(Int32 plugin_id, Int32 sub_id, void* secret) {
 
 bool GeDialog::Close() {
     if (!open_) return false;
+    // A closed window's timer and its areas' timers stop.
     timer_.reset();
+    for (const DialogGadget& gadget : Gadgets())
+        if (gadget.user_area) gadget.user_area->SetTimer(0);
     if (non_modal_) {
         open_ = false;
         closing_ = false;

@@ -193,6 +193,17 @@ TEST_F(DialogGadgets, ButtonsAndCheckBoxesSendTheirCommand) {
     EXPECT_FALSE(panel.SetBool(kAdd, true));
 }
 
+TEST_F(DialogGadgets, AnAreasActionMessageIsTheCommandOfItsGadget) {
+    BaseContainer action(BFM_ACTION);
+    action.SetInt32(BFM_ACTION_ID, kArea);
+    action.SetInt32(BFM_ACTION_VALUE, 17);
+    ASSERT_TRUE(panel.area.SendParentMessage(action));
+    EXPECT_EQ(panel.commands, std::vector<std::string>{"1040 17 on"});
+    // Other messages are not commands.
+    panel.area.SendParentMessage(BaseContainer(BFM_LAYOUT_CHANGED));
+    EXPECT_EQ(panel.commands.size(), 1u);
+}
+
 TEST_F(DialogGadgets, DisabledGadgetsIgnoreInputAndDrawDimmed) {
     BaseBitmap before;
     ASSERT_TRUE(panel.DrawDialog(before));
@@ -314,6 +325,7 @@ TEST_F(DialogGadgets, AFlushedGroupIsFilledAgainAtRunTime) {
     // The text below stays below the group.
     EXPECT_GE(panel.GadgetRect(kBelow).y, sheet.y + sheet.height);
     EXPECT_FALSE(panel.LayoutFlushGroup(kQuery));  // no group
+    panel.Close();  // before the area goes
 }
 
 TEST_F(DialogGadgets, TheWholeWindowIsDrawnWithTheAreasInPlace) {

@@ -32,7 +32,9 @@ public:
         height = 80;
         return true;
     }
+    void Timer(const BaseContainer&) override { ++ticks; }
     int changes = 0;
+    int ticks = 0;
 };
 
 // A window with two areas, one attached for core messages; counts what the host calls.
@@ -166,9 +168,11 @@ TEST_F(DialogWindow, ATimerStopsAtZeroAndWhenTheWindowCloses) {
     ManagerWindow closing;
     closing.timer_ms = 40;
     ASSERT_TRUE(closing.Open(DLG_TYPE::ASYNC, kReportId));
+    closing.area.SetTimer(40);
     Advance(80);
     closing.Close();
     Advance(400);
+    EXPECT_EQ(closing.area.ticks, 2);  // the areas' timers stop with their window
     EXPECT_EQ(stopping.ticks, 2);
     EXPECT_EQ(stopping.TimerPeriod(), 0);
     EXPECT_EQ(closing.ticks, 2);

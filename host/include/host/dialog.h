@@ -101,7 +101,9 @@ public:
     // A gadget changed (an edit text at each change of its text, with BFM_ACTION_VALUE the text, or at a
     // cursor key with BFM_EDIT_KEYDOWN or BFM_EDIT_KEYUP set) or a command was given (IDC_OK, ...).
     virtual bool Command(Int32 id, const BaseContainer& msg) { return false; }
-    // Input messages (BFM_INPUT) and the dialog's other messages; the host's default handling answers 0.
+    // Input messages (BFM_INPUT) and the dialog's other messages. The host's default handling hands an
+    // action message (BFM_ACTION, as a user area sends its parent) to Command for the gadget of its
+    // BFM_ACTION_ID, answering 1 when Command took it, and answers 0 to the others.
     Int32 Message(const BaseContainer& msg, BaseContainer& result) override;
     // The host's core messages (EVMSG_CHANGE after EventAdd, see ProcessEvents) while the dialog is open.
     virtual bool CoreMessage(Int32 id, const BaseContainer& msg) { return true; }
@@ -122,7 +124,8 @@ public:
     // size of the layout data when it is of this identifier and sub-identifier (`secret` is a
     // DialogLayoutData, or null for the default size). True when it is open already.
     bool RestoreLayout(Int32 plugin_id, Int32 sub_id, void* secret);
-    // Closes the dialog (without asking AskClose); a modal run ends after the step under way.
+    // Closes the dialog (without asking AskClose), stopping its timer and those of its attached user
+    // areas; a modal run ends after the step under way.
     bool Close();
     bool IsOpen() const { return open_ && !closing_; }
     bool IsNonModal() const { return non_modal_; }
