@@ -205,6 +205,23 @@ TEST_F(ConfigPanelTest, AModelWithoutAccessoriesHidesTheAccessoryRow) {
     EXPECT_EQ(IntValue(panel.Pending(), kConfigAccessoryCombo), 0);
 }
 
+TEST_F(ConfigPanelTest, ADoubleClickOnAModelAppliesAndCloses) {
+    Select({1});
+    ProjectorConfigDialog& panel = OpenPanel();
+    BaseBitmap picture;
+    ASSERT_TRUE(panel.DrawDialog(picture));  // the lists' rows become clickable
+    const LayoutRect list = panel.GadgetRect(kConfigModelList);
+    ASSERT_GT(list.height, 80);
+    // The header and the first row (the current model) above, the second model's row below.
+    const Int32 second_row = list.height - 10 > 75 ? 75 : list.height - 10;
+    ASSERT_TRUE(panel.PressArea(kConfigModelList, 20, second_row, true));
+    EXPECT_FALSE(panel.IsOpen());
+    const Int32 model = facades_[0]->GetDataInstance()->GetInt32(kProjectorModel);
+    EXPECT_NE(model, 13);
+    EXPECT_EQ(model, IntValue(panel.Baseline(), kConfigModel));
+    EXPECT_EQ(facades_[1]->GetDataInstance()->GetInt32(kProjectorModel), 13);
+}
+
 TEST_F(ConfigPanelTest, TheCustomSheetFollowsTheLensType) {
     Select({1});
     facades_[0]->GetDataInstance()->SetFloat(kCustomBodyWidth, 0.0);
