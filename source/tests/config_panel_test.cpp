@@ -137,6 +137,37 @@ TEST_F(ConfigPanelTest, OpeningFollowsTheSelection) {
     EXPECT_FALSE(panel.SelectionStrip().hasProjector);
 }
 
+TEST_F(ConfigPanelTest, AnotherProjectorDropsTheEditsAndTheSameOneKeepsThem) {
+    Select({1});
+    ProjectorConfigDialog& panel = OpenPanel();
+    panel.ToggleEye(1022);
+    EXPECT_EQ(Text(panel, kConfigApplyButton), "Apply (1)");
+    Select({1});
+    EventAdd();
+    ProcessEvents();
+    EXPECT_EQ(Text(panel, kConfigApplyButton), "Apply (1)");
+    Select({2});
+    EventAdd();
+    ProcessEvents();
+    EXPECT_EQ(panel.CurrentObject(), facades_[1]);
+    EXPECT_EQ(Text(panel, kConfigApplyButton), "Apply");
+    EXPECT_TRUE(panel.EyeState(1022));
+}
+
+TEST_F(ConfigPanelTest, ASavedLayoutReopensThePanelOnTheSelection) {
+    Select({3});
+    DialogLayoutData layout{kProjectorConfigCommandId, 0, 40, 50, 400, 0};
+    ASSERT_TRUE(RestoreCommandLayout(kProjectorConfigCommandId, &layout));
+    ProjectorConfigDialog* panel = FindProjectorConfigDialog();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->IsOpen());
+    EXPECT_TRUE(panel->IsNonModal());
+    EXPECT_EQ(panel->CurrentObject(), facades_[2]);
+    EXPECT_EQ(panel->WindowSize().width, 400);
+    // Open already: answered true, nothing reloaded.
+    EXPECT_TRUE(RestoreCommandLayout(kProjectorConfigCommandId, &layout));
+}
+
 TEST_F(ConfigPanelTest, TheDatabaseContentShowsTabsSheetAndCatalogue) {
     Select({1});
     ProjectorConfigDialog& panel = OpenPanel();
