@@ -252,19 +252,20 @@ std::string ProjectorConfigDialog::DumpPendingChanges() const {
 
 void ProjectorConfigDialog::UpdateApplyButton() {
     if (!layout_built_ || !IsOpen()) return;
-    if (!CurrentObject()) {
-        SetString(kConfigApplyButton, "Apply");
-        Enable(kConfigApplyButton, false);
-        return;
+    std::string text = "Apply";
+    bool enabled = false;
+    if (CurrentObject()) {
+        const Int32 count = CountPendingChanges();
+        if (count >= 1) text += " (" + std::to_string(count) + ")";
+        enabled = count >= 1 || SelectedProjectors().size() >= 2;
     }
-    const Int32 count = CountPendingChanges();
-    if (count >= 1) {
-        SetString(kConfigApplyButton, "Apply (" + std::to_string(count) + ")");
-        Enable(kConfigApplyButton, true);
-    } else {
-        SetString(kConfigApplyButton, "Apply");
-        Enable(kConfigApplyButton, SelectedProjectors().size() >= 2);
-    }
+    String shown;
+    GetString(kConfigApplyButton, shown);
+    Enable(kConfigApplyButton, enabled);
+    if (shown.Utf8() == text) return;
+    SetString(kConfigApplyButton, text);
+    // The button takes the width of its new text.
+    LayoutChanged(kConfigApplyButton);
 }
 
 void ProjectorConfigDialog::ApplyPendingEdits() {
