@@ -16,6 +16,7 @@ bool RegisterProjectorBuilderObject();
 bool RegisterCatalogCommand();
 bool RegisterSearchCommand();
 bool RegisterForceDatabaseUpdateCommand();
+bool RegisterProjectorConfigCommand();
 bool RegisterTestPatternShader();
 bool RegisterViewportSetupCommand();
 bool RegisterProjectorTextureShader();

@@ -32,7 +32,7 @@ protected:
         std::ifstream in(dir_ / name);
         return json::parse(in);
     }
-    std::pair<int, int> PngSize(const std::string& name) const { return ::PngSize(dir_ / name); }
+    std::pair<int, int> PngSize(const std::string& name) const { return PngFileSize(dir_ / name); }
     fs::path dir_;
 };
 

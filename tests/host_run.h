@@ -8,7 +8,10 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
+
 #include "halyx_build_paths.h"
 
 struct HostRunResult {
@@ -51,4 +54,15 @@ inline HostRunResult RunHostProgram(const std::string& args, const std::filesyst
         begin = end;
     }
     return r;
+}
+
+// Width and height from a PNG file's header; zeros when it cannot be read.
+inline std::pair<int, int> PngFileSize(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char header[24] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    const auto big_endian = [&header](int at) {
+        return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
+    };
+    return {big_endian(16), big_endian(20)};
 }

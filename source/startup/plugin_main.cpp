@@ -9,6 +9,7 @@
 #include "registration.h"
 #include "resources/plugin_root_path.h"
 #include "startup/plugin_messages.h"
+#include "ui/manager/config_dialog.h"
 
 namespace cinema {
 
@@ -52,6 +53,7 @@ std::span<const RegistrationStep> RegistrationSequence() {
         {11, "RegisterCatalogCommand", &RegisterCatalogCommand},
         {12, "RegisterSearchCommand", &RegisterSearchCommand},
         {13, "RegisterForceDatabaseUpdateCommand", &RegisterForceDatabaseUpdateCommand},
+        {14, "RegisterProjectorConfigCommand", &RegisterProjectorConfigCommand},
         {15, "RegisterTestPatternShader", &RegisterTestPatternShader},
         {16, "RegisterProjectorTextureShader", &RegisterProjectorTextureShader},
         {17, "RegisterLumaMapVideoPost", &RegisterLumaMapVideoPost},
@@ -79,7 +81,9 @@ bool PluginStart() {
     return RunRegistrations(RegistrationSequence());
 }
 
-void PluginEnd() {}
+void PluginEnd() {
+    DestroyProjectorConfigDialog();
+}
 
 }  // namespace cinema
 

@@ -14,6 +14,7 @@
 #include "optics_test_fixture.h"
 #include "projector/object/aim.h"
 #include "projector/object/config_dialog.h"
+#include "ui/manager/config_dialog.h"
 #include "projector/object/drawn_items.h"
 #include "projector/optics/optics_update.h"
 #include "shader/testpattern_shader.h"
@@ -348,11 +349,14 @@ TEST_F(ConsistencyTest, AModelPickResetsTheLensFromTheCatalogue) {
     EXPECT_FALSE(ApplyModelPickResetsOnObject(nullptr, true));
 }
 
-TEST_F(ConsistencyTest, TheConfigurationJobOpensTheDialogForNoObject) {
-    ClearProjectorConfigDialogRequests();
+TEST_F(ConsistencyTest, TheConfigurationJobOpensThePanelOnTheSelection) {
+    DestroyProjectorConfigDialog();
     EXPECT_TRUE(OpenConfigDialogJob());
-    EXPECT_EQ(ProjectorConfigDialogRequests(), std::vector<UInt64>{0});
-    ClearProjectorConfigDialogRequests();
+    ProjectorConfigDialog* panel = FindProjectorConfigDialog();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->IsOpen());
+    EXPECT_EQ(panel->CurrentObject(), nullptr);
+    DestroyProjectorConfigDialog();
 }
 
 TEST_F(ConsistencyTest, TheDrawnItemsCountTheSlidesTestCard) {

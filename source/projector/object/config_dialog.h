@@ -1,8 +1,6 @@
-// The "Projector Configuration" dialog (id 1069549). Until the dialog is built, a request to open it is
-// recorded and answered true.
+// The "Projector Configuration" panel (id 1069549), as the projector object reaches it: the panel lives
+// with the dialogs (ui/manager/projector_config_dialog_command.cpp), which implement this.
 #pragma once
-
-#include <vector>
 
 #include "host/object.h"
 
@@ -10,11 +8,8 @@ namespace cinema {
 
 inline constexpr Int32 kProjectorConfigDialogId = 1069549;
 
-// Opens the dialog for the object, or for the active or first projector when none is named.
+// Opens the floating panel on the object, or on the selection when none is named; answers the host's
+// answer (true when the panel is open already).
 bool OpenProjectorConfigDialog(BaseObject* object);
-
-// The last 64 requests, oldest first: the named object's identity, 0 for none.
-std::vector<UInt64> ProjectorConfigDialogRequests();
-void ClearProjectorConfigDialogRequests();
 
 }  // namespace cinema

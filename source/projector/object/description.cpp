@@ -9,6 +9,7 @@
 #include "math/lens_order.h"
 #include "math/lens_window.h"
 #include "projector/object/drawn_items.h"
+#include "projector/object/frame_accessory_entries.h"
 #include "projector/object/projector_generator.h"
 #include "projector/optics/optics_update.h"
 #include "projector/record/projector_params.h"
@@ -133,18 +134,14 @@ void BuildCycles(Description& d, const BaseContainer& bc, const ProjectorDescrip
 
     const Int32 lens =
         facts.record && facts.record->from_database ? facts.record->id_lens : bc.GetInt32(kProjectorLens);
-    std::vector<DescCycleEntry> frames{{0, "No frame"}, {1, "Custom frame"}};
-    for (const common_ketra::AccessoryChoice& c : common_ketra::ListAccessoryChoices(db, model, lens, true)) {
-        frames.push_back({c.value, String(c.name)});
+    const FrameAccessoryEntries entries = ListFrameAccessoryEntries(&db, model, lens);
+    for (const Int32 id : {Int32(kFrameChoice), Int32(kHandAccessory)}) {
+        std::vector<DescCycleEntry> cycle;
+        for (const MenuEntry& e : id == kFrameChoice ? entries.frames : entries.accessories) {
+            cycle.push_back({e.value, String(e.text)});
+        }
+        d.SetCycle(id, std::move(cycle));
     }
-    d.SetCycle(kFrameChoice, std::move(frames));
-
-    std::vector<DescCycleEntry> accessories{{0, "No accessory"}};
-    for (const common_ketra::AccessoryChoice& c :
-         common_ketra::ListAccessoryChoices(db, model, lens, false)) {
-        accessories.push_back({c.value, String(c.name)});
-    }
-    d.SetCycle(kHandAccessory, std::move(accessories));
 }
 
 void AddThrowRatioScale(Description& d) {
