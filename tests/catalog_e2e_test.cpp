@@ -10,7 +10,6 @@
 
 #include "halyx_build_paths.h"
 #include "host_run.h"
-#include "png_size.h"
 
 namespace {
 

@@ -33,15 +33,7 @@ protected:
         std::ifstream in(dir_ / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    std::pair<int, int> PngSize(const std::string& name) const {
-        const std::string bytes = ReadText(name);
-        if (bytes.size() < 24) return {0, 0};
-        const auto big_endian = [&bytes](std::size_t at) {
-            const auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
-            return (b(0) << 24) | (b(1) << 16) | (b(2) << 8) | b(3);
-        };
-        return {big_endian(16), big_endian(20)};
-    }
+    std::pair<int, int> PngSize(const std::string& name) const { return PngFileSize(dir_ / name); }
     // Each projector of the saved scene by name: its row-state entries (id -> value).
     std::map<std::string, std::map<int, json>> Projectors(const std::string& name) const {
         std::ifstream in(dir_ / name);

@@ -8,7 +8,6 @@
 
 #include "halyx_build_paths.h"
 #include "host_run.h"
-#include "png_size.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ protected:
         fs::create_directories(dir_);
     }
     void Write(const std::string& name, const std::string& text) const { std::ofstream(dir_ / name) << text; }
-    std::pair<int, int> PngSize(const std::string& name) const { return ::PngSize(dir_ / name); }
+    std::pair<int, int> PngSize(const std::string& name) const { return PngFileSize(dir_ / name); }
     fs::path dir_;
 };
 

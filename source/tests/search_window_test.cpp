@@ -233,6 +233,15 @@ TEST_F(SearchWindowTest, ADoubleClickAddsTheModelWithItsSettledLensAndCloses) {
     ExpectOrvel8Added(TopObjects()[0]);
 }
 
+TEST_F(SearchWindowTest, AnAreasActionMessageReachesTheCommandHandler) {
+    SearchDialog& dialog = Open();
+    dialog.resultsArea.SendAreaAction2(7, 6, 0);  // the "Resolution" header
+    EXPECT_EQ(dialog.state.sortColumn, 6);
+    EXPECT_EQ(dialog.resultsArea.sortColumn, 6);
+    dialog.mainButtons.SendAreaAction2(16, 0, 0);  // "Close"
+    EXPECT_FALSE(dialog.IsOpen());
+}
+
 TEST_F(SearchWindowTest, AddToSceneAndALensDoubleClickAddTheSelection) {
     SearchDialog& dialog = Open();
     EXPECT_TRUE(Action(dialog, kSearchResultsArea, 3, testing::kOrvel8));
@@ -253,8 +262,8 @@ TEST_F(SearchWindowTest, AddToSceneAndALensDoubleClickAddTheSelection) {
 TEST_F(SearchWindowTest, ReopeningKeepsGroupingSortAndPinsButEmptiesTheField) {
     SearchDialog& dialog = Open();
     TypeQuery(dialog, "brand=aldrion");
-    EXPECT_TRUE(Action(dialog, kSearchResultsArea, 7, 6));   // sort by resolution
-    EXPECT_TRUE(Action(dialog, kSearchGroupingArea, 8, 1));  // drop "Resolution"
+    EXPECT_TRUE(Action(dialog, kSearchResultsArea, 7, 6));                 // sort by resolution
+    EXPECT_TRUE(Action(dialog, kSearchGroupingArea, 8, 1));                // drop "Resolution"
     EXPECT_TRUE(Action(dialog, kSearchResultsArea, 4, testing::kOrvel8));  // pin dots
     EXPECT_TRUE(Action(dialog, kSearchResultsArea, 4, 2));
     EXPECT_EQ(dialog.tabsArea.pinCount, 2);
