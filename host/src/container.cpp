@@ -202,8 +202,42 @@ bool GeData::operator==(const GeData& o) const {
     }
 }
 
+namespace {
+
+// Containers up to this many entries are scanned; larger ones keep a hash index.
+constexpr std::size_t kScanEntries = 16;
+
+std::size_t SlotOf(Int32 id, std::size_t mask) {
+    return (static_cast<std::uint32_t>(id) * 0x9E3779B1u >> 7) & mask;
+}
+
+}  // namespace
+
 std::size_t BaseContainer::Find(Int32 id) const {
-    return static_cast<std::size_t>(std::find(ids_.begin(), ids_.end(), id) - ids_.begin());
+    if (slots_.empty())
+        return static_cast<std::size_t>(std::find(ids_.begin(), ids_.end(), id) - ids_.begin());
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = SlotOf(id, mask);; slot = (slot + 1) & mask) {
+        const std::uint32_t at = slots_[slot];
+        if (at == 0) return ids_.size();
+        if (ids_[at - 1] == id) return at - 1;
+    }
+}
+
+void BaseContainer::RebuildSlots() {
+    slots_.clear();
+    if (ids_.size() <= kScanEntries) return;
+    std::size_t capacity = 64;
+    while (capacity < ids_.size() * 2) capacity *= 2;
+    slots_.assign(capacity, 0);
+    for (std::size_t at = 0; at < ids_.size(); ++at) InsertSlot(at);
+}
+
+void BaseContainer::InsertSlot(std::size_t at) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = SlotOf(ids_[at], mask);
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = static_cast<std::uint32_t>(at + 1);
 }
 
 const GeData* BaseContainer::GetDataPointer(Int32 id) const {
@@ -226,8 +260,21 @@ void BaseContainer::SetData(Int32 id, GeData value) {
         *d = std::move(value);
         return;
     }
+    Append(id, std::move(value));
+}
+
+void BaseContainer::InsData(Int32 id, GeData value) {
+    Append(id, std::move(value));
+}
+
+// A held id appended again lies later on its probe chain, so a lookup still finds the first.
+void BaseContainer::Append(Int32 id, GeData value) {
     entries_.emplace_back(id, std::move(value));
     ids_.push_back(id);
+    if (slots_.empty() ? ids_.size() > kScanEntries : ids_.size() * 2 > slots_.size())
+        RebuildSlots();
+    else if (!slots_.empty())
+        InsertSlot(ids_.size() - 1);
 }
 
 bool BaseContainer::RemoveData(Int32 id) {
@@ -235,6 +282,7 @@ bool BaseContainer::RemoveData(Int32 id) {
     if (at >= entries_.size()) return false;
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
     ids_.erase(ids_.begin() + static_cast<std::ptrdiff_t>(at));
+    if (!slots_.empty()) RebuildSlots();
     return true;
 }
 

@@ -57,6 +57,16 @@ const DialogGadget* CDialog::FindGadget(Int32 id) const {
     return nullptr;
 }
 
+bool CDialog::ForgetGadget(Int32 id) {
+    for (auto it = gadgets_.begin(); it != gadgets_.end(); ++it) {
+        if (it->id != id) continue;
+        if (it->user_area && it->user_area->GetDialog() == this) it->user_area->SetDialog(nullptr);
+        gadgets_.erase(it);
+        return true;
+    }
+    return false;
+}
+
 void CDialog::ClearLayout() {
     border_ = {};
     gadgets_.clear();

@@ -2,82 +2,58 @@
 
 #include <algorithm>
 
-#include "host/clip_map.h"
+#include "dialog_gadget.h"
+#include "host/attribute_manager.h"
 #include "host/dialog_script.h"
-#include "host/input_events.h"
-#include "host/interface_colours.h"
+#include "host/events.h"
+#include "host/jobs.h"
+#include "host/plugins.h"
 #include "host/tree_view.h"
 #include "host/user_area.h"
 
 namespace cinema {
 
+// A dialog's periodic timer: re-armed on the host clock after each tick while the dialog lives.
+struct DialogTimer {
+    GeDialog* dialog = nullptr;
+    Int32 period = 0;
+    maxon::TimerRef pending;
+};
+
 namespace {
 
 // Groups nest at most this deep.
 constexpr std::size_t kMaxGroupDepth = 64;
-// Room around the texts of edit and static texts.
-constexpr Int32 kEditPadding = 4;
-constexpr Int32 kStaticPadding = 2;
 
-enum class GadgetKind { Group, EditText, StaticText, UserArea, CustomGui };
-
-struct Rgb {
-    Int32 r = 0, g = 0, b = 0;
-};
-
-Rgb InterfaceColour(Int32 id, Rgb fallback) {
-    Rgb c;
-    return GetInterfaceColour(id, c.r, c.g, c.b) ? c : fallback;
+// The open dialogs, back to front.
+std::vector<GeDialog*>& Registry() {
+    static std::vector<GeDialog*> open;
+    return open;
 }
 
-void UseColour(GeClipMap& map, const Rgb& c) {
-    map.SetColor(c.r, c.g, c.b);
+bool Registered(const GeDialog* dialog) {
+    const auto& open = Registry();
+    return std::find(open.begin(), open.end(), dialog) != open.end();
 }
 
-// Measures texts in the dialogs' font.
-GeClipMap& Measure() {
-    static GeClipMap* map = [] {
-        auto* m = new GeClipMap();
-        m->Init(1, 1);
-        return m;
-    }();
-    return *map;
+void ArmDialogTimer(const std::shared_ptr<DialogTimer>& link) {
+    const std::weak_ptr<DialogTimer> weak = link;
+    link->pending = maxon::AddOneShotTimer(link->period / 1000.0, 0.0, [weak] {
+        const std::shared_ptr<DialogTimer> live = weak.lock();
+        if (!live || !live->dialog || !live->dialog->IsOpen()) return;
+        ArmDialogTimer(live);
+        live->dialog->Timer(BaseContainer());
+    });
 }
 
-// The length of the UTF-8 character that starts with the byte.
-std::size_t CharacterLength(unsigned char lead) {
+}  // namespace
+
+std::size_t Utf8CharacterLength(unsigned char lead) {
     if ((lead & 0xE0) == 0xC0) return 2;
     if ((lead & 0xF0) == 0xE0) return 3;
     if ((lead & 0xF8) == 0xF0) return 4;
     return 1;
 }
-
-// Draws a text box of the rectangle's size onto the map: its background, the text from `text_x` (negative
-// to show the end of a long text), vertically centred, and an optional frame and caret.
-void DrawTextBox(GeClipMap& map, const LayoutRect& rect, const String& text, Int32 text_x, const Rgb& ink,
-                 const Rgb& background, const Rgb* frame, bool caret) {
-    if (rect.width <= 0 || rect.height <= 0) return;
-    GeClipMap box;
-    if (box.Init(rect.width, rect.height) != ImageResult::Ok) return;
-    box.BeginDraw();
-    UseColour(box, background);
-    box.FillRect(0, 0, rect.width - 1, rect.height - 1);
-    const Int32 y = (rect.height - box.TextHeight()) / 2;
-    UseColour(box, ink);
-    box.TextAt(text_x, y, text);
-    if (caret) {
-        const Int32 x = text_x + box.TextWidth(text) + 1;
-        box.Line(x, y, x, y + box.TextHeight() - 1);
-    }
-    if (frame) {
-        UseColour(box, *frame);
-        box.Rect(0, 0, rect.width - 1, rect.height - 1);
-    }
-    box.EndDraw();
-    map.Blit(box.GetBitmap(), rect.x, rect.y, rect.width, rect.height);
-}
-
-}  // namespace
 
 // The surface a custom GUI draws on.
 class BaseCustomGui::GuiArea : public GeUserArea {
@@ -104,35 +80,50 @@ const GeUserArea& BaseCustomGui::Area() const {
     return *area_;
 }
 
-struct GeDialog::Gadget {
-    Gadget() = default;
-    Gadget(Int32 id_, GadgetKind kind_, String text_, Int32 width_, Int32 height_,
-           std::unique_ptr<BaseCustomGui> gui_ = nullptr)
-        : id(id_),
-          kind(kind_),
-          text(std::move(text_)),
-          width(width_),
-          height(height_),
-          gui(std::move(gui_)) {}
-
-    Int32 id = 0;
-    GadgetKind kind = GadgetKind::Group;
-    String text;
-    Int32 width = 0;  // the asked size
-    Int32 height = 0;
-    std::unique_ptr<BaseCustomGui> gui;
-};
-
 GeDialog::GeDialog() = default;
-GeDialog::~GeDialog() = default;
+
+GeDialog::~GeDialog() {
+    if (timer_) timer_->dialog = nullptr;
+    Unregister();
+}
 
 Int32 GeDialog::Message(const BaseContainer& msg, BaseContainer& result) {
     return CDialog::Message(msg, result);
 }
 
-bool GeDialog::Open(DLG_TYPE type, Int32 plugin_id, Int32 x, Int32 y, Int32 width, Int32 height) {
-    if (open_ || (type != DLG_TYPE::MODAL && type != DLG_TYPE::MODAL_RESIZEABLE)) return false;
+void GeDialog::Register() {
+    if (!Registered(this)) Registry().push_back(this);
+}
+
+void GeDialog::Unregister() {
+    auto& open = Registry();
+    open.erase(std::remove(open.begin(), open.end(), this), open.end());
+}
+
+bool GeDialog::Open(DLG_TYPE type, Int32 plugin_id, Int32 x, Int32 y, Int32 width, Int32 height, Int32 sub_id,
+                    Int32 open_flags) {
+    const bool modal = type == DLG_TYPE::MODAL || type == DLG_TYPE::MODAL_RESIZEABLE;
+    if (!modal && type != DLG_TYPE::ASYNC) return false;
+    if (open_) {
+        if (!non_modal_ || closing_ || modal) return false;
+        // One window: the open one comes forward.
+        Unregister();
+        Register();
+        return true;
+    }
+    if (!modal) {
+        if (GeDialog* other = FindOpenDialog(plugin_id); other && other->non_modal_) {
+            other->Unregister();
+            other->Register();
+            return true;
+        }
+    }
     plugin_id_ = plugin_id;
+    sub_id_ = sub_id;
+    non_modal_ = !modal;
+    x_ = x;
+    y_ = y;
+    asked_ = {width, height};
     title_ = String();
     focus_ = 0;
     closing_ = false;
@@ -152,21 +143,70 @@ bool GeDialog::Open(DLG_TYPE type, Int32 plugin_id, Int32 x, Int32 y, Int32 widt
     open_groups_.clear();
     if (!built) return false;
     open_ = true;
+    Register();
     Relayout(width, height);
     if (!InitValues()) {
         open_ = false;
+        Unregister();
         return false;
     }
+    open_groups_.clear();
     Relayout(width, height);
+    if (non_modal_) return true;
     RunScript();
     open_ = false;
+    closing_ = false;
+    timer_.reset();
+    Unregister();
     return true;
+}
+
+bool GeDialog::RestoreLayout(Int32 plugin_id, Int32 sub_id, void* secret) {
+    if (IsOpen()) return true;
+    Int32 x = -1, y = -1, width = 0, height = 0;
+    if (const auto* saved = static_cast<const DialogLayoutData*>(secret);
+        saved && saved->plugin_id == plugin_id && saved->sub_id == sub_id) {
+        x = saved->x;
+        y = saved->y;
+        width = std::max(saved->width, 0);
+        height = std::max(saved->height, 0);
+    }
+    return Open(DLG_TYPE::ASYNC, plugin_id, x, y, width, height, sub_id);
 }
 
 bool GeDialog::Close() {
     if (!open_) return false;
+    timer_.reset();
+    if (non_modal_) {
+        open_ = false;
+        closing_ = false;
+        open_groups_.clear();
+        Unregister();
+        if (GeUserArea* focused = GeUserArea::KeyboardFocus(); focused && focused->GetDialog() == this)
+            GeUserArea::SetKeyboardFocus(nullptr);
+        return true;
+    }
     closing_ = true;
     return true;
+}
+
+bool GeDialog::CloseBox() {
+    if (!IsOpen() || AskClose()) return false;
+    return Close();
+}
+
+void GeDialog::SetTimer(Int32 milliseconds) {
+    if (timer_) timer_->dialog = nullptr;
+    timer_.reset();
+    if (milliseconds <= 0 || !open_) return;
+    timer_ = std::make_shared<DialogTimer>();
+    timer_->dialog = this;
+    timer_->period = milliseconds;
+    ArmDialogTimer(timer_);
+}
+
+Int32 GeDialog::TimerPeriod() const {
+    return timer_ ? timer_->period : 0;
 }
 
 bool GeDialog::SetTitle(const String& title) {
@@ -194,6 +234,12 @@ bool GeDialog::GroupBegin(Int32 id, Int32 flags, Int32 columns, Int32 rows, cons
     return true;
 }
 
+bool GeDialog::ScrollGroupBegin(Int32 id, Int32 flags, Int32 scroll_flags, Int32 width, Int32 height) {
+    if (!GroupBegin(id, flags, 1, 0, String(), 0, width, height)) return false;
+    layout_.back().scroll_vertical = (scroll_flags & (SCROLLGROUP_VERT | SCROLLGROUP_AUTOVERT)) != 0;
+    return true;
+}
+
 bool GeDialog::GroupEnd() {
     if (!InLayout() || open_groups_.size() < 2) return false;
     open_groups_.pop_back();
@@ -202,8 +248,22 @@ bool GeDialog::GroupEnd() {
 
 bool GeDialog::GroupBorderSpace(Int32 left, Int32 top, Int32 right, Int32 bottom) {
     if (!InLayout()) return false;
-    layout_[open_groups_.back()].border = {std::max(left, 0), std::max(top, 0), std::max(right, 0),
-                                           std::max(bottom, 0)};
+    gadgets_[open_groups_.back()].border_space = {std::max(left, 0), std::max(top, 0), std::max(right, 0),
+                                                  std::max(bottom, 0)};
+    return true;
+}
+
+bool GeDialog::GroupBorder(Int32 style) {
+    if (!InLayout()) return false;
+    Gadget& group = gadgets_[open_groups_.back()];
+    group.border_style = std::max(style, 0);
+    group.border_title = true;
+    return true;
+}
+
+bool GeDialog::GroupBorderNoTitle(Int32 style) {
+    if (!GroupBorder(style)) return false;
+    gadgets_[open_groups_.back()].border_title = false;
     return true;
 }
 
@@ -212,67 +272,6 @@ bool GeDialog::GroupSpace(Int32 space_x, Int32 space_y) {
     LayoutElement& group = layout_[open_groups_.back()];
     group.space_x = std::max(space_x, 0);
     group.space_y = std::max(space_y, 0);
-    return true;
-}
-
-bool GeDialog::AddEditText(Int32 id, Int32 flags, Int32 width, Int32 height, Int32 edit_flags) {
-    return id > 0 && AddGadget(Gadget(id, GadgetKind::EditText, String(), width, height), flags);
-}
-
-bool GeDialog::AddStaticText(Int32 id, Int32 flags, Int32 width, Int32 height, const String& text,
-                             Int32 border_style) {
-    return AddGadget(Gadget(id, GadgetKind::StaticText, text, width, height), flags);
-}
-
-bool GeDialog::AddUserArea(Int32 id, Int32 flags, Int32 min_width, Int32 min_height) {
-    if (id <= 0 || !InLayout() || HasGadget(id) || !CDialog::AddUserArea(id, flags, min_width, min_height))
-        return false;
-    return AddGadget(Gadget(id, GadgetKind::UserArea, String(), min_width, min_height), flags);
-}
-
-BaseCustomGui* GeDialog::AddCustomGui(Int32 id, Int32 gui_id, const String& name, Int32 flags,
-                                      Int32 min_width, Int32 min_height, const BaseContainer& settings) {
-    if (id <= 0 || !InLayout() || HasGadget(id)) return nullptr;
-    std::unique_ptr<BaseCustomGui> made;
-    if (gui_id == CUSTOMGUI_TREEVIEW) made = TreeViewCustomGui::Make(id, settings);
-    BaseCustomGui* gui = made.get();
-    if (!gui ||
-        !AddGadget(Gadget(id, GadgetKind::CustomGui, name, min_width, min_height, std::move(made)), flags)) {
-        return nullptr;
-    }
-    return gui;
-}
-
-BaseCustomGui* GeDialog::FindCustomGui(Int32 id, Int32 gui_id) const {
-    const Gadget* g = FindGadgetOf(id);
-    return g && g->gui && g->gui->GetGuiId() == gui_id ? g->gui.get() : nullptr;
-}
-
-bool GeDialog::SetString(Int32 id, const String& text) {
-    Gadget* g = FindGadgetOf(id);
-    if (!g || (g->kind != GadgetKind::EditText && g->kind != GadgetKind::StaticText)) return false;
-    g->text = text;
-    return true;
-}
-
-bool GeDialog::GetString(Int32 id, String& text) const {
-    const Gadget* g = FindGadgetOf(id);
-    if (!g || (g->kind != GadgetKind::EditText && g->kind != GadgetKind::StaticText)) return false;
-    text = g->text;
-    return true;
-}
-
-bool GeDialog::Activate(Int32 id) {
-    const Gadget* g = FindGadgetOf(id);
-    if (!g) return false;
-    if (g->kind == GadgetKind::UserArea) {
-        if (!CDialog::Activate(id)) return false;
-    } else if (g->kind == GadgetKind::EditText) {
-        GeUserArea::SetKeyboardFocus(nullptr);
-    } else {
-        return false;
-    }
-    focus_ = id;
     return true;
 }
 
@@ -295,142 +294,6 @@ const GeDialog::Gadget* GeDialog::FindGadgetOf(Int32 id) const {
 LayoutRect GeDialog::GadgetRect(Int32 id) const {
     const Gadget* g = FindGadgetOf(id);
     return g ? layout_[static_cast<std::size_t>(g - gadgets_.data())].rect : LayoutRect();
-}
-
-void GeDialog::Relayout(Int32 width, Int32 height) {
-    const GeClipMap& measure = Measure();
-    const Int32 line = measure.TextHeight();
-    for (std::size_t i = 1; i < gadgets_.size(); ++i) {
-        const Gadget& g = gadgets_[i];
-        LayoutElement& e = layout_[i];
-        Int32 w = g.width;
-        Int32 h = g.height;
-        switch (g.kind) {
-            case GadgetKind::Group:
-                break;
-            case GadgetKind::EditText:
-                w = std::max(w, 8 * kEditPadding);
-                h = std::max(h, line + 2 * kEditPadding);
-                break;
-            case GadgetKind::StaticText:
-                w = std::max(w, measure.TextWidth(g.text) + 2 * kStaticPadding);
-                h = std::max(h, line + 2 * kStaticPadding);
-                break;
-            case GadgetKind::UserArea: {
-                const DialogGadget* d = FindGadget(g.id);
-                Int32 aw = 0, ah = 0;
-                if (d && d->user_area && d->user_area->GetMinSize(aw, ah)) {
-                    w = std::max(w, aw);
-                    h = std::max(h, ah);
-                }
-                break;
-            }
-            case GadgetKind::CustomGui: {
-                const LayoutSize size = g.gui->MinimumSize();
-                w = std::max(w, size.width);
-                h = std::max(h, size.height);
-                break;
-            }
-        }
-        e.min_width = w;
-        e.min_height = h;
-    }
-    window_ = SolveLayout(layout_, width, height);
-    for (std::size_t i = 1; i < gadgets_.size(); ++i) {
-        const LayoutRect& r = layout_[i].rect;
-        GeUserArea* area = nullptr;
-        if (gadgets_[i].gui) area = &gadgets_[i].gui->Area();
-        if (gadgets_[i].kind == GadgetKind::UserArea) {
-            const DialogGadget* d = FindGadget(gadgets_[i].id);
-            area = d ? d->user_area : nullptr;
-        }
-        if (!area) continue;
-        area->SetScreenPosition(r.x, r.y);
-        if (r.width > 0 && r.height > 0) area->SetSize(r.width, r.height);
-    }
-}
-
-bool GeDialog::DrawDialog(BaseBitmap& picture) {
-    if (!open_ || window_.width <= 0 || window_.height <= 0) return false;
-    GeClipMap map;
-    if (map.Init(window_.width, window_.height) != ImageResult::Ok) return false;
-    const Rgb background = InterfaceColour(kInterfaceColourBackground, {51, 51, 51});
-    const Rgb text = InterfaceColour(kInterfaceColourText, {204, 204, 204});
-    const Rgb field = InterfaceColour(kInterfaceColourFieldBackground, {28, 28, 30});
-    const Rgb edited = InterfaceColour(kInterfaceColourEditText, {222, 222, 222});
-    const Rgb selection = InterfaceColour(kInterfaceColourSelection, {58, 110, 210});
-    const Rgb rule{(3 * field.r + text.r) / 4, (3 * field.g + text.g) / 4, (3 * field.b + text.b) / 4};
-    map.BeginDraw();
-    UseColour(map, background);
-    map.FillRect(0, 0, window_.width - 1, window_.height - 1);
-    for (std::size_t i = 1; i < gadgets_.size(); ++i) {
-        const Gadget& g = gadgets_[i];
-        const LayoutRect& r = layout_[i].rect;
-        switch (g.kind) {
-            case GadgetKind::Group:
-                break;
-            case GadgetKind::StaticText:
-                DrawTextBox(map, r, g.text, kStaticPadding, text, background, nullptr, false);
-                break;
-            case GadgetKind::EditText: {
-                // A text longer than the field shows its end, as the caret sits there.
-                const Int32 room = r.width - 2 * kEditPadding;
-                const Int32 width = Measure().TextWidth(g.text);
-                const Int32 x = width > room ? kEditPadding + room - width : kEditPadding;
-                const bool focused = focus_ == g.id;
-                DrawTextBox(map, r, g.text, x, edited, field, focused ? &selection : &rule, focused);
-                break;
-            }
-            case GadgetKind::UserArea:
-            case GadgetKind::CustomGui: {
-                const DialogGadget* d = g.gui ? nullptr : FindGadget(g.id);
-                GeUserArea* area = g.gui ? &g.gui->Area() : (d ? d->user_area : nullptr);
-                if (area && r.width > 0 && r.height > 0 && area->RedrawArea())
-                    map.Blit(area->GetBitmap(), r.x, r.y, r.width, r.height);
-                break;
-            }
-        }
-    }
-    map.EndDraw();
-    picture = map.GetBitmap();
-    picture.RemoveAlphaChannel();
-    return true;
-}
-
-bool GeDialog::TypeText(Int32 id, const String& text) {
-    Gadget* g = FindGadgetOf(id);
-    if (!g || g->kind != GadgetKind::EditText) return false;
-    Activate(id);
-    const std::string& typed = text.Utf8();
-    for (std::size_t at = 0; at < typed.size() && !closing_;) {
-        const std::size_t length =
-            std::min(CharacterLength(static_cast<unsigned char>(typed[at])), typed.size() - at);
-        // The gadget list does not change while the dialog is open, so the gadget stays where it is.
-        g->text += String(std::string_view(typed).substr(at, length));
-        at += length;
-        BaseContainer msg(BFM_ACTION);
-        msg.SetInt32(BFM_ACTION_ID, id);
-        msg.SetString(BFM_ACTION_VALUE, g->text);
-        Command(id, msg);
-    }
-    return true;
-}
-
-bool GeDialog::PressKey(Int32 id, Key key) {
-    const Gadget* g = FindGadgetOf(id);
-    if (key == Key::Enter) {
-        if (id != 0 && (!g || g->kind != GadgetKind::EditText)) return false;
-        if (id != 0) Activate(id);
-        Deliver(MakeKeyEvent(KEY_ENTER));
-        return true;
-    }
-    if (!g || g->kind != GadgetKind::EditText) return false;
-    Activate(id);
-    BaseContainer msg(BFM_ACTION);
-    msg.SetInt32(BFM_ACTION_ID, id);
-    msg.SetBool(key == Key::Down ? BFM_EDIT_KEYDOWN : BFM_EDIT_KEYUP, true);
-    Command(id, msg);
-    return true;
 }
 
 std::string GeDialog::RunStep(const DialogStep& step) {
@@ -503,17 +366,85 @@ std::string GeDialog::RunStep(const DialogStep& step) {
 }
 
 void GeDialog::RunScript() {
-    while (!closing_) {
+    while (IsOpen()) {
         const std::optional<DialogStep> step = TakeDialogStep(plugin_id_);
         if (!step) {
-            CloseBox();
+            // A modal run ends when its steps run out; a non-modal window stays.
+            if (!non_modal_) Close();
             break;
         }
         if (const std::string error = RunStep(*step); !error.empty()) {
             FailDialogScript(*step, error);
-            CloseBox();
+            Close();
+            break;
+        }
+        ProcessEvents();
+    }
+}
+
+std::vector<GeDialog*> OpenDialogs() {
+    std::vector<GeDialog*> open;
+    for (GeDialog* dialog : Registry())
+        if (dialog->IsOpen()) open.push_back(dialog);
+    return open;
+}
+
+GeDialog* FindOpenDialog(Int32 plugin_id) {
+    for (GeDialog* dialog : Registry())
+        if (dialog->IsOpen() && dialog->GetPluginId() == plugin_id) return dialog;
+    return nullptr;
+}
+
+bool ProcessEvents() {
+    static Int64 seen = 0;
+    const Int64 events = EventAddCount();
+    if (events == seen) return false;
+    seen = events;
+    const BaseContainer msg(EVMSG_CHANGE);
+    for (GeDialog* dialog : OpenDialogs()) {
+        // A dialog closed or destroyed by an earlier one's message is skipped.
+        if (!Registered(dialog) || !dialog->IsOpen()) continue;
+        dialog->CoreMessage(EVMSG_CHANGE, msg);
+        std::vector<Int32> areas;
+        for (const DialogGadget& gadget : dialog->Gadgets())
+            if (gadget.user_area && (gadget.user_area_flags & USERAREAFLAGS_COREMESSAGE))
+                areas.push_back(gadget.id);
+        for (const Int32 id : areas) {
+            if (!Registered(dialog) || !dialog->IsOpen()) break;
+            const DialogGadget* gadget = dialog->FindGadget(id);
+            if (gadget && gadget->user_area && (gadget->user_area_flags & USERAREAFLAGS_COREMESSAGE))
+                gadget->user_area->CoreMessage(EVMSG_CHANGE, msg);
         }
     }
+    return true;
+}
+
+void RunOpenDialogScripts() {
+    for (bool ran = true; ran;) {
+        ran = false;
+        for (GeDialog* dialog : OpenDialogs()) {
+            if (!Registered(dialog) || !dialog->IsOpen() || !dialog->IsNonModal()) continue;
+            if (PendingDialogSteps() == 0) return;
+            const std::size_t before = PendingDialogSteps();
+            dialog->RunScript();
+            if (PendingDialogSteps() != before) ran = true;
+        }
+    }
+}
+
+std::size_t CloseOpenDialogs() {
+    std::size_t closed = 0;
+    for (GeDialog* dialog : OpenDialogs()) {
+        if (!Registered(dialog) || !dialog->IsOpen() || !dialog->IsNonModal()) continue;
+        dialog->AskClose();
+        if (dialog->Close()) ++closed;
+    }
+    return closed;
+}
+
+bool RestoreCommandLayout(Int32 command_id, DialogLayoutData* layout) {
+    const auto plugin = PluginRegistry::Instance().Find(PluginKind::Command, command_id);
+    return plugin && plugin->command && plugin->command->RestoreLayout(layout);
 }
 
 }  // namespace cinema

@@ -20,6 +20,7 @@ std::vector<std::vector<std::size_t>> MembersOfGroups(const std::vector<LayoutEl
     std::vector<std::vector<std::size_t>> members(elements.size());
     for (std::size_t i = 1; i < elements.size(); ++i) {
         const Int32 parent = elements[i].parent;
+        if (elements[i].hidden) continue;
         if (parent >= 0 && static_cast<std::size_t>(parent) < i && elements[parent].group)
             members[parent].push_back(i);
     }
@@ -105,11 +106,21 @@ std::vector<LayoutSize> MinimumLayoutSizes(const std::vector<LayoutElement>& ele
         if (e.group) {
             const Grid grid = MeasureGrid(e, members[i], elements, minimums);
             size.width = std::max(size.width, e.border[0] + e.border[2] + Total(grid.widths, e.space_x));
-            size.height = std::max(size.height, e.border[1] + e.border[3] + Total(grid.heights, e.space_y));
+            const Int32 content = e.scroll_vertical ? 0 : Total(grid.heights, e.space_y);
+            size.height = std::max(size.height, e.border[1] + e.border[3] + content);
         }
         minimums[i] = size;
     }
     return minimums;
+}
+
+bool LayoutElementShown(const std::vector<LayoutElement>& elements, std::size_t index) {
+    // Parents come before their elements, so the walk ends.
+    for (Int32 i = static_cast<Int32>(index); i >= 0 && static_cast<std::size_t>(i) < elements.size();
+         i = elements[i].parent < i ? elements[i].parent : -1) {
+        if (elements[i].hidden) return false;
+    }
+    return true;
 }
 
 LayoutSize SolveLayout(std::vector<LayoutElement>& elements, Int32 width, Int32 height) {
@@ -117,15 +128,21 @@ LayoutSize SolveLayout(std::vector<LayoutElement>& elements, Int32 width, Int32 
     const auto members = MembersOfGroups(elements);
     const std::vector<LayoutSize> minimums = MinimumLayoutSizes(elements);
     const LayoutSize window{std::max(width, minimums[0].width), std::max(height, minimums[0].height)};
+    for (LayoutElement& e : elements) e.rect = {};
     elements[0].rect = {0, 0, window.width, window.height};
     // Every group is placed before its elements.
     for (std::size_t g = 0; g < elements.size(); ++g) {
         const LayoutElement& group = elements[g];
         if (!group.group || members[g].empty()) continue;
         Grid grid = MeasureGrid(group, members[g], elements, minimums);
-        const LayoutRect inner{group.rect.x + group.border[0], group.rect.y + group.border[1],
-                               group.rect.width - group.border[0] - group.border[2],
-                               group.rect.height - group.border[1] - group.border[3]};
+        if (!LayoutElementShown(elements, g)) continue;
+        LayoutRect inner{group.rect.x + group.border[0], group.rect.y + group.border[1],
+                         group.rect.width - group.border[0] - group.border[2],
+                         group.rect.height - group.border[1] - group.border[3]};
+        // A scroll group's content keeps its minimum height; what lies below the group is clipped.
+        if (group.scroll_vertical) inner.height = std::max(inner.height, Total(grid.heights, group.space_y));
+        // A single column is as wide as its group, so that its elements align by their flags across it.
+        if (grid.widths.size() == 1) grid.scaling_columns[0] = true;
         ShareSpareRoom(grid.widths, grid.scaling_columns, inner.width, group.space_x);
         ShareSpareRoom(grid.heights, grid.scaling_rows, inner.height, group.space_y);
         const std::size_t columns = grid.widths.size();

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "host/dialogs.h"
+#include "host/popup_menu.h"
 #include "scene_json.h"
 
 namespace cinema {
@@ -51,6 +53,37 @@ DialogStepKey ReadKey(const Json& j, const std::string& path) {
     throw SceneError(path, "not a key: \"" + key.substr(0, 40) + "\" (up, down or enter)");
 }
 
+// The answer the step gives to a menu or dialog of the host, or none for a step of the dialog itself.
+std::optional<ScriptedAnswer> ReadAnswer(const Json& j, const std::string& path) {
+    if (!j.is_object()) return std::nullopt;
+    ScriptedAnswer answer;
+    answer.where = path;
+    if (const Json* menu = scene::Find(j, "menu")) {
+        scene::CheckKeys(j, path, {"menu"});
+        answer.kind = ScriptedAnswerKind::Menu;
+        answer.menu = scene::ReadInt32(*menu, scene::Member(path, "menu"));
+        return answer;
+    }
+    if (const Json* colour = scene::Find(j, "colour")) {
+        scene::CheckKeys(j, path, {"colour"});
+        answer.kind = ScriptedAnswerKind::Colour;
+        if (colour->is_null()) return answer;
+        const std::string at = scene::Member(path, "colour");
+        const Vector c = scene::ReadVector(*colour, at);
+        for (const Float v : {c.x, c.y, c.z})
+            if (!(v >= 0.0 && v <= 1.0)) throw SceneError(at, "colour components run from 0 to 1");
+        answer.colour = c;
+        return answer;
+    }
+    if (const Json* text = scene::Find(j, "text_answer")) {
+        scene::CheckKeys(j, path, {"text_answer"});
+        answer.kind = ScriptedAnswerKind::Text;
+        if (!text->is_null()) answer.text = scene::ReadText(*text, scene::Member(path, "text_answer"));
+        return answer;
+    }
+    return std::nullopt;
+}
+
 DialogStep ReadStep(const Json& j, const std::string& path) {
     if (!j.is_object()) throw SceneError(path, "a step is a JSON object");
     const DialogStepKind* kind = nullptr;
@@ -62,7 +95,10 @@ DialogStep ReadStep(const Json& j, const std::string& path) {
         kind = &k;
     }
     if (!kind)
-        throw SceneError(path, "unknown step: it names none of type, key, press, command, snapshot, close");
+        throw SceneError(
+            path,
+            "unknown step: it names none of type, key, press, command, snapshot, close, menu, colour, "
+            "text_answer");
     DialogStep step;
     step.kind = *kind;
     step.where = path;
@@ -148,8 +184,13 @@ bool ParseDialogScript(std::string_view text, DialogScript& script, std::string&
                 throw SceneError(scene::Member(path, "steps"), "a list of steps is needed");
             DialogScript::Dialog dialog;
             dialog.id = scene::ReadInt32(*id, scene::Member(path, "id"));
-            for (std::size_t k = 0; k < steps->size(); ++k)
-                dialog.steps.push_back(ReadStep((*steps)[k], scene::Item(scene::Member(path, "steps"), k)));
+            for (std::size_t k = 0; k < steps->size(); ++k) {
+                const std::string at = scene::Item(scene::Member(path, "steps"), k);
+                if (std::optional<ScriptedAnswer> answer = ReadAnswer((*steps)[k], at))
+                    dialog.answers.push_back(std::move(*answer));
+                else
+                    dialog.steps.push_back(ReadStep((*steps)[k], at));
+            }
             script.dialogs.push_back(std::move(dialog));
         }
     } catch (const SceneError& e) {
@@ -203,7 +244,22 @@ void ScriptDialog(Int32 dialog_id, std::vector<DialogStep> steps) {
 }
 
 void ScriptDialogs(const DialogScript& script) {
-    for (const DialogScript::Dialog& d : script.dialogs) ScriptDialog(d.id, d.steps);
+    for (const DialogScript::Dialog& d : script.dialogs) {
+        ScriptDialog(d.id, d.steps);
+        for (const ScriptedAnswer& a : d.answers) {
+            switch (a.kind) {
+                case ScriptedAnswerKind::Menu:
+                    QueuePopupMenuAnswer(a.menu);
+                    break;
+                case ScriptedAnswerKind::Colour:
+                    QueueColourAnswer(a.colour);
+                    break;
+                case ScriptedAnswerKind::Text:
+                    QueueTextAnswer(a.text ? std::optional<String>(String(*a.text)) : std::nullopt);
+                    break;
+            }
+        }
+    }
 }
 
 std::optional<DialogStep> TakeDialogStep(Int32 dialog_id) {

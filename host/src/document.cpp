@@ -38,6 +38,42 @@ Int32 AddDocumentFreedHook(DocumentFreedHook hook) {
     return static_cast<Int32>(all.hooks.size()) - 1;
 }
 
+namespace {
+struct SaveHooks {
+    std::mutex lock;
+    std::vector<DocumentSaveHook> hooks;  // a removed hook stays empty, keeping the numbers
+};
+SaveHooks& DocumentSaveHooks() {
+    static SaveHooks* hooks = new SaveHooks();
+    return *hooks;
+}
+}  // namespace
+
+Int32 AddDocumentSaveHook(DocumentSaveHook hook) {
+    SaveHooks& all = DocumentSaveHooks();
+    const std::lock_guard<std::mutex> hold(all.lock);
+    all.hooks.push_back(std::move(hook));
+    return static_cast<Int32>(all.hooks.size()) - 1;
+}
+
+void RemoveDocumentSaveHook(Int32 number) {
+    SaveHooks& all = DocumentSaveHooks();
+    const std::lock_guard<std::mutex> hold(all.lock);
+    if (number >= 0 && static_cast<std::size_t>(number) < all.hooks.size()) all.hooks[number] = nullptr;
+}
+
+void RunDocumentSaveHooks(BaseDocument* document, const Filename& name) {
+    std::vector<DocumentSaveHook> hooks;
+    {
+        SaveHooks& all = DocumentSaveHooks();
+        const std::lock_guard<std::mutex> hold(all.lock);
+        hooks = all.hooks;
+    }
+    for (const DocumentSaveHook& hook : hooks) {
+        if (hook) hook(document, name);
+    }
+}
+
 BaseDocument::~BaseDocument() {
     std::vector<DocumentFreedHook> hooks;
     {

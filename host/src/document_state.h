@@ -13,6 +13,9 @@
 
 namespace cinema {
 
+// Runs the save hooks (AddDocumentSaveHook) for a save of `document` as `name`.
+void RunDocumentSaveHooks(BaseDocument* document, const Filename& name);
+
 struct UndoRecord {
     UNDOTYPE type = UNDOTYPE::CHANGE;
     UInt64 object = 0;           // GUID of an object

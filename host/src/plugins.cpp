@@ -67,6 +67,13 @@ std::vector<RegisteredPlugin> PluginRegistry::Plugins() const {
     return State().plugins;
 }
 
+std::vector<RegisteredPlugin> MenuCommands() {
+    std::vector<RegisteredPlugin> commands;
+    for (RegisteredPlugin& p : PluginRegistry::Instance().Plugins())
+        if (p.kind == PluginKind::Command && (p.flags & PLUGINFLAG_HIDE) == 0) commands.push_back(std::move(p));
+    return commands;
+}
+
 std::optional<RegisteredPlugin> PluginRegistry::Find(PluginKind kind, Int32 id) const {
     std::lock_guard<std::mutex> guard(State().lock);
     for (const auto& p : State().plugins) {

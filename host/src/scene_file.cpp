@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "document_state.h"
 #include "host/base_draw.h"
 #include "host/description.h"
 #include "host/file_io.h"
@@ -686,6 +687,7 @@ bool SaveDocument(BaseDocument* document, const Filename& name, String* error) {
         SetError(error, "no document to save");
         return false;
     }
+    RunDocumentSaveHooks(document, name);
     std::string text;
     String why;
     if (!WriteSceneText(*document, text, &why)) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
+#include <vector>
+
 namespace cinema {
 namespace {
 
@@ -59,6 +64,51 @@ TEST(BaseContainer, OrderReplaceAndRemove) {
     const BaseContainer copy = bc;
     EXPECT_EQ(copy.GetInt32(10), 6);
     EXPECT_EQ(copy, bc);
+}
+
+// Large containers look entries up through an index: every id set, replaced, removed and set again is found
+// with its value, missing ids are not, and the order stays the order of first setting, across copies.
+TEST(BaseContainer, LargeContainersFindEveryEntryInOrder) {
+    BaseContainer bc;
+    std::map<Int32, Int32> expected;
+    std::vector<Int32> order;
+    std::mt19937 random(7);
+    for (int step = 0; step < 4000; ++step) {
+        const Int32 id = static_cast<Int32>(random() % 300) * 4099 - 600000;  // colliding hash slots too
+        if (random() % 5 == 0) {
+            const bool had = expected.erase(id) > 0;
+            EXPECT_EQ(bc.RemoveData(id), had);
+            if (had) order.erase(std::find(order.begin(), order.end(), id));
+        } else {
+            if (!expected.count(id)) order.push_back(id);
+            expected[id] = step;
+            bc.SetInt32(id, step);
+        }
+    }
+    ASSERT_GT(expected.size(), 100u);
+    const BaseContainer copy = bc;
+    for (const BaseContainer* c : {static_cast<const BaseContainer*>(&bc), &copy}) {
+        ASSERT_EQ(c->Size(), order.size());
+        for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(c->GetIndexId(i), order[i]);
+        for (const auto& [id, value] : expected) EXPECT_EQ(c->GetInt32(id, -1), value) << id;
+        EXPECT_FALSE(c->Contains(1)) << "never set";
+    }
+    // An id appended again (as menus append separators) is listed twice; lookups find the first.
+    bc.InsData(order[5], GeData(Int32(-7)));
+    EXPECT_EQ(bc.GetInt32(order[5], -1), expected[order[5]]);
+    EXPECT_EQ(bc.GetIndexId(bc.Size() - 1), order[5]);
+    EXPECT_TRUE(bc.RemoveData(order[5]));
+    EXPECT_EQ(bc.GetInt32(order[5], -1), -7);
+    EXPECT_TRUE(bc.RemoveData(order[5]));
+    order.erase(order.begin() + 5);
+    // Shrunk back to a few entries, the container still finds them.
+    for (std::size_t i = 3; i < order.size(); ++i) bc.RemoveData(order[i]);
+    ASSERT_EQ(bc.Size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(bc.GetInt32(order[i], -1), expected[order[i]]);
+    bc.FlushAll();
+    EXPECT_FALSE(bc.Contains(order[0]));
+    bc.SetInt32(order[0], 5);
+    EXPECT_EQ(bc.GetInt32(order[0]), 5);
 }
 
 TEST(BaseContainer, SubContainersAreDeepCopies) {

@@ -119,5 +119,72 @@ TEST(DialogLayout, NestedGroupsLayOutInsideTheirCell) {
     EXPECT_EQ(SolveLayout(none, 10, 10), (LayoutSize{}));
 }
 
+TEST(DialogLayout, HiddenElementsTakeNoRoom) {
+    // Three rows; the middle one, a group with a gadget, is hidden.
+    std::vector<LayoutElement> e = {Group(-1, 0), Gadget(0, BFH_FIT, 30, 10), Group(0, BFH_SCALEFIT),
+                                    Gadget(2, BFH_FIT, 80, 40), Gadget(0, BFH_FIT, 20, 12)};
+    e[0].space_y = 5;
+    e[2].hidden = true;
+    EXPECT_EQ(MinimumLayoutSizes(e)[0], (LayoutSize{30, 10 + 5 + 12}));
+    SolveLayout(e, 0, 0);
+    EXPECT_EQ(e[4].rect, (LayoutRect{0, 15, 30, 12}));
+    EXPECT_EQ(e[2].rect, LayoutRect());
+    EXPECT_EQ(e[3].rect, LayoutRect());
+    EXPECT_FALSE(LayoutElementShown(e, 3));
+    EXPECT_TRUE(LayoutElementShown(e, 4));
+    // Shown again, it takes its row back.
+    e[2].hidden = false;
+    SolveLayout(e, 0, 0);
+    EXPECT_EQ(e[3].rect, (LayoutRect{0, 15, 80, 40}));
+    EXPECT_EQ(e[4].rect, (LayoutRect{0, 60, 80, 12}));
+    // In a grid, a hidden element's cell goes to the next element.
+    std::vector<LayoutElement> grid = {Group(-1, 0, 2), Gadget(0, 0, 10, 10), Gadget(0, 0, 20, 10),
+                                       Gadget(0, 0, 30, 10)};
+    grid[1].hidden = true;
+    SolveLayout(grid, 0, 0);
+    EXPECT_EQ(grid[2].rect, (LayoutRect{0, 0, 20, 10}));
+    EXPECT_EQ(grid[3].rect, (LayoutRect{20, 0, 30, 10}));
+}
+
+TEST(DialogLayout, AScrollGroupAsksItsOwnHeightAndItsContentKeepsItsMinimum) {
+    std::vector<LayoutElement> e = {Group(-1, 0), Group(0, BFH_SCALEFIT | BFV_SCALEFIT),
+                                    Gadget(1, BFH_SCALEFIT, 100, 400), Gadget(0, BFH_FIT, 20, 10)};
+    e[1].scroll_vertical = true;
+    e[1].min_height = 300;
+    EXPECT_EQ(MinimumLayoutSizes(e)[1], (LayoutSize{100, 300}));
+    SolveLayout(e, 0, 0);
+    EXPECT_EQ(e[1].rect, (LayoutRect{0, 0, 100, 300}));
+    EXPECT_EQ(e[2].rect, (LayoutRect{0, 0, 100, 400}));
+    EXPECT_EQ(e[3].rect, (LayoutRect{0, 300, 100, 10}));
+    // Taller than its content, the content scales into it.
+    e[2].flags = BFH_SCALEFIT | BFV_SCALEFIT;
+    SolveLayout(e, 100, 610);
+    EXPECT_EQ(e[1].rect.height, 600);
+    EXPECT_EQ(e[2].rect.height, 600);
+}
+
+TEST(DialogLayout, AFilterRowOfNineColumnsSharesItsSpareWidthAmongTheFillingSliders) {
+    // Label, combo, label, field, slider, label, field, slider and a group holding a right-aligned text,
+    // with 8 pixels between them and a border of 14 left and right.
+    std::vector<LayoutElement> e = {Group(-1, BFH_SCALEFIT | BFV_SCALEFIT), Group(0, BFH_SCALEFIT, 9)};
+    e[1].border = {14, 8, 14, 0};
+    e[1].space_x = 8;
+    const Int32 widths[] = {70, 240, 80, 65, 180, 30, 65, 180, 0};
+    const Int32 flags[] = {BFH_LEFT, BFH_LEFT, BFH_LEFT,     BFH_LEFT,    BFH_SCALEFIT,
+                           BFH_LEFT, BFH_LEFT, BFH_SCALEFIT, BFH_SCALEFIT};
+    for (int i = 0; i < 9; ++i) e.push_back(i == 8 ? Group(1, flags[i]) : Gadget(1, flags[i], widths[i], 20));
+    e.push_back(Gadget(10, BFH_RIGHT, 160, 18));
+    const Int32 minimum = 14 + 70 + 240 + 80 + 65 + 180 + 30 + 65 + 180 + 160 + 8 * 8 + 14;
+    EXPECT_EQ(MinimumLayoutSizes(e)[1].width, minimum);
+    SolveLayout(e, minimum + 300, 0);
+    // The three scaling columns take 100 pixels each.
+    EXPECT_EQ(e[6].rect.width, 280);
+    EXPECT_EQ(e[9].rect.width, 280);
+    EXPECT_EQ(e[10].rect.width, 260);
+    // Right-aligned across its one-column group, centred in the row of 20.
+    EXPECT_EQ(e[11].rect, (LayoutRect{minimum + 300 - 14 - 160, 9, 160, 18}));
+    EXPECT_EQ(e[2].rect, (LayoutRect{14, 8, 70, 20}));
+}
+
 }  // namespace
 }  // namespace cinema

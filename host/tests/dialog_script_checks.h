@@ -41,6 +41,12 @@ inline std::string DialogScriptTextFault(std::string_view text, std::string* mes
             if (step.kind == DialogStepKind::Snapshot && !EndsWithPng(step.text))
                 return step.where + ": a snapshot that is no PNG file";
         }
+        for (const ScriptedAnswer& answer : dialog.answers) {
+            if (answer.where.empty()) return "an answer without its place";
+            if (const auto& c = answer.colour;
+                c && !(c->x >= 0 && c->x <= 1 && c->y >= 0 && c->y <= 1 && c->z >= 0 && c->z <= 1))
+                return answer.where + ": a colour outside 0 to 1";
+        }
     }
     return {};
 }

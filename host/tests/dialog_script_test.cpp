@@ -12,6 +12,8 @@
 #include "../../common_ketra/tests/text_mutations.h"
 #include "dialog_script_checks.h"
 #include "halyx_build_paths.h"
+#include "host/dialogs.h"
+#include "host/popup_menu.h"
 
 namespace cinema {
 namespace {
@@ -105,6 +107,65 @@ TEST_F(DialogScriptTest, AScriptThatDoesNotReadNamesTheStep) {
     EXPECT_NE(error.find("parse error"), std::string::npos) << error;
 }
 
+// Answers for menus, colour choosers and text dialogs stand among the steps; giving the script queues them,
+// in script order, for whichever menu or dialog of their kind is shown next.
+TEST_F(DialogScriptTest, AnswersForMenusAndDialogsAreQueuedForThem) {
+    ClearShownPopupMenus();
+    ClearShownDialogs();
+    DialogScript script;
+    std::string error;
+    ASSERT_TRUE(ParseDialogScript(R"({"dialogs": [
+        {"id": 1068746, "steps": [{"press": 0, "right": true}, {"menu": 900100}, {"text_answer": "Truss A"},
+                                  {"colour": [1, 0.5, 0]}, {"menu": 0}, {"colour": null}, {"text_answer": null}]},
+        {"id": 1068747, "steps": [{"menu": 900102}]}]})",
+                                  script, error))
+        << error;
+    ASSERT_EQ(script.dialogs[0].steps.size(), 1u);
+    ASSERT_EQ(script.dialogs[0].answers.size(), 6u);
+    EXPECT_EQ(script.dialogs[0].answers[3].where, "dialogs[0].steps[4]");
+    ScriptDialogs(script);
+    EXPECT_EQ(PendingDialogSteps(), 1u);  // the press; answers are no dialog's steps
+
+    BaseContainer menu;
+    menu.InsData(900100, String("Rename..."));
+    menu.InsData(900102, String("Remove from group"));
+    EXPECT_EQ(ShowPopupMenu(nullptr, MOUSEPOS, MOUSEPOS, menu, 584), 900100);
+    EXPECT_EQ(ShowPopupMenu(nullptr, MOUSEPOS, MOUSEPOS, menu, 584), 0);
+    EXPECT_EQ(ShowPopupMenu(nullptr, MOUSEPOS, MOUSEPOS, menu, 584), 900102);  // the second dialog's
+    Vector colour(0.2, 0.2, 0.2);
+    EXPECT_TRUE(GeChooseColor(colour));
+    EXPECT_EQ(colour, Vector(1.0, 0.5, 0.0));
+    EXPECT_FALSE(GeChooseColor(colour));
+    String text("Group");
+    EXPECT_TRUE(RenameDialog(text));
+    EXPECT_EQ(text.Utf8(), "Truss A");
+    EXPECT_FALSE(RenameDialog(text));
+
+    const struct {
+        const char* text;
+        const char* error;
+    } rows[] = {
+        {R"({"dialogs": [{"id": 1, "steps": [{"menu": "900100"}]}]})",
+         "dialogs[0].steps[0].menu: a 32-bit integer expected"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"menu": 1, "gadget": 2}]}]})",
+         "dialogs[0].steps[0].gadget: unknown member"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"colour": [1, 2, 0]}]}]})",
+         "dialogs[0].steps[0].colour: colour components run from 0 to 1"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"colour": [1, 0]}]}]})",
+         "dialogs[0].steps[0].colour: [x, y, z]"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"text_answer": 5}]}]})",
+         "dialogs[0].steps[0].text_answer: a text expected"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"text_answer": "a", "type": "b"}]}]})",
+         "dialogs[0].steps[0].type: unknown member"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_FALSE(ParseDialogScript(row.text, script, error)) << row.text;
+        EXPECT_EQ(error.substr(0, std::string(row.error).size()), row.error) << row.text;
+    }
+    ClearShownPopupMenus();
+    ClearShownDialogs();
+}
+
 TEST_F(DialogScriptTest, FilesAreBoundedAndAFailureDropsTheQueuedSteps) {
     const std::filesystem::path folder = std::filesystem::path(HALYX_TEST_OUTPUT_DIR) / "dialog-scripts";
     std::filesystem::create_directories(folder);
@@ -148,14 +209,16 @@ TEST_F(DialogScriptTest, FilesAreBoundedAndAFailureDropsTheQueuedSteps) {
 // Seeded mutations of scripts through the reader: every property of dialog_script_checks.h must hold. The
 // libFuzzer target fuzz/dialog_script_fuzz.cpp searches the same properties without a bound.
 TEST(DialogScriptRandomInput, MutatedScripts) {
-    const std::vector<std::string> tokens =
-        text_mutations::JsonTokens({"\"dialogs\"", "\"id\"", "\"steps\"", "\"type\"", "\"key\"", "\"press\"",
-                                    "\"command\"", "\"snapshot\"", "\"close\"", "\"gadget\"", "\"right\"",
-                                    "\"up\"", "\"enter\"", "\"a.png\"", "2147483648", "-2147483649"});
+    const std::vector<std::string> tokens = text_mutations::JsonTokens(
+        {"\"dialogs\"", "\"id\"",      "\"steps\"",    "\"type\"",        "\"key\"",
+         "\"press\"",   "\"command\"", "\"snapshot\"", "\"close\"",       "\"gadget\"",
+         "\"right\"",   "\"up\"",      "\"enter\"",    "\"a.png\"",       "2147483648",
+         "-2147483649", "\"menu\"",    "\"colour\"",   "\"text_answer\"", "null"});
     const std::vector<std::string> seeds = {
         R"({"dialogs": [{"id": 1068745, "steps": [{"type": "orvel 8"}, {"key": "down", "gadget": 1000},
             {"press": 2, "right": true}, {"command": 1}, {"snapshot": "a.png"}, {"close": true}]}]})",
         R"({"dialogs": [{"id": 5, "steps": [{"key": "enter"}]}, {"id": 6, "steps": []}]})",
+        R"({"dialogs": [{"id": 5, "steps": [{"menu": 900100}, {"colour": [0, 0.5, 1]}, {"text_answer": "a"}]}]})",
     };
     std::mt19937 rng(20260917u);
     int accepted = 0;

@@ -7,6 +7,7 @@
 
 #include "json/json_int32.h"
 #include "json/json_list.h"
+#include "json/json_members.h"
 
 namespace cinema {
 
@@ -18,11 +19,13 @@ using common_ketra::BrandCatalogueItem;
 using nlohmann::json;
 
 json GroupJson(const BrandCatalogueGroup& group) {
-    return {{"label", group.label},
-            {"short_label", group.short_label},
-            {"from_series", group.from_series},
-            {"lumens", group.lumens},
-            {"items", group.items}};
+    json::object_t object;
+    AddJsonMember(object, "from_series", group.from_series);
+    AddJsonMember(object, "items", group.items);
+    AddJsonMember(object, "label", group.label);
+    AddJsonMember(object, "lumens", group.lumens);
+    AddJsonMember(object, "short_label", group.short_label);
+    return json(std::move(object));
 }
 
 // The group the menu opens for a model: its group past "All", else 0.
@@ -60,10 +63,16 @@ void WriteBrandCatalogueJson(json& output, BrandCatalogueMenu& menu) {
         visible.push_back(menu.CurrentGroupModels());
     }
     menu.current_group = OpenGroupOf(catalogue, 3);
-    output = json{{"item_refs", std::move(item_refs)},    {"has_all", catalogue.has_all},
-                  {"groups", std::move(groups)},          {"family_count", catalogue.FamilyCount()},
-                  {"group_of_ref_3", menu.current_group}, {"group_of", std::move(group_of)},
-                  {"visible", std::move(visible)},        {"first_model", catalogue.FirstModel()}};
+    json::object_t answer;
+    AddJsonMember(answer, "family_count", catalogue.FamilyCount());
+    AddJsonMember(answer, "first_model", catalogue.FirstModel());
+    AddJsonMember(answer, "group_of", std::move(group_of));
+    AddJsonMember(answer, "group_of_ref_3", menu.current_group);
+    AddJsonMember(answer, "groups", std::move(groups));
+    AddJsonMember(answer, "has_all", catalogue.has_all);
+    AddJsonMember(answer, "item_refs", std::move(item_refs));
+    AddJsonMember(answer, "visible", std::move(visible));
+    output = std::move(answer);
 }
 
 void BuildBrandCatalogueJson(json& output, const json& input) {

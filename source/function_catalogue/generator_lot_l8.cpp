@@ -9,6 +9,7 @@
 #include "function_catalogue/brand_catalogue_json.h"
 #include "function_catalogue/generator_lot_l8_sweep.h"
 #include "json/json_int32.h"
+#include "json/json_members.h"
 #include "json/parity_dispatch.h"
 #include "json/parity_json.h"
 #include "math/axis_ticks.h"
@@ -138,10 +139,17 @@ json& GeneratorLotL8(json& output, const std::string& function, const json& inpu
 }
 
 void ComposeAutoNameText(json& output, const AutoNameParts& parts) {
-    output = json{{"head", parts.head},
-                  {"model", parts.model},
-                  {"lens", parts.lens},
-                  {"full", common_ketra::JoinAutoNameParts(parts)}};
+    ComposeAutoNameText(output, AutoNameParts(parts));
+}
+
+void ComposeAutoNameText(json& output, AutoNameParts&& parts) {
+    std::string full = common_ketra::JoinAutoNameParts(parts);
+    json::object_t text;
+    AddJsonMember(text, "full", std::move(full));
+    AddJsonMember(text, "head", std::move(parts.head));
+    AddJsonMember(text, "lens", std::move(parts.lens));
+    AddJsonMember(text, "model", std::move(parts.model));
+    output = std::move(text);
 }
 
 void RenameWithAutoNameString(json& output, const std::string& current, const std::string& remembered,

@@ -21,6 +21,8 @@ nlohmann::json& GeneratorLotL8(nlohmann::json& output, const std::string& functi
 
 // {"head", "model", "lens", "full"}: the parts as they are and the full auto name.
 void ComposeAutoNameText(nlohmann::json& output, const common_ketra::AutoNameParts& parts);
+// The same, the parts' texts moved into the answer.
+void ComposeAutoNameText(nlohmann::json& output, common_ketra::AutoNameParts&& parts);
 
 // [new object name, auto name to remember] after the rename, or null when the object keeps its name.
 void RenameWithAutoNameString(nlohmann::json& output, const std::string& current,

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "function_catalogue/brand_catalogue_json.h"
 #include "function_catalogue/generator_lot_l8.h"
 #include "image/test_card_layers.h"
 #include "json/json_int32.h"
+#include "json/json_members.h"
 #include "json/parity_json.h"
 #include "math/auto_names.h"
 #include "math/axis_ticks.h"
@@ -53,27 +56,32 @@ std::string SheetRatioText(double ratio_h, double ratio_v, std::int32_t matrix_h
 }
 
 json ProjectorNamesJson(const ProjectorDatabase& database, std::int32_t id_projector) {
-    json names = json::array();
+    const std::vector<const common_ketra::LensRecord*> lenses = database.LensesOfProjector(id_projector);
+    json names = JsonArrayWithRoom(std::size(kProbedIds) + lenses.size());
+    json::array_t& list = names.get_ref<json::array_t&>();
     const auto add = [&](std::int32_t id_lens) {
         json name;
         ComposeAutoNameText(name, common_ketra::ComposeAutoName(database, id_projector, id_lens));
-        name["lens_id"] = id_lens;
-        names.push_back(std::move(name));
+        json::object_t& members = name.get_ref<json::object_t&>();
+        members.emplace_hint(members.find("model"), "lens_id", id_lens);  // sorted between "lens" and "model"
+        list.push_back(std::move(name));
     };
     for (const std::int32_t id_lens : kProbedIds) add(id_lens);
-    for (const common_ketra::LensRecord* lens : database.LensesOfProjector(id_projector)) add(lens->IdLens);
+    for (const common_ketra::LensRecord* lens : lenses) add(lens->IdLens);
     return names;
 }
 
 json ProjectorScanJson(const ProjectorDatabase& database, const common_ketra::ProjectorRecord& p) {
     const double ratio_h = p.ImageRatioH;
     const double ratio_v = p.ImageRatioV;
-    return {{"id", p.IdProjector},
-            {"brand", p.IdBrand},
-            {"names", ProjectorNamesJson(database, p.IdProjector)},
-            {"info_ratio", InfoRatioText(ratio_h, ratio_v, p.MatrixH, p.MatrixV)},
-            {"card_ratio", RoundedCardRatioText(ratio_h, ratio_v, p.MatrixH, p.MatrixV)},
-            {"sheet_ratio", SheetRatioText(ratio_h, ratio_v, p.MatrixH, p.MatrixV)}};
+    json::object_t scan;
+    AddJsonMember(scan, "brand", p.IdBrand);
+    AddJsonMember(scan, "card_ratio", RoundedCardRatioText(ratio_h, ratio_v, p.MatrixH, p.MatrixV));
+    AddJsonMember(scan, "id", p.IdProjector);
+    AddJsonMember(scan, "info_ratio", InfoRatioText(ratio_h, ratio_v, p.MatrixH, p.MatrixV));
+    AddJsonMember(scan, "names", ProjectorNamesJson(database, p.IdProjector));
+    AddJsonMember(scan, "sheet_ratio", SheetRatioText(ratio_h, ratio_v, p.MatrixH, p.MatrixV));
+    return json(std::move(scan));
 }
 
 // The brand's catalogue as the configuration's menus hold it (one menu alive at a time).
@@ -141,15 +149,18 @@ std::string RoundedCardRatioText(double ratio_h, double ratio_v, std::int32_t ma
 
 json DbScanPgJson(const ProjectorDatabase* database) {
     if (!database) throw std::runtime_error("DbScanPg needs a database");
-    json projectors = json::array();
+    json projectors = JsonArrayWithRoom(database->Projectors().size());
     for (const common_ketra::ProjectorRecord& projector : database->Projectors()) {
-        projectors.push_back(ProjectorScanJson(*database, projector));
+        projectors.get_ref<json::array_t&>().push_back(ProjectorScanJson(*database, projector));
     }
-    json catalogues = json::array();
+    json catalogues = JsonArrayWithRoom(std::size(kProbedIds) + database->Brands().size());
     for (const std::int32_t id_brand : kProbedIds) catalogues.push_back(BrandScanJson(id_brand));
     for (const common_ketra::LookupRow& brand : database->Brands())
         catalogues.push_back(BrandScanJson(brand.Id));
-    return {{"projectors", std::move(projectors)}, {"catalogues", std::move(catalogues)}};
+    json::object_t scan;
+    AddJsonMember(scan, "catalogues", std::move(catalogues));
+    AddJsonMember(scan, "projectors", std::move(projectors));
+    return json(std::move(scan));
 }
 
 json GridPgJson(const json& input) {

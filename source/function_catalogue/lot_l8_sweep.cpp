@@ -216,9 +216,12 @@ json DbScan(const json&) {
     GeneratorLotL8(db, "DbScanPg", json::object(), database.get());
     json answer = {{"db", std::move(db)}};
 
-    const json grid = SampleGridJson();
+    json grid = SampleGridJson();
     GeneratorLotL8(answer["pg"], "GridPg", grid, nullptr);
-    GadgetL8Function(answer["am"], "Grid", {{"trs", grid.at("trs")}, {"spans", grid.at("spans")}});
+    json gadget_grid = json::object();
+    gadget_grid["trs"] = std::move(grid.at("trs"));
+    gadget_grid["spans"] = std::move(grid.at("spans"));
+    GadgetL8Function(answer["am"], "Grid", gadget_grid);
     answer["gradient"] = GradientSamples();
 
     json lux = json::array();

@@ -134,10 +134,14 @@ public:
     bool Contains(Int32 id) const { return GetDataPointer(id) != nullptr; }
 
     void SetData(Int32 id, GeData value);
+    // Appends an entry even when the id is held already (menus' separators share id 0); lookups by id find
+    // the first. Only for containers that are never written to a file.
+    void InsData(Int32 id, GeData value);
     bool RemoveData(Int32 id);
     void FlushAll() {
         entries_.clear();
         ids_.clear();
+        slots_.clear();
     }
 
     Int32 GetInt32(Int32 id, Int32 def = 0) const;
@@ -179,10 +183,18 @@ public:
 private:
     // The index of the entry of `id`, or the entry count.
     std::size_t Find(Int32 id) const;
+    // The hash index over the ids, kept while the container is large: rebuilt from `ids_` when the entry
+    // count outgrows it or an entry is removed, extended in place when one is appended.
+    void RebuildSlots();
+    void Append(Int32 id, GeData value);
+    void InsertSlot(std::size_t at);
 
     Int32 id_ = 0;
     std::vector<std::pair<Int32, GeData>> entries_;
     std::vector<Int32> ids_;  // the entries' ids in their order: a lookup reads these alone
+    // Open addressing, a power of two at least twice the entry count: entry index + 1, 0 for an empty slot.
+    // Empty while the container is small enough for a scan of `ids_`.
+    std::vector<std::uint32_t> slots_;
 };
 
 }  // namespace cinema

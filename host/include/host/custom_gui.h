@@ -93,8 +93,10 @@ public:
     // Gives the keyboard focus to the gadget's user area; false when the gadget has none.
     virtual bool Activate(Int32 id);
 
-    // Host side: forgets the layout (a dialog that opens again builds it anew).
+    // Host side: forgets the layout (a dialog that opens again builds it anew), or one gadget of it (a
+    // group emptied at run time); the area attached to the gadget is detached.
     void ClearLayout();
+    bool ForgetGadget(Int32 id);
     // Host side: the recorded layout and messages.
     const std::array<Int32, 4>& BorderSpace() const { return border_; }
     const std::vector<DialogGadget>& Gadgets() const { return gadgets_; }

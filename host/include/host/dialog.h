@@ -1,10 +1,13 @@
 // Dialogs of the plugin's commands. A dialog describes its gadgets in groups (CreateLayout), fills them
-// (InitValues) and hears of the user's changes (Command) and of its input messages (Message). Headless, the
-// host lays the gadgets out with the dialog layout solver, draws the whole dialog into one bitmap, and drives
-// it from the dialog script (dialog_script.h): a modal dialog runs the steps scripted for its identifier
-// when it opens and closes, as by its close box, when they run out.
+// (InitValues) and hears of the user's changes (Command), of its input messages (Message), of the host's
+// core messages (CoreMessage) and of its timer (Timer). Headless, the host lays the gadgets out with the
+// dialog layout solver, draws the whole dialog into one bitmap, and drives it from the dialog script
+// (dialog_script.h): a modal dialog runs the steps scripted for its identifier when it opens and closes, as
+// by its close box, when they run out; a non-modal one stays open, in the registry of open dialogs, until
+// it is closed or the host program ends (RunOpenDialogScripts, CloseOpenDialogs).
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,8 +24,36 @@ namespace cinema {
 class GeUserArea;
 struct DialogStep;
 
-// Dialog types of Open: modal dialogs block until they close.
-enum class DLG_TYPE : Int32 { MODAL = 10, MODAL_RESIZEABLE = 11 };
+// Dialog types of Open: modal dialogs block until they close; ASYNC (non-modal) ones return at once.
+enum class DLG_TYPE : Int32 { MODAL = 10, MODAL_RESIZEABLE = 11, ASYNC = 20 };
+
+// The edit text's caret message (SendMessage): container id 1 holds the caret position in bytes.
+inline constexpr Int32 BFM_EDIT_SETCURSOR = FourCharCode('s', 'e', 't', 'c');
+inline constexpr Int32 BFM_EDIT_SETCURSOR_POSITION = 1;
+
+// Border styles of static texts and groups: 0 none; any other a frame. GroupBorder with a group title
+// draws the title in the frame's top edge.
+inline constexpr Int32 BORDER_NONE = 0;
+inline constexpr Int32 BORDER_THIN_FRAME = 1;
+inline constexpr Int32 BORDER_GROUP_FRAME = 5;
+
+// Scroll group flags (ScrollGroupBegin): a vertical scroll bar, always or only while the content is taller.
+inline constexpr Int32 SCROLLGROUP_VERT = 4;
+inline constexpr Int32 SCROLLGROUP_AUTOVERT = 512;
+
+// Where a restored window lies (RestoreLayout's layout data): the dialog it belongs to and its size.
+struct DialogLayoutData {
+    Int32 plugin_id = 0;
+    Int32 sub_id = 0;
+    Int32 x = -1;
+    Int32 y = -1;
+    Int32 width = 0;
+    Int32 height = 0;
+};
+
+// The bounds of SetInt32 and SetFloat that keep a field's range as it is.
+inline constexpr Int32 kKeepInt32Min = std::numeric_limits<Int32>::min();
+inline constexpr Int32 kKeepInt32Max = std::numeric_limits<Int32>::max();
 
 // The identifiers of the host's OK and Cancel commands.
 inline constexpr Int32 IDC_OK = 1;
@@ -75,15 +106,35 @@ public:
     virtual bool Command(Int32 id, const BaseContainer& msg) { return false; }
     // Input messages (BFM_INPUT) and the dialog's other messages; the host's default handling answers 0.
     Int32 Message(const BaseContainer& msg, BaseContainer& result) override;
+    // The host's core messages (EVMSG_CHANGE after EventAdd, see ProcessEvents) while the dialog is open.
+    virtual bool CoreMessage(Int32 id, const BaseContainer& msg) { return true; }
+    // Every period set by SetTimer while the dialog is open.
+    virtual void Timer(const BaseContainer& msg) {}
+    // The close box or the end of the host program asks it; true keeps the window open.
+    virtual bool AskClose() { return false; }
 
     // Builds the layout (CreateLayout), sets the values (InitValues) and lays the dialog out in a window of
-    // the size (at least its minimum; the position is accepted for the host's signature). A modal dialog
-    // then runs until it closes and the answer tells whether it opened. False when it is already open, when
-    // CreateLayout or InitValues answers false, or for another type.
-    bool Open(DLG_TYPE type, Int32 plugin_id, Int32 x = -1, Int32 y = -1, Int32 width = 0, Int32 height = 0);
-    // Closes the dialog; a modal run ends after the step under way.
+    // the size (at least its minimum; the position is kept for the host). A modal dialog then runs until it
+    // closes and the answer tells whether it opened; a non-modal one (ASYNC) answers at once and stays open.
+    // Opening a dialog that is open non-modally brings its window forward and answers true; so does opening
+    // another dialog of a plugin identifier whose non-modal window is open (one window per identifier).
+    // False when a modal one is open, when CreateLayout or InitValues answers false, or for another type.
+    bool Open(DLG_TYPE type, Int32 plugin_id, Int32 x = -1, Int32 y = -1, Int32 width = 0, Int32 height = 0,
+              Int32 sub_id = 0, Int32 open_flags = 0);
+    // Reopens the window the host saved in its layout (a command's RestoreLayout): non-modal, with the
+    // size of the layout data when it is of this identifier and sub-identifier (`secret` is a
+    // DialogLayoutData, or null for the default size). True when it is open already.
+    bool RestoreLayout(Int32 plugin_id, Int32 sub_id, void* secret);
+    // Closes the dialog (without asking AskClose); a modal run ends after the step under way.
     bool Close();
     bool IsOpen() const { return open_ && !closing_; }
+    bool IsNonModal() const { return non_modal_; }
+    Int32 GetSubId() const { return sub_id_; }
+
+    // Calls Timer every `milliseconds` of host clock time (jobs.h) while the dialog is open; 0 or less
+    // stops it.
+    void SetTimer(Int32 milliseconds);
+    Int32 TimerPeriod() const;
 
     // Layout calls, effective inside CreateLayout. Groups nest; a gadget identifier may be used once.
     bool SetTitle(const String& title);
@@ -92,21 +143,64 @@ public:
     bool GroupEnd();
     bool GroupBorderSpace(Int32 left, Int32 top, Int32 right, Int32 bottom) override;
     bool GroupSpace(Int32 space_x, Int32 space_y);
+    // A frame around the open group, with the group's title in its top edge (GroupBorder) or without it.
+    bool GroupBorder(Int32 style);
+    bool GroupBorderNoTitle(Int32 style);
+    // A group whose content scrolls (SCROLLGROUP_ flags); its height is its asked height, at least.
+    bool ScrollGroupBegin(Int32 id, Int32 flags, Int32 scroll_flags, Int32 width = 0, Int32 height = 0);
     bool AddEditText(Int32 id, Int32 flags, Int32 width = 0, Int32 height = 0, Int32 edit_flags = 0);
     bool AddStaticText(Int32 id, Int32 flags, Int32 width, Int32 height, const String& text,
                        Int32 border_style);
     bool AddUserArea(Int32 id, Int32 flags, Int32 min_width = 0, Int32 min_height = 0) override;
+    bool AddButton(Int32 id, Int32 flags, Int32 width, Int32 height, const String& name);
+    bool AddCheckbox(Int32 id, Int32 flags, Int32 width, Int32 height, const String& name);
+    // A combo box: its entries are added with AddChild; the selected entry is its Int32 value.
+    bool AddComboBox(Int32 id, Int32 flags, Int32 width = 0, Int32 height = 0);
+    bool AddEditNumberArrows(Int32 id, Int32 flags, Int32 width = 0, Int32 height = 0);
+    bool AddEditSlider(Int32 id, Int32 flags, Int32 width = 0, Int32 height = 0);
+    bool AddSeparatorH(Int32 width, Int32 flags = BFH_FIT);
     // The host's custom GUI of the identifier (the tree view of tree_view.h); null when the host makes none.
     BaseCustomGui* AddCustomGui(Int32 id, Int32 gui_id, const String& name, Int32 flags, Int32 min_width,
                                 Int32 min_height, const BaseContainer& settings);
     // The custom GUI of the gadget when it is one of that GUI plugin; null otherwise.
     BaseCustomGui* FindCustomGui(Int32 id, Int32 gui_id) const;
 
-    // Texts of edit and static texts; false for another gadget.
+    // Texts of edit and static texts, buttons and check boxes; false for another gadget. Setting an edit
+    // text puts its caret at the end.
     bool SetString(Int32 id, const String& text);
     bool GetString(Int32 id, String& text) const;
-    // The keyboard focus goes to the edit text or user area; false for another gadget.
+    // The keyboard focus goes to the gadget (an edit text, user area, ...); false for an unknown one.
     bool Activate(Int32 id) override;
+
+    // Combo entries: added in order (an entry identifier already there takes the new text), all removed.
+    bool AddChild(Int32 id, Int32 entry, const String& text);
+    bool FreeChildren(Int32 id);
+    // Values. A combo box's is its selected entry; number fields and sliders clamp the value into their
+    // range, which SetInt32 and SetFloat set (kept with the kKeep bounds; min above max swaps them), with
+    // the step of their arrows and slider. False for a gadget without such a value.
+    bool SetInt32(Int32 id, Int32 value, Int32 min = kKeepInt32Min, Int32 max = kKeepInt32Max,
+                  Int32 step = 1);
+    bool GetInt32(Int32 id, Int32& value) const;
+    bool SetFloat(Int32 id, Float value, Float min, Float max, Float step = 1.0);
+    bool SetFloat(Int32 id, Float value);
+    bool GetFloat(Int32 id, Float& value) const;
+    bool SetBool(Int32 id, bool value);
+    bool GetBool(Int32 id, bool& value) const;
+
+    // A disabled gadget ignores input and draws dimmed; a hidden one takes no room once its group is laid
+    // out again (LayoutChanged). False for an unknown gadget.
+    bool Enable(Int32 id, bool enabled);
+    bool IsEnabled(Int32 id) const;
+    bool HideElement(Int32 id, bool hidden);
+    bool IsHidden(Int32 id) const;
+    // Lays the window out again after gadgets were hidden, shown or added (`id` the group that changed).
+    bool LayoutChanged(Int32 id);
+    // Empties the group: its gadgets go, and gadgets added from now on go into it until LayoutChanged.
+    bool LayoutFlushGroup(Int32 id);
+    // A message to a gadget: BFM_EDIT_SETCURSOR moves an edit text's caret. False when not taken.
+    bool SendMessage(Int32 id, const BaseContainer& msg);
+    // The caret of an edit text in bytes; -1 for another gadget.
+    Int32 CaretPosition(Int32 id) const;
 
     // Host side.
     const String& GetTitle() const { return title_; }
@@ -125,21 +219,39 @@ public:
     bool TypeText(Int32 id, const String& text);
     enum class Key { Up, Down, Enter };
     bool PressKey(Int32 id, Key key);
-    void CloseBox() { Close(); }
+    // Presses a button or clicks a check box (it toggles): a Command. False for another gadget or a
+    // disabled one.
+    bool PressButton(Int32 id);
+    // Chooses a combo entry: a Command with the entry in BFM_ACTION_VALUE. False for an unknown entry.
+    bool ChooseEntry(Int32 id, Int32 entry);
+    // Enters a value into a number field or slider (clamped; a slider snaps to its step): a Command.
+    bool EnterValue(Int32 id, Float value);
+    // The close box: asks AskClose and closes unless it keeps the window open; answers whether it closed.
+    bool CloseBox();
+    // Runs the steps scripted for the dialog (a non-modal one keeps its window open when they run out).
+    void RunScript();
 
 private:
     struct Gadget;
+    friend struct DialogGadgets;
     // One scripted step; answers an empty text, or why the step could not be done.
     std::string RunStep(const DialogStep& step);
-    void RunScript();
     bool AddGadget(Gadget gadget, Int32 flags);
+    void Register();
+    void Unregister();
+    void UpdateLayoutSizes();
     Gadget* FindGadgetOf(Int32 id);
     const Gadget* FindGadgetOf(Int32 id) const;
-    bool InLayout() const { return building_ && !open_groups_.empty(); }
+    bool InLayout() const { return !open_groups_.empty() && (building_ || open_); }
     void Relayout(Int32 width, Int32 height);
 
     String title_;
     Int32 plugin_id_ = 0;
+    Int32 sub_id_ = 0;
+    bool non_modal_ = false;
+    Int32 x_ = -1;
+    Int32 y_ = -1;
+    std::shared_ptr<struct DialogTimer> timer_;
     bool open_ = false;
     bool closing_ = false;
     bool building_ = false;
@@ -148,6 +260,23 @@ private:
     std::vector<LayoutElement> layout_;
     std::vector<std::size_t> open_groups_;
     LayoutSize window_;
+    LayoutSize asked_;  // the size Open asked for
 };
+
+// Host side. The open dialogs, modal and non-modal, from the back window to the front one.
+std::vector<GeDialog*> OpenDialogs();
+// The open dialog of the plugin identifier; null when none.
+GeDialog* FindOpenDialog(Int32 plugin_id);
+// One event turn: when EventAdd was called since the last turn, EVMSG_CHANGE goes once to every open
+// dialog (CoreMessage) and to the user areas attached to them with USERAREAFLAGS_COREMESSAGE. Answers
+// whether it went out.
+bool ProcessEvents();
+// Runs the scripted steps of each open non-modal dialog (RunScript) until none of them has steps left.
+void RunOpenDialogScripts();
+// The end of a host program run: each open non-modal dialog is asked AskClose and closed. Answers how
+// many were closed.
+std::size_t CloseOpenDialogs();
+// Asks the command of the identifier to restore its layout (CommandData::RestoreLayout) with the data.
+bool RestoreCommandLayout(Int32 command_id, DialogLayoutData* layout);
 
 }  // namespace cinema

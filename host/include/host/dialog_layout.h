@@ -61,17 +61,26 @@ struct LayoutElement {
     std::array<Int32, 4> border{};  // left, top, right, bottom
     Int32 space_x = 0;              // between columns
     Int32 space_y = 0;              // between rows
-    LayoutRect rect;                // the solver's answer
+    // A hidden element takes no room and is not placed (its rectangle and those inside it stay empty).
+    bool hidden = false;
+    // Groups only: a scroll group's content takes its minimum height whatever the group's height, and the
+    // group asks no more height than its own asked size (the content scrolls in it).
+    bool scroll_vertical = false;
+    LayoutRect rect;  // the solver's answer
 };
 
 // The smallest size of every element: a gadget's minimum; for a group its border, the widest element of
 // each column, the tallest of each row and the spacing between them, at least its asked size.
 std::vector<LayoutSize> MinimumLayoutSizes(const std::vector<LayoutElement>& elements);
 
+// Whether the element and every group it lies in are shown.
+bool LayoutElementShown(const std::vector<LayoutElement>& elements, std::size_t index);
+
 // Places the root group in a window of the size (grown to the root's minimum where it is smaller) and every
 // other element in its cell of its group's grid: spare width and height are shared equally by the columns
-// and rows that hold an element with the scale flag; in its cell an element takes its minimum size, aligned
-// by its flags, or the whole cell along an axis with the fit flag. Answers the window size used.
+// and rows that hold an element with the scale flag (a group's single column takes its whole width); in its cell an element takes its minimum size, aligned
+// by its flags, or the whole cell along an axis with the fit flag. Hidden elements are left out of their
+// group's grid. Answers the window size used.
 LayoutSize SolveLayout(std::vector<LayoutElement>& elements, Int32 width, Int32 height);
 
 }  // namespace cinema

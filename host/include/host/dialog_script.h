@@ -12,6 +12,11 @@
 // button), {"command": ID} (the command of a gadget of the dialog or IDC_OK/IDC_CANCEL), {"snapshot":
 // "FILE.png"} (the whole dialog drawn into a PNG, written beside the file and moved into place) and
 // {"close": true} (the close box).
+//
+// Among a dialog's steps a script also answers the host's pop-up menus, colour choosers and text-input
+// dialogs: {"menu": ID} (0 dismisses), {"colour": [r, g, b]} (components 0 to 1; null cancels) and
+// {"text_answer": "..."} (null cancels). These answers are queued when the script is given (ScriptDialogs),
+// in the script's order, and taken by whichever menu or dialog of their kind is shown next.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +43,16 @@ struct DialogStep {
     std::string where;   // the step's place in its script ("dialogs[0].steps[2]"); set when empty
 };
 
+enum class ScriptedAnswerKind { Menu, Colour, Text };
+
+struct ScriptedAnswer {
+    ScriptedAnswerKind kind = ScriptedAnswerKind::Menu;
+    Int32 menu = 0;                   // Menu: the id chosen (0 dismisses)
+    std::optional<Vector> colour;     // Colour: none cancels
+    std::optional<std::string> text;  // Text: none cancels
+    std::string where;                // the answer's place in its script
+};
+
 // The name of the step's kind ("type", "key", ...).
 const char* DialogStepName(DialogStepKind kind);
 
@@ -49,6 +64,7 @@ struct DialogScript {
     struct Dialog {
         Int32 id = 0;
         std::vector<DialogStep> steps;
+        std::vector<ScriptedAnswer> answers;  // in script order
     };
     std::vector<Dialog> dialogs;
 };
@@ -62,6 +78,7 @@ bool LoadDialogScript(const std::filesystem::path& file, DialogScript& script, s
 
 // Queues the steps for the dialog `dialog_id` (after the steps already queued for it).
 void ScriptDialog(Int32 dialog_id, std::vector<DialogStep> steps);
+// Queues every dialog's steps, and its answers for the menus and dialogs they answer.
 void ScriptDialogs(const DialogScript& script);
 // Host side: the next step queued for the dialog, if any.
 std::optional<DialogStep> TakeDialogStep(Int32 dialog_id);

@@ -7,15 +7,18 @@
 #include <vector>
 
 #include "host/string.h"
+#include "host/types.h"
 
 namespace cinema {
 
-enum class DialogKind { Ok, OkCancel, YesNo, YesNoCancel };
+enum class DialogKind { Ok, OkCancel, YesNo, YesNoCancel, Colour, TextInput };
 enum class DialogAnswer { Ok, Cancel, Yes, No };
 
 struct ShownDialog {
     DialogKind kind;
-    std::string text;
+    std::string text;      // the message; TextInput: the text it was pre-filled with
+    Vector colour;         // Colour: the colour it opened on
+    bool answered = true;  // Colour, TextInput: false when cancelled
 };
 
 void MessageDialog(const String& text);
@@ -23,9 +26,25 @@ void MessageDialog(const String& text);
 DialogAnswer QuestionDialog(DialogKind kind, const String& text);
 
 std::vector<ShownDialog> ShownDialogs();
-// Forgets the shown message and file dialogs and every scripted answer.
+// Forgets the shown message, colour, text and file dialogs and every scripted answer.
 void ClearShownDialogs();
 void ScriptDialogAnswers(std::vector<DialogAnswer> answers);
+
+// The colour chooser, opened on `colour` (components 0 to 1). Answered from the scripted colour answers in
+// order (a colour, or none for cancel); without one it is cancelled. True with the chosen colour in
+// `colour`; false on cancel, `colour` then unchanged. `flags` are the host's and change nothing headless.
+bool GeChooseColor(Vector& colour, Int32 flags = 0);
+// Replaces the scripted colour answers; Queue adds one after them (the dialog script's "colour" step).
+void ScriptColourAnswers(std::vector<std::optional<Vector>> answers);
+void QueueColourAnswer(std::optional<Vector> answer);
+
+// The modal text-input dialog, pre-filled with `text`. Answered from the scripted text answers in order (a
+// text, or none for cancel); without one it is cancelled. True with the entered text in `text` (which may be
+// empty); false on cancel, `text` then unchanged.
+bool RenameDialog(String& text);
+// Replaces the scripted text answers; Queue adds one after them (the dialog script's "text_answer" step).
+void ScriptTextAnswers(std::vector<std::optional<String>> answers);
+void QueueTextAnswer(std::optional<String> answer);
 
 enum class FileSelectMode { Load, Save };
 

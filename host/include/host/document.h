@@ -177,6 +177,13 @@ private:
 using DocumentFreedHook = std::function<void(UInt64 document_serial)>;
 Int32 AddDocumentFreedHook(DocumentFreedHook hook);
 
+// Called by SaveDocument before it writes the document, on every save (a plugin stores what it holds for the
+// document into it there). Hooks run in the order they were added; answers the hook's number.
+using DocumentSaveHook = std::function<void(BaseDocument* document, const Filename& name)>;
+Int32 AddDocumentSaveHook(DocumentSaveHook hook);
+// Removes the hook of that number; later saves no longer call it.
+void RemoveDocumentSaveHook(Int32 number);
+
 // Loads a scene file into a new document (owned by the caller) whose path is the file's folder; null when the
 // file does not read, with the reason (naming the element that failed) in `error`.
 BaseDocument* LoadDocument(const Filename& name, String* error = nullptr);
@@ -184,7 +191,8 @@ BaseDocument* LoadDocument(const Filename& name, String* error = nullptr);
 // hold nothing else); null as well for a filter without SCENEFILTER_OBJECTS or when a thread is given (the
 // stand-in loads on the calling thread only).
 BaseDocument* LoadDocument(const Filename& name, Int32 filter, BaseThread* thread, String* error = nullptr);
-// Saves the document as a scene file (written beside the file, then moved into place), records the file's
+// Saves the document as a scene file (written beside the file, then moved into place), after the save hooks
+// have run, records the file's
 // folder as its path and clears its changed state; false, with the file left as it was and the reason in
 // `error`, when a node's data cannot be written or the file cannot be.
 bool SaveDocument(BaseDocument* document, const Filename& name, String* error = nullptr);

@@ -32,6 +32,9 @@ public:
     // The command's state in the host's menus for the document (CMD_ENABLED, checked with CMD_VALUE added);
     // enabled by default.
     virtual Int32 GetState(BaseDocument* doc) { return CMD_ENABLED; }
+    // Reopens the command's window when the host restores a saved layout (`secret` is the host's layout
+    // data, a DialogLayoutData of dialog.h); false when it has none.
+    virtual bool RestoreLayout(void* secret) { return false; }
 };
 // A viewport tool. While it is the document's active tool (BaseDocument::SetAction) the host hands it the
 // views' mouse events and cursor queries (tools.h) and calls its Draw when it draws a view. `data` is the
@@ -184,6 +187,12 @@ bool RegisterCustomDataTypePlugin(const String& name, Int32 flags, CustomDataTyp
 bool RegisterCustomGuiPlugin(const String& name, Int32 info, CustomGuiData* data);
 // Installs the plugin's function record of `size` bytes under `id`; a null record or a size of 0 is refused.
 bool InstallLibrary(Int32 id, const FunctionLibrary* library, Int32 version, Int32 size);
+
+// A command with this flag is registered but offered in none of the host's menus.
+inline constexpr Int32 PLUGINFLAG_HIDE = 0x20000000;
+// The commands the host's menus offer: the registered commands without PLUGINFLAG_HIDE, in the order they
+// were registered.
+std::vector<RegisteredPlugin> MenuCommands();
 
 // The class of the registered custom data type `type_id`, or null.
 std::shared_ptr<CustomDataTypeClass> FindCustomDataTypeClass(Int32 type_id);

@@ -2,9 +2,11 @@
 // image-ratio text.
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "json/json_int32.h"
+#include "json/json_members.h"
 #include "json/parity_dispatch.h"
 #include "math/axis_ticks.h"
 #include "math/number_text.h"
@@ -108,10 +110,17 @@ json GridAnswer(const json& in) {
         for (int decimals = 0; decimals <= 4; ++decimals) {
             fixed.push_back(json::array({Text(tr, 3, decimals, false), Text(tr, 3, decimals, true)}));
         }
-        texts.push_back(
-            {{"compact", Text(tr, 1, 2, false)}, {"field", Text(tr, 2, 2, false)}, {"fixed", fixed}});
+        json::object_t text;
+        AddJsonMember(text, "compact", Text(tr, 1, 2, false));
+        AddJsonMember(text, "field", Text(tr, 2, 2, false));
+        AddJsonMember(text, "fixed", std::move(fixed));
+        texts.push_back(std::move(text));
     }
-    return {{"graduation", graduation}, {"log_ticks", log_ticks}, {"texts", texts}};
+    json::object_t answer;
+    AddJsonMember(answer, "graduation", std::move(graduation));
+    AddJsonMember(answer, "log_ticks", std::move(log_ticks));
+    AddJsonMember(answer, "texts", std::move(texts));
+    return json(std::move(answer));
 }
 
 constexpr ParityEngineFunction kL8Functions[] = {
@@ -142,10 +151,12 @@ json TrScaleGraduationJson(double lo, double hi) {
     for (std::size_t i = 0; i < ticks.size(); ++i) {
         labels.push_back(TrScaleTickLabel(graduation, ticks[i], i == 0 || i + 1 == ticks.size()).Utf8());
     }
-    return {{"ticks", ticks},
-            {"even_step", graduation.step},
-            {"step_decimals", graduation.decimals},
-            {"labels", labels}};
+    json::object_t answer;
+    AddJsonMember(answer, "even_step", graduation.step);
+    AddJsonMember(answer, "labels", std::move(labels));
+    AddJsonMember(answer, "step_decimals", graduation.decimals);
+    AddJsonMember(answer, "ticks", ticks);
+    return json(std::move(answer));
 }
 
 String InfoSheetRatioText(double ratio_h, double ratio_v, int matrix_h, int matrix_v) {
