@@ -139,22 +139,18 @@ void BaseBitmap::GetPixel(Int32 x, Int32 y, Int32& r, Int32& g, Int32& b) const 
 
 void BaseBitmap::SetPixelRow(Int32 x, Int32 y, Int32 count, const std::uint8_t* rgb) {
     if (!rgb || y < 0 || y >= height_) return;
-    for (Int32 i = 0; i < count; ++i) {
-        if (x + i < 0 || x + i >= width_) continue;
-        std::copy_n(rgb + std::size_t(i) * 3, 3, &rgb_[Index(x + i, y) * 3]);
-    }
+    const Int64 first = std::max<Int64>(x, 0), end = std::min<Int64>(Int64(x) + count, width_);
+    if (first >= end) return;
+    std::copy_n(rgb + (first - x) * 3, (end - first) * 3, &rgb_[Index(static_cast<Int32>(first), y) * 3]);
 }
 
 void BaseBitmap::GetPixelRow(Int32 x, Int32 y, Int32 count, std::uint8_t* rgb) const {
-    if (!rgb) return;
-    for (Int32 i = 0; i < count; ++i) {
-        std::uint8_t* out = rgb + std::size_t(i) * 3;
-        if (Inside(x + i, y)) {
-            std::copy_n(&rgb_[Index(x + i, y) * 3], 3, out);
-        } else {
-            out[0] = out[1] = out[2] = 0;
-        }
-    }
+    if (!rgb || count <= 0) return;
+    std::fill_n(rgb, std::size_t(count) * 3, std::uint8_t{0});
+    if (y < 0 || y >= height_) return;
+    const Int64 first = std::max<Int64>(x, 0), end = std::min<Int64>(Int64(x) + count, width_);
+    if (first >= end) return;
+    std::copy_n(&rgb_[Index(static_cast<Int32>(first), y) * 3], (end - first) * 3, rgb + (first - x) * 3);
 }
 
 void BitmapChanged(BaseBitmap* bitmap) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -16,8 +17,38 @@ namespace {
 
 std::atomic<int> g_fail_allocations{0};
 
-Int32 Blend(Int32 src, Int32 dst, Int32 alpha) {
-    return (src * alpha + dst * (255 - alpha) + 127) / 255;
+// x / 255 rounded down, exact for 0 <= x < 65535 (every sum of two byte products plus 127).
+inline std::uint32_t Div255(std::uint32_t x) {
+    return (x + 1 + (x >> 8)) >> 8;
+}
+
+std::uint8_t Blend(std::uint32_t src, std::uint32_t dst, std::uint32_t alpha) {
+    return static_cast<std::uint8_t>(Div255(src * alpha + dst * (255 - alpha) + 127));
+}
+
+// Paints a colour at an alpha of 1 to 255 over one pixel's bytes; at 255 the colour replaces the pixel.
+inline void PaintPixel(std::uint8_t* rgb, std::uint8_t* alpha, Int32 r, Int32 g, Int32 b, Int32 a) {
+    if (a >= 255) {
+        rgb[0] = static_cast<std::uint8_t>(r);
+        rgb[1] = static_cast<std::uint8_t>(g);
+        rgb[2] = static_cast<std::uint8_t>(b);
+        *alpha = 255;
+        return;
+    }
+    rgb[0] = Blend(r, rgb[0], a);
+    rgb[1] = Blend(g, rgb[1], a);
+    rgb[2] = Blend(b, rgb[2], a);
+    *alpha = static_cast<std::uint8_t>(a + Div255(std::uint32_t(*alpha) * (255 - a) + 127));
+}
+
+// Repeats the first pixel's three bytes over `count` pixels.
+void RepeatPixel(std::uint8_t* rgb, std::size_t count) {
+    std::size_t done = 1;
+    while (done < count) {
+        const std::size_t n = std::min(done, count - done);
+        std::memcpy(rgb + done * 3, rgb, n * 3);
+        done += n;
+    }
 }
 
 }  // namespace
@@ -37,9 +68,7 @@ ImageResult GeClipMap::Init(Int32 width, Int32 height, Int32 bits) {
     if (bits != 32) return ImageResult::WrongType;
     const ImageResult r = surface_.Init(width, height, 32);
     if (r != ImageResult::Ok) return r;
-    for (Int32 y = 0; y < height; ++y) {
-        for (Int32 x = 0; x < width; ++x) surface_.SetAlphaPixel(x, y, 0);
-    }
+    std::memset(surface_.AlphaRow(0), 0, std::size_t(width) * height);
     ResetClip();
     return r;
 }
@@ -74,22 +103,43 @@ void GeClipMap::SetColor(Int32 r, Int32 g, Int32 b, Int32 a) {
     a_ = std::clamp(a, 0, 255);
 }
 
+// The clip lies within the surface (SetDrawClip and ResetClip clamp it), and a drawing surface always has
+// an alpha channel, so a pixel inside the clip is painted on the raw rows.
 void GeClipMap::Plot(Int32 x, Int32 y, Int32 coverage) {
     if (!drawing_ || !InClip(x, y)) return;
     const Int32 alpha = (a_ * coverage + 127) / 255;
     if (alpha <= 0) return;
-    Int32 r = 0, g = 0, b = 0;
-    surface_.GetPixel(x, y, r, g, b);
-    const Int32 a = surface_.GetAlphaPixel(x, y);
-    surface_.SetPixel(x, y, Blend(r_, r, alpha), Blend(g_, g, alpha), Blend(b_, b, alpha));
-    surface_.SetAlphaPixel(x, y, alpha + (a * (255 - alpha) + 127) / 255);
+    PaintPixel(surface_.RgbRow(y) + std::size_t(x) * 3, surface_.AlphaRow(y) + x, r_, g_, b_, alpha);
 }
 
 void GeClipMap::Span(Int32 y, Int32 x1, Int32 x2) {
-    if (y < 0 || y >= GetBh()) return;
-    x1 = std::max(x1, 0);
-    x2 = std::min(x2, GetBw() - 1);
-    for (Int32 x = x1; x <= x2; ++x) Plot(x, y);
+    if (!drawing_ || y < clip_y1_ || y > clip_y2_ || a_ <= 0) return;
+    x1 = std::max(x1, clip_x1_);
+    x2 = std::min(x2, clip_x2_);
+    if (x1 > x2) return;
+    std::uint8_t* rgb = surface_.RgbRow(y) + std::size_t(x1) * 3;
+    std::uint8_t* alpha = surface_.AlphaRow(y) + x1;
+    const std::size_t count = std::size_t(x2 - x1) + 1;
+    if (a_ >= 255) {
+        PaintPixel(rgb, alpha, r_, g_, b_, 255);
+        RepeatPixel(rgb, count);
+        std::memset(alpha, 255, count);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) PaintPixel(rgb + i * 3, alpha + i, r_, g_, b_, a_);
+}
+
+void GeClipMap::CoverRow(Int32 x, Int32 y, const std::uint8_t* coverage, Int32 count) {
+    if (!drawing_ || y < clip_y1_ || y > clip_y2_ || a_ <= 0) return;
+    const Int64 first = std::max<Int64>(x, clip_x1_), end = std::min<Int64>(Int64(x) + count - 1, clip_x2_);
+    std::uint8_t* rgb = surface_.RgbRow(y);
+    std::uint8_t* alpha = surface_.AlphaRow(y);
+    for (Int64 px = first; px <= end; ++px) {
+        const Int32 c = coverage[px - x];
+        if (c == 0) continue;
+        const Int32 a = static_cast<Int32>(Div255(std::uint32_t(a_) * c + 127));
+        if (a > 0) PaintPixel(rgb + px * 3, alpha + px, r_, g_, b_, a);
+    }
 }
 
 void GeClipMap::SetPixel(Int32 x, Int32 y) {
@@ -100,7 +150,7 @@ void GeClipMap::FillRect(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
     if (!drawing_) return;
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
-    for (Int32 y = std::max(y1, 0); y <= std::min(y2, GetBh() - 1); ++y) Span(y, x1, x2);
+    for (Int32 y = std::max(y1, clip_y1_); y <= std::min(y2, clip_y2_); ++y) Span(y, x1, x2);
 }
 
 void GeClipMap::Rect(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
@@ -138,8 +188,8 @@ void GeClipMap::FillEllipse(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     const EllipseBox e(x1, y1, x2, y2);
-    for (Int32 y = std::max(y1, 0); y <= std::min(y2, GetBh() - 1); ++y) {
-        for (Int32 x = std::max(x1, 0); x <= std::min(x2, GetBw() - 1); ++x) {
+    for (Int32 y = std::max(y1, clip_y1_); y <= std::min(y2, clip_y2_); ++y) {
+        for (Int32 x = std::max(x1, clip_x1_); x <= std::min(x2, clip_x2_); ++x) {
             if (e.Contains(x, y)) Plot(x, y);
         }
     }
@@ -150,8 +200,8 @@ void GeClipMap::Ellipse(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     const EllipseBox e(x1, y1, x2, y2);
-    for (Int32 y = std::max(y1, 0); y <= std::min(y2, GetBh() - 1); ++y) {
-        for (Int32 x = std::max(x1, 0); x <= std::min(x2, GetBw() - 1); ++x) {
+    for (Int32 y = std::max(y1, clip_y1_); y <= std::min(y2, clip_y2_); ++y) {
+        for (Int32 x = std::max(x1, clip_x1_); x <= std::min(x2, clip_x2_); ++x) {
             if (!e.Contains(x, y)) continue;
             const bool edge = !e.Contains(x - 1, y) || !e.Contains(x + 1, y) || !e.Contains(x, y - 1) ||
                               !e.Contains(x, y + 1) || x == x1 || x == x2 || y == y1 || y == y2;
@@ -257,7 +307,9 @@ Int32 GeClipMap::TextAscent() const {
 
 void GeClipMap::TextAt(Int32 x, Int32 y, const String& text) {
     if (!drawing_) return;
-    const auto plot = [this](Int32 px, Int32 py, Int32 c) { Plot(px, py, c); };
+    const auto plot = [this](Int32 px, Int32 py, const std::uint8_t* coverage, Int32 count) {
+        CoverRow(px, py, coverage, count);
+    };
     if (face_) {
         static_cast<detail::FaceRaster*>(face_)->Render(text.Utf8(), font_size_, x, y, plot);
         return;
@@ -268,20 +320,47 @@ void GeClipMap::TextAt(Int32 x, Int32 y, const String& text) {
 
 void GeClipMap::Blit(const BaseBitmap& source, Int32 x, Int32 y, Int32 width, Int32 height) {
     if (!drawing_ || width <= 0 || height <= 0 || source.GetBw() <= 0) return;
-    const Int32 keep_r = r_, keep_g = g_, keep_b = b_, keep_a = a_;
-    for (Int32 j = 0; j < height; ++j) {
-        const Int32 sy = static_cast<Int32>(Int64(j) * source.GetBh() / height);
-        for (Int32 i = 0; i < width; ++i) {
-            const Int32 sx = static_cast<Int32>(Int64(i) * source.GetBw() / width);
-            source.GetPixel(sx, sy, r_, g_, b_);
-            a_ = source.GetAlphaPixel(sx, sy);
-            Plot(x + i, y + j);
+    // The box's pixels inside the clip, as offsets i, j into the box.
+    const Int64 i1 = std::max<Int64>(0, Int64(clip_x1_) - x),
+                i2 = std::min<Int64>(width, Int64(clip_x2_) - x + 1);
+    const Int64 j1 = std::max<Int64>(0, Int64(clip_y1_) - y),
+                j2 = std::min<Int64>(height, Int64(clip_y2_) - y + 1);
+    if (i1 >= i2 || j1 >= j2) return;
+    const BaseBitmap* from = &source;
+    BaseBitmap own;
+    if (from == &surface_) {  // drawn onto itself: read the pixels as they were before
+        own = source;
+        from = &own;
+    }
+    const Int32 sw = from->GetBw(), sh = from->GetBh();
+    const bool unscaled = width == sw;
+    std::vector<Int32> columns;
+    if (!unscaled) {
+        columns.resize(static_cast<std::size_t>(i2 - i1));
+        for (Int64 i = i1; i < i2; ++i) columns[i - i1] = static_cast<Int32>(i * sw / width);
+    }
+    const std::size_t count = static_cast<std::size_t>(i2 - i1);
+    const Int32 tx = static_cast<Int32>(x + i1);
+    for (Int64 j = j1; j < j2; ++j) {
+        const Int32 sy = static_cast<Int32>(j * sh / height);
+        const Int32 ty = static_cast<Int32>(y + j);
+        const std::uint8_t* src = from->RgbRow(sy);
+        const std::uint8_t* src_alpha = from->AlphaRow(sy);
+        std::uint8_t* rgb = surface_.RgbRow(ty) + std::size_t(tx) * 3;
+        std::uint8_t* alpha = surface_.AlphaRow(ty) + tx;
+        if (unscaled && !src_alpha) {
+            std::memcpy(rgb, src + i1 * 3, count * 3);
+            std::memset(alpha, 255, count);
+            continue;
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            const Int32 sx = unscaled ? static_cast<Int32>(i1 + k) : columns[k];
+            const Int32 a = src_alpha ? src_alpha[sx] : 255;
+            if (a <= 0) continue;
+            const std::uint8_t* p = src + std::size_t(sx) * 3;
+            PaintPixel(rgb + k * 3, alpha + k, p[0], p[1], p[2], a);
         }
     }
-    r_ = keep_r;
-    g_ = keep_g;
-    b_ = keep_b;
-    a_ = keep_a;
 }
 
 void GeClipMap::BlitRect(const GeClipMap& source, Int32 x, Int32 y, Int32 sx1, Int32 sy1, Int32 sx2,
@@ -291,15 +370,37 @@ void GeClipMap::BlitRect(const GeClipMap& source, Int32 x, Int32 y, Int32 sx1, I
     sy1 = std::max(sy1, 0);
     sx2 = std::min(sx2, source.GetBw() - 1);
     sy2 = std::min(sy2, source.GetBh() - 1);
+    if (sx1 > sx2 || sy1 > sy2) return;
     const BaseBitmap& from = source.surface_;
-    for (Int32 sy = sy1; sy <= sy2; ++sy) {
-        for (Int32 sx = sx1; sx <= sx2; ++sx) {
-            const Int32 tx = x + sx - sx1, ty = y + sy - sy1;
-            if (!InClip(tx, ty)) continue;
-            Int32 r = 0, g = 0, b = 0;
-            from.GetPixel(sx, sy, r, g, b);
-            surface_.SetPixel(tx, ty, r, g, b);
-            surface_.SetAlphaPixel(tx, ty, from.GetAlphaPixel(sx, sy));
+    if (&source == this) {  // onto itself: pixel by pixel in reading order, as overlapping rows expect
+        for (Int32 sy = sy1; sy <= sy2; ++sy) {
+            for (Int32 sx = sx1; sx <= sx2; ++sx) {
+                const Int32 tx = x + sx - sx1, ty = y + sy - sy1;
+                if (!InClip(tx, ty)) continue;
+                Int32 r = 0, g = 0, b = 0;
+                from.GetPixel(sx, sy, r, g, b);
+                surface_.SetPixel(tx, ty, r, g, b);
+                surface_.SetAlphaPixel(tx, ty, from.GetAlphaPixel(sx, sy));
+            }
+        }
+        return;
+    }
+    // The target rectangle cut by the clip, and the source columns and rows it takes.
+    const Int64 tx1 = std::max<Int64>(x, clip_x1_), tx2 = std::min<Int64>(Int64(x) + sx2 - sx1, clip_x2_);
+    const Int64 ty1 = std::max<Int64>(y, clip_y1_), ty2 = std::min<Int64>(Int64(y) + sy2 - sy1, clip_y2_);
+    if (tx1 > tx2 || ty1 > ty2) return;
+    const std::size_t count = static_cast<std::size_t>(tx2 - tx1 + 1);
+    const Int32 first = static_cast<Int32>(sx1 + (tx1 - x));
+    for (Int64 ty = ty1; ty <= ty2; ++ty) {
+        const Int32 sy = static_cast<Int32>(sy1 + (ty - y));
+        const Int32 row = static_cast<Int32>(ty), column = static_cast<Int32>(tx1);
+        std::memcpy(surface_.RgbRow(row) + std::size_t(column) * 3, from.RgbRow(sy) + std::size_t(first) * 3,
+                    count * 3);
+        std::uint8_t* alpha = surface_.AlphaRow(row) + column;
+        if (const std::uint8_t* src_alpha = from.AlphaRow(sy)) {
+            std::memcpy(alpha, src_alpha + first, count);
+        } else {
+            std::memset(alpha, 255, count);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,8 +29,13 @@ struct Glyph {
 struct SizeCache {
     Int32 ascent = 0;
     Int32 line_height = 0;
-    std::map<char32_t, Glyph> glyphs;
+    std::unordered_map<char32_t, Glyph> glyphs;
+    // The kerning of the pairs looked up so far, by (first << 32 | second).
+    std::unordered_map<std::uint64_t, long> kerning;
 };
+
+// Kerning pairs kept per size; the cache starts again beyond them.
+constexpr std::size_t kKerningCacheLimit = 1 << 16;
 
 // Sizes are cached by 1/64 pixel; larger sizes are refused as the clip map refuses them.
 long SizeKey(Float pixel_size) {
@@ -83,11 +89,16 @@ struct FaceRaster::Impl {
         return cache.glyphs.emplace(cp, std::move(glyph)).first->second;
     }
 
-    long Kerning(char32_t a, char32_t b) {
+    // The kerning at the cache's size (the face's current one).
+    long Kerning(SizeCache& cache, char32_t a, char32_t b) {
         if (!FT_HAS_KERNING(face)) return 0;
+        const std::uint64_t key = (std::uint64_t(a) << 32) | b;
+        if (auto it = cache.kerning.find(key); it != cache.kerning.end()) return it->second;
         FT_Vector delta{};
         FT_Get_Kerning(face, FT_Get_Char_Index(face, a), FT_Get_Char_Index(face, b), FT_KERNING_UNFITTED,
                        &delta);
+        if (cache.kerning.size() >= kKerningCacheLimit) cache.kerning.clear();
+        cache.kerning.emplace(key, delta.x);
         return delta.x;
     }
 };
@@ -130,7 +141,7 @@ Int32 FaceRaster::TextWidth(std::string_view utf8, Float pixel_size) {
     long pen = 0;
     for (std::size_t i = 0; i < cps.size(); ++i) {
         pen += impl_->GlyphOf(cache, cps[i]).advance;
-        if (i + 1 < cps.size()) pen += impl_->Kerning(cps[i], cps[i + 1]);
+        if (i + 1 < cps.size()) pen += impl_->Kerning(cache, cps[i], cps[i + 1]);
     }
     return static_cast<Int32>((pen + 32) >> 6);
 }
@@ -145,8 +156,7 @@ Int32 FaceRaster::LineHeight(Float pixel_size) {
     return impl_->Size(SizeKey(pixel_size)).line_height;
 }
 
-void FaceRaster::Render(std::string_view utf8, Float pixel_size, Int32 x, Int32 y,
-                        const std::function<void(Int32, Int32, Int32)>& plot) {
+void FaceRaster::Render(std::string_view utf8, Float pixel_size, Int32 x, Int32 y, const CoverageRow& row) {
     std::lock_guard lock(g_mutex);
     SizeCache& cache = impl_->Size(SizeKey(pixel_size));
     const Int32 baseline = y + cache.ascent;
@@ -156,14 +166,10 @@ void FaceRaster::Render(std::string_view utf8, Float pixel_size, Int32 x, Int32 
         const Glyph& glyph = impl_->GlyphOf(cache, cps[i]);
         const Int32 gx = x + static_cast<Int32>((pen + 32) >> 6) + glyph.left;
         const Int32 gy = baseline - glyph.top;
-        for (Int32 j = 0; j < glyph.rows; ++j) {
-            for (Int32 k = 0; k < glyph.width; ++k) {
-                const int c = glyph.coverage[static_cast<std::size_t>(j) * glyph.width + k];
-                if (c > 0) plot(gx + k, gy + j, c);
-            }
-        }
+        for (Int32 j = 0; glyph.width > 0 && j < glyph.rows; ++j)
+            row(gx, gy + j, &glyph.coverage[static_cast<std::size_t>(j) * glyph.width], glyph.width);
         pen += glyph.advance;
-        if (i + 1 < cps.size()) pen += impl_->Kerning(cps[i], cps[i + 1]);
+        if (i + 1 < cps.size()) pen += impl_->Kerning(cache, cps[i], cps[i + 1]);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "font.h"
 #include "host/types.h"
 
 namespace cinema::detail {
@@ -19,10 +20,9 @@ public:
     Int32 TextWidth(std::string_view utf8, Float pixel_size);
     Int32 Ascent(Float pixel_size);
     Int32 LineHeight(Float pixel_size);
-    // Calls `plot(x, y, coverage 1..255)` for every covered pixel of the text whose text cell's top-left
-    // corner is at (x, y).
-    void Render(std::string_view utf8, Float pixel_size, Int32 x, Int32 y,
-                const std::function<void(Int32, Int32, Int32)>& plot);
+    // Calls `row` for every pixel row of every glyph of the text whose text cell's top-left corner is at
+    // (x, y), as Font::Render does.
+    void Render(std::string_view utf8, Float pixel_size, Int32 x, Int32 y, const CoverageRow& row);
 
     struct Impl;
     explicit FaceRaster(Impl* impl) : impl_(impl) {}

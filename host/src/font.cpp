@@ -2,10 +2,13 @@
 
 #include <stb_truetype.h>
 
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <unordered_map>
 
 #include "host/module.h"
 
@@ -60,8 +63,81 @@ std::vector<char32_t> DecodeUtf8(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// Entries each cache keeps; it starts again beyond them.
+constexpr std::size_t kFontCacheLimit = 1 << 14;
+
+// A glyph's coverage at a scale and sub-pixel shift: its box relative to the pen and its pixels.
+struct GlyphPixels {
+    int x0 = 0, y0 = 0, w = 0, h = 0;
+    std::vector<unsigned char> coverage;
+};
+
+struct GlyphKey {
+    char32_t cp;
+    std::uint32_t scale;  // the float's bits
+    std::uint32_t shift;
+    bool operator==(const GlyphKey&) const = default;
+};
+
+struct GlyphKeyHash {
+    std::size_t operator()(const GlyphKey& k) const {
+        return std::hash<std::uint64_t>()((std::uint64_t(k.cp) << 40) ^ (std::uint64_t(k.scale) << 16) ^
+                                          k.shift);
+    }
+};
+
+template <typename Map>
+void MakeRoom(Map& map) {
+    if (map.size() >= kFontCacheLimit) map.clear();
+}
+
+}  // namespace
+
+// The face, with what its lookups answered so far (in font units, or pixels at a scale and shift).
 struct Font::Impl {
     stbtt_fontinfo info;
+    std::mutex lock;
+    std::unordered_map<char32_t, int> advances;
+    std::unordered_map<std::uint64_t, int> kerning;
+    std::unordered_map<GlyphKey, GlyphPixels, GlyphKeyHash> glyphs;
+
+    int Advance(char32_t cp) {
+        if (auto it = advances.find(cp); it != advances.end()) return it->second;
+        int advance = 0, bearing = 0;
+        stbtt_GetCodepointHMetrics(&info, static_cast<int>(cp), &advance, &bearing);
+        MakeRoom(advances);
+        advances.emplace(cp, advance);
+        return advance;
+    }
+
+    int Kerning(char32_t a, char32_t b) {
+        const std::uint64_t key = (std::uint64_t(a) << 32) | b;
+        if (auto it = kerning.find(key); it != kerning.end()) return it->second;
+        const int k = stbtt_GetCodepointKernAdvance(&info, static_cast<int>(a), static_cast<int>(b));
+        MakeRoom(kerning);
+        kerning.emplace(key, k);
+        return k;
+    }
+
+    const GlyphPixels& Glyph(char32_t cp, float scale, float shift) {
+        const GlyphKey key{cp, std::bit_cast<std::uint32_t>(scale), std::bit_cast<std::uint32_t>(shift)};
+        if (auto it = glyphs.find(key); it != glyphs.end()) return it->second;
+        GlyphPixels g;
+        int x1 = 0, y1 = 0;
+        const int c = static_cast<int>(cp);
+        stbtt_GetCodepointBitmapBoxSubpixel(&info, c, scale, scale, shift, 0, &g.x0, &g.y0, &x1, &y1);
+        g.w = x1 - g.x0;
+        g.h = y1 - g.y0;
+        if (g.w > 0 && g.h > 0) {
+            g.coverage.assign(static_cast<std::size_t>(g.w) * g.h, 0);
+            stbtt_MakeCodepointBitmapSubpixel(&info, g.coverage.data(), g.w, g.h, g.w, scale, scale, shift, 0,
+                                              c);
+        }
+        MakeRoom(glyphs);
+        return glyphs.emplace(key, std::move(g)).first->second;
+    }
 };
 
 Font::Font(std::vector<unsigned char> data) : data_(std::move(data)), impl_(std::make_unique<Impl>()) {
@@ -100,51 +176,32 @@ FontMetrics Font::Metrics(Float pixel_height) const {
 Int32 Font::TextWidth(std::string_view utf8, Float pixel_height) const {
     const float scale = stbtt_ScaleForPixelHeight(&impl_->info, static_cast<float>(pixel_height));
     const auto cps = DecodeUtf8(utf8);
+    std::lock_guard guard(impl_->lock);
     float pen = 0;
     for (std::size_t i = 0; i < cps.size(); ++i) {
-        int advance = 0, bearing = 0;
-        stbtt_GetCodepointHMetrics(&impl_->info, static_cast<int>(cps[i]), &advance, &bearing);
-        pen += advance * scale;
-        if (i + 1 < cps.size()) {
-            pen += scale * stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(cps[i]),
-                                                         static_cast<int>(cps[i + 1]));
-        }
+        pen += impl_->Advance(cps[i]) * scale;
+        if (i + 1 < cps.size()) pen += scale * impl_->Kerning(cps[i], cps[i + 1]);
     }
     return static_cast<Int32>(std::lround(pen));
 }
 
-void Font::Render(std::string_view utf8, Float pixel_height, Int32 x, Int32 y,
-                  const std::function<void(Int32, Int32, Int32)>& plot) const {
+void Font::Render(std::string_view utf8, Float pixel_height, Int32 x, Int32 y, const CoverageRow& row) const {
     const float scale = stbtt_ScaleForPixelHeight(&impl_->info, static_cast<float>(pixel_height));
     const Int32 baseline = y + Metrics(pixel_height).ascent;
     const auto cps = DecodeUtf8(utf8);
+    std::lock_guard guard(impl_->lock);
     float pen = 0;
-    std::vector<unsigned char> glyph;
     for (std::size_t i = 0; i < cps.size(); ++i) {
-        const int cp = static_cast<int>(cps[i]);
         const float shift = pen - std::floor(pen);
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        stbtt_GetCodepointBitmapBoxSubpixel(&impl_->info, cp, scale, scale, shift, 0, &x0, &y0, &x1, &y1);
-        const int w = x1 - x0, h = y1 - y0;
-        if (w > 0 && h > 0) {
-            glyph.assign(static_cast<std::size_t>(w) * h, 0);
-            stbtt_MakeCodepointBitmapSubpixel(&impl_->info, glyph.data(), w, h, w, scale, scale, shift, 0,
-                                              cp);
-            const Int32 gx = x + static_cast<Int32>(std::floor(pen)) + x0;
-            const Int32 gy = baseline + y0;
-            for (int j = 0; j < h; ++j) {
-                for (int k = 0; k < w; ++k) {
-                    const int c = glyph[static_cast<std::size_t>(j) * w + k];
-                    if (c > 0) plot(gx + k, gy + j, c);
-                }
-            }
+        const GlyphPixels& g = impl_->Glyph(cps[i], scale, shift);
+        if (g.w > 0 && g.h > 0) {
+            const Int32 gx = x + static_cast<Int32>(std::floor(pen)) + g.x0;
+            const Int32 gy = baseline + g.y0;
+            for (int j = 0; j < g.h; ++j)
+                row(gx, gy + j, &g.coverage[static_cast<std::size_t>(j) * g.w], g.w);
         }
-        int advance = 0, bearing = 0;
-        stbtt_GetCodepointHMetrics(&impl_->info, cp, &advance, &bearing);
-        pen += advance * scale;
-        if (i + 1 < cps.size()) {
-            pen += scale * stbtt_GetCodepointKernAdvance(&impl_->info, cp, static_cast<int>(cps[i + 1]));
-        }
+        pen += impl_->Advance(cps[i]) * scale;
+        if (i + 1 < cps.size()) pen += scale * impl_->Kerning(cps[i], cps[i + 1]);
     }
 }
 

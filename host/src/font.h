@@ -1,6 +1,7 @@
 // The host's interface font (DejaVu Sans, rasterised with stb_truetype), shared by clip maps and user areas.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +11,9 @@
 #include "host/types.h"
 
 namespace cinema::detail {
+
+// A row of a glyph's pixel coverages handed to a drawing surface: x, y, the coverages and their count.
+using CoverageRow = std::function<void(Int32, Int32, const std::uint8_t*, Int32)>;
 
 std::vector<char32_t> DecodeUtf8(std::string_view text);
 
@@ -26,10 +30,9 @@ public:
 
     FontMetrics Metrics(Float pixel_height) const;
     Int32 TextWidth(std::string_view utf8, Float pixel_height) const;
-    // Calls `plot(x, y, coverage 1..255)` for every covered pixel of the text whose top-left corner is at
-    // (x, y).
-    void Render(std::string_view utf8, Float pixel_height, Int32 x, Int32 y,
-                const std::function<void(Int32, Int32, Int32)>& plot) const;
+    // Calls `row(x, y, coverage, count)` for every pixel row of every glyph of the text whose top-left
+    // corner is at (x, y), glyph by glyph: `count` coverages (0 to 255) of the pixels from (x, y) rightwards.
+    void Render(std::string_view utf8, Float pixel_height, Int32 x, Int32 y, const CoverageRow& row) const;
 
     explicit Font(std::vector<unsigned char> data);
     ~Font();

@@ -93,6 +93,12 @@ public:
     // Row-major RGB bytes and alpha bytes (empty without an alpha channel).
     const std::vector<std::uint8_t>& RgbBytes() const { return rgb_; }
     const std::vector<std::uint8_t>& AlphaBytes() const { return alpha_; }
+    // The bytes of row y (0 <= y < height): three per pixel, and one alpha byte per pixel (null without an
+    // alpha channel). For the host's drawing loops; they stay valid until the next Init.
+    std::uint8_t* RgbRow(Int32 y) { return rgb_.data() + Index(0, y) * 3; }
+    const std::uint8_t* RgbRow(Int32 y) const { return rgb_.data() + Index(0, y) * 3; }
+    std::uint8_t* AlphaRow(Int32 y) { return has_alpha_ ? alpha_.data() + Index(0, y) : nullptr; }
+    const std::uint8_t* AlphaRow(Int32 y) const { return has_alpha_ ? alpha_.data() + Index(0, y) : nullptr; }
 
 private:
     bool Inside(Int32 x, Int32 y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }

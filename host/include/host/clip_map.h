@@ -83,6 +83,8 @@ public:
 private:
     void Plot(Int32 x, Int32 y, Int32 coverage = 255);
     void Span(Int32 y, Int32 x1, Int32 x2);
+    // Paints `count` pixels of row y from x at the pen's alpha scaled by their coverages (0 to 255).
+    void CoverRow(Int32 x, Int32 y, const std::uint8_t* coverage, Int32 count);
     bool InClip(Int32 x, Int32 y) const {
         return x >= clip_x1_ && x <= clip_x2_ && y >= clip_y1_ && y <= clip_y2_;
     }
