@@ -19,5 +19,6 @@ bool RegisterTestPatternShader();
 bool RegisterViewportSetupCommand();
 bool RegisterProjectorTextureShader();
 bool RegisterLumaMapVideoPost();
+bool RegisterProjectorManagerCommand();
 
 }  // namespace cinema

@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "host/dialog.h"
 #include "host/dialog_script.h"
 #include "host/document.h"
+#include "host/jobs.h"
 #include "host/plugins.h"
 
 namespace halyx_host {
@@ -53,6 +55,34 @@ std::string RunHostCommand(int command_id) {
     if (!plugin->command->Execute(cinema::GetActiveDocument()))
         return "-command " + std::to_string(command_id) + ": the command did not run";
     return {};
+}
+
+void RunCommandWindows() {
+    cinema::ProcessEvents();
+    cinema::RunOpenDialogScripts();
+}
+
+void RunHostJobs() {
+    const auto windows_open = [] {
+        for (const cinema::GeDialog* dialog : cinema::OpenDialogs())
+            if (dialog->IsNonModal()) return true;
+        return false;
+    };
+    if (!windows_open()) {
+        maxon::RunUntilIdle();
+        cinema::ProcessEvents();
+        return;
+    }
+    // Bounded: jobs that keep queueing jobs give way after this many rounds.
+    for (int round = 0; round < 100000; ++round) {
+        const std::size_t ran = maxon::RunDueTimers() + maxon::RunMainThreadJobs();
+        cinema::ProcessEvents();
+        if (ran == 0) break;
+    }
+}
+
+void CloseCommandWindows() {
+    cinema::CloseOpenDialogs();
 }
 
 std::string DialogScriptOutcome(const std::string& script_path) {

@@ -199,17 +199,22 @@ int RunHost(const HostOptions& options) {
 
     maxon::RunUntilIdle();
     std::string command_error = options.command != 0 ? RunHostCommand(options.command) : std::string();
+    // The windows the command left open take their scripted steps.
+    if (command_error.empty()) RunCommandWindows();
     // The module's background jobs may still queue work for the main thread: run it while waiting.
     const auto give_up =
         std::chrono::steady_clock::now() + std::chrono::seconds(options.background_wait_seconds);
     while (!maxon::WaitForBackgroundJobs(std::chrono::milliseconds(20))) {
-        maxon::RunUntilIdle();
+        RunHostJobs();
         if (std::chrono::steady_clock::now() >= give_up) {
             Complain("the plugin's background work did not end within " +
                      std::to_string(options.background_wait_seconds) + " s; ending the module anyway");
             break;
         }
     }
+    RunHostJobs();
+    // The end of the run: each open window is asked whether it may close, and closed.
+    CloseCommandWindows();
     maxon::RunUntilIdle();
 
     // A plugin job that failed (a projector whose model the catalogue does not know, say) leaves the scene

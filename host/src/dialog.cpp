@@ -24,11 +24,14 @@ namespace {
 
 // Groups nest at most this deep.
 constexpr std::size_t kMaxGroupDepth = 64;
+// The most timer turns one tick of the clock runs.
+constexpr Int64 kMaxTickTurns = 10000000;
 
 // The open dialogs, back to front.
 std::vector<GeDialog*>& Registry() {
-    static std::vector<GeDialog*> open;
-    return open;
+    // Never destroyed: a dialog of a module may outlive the host's statics at the end of the process.
+    static auto* open = new std::vector<GeDialog*>();
+    return *open;
 }
 
 bool Registered(const GeDialog* dialog) {
@@ -361,24 +364,96 @@ std::string GeDialog::RunStep(const DialogStep& step) {
         case DialogStepKind::Close:
             CloseBox();
             return {};
+        case DialogStepKind::Combo:
+        case DialogStepKind::Value:
+        case DialogStepKind::Click: {
+            const Gadget* g = FindGadgetOf(step.gadget);
+            const GadgetKind wanted = step.kind == DialogStepKind::Combo   ? GadgetKind::ComboBox
+                                      : step.kind == DialogStepKind::Click ? GadgetKind::Button
+                                                                           : GadgetKind::Number;
+            const bool fits = g && (g->kind == wanted ||
+                                    (wanted == GadgetKind::Button && g->kind == GadgetKind::Checkbox) ||
+                                    (wanted == GadgetKind::Number && g->kind == GadgetKind::Slider));
+            if (!fits) {
+                const char* what = wanted == GadgetKind::ComboBox ? "combo box"
+                                   : wanted == GadgetKind::Button ? "button or check box"
+                                                                  : "number field or slider";
+                return std::string("the dialog has no ") + what + " " + std::to_string(step.gadget);
+            }
+            // A disabled or hidden gadget ignores the user.
+            if (!g->enabled || IsHidden(step.gadget)) return {};
+            if (step.kind == DialogStepKind::Click) {
+                PressButton(step.gadget);
+            } else if (step.kind == DialogStepKind::Value) {
+                EnterValue(step.gadget, step.value);
+            } else if (!ChooseEntry(step.gadget, step.entry)) {
+                return "the combo box " + std::to_string(step.gadget) + " has no entry " +
+                       std::to_string(step.entry);
+            }
+            return {};
+        }
+        case DialogStepKind::Area:
+        case DialogStepKind::Drag:
+        case DialogStepKind::Wheel: {
+            const Gadget* g = FindGadgetOf(step.gadget);
+            const DialogGadget* d = FindGadget(step.gadget);
+            if (!g || g->kind != GadgetKind::UserArea || !d || !d->user_area)
+                return "the dialog has no user area " + std::to_string(step.gadget);
+            if (IsHidden(step.gadget)) return "the user area " + std::to_string(step.gadget) + " is hidden";
+            if (step.kind == DialogStepKind::Area) {
+                PressArea(step.gadget, step.x, step.y, step.double_click, step.right);
+            } else if (step.kind == DialogStepKind::Drag) {
+                DragArea(step.gadget, step.path);
+            } else {
+                const LayoutRect r = GadgetRect(step.gadget);
+                TurnWheel(step.gadget, step.delta, step.at ? step.x : r.width / 2,
+                          step.at ? step.y : r.height / 2);
+            }
+            return {};
+        }
+        case DialogStepKind::Tick:
+            TickHostClock(step.milliseconds);
+            return {};
     }
     return "unknown step";
 }
 
+bool GeDialog::RunScriptStep() {
+    if (!IsOpen()) return false;
+    const std::optional<DialogStep> step = TakeDialogStep(plugin_id_);
+    if (!step) return false;
+    if (const std::string error = RunStep(*step); !error.empty()) {
+        FailDialogScript(*step, error);
+        Close();
+        return true;
+    }
+    maxon::RunMainThreadJobs();
+    ProcessEvents();
+    return true;
+}
+
 void GeDialog::RunScript() {
     while (IsOpen()) {
-        const std::optional<DialogStep> step = TakeDialogStep(plugin_id_);
-        if (!step) {
+        if (!RunScriptStep()) {
             // A modal run ends when its steps run out; a non-modal window stays.
             if (!non_modal_) Close();
             break;
         }
-        if (const std::string error = RunStep(*step); !error.empty()) {
-            FailDialogScript(*step, error);
-            Close();
-            break;
-        }
+    }
+}
+
+void TickHostClock(Int64 milliseconds) {
+    const Int64 end = maxon::ClockMilliseconds() + std::max<Int64>(milliseconds, 0);
+    // Bounded, so that a timer re-armed without delay cannot hold the clock for ever.
+    for (Int64 turn = 0; turn < kMaxTickTurns; ++turn) {
+        const Int64 now = maxon::ClockMilliseconds();
+        const std::optional<Int64> due = maxon::NextTimerDue();
+        const Int64 next = due && *due <= end ? std::max(*due, now) : end;
+        maxon::AdvanceClock(next - now);
+        const std::size_t fired = maxon::RunDueTimers();
+        maxon::RunMainThreadJobs();
         ProcessEvents();
+        if (next >= end && fired == 0) break;
     }
 }
 
@@ -420,14 +495,12 @@ bool ProcessEvents() {
 }
 
 void RunOpenDialogScripts() {
-    for (bool ran = true; ran;) {
+    // The windows take their steps in turn, one step each, front to back order kept as they open.
+    for (bool ran = true; ran && PendingDialogSteps() > 0;) {
         ran = false;
         for (GeDialog* dialog : OpenDialogs()) {
             if (!Registered(dialog) || !dialog->IsOpen() || !dialog->IsNonModal()) continue;
-            if (PendingDialogSteps() == 0) return;
-            const std::size_t before = PendingDialogSteps();
-            dialog->RunScript();
-            if (PendingDialogSteps() != before) ran = true;
+            if (dialog->RunScriptStep()) ran = true;
         }
     }
 }

@@ -699,4 +699,46 @@ bool GeDialog::EnterValue(Int32 id, Float value) {
     return true;
 }
 
+namespace {
+
+// The user area of the gadget when it is attached and shown; null otherwise.
+GeUserArea* ShownArea(const GeDialog& dialog, Int32 id) {
+    const DialogGadget* d = dialog.FindGadget(id);
+    if (!d || !d->user_area || dialog.IsHidden(id)) return nullptr;
+    return d->user_area;
+}
+
+}  // namespace
+
+bool GeDialog::PressArea(Int32 id, Int32 x, Int32 y, bool double_click, bool right) {
+    GeUserArea* area = ShownArea(*this, id);
+    if (!area) return false;
+    const LayoutRect r = GadgetRect(id);
+    area->InputEvent(MakeMouseEvent(r.x + x, r.y + y, double_click, 0,
+                                    right ? BFM_INPUT_MOUSERIGHT : BFM_INPUT_MOUSELEFT));
+    return true;
+}
+
+bool GeDialog::DragArea(Int32 id, const std::vector<std::pair<Int32, Int32>>& path) {
+    GeUserArea* area = ShownArea(*this, id);
+    if (!area || path.empty()) return false;
+    const LayoutRect r = GadgetRect(id);
+    std::vector<PointerStep> walk;
+    for (std::size_t i = 1; i < path.size(); ++i)
+        walk.push_back({r.x + path[i].first, r.y + path[i].second, true});
+    const auto& last = path.back();
+    walk.push_back({r.x + last.first, r.y + last.second, false});
+    ScriptPointerPath(walk);
+    area->InputEvent(MakeMouseEvent(r.x + path.front().first, r.y + path.front().second));
+    return true;
+}
+
+bool GeDialog::TurnWheel(Int32 id, Int32 delta, Int32 x, Int32 y) {
+    GeUserArea* area = ShownArea(*this, id);
+    if (!area) return false;
+    const LayoutRect r = GadgetRect(id);
+    area->InputEvent(MakeWheelEvent(r.x + x, r.y + y, delta));
+    return true;
+}
+
 }  // namespace cinema

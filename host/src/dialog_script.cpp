@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -20,10 +21,6 @@ namespace {
 
 using scene::Json;
 using scene::SceneError;
-
-constexpr std::array<DialogStepKind, 6> kStepKinds = {DialogStepKind::Type,     DialogStepKind::Key,
-                                                      DialogStepKind::Press,    DialogStepKind::Command,
-                                                      DialogStepKind::Snapshot, DialogStepKind::Close};
 
 struct ScriptState {
     std::mutex lock;
@@ -84,82 +81,185 @@ std::optional<ScriptedAnswer> ReadAnswer(const Json& j, const std::string& path)
     return std::nullopt;
 }
 
+Int32 ReadGadgetId(const Json& j, const std::string& path) {
+    const Int32 id = scene::ReadInt32(j, path);
+    if (id <= 0) throw SceneError(path, "gadget identifiers are above 0");
+    return id;
+}
+
+bool ReadOptionalBool(const Json& j, std::string_view key, const std::string& path) {
+    const Json* value = scene::Find(j, key);
+    return value && scene::ReadBool(*value, scene::Member(path, key));
+}
+
+// The member that must be there.
+const Json& Required(const Json& j, std::string_view key, const std::string& path) {
+    const Json* value = scene::Find(j, key);
+    if (!value) throw SceneError(scene::Member(path, key), "missing");
+    return *value;
+}
+
+std::pair<Int32, Int32> ReadPoint(const Json& j, const std::string& path) {
+    if (!j.is_array() || j.size() != 2) throw SceneError(path, "a point is [x, y]");
+    return {scene::ReadInt32(j[0], scene::Item(path, 0)), scene::ReadInt32(j[1], scene::Item(path, 1))};
+}
+
+// One kind of step: its name (the member that names it), the other members it takes and how it reads.
+// `value` is the named member, `at` its path.
+struct StepReader {
+    DialogStepKind kind;
+    const char* name;
+    std::initializer_list<std::string_view> keys;
+    void (*read)(const Json& j, const Json& value, const std::string& path, const std::string& at,
+                 DialogStep& step);
+};
+
+const StepReader kStepReaders[] = {
+    {DialogStepKind::Type,
+     "type",
+     {"type", "gadget"},
+     [](const Json&, const Json& value, const std::string&, const std::string& at, DialogStep& step) {
+         step.text = scene::ReadText(value, at);
+     }},
+    {DialogStepKind::Key,
+     "key",
+     {"key", "gadget"},
+     [](const Json&, const Json& value, const std::string&, const std::string& at, DialogStep& step) {
+         step.key = ReadKey(value, at);
+     }},
+    {DialogStepKind::Press,
+     "press",
+     {"press", "gadget", "right"},
+     [](const Json& j, const Json& value, const std::string& path, const std::string& at, DialogStep& step) {
+         step.row = scene::ReadInt32(value, at);
+         if (step.row < 0) throw SceneError(at, "rows are counted from 0");
+         step.right = ReadOptionalBool(j, "right", path);
+     }},
+    {DialogStepKind::Command,
+     "command",
+     {"command"},
+     [](const Json&, const Json& value, const std::string&, const std::string& at, DialogStep& step) {
+         step.gadget = scene::ReadInt32(value, at);
+     }},
+    {DialogStepKind::Snapshot,
+     "snapshot",
+     {"snapshot"},
+     [](const Json&, const Json& value, const std::string&, const std::string& at, DialogStep& step) {
+         step.text = scene::ReadText(value, at);
+         if (!EndsWithPng(step.text)) throw SceneError(at, "a snapshot is written as a .png file");
+     }},
+    {DialogStepKind::Close,
+     "close",
+     {"close"},
+     [](const Json&, const Json& value, const std::string&, const std::string& at, DialogStep&) {
+         if (!scene::ReadBool(value, at)) throw SceneError(at, "close takes true");
+     }},
+    {DialogStepKind::Combo,
+     "combo",
+     {"combo", "gadget"},
+     [](const Json& j, const Json& value, const std::string& path, const std::string& at, DialogStep& step) {
+         step.entry = scene::ReadInt32(value, at);
+         Required(j, "gadget", path);
+     }},
+    {DialogStepKind::Value,
+     "value",
+     {"value", "gadget"},
+     [](const Json& j, const Json& value, const std::string& path, const std::string& at, DialogStep& step) {
+         step.value = scene::ReadReal(value, at);
+         if (!std::isfinite(step.value)) throw SceneError(at, "a value is a finite number");
+         Required(j, "gadget", path);
+     }},
+    {DialogStepKind::Click,
+     "click",
+     {"click"},
+     [](const Json&, const Json& value, const std::string&, const std::string& at, DialogStep& step) {
+         step.gadget = ReadGadgetId(value, at);
+     }},
+    {DialogStepKind::Area,
+     "area",
+     {"area", "x", "y", "double", "right"},
+     [](const Json& j, const Json& value, const std::string& path, const std::string& at, DialogStep& step) {
+         step.gadget = ReadGadgetId(value, at);
+         step.x = scene::ReadInt32(Required(j, "x", path), scene::Member(path, "x"));
+         step.y = scene::ReadInt32(Required(j, "y", path), scene::Member(path, "y"));
+         step.double_click = ReadOptionalBool(j, "double", path);
+         step.right = ReadOptionalBool(j, "right", path);
+     }},
+    {DialogStepKind::Drag,
+     "drag",
+     {"drag", "path"},
+     [](const Json& j, const Json& value, const std::string& path, const std::string& at, DialogStep& step) {
+         step.gadget = ReadGadgetId(value, at);
+         const std::string points_at = scene::Member(path, "path");
+         const Json& points = Required(j, "path", path);
+         if (!points.is_array() || points.empty())
+             throw SceneError(points_at, "a path of [x, y] points is needed");
+         for (std::size_t i = 0; i < points.size(); ++i)
+             step.path.push_back(ReadPoint(points[i], scene::Item(points_at, i)));
+     }},
+    {DialogStepKind::Wheel,
+     "wheel",
+     {"wheel", "delta", "x", "y"},
+     [](const Json& j, const Json& value, const std::string& path, const std::string& at, DialogStep& step) {
+         step.gadget = ReadGadgetId(value, at);
+         step.delta = scene::ReadInt32(Required(j, "delta", path), scene::Member(path, "delta"));
+         const Json* x = scene::Find(j, "x");
+         const Json* y = scene::Find(j, "y");
+         if (!x != !y) throw SceneError(path, "a wheel position needs both x and y");
+         if (x) {
+             step.at = true;
+             step.x = scene::ReadInt32(*x, scene::Member(path, "x"));
+             step.y = scene::ReadInt32(*y, scene::Member(path, "y"));
+         }
+     }},
+    {DialogStepKind::Tick,
+     "tick",
+     {"tick"},
+     [](const Json&, const Json& value, const std::string&, const std::string& at, DialogStep& step) {
+         step.milliseconds = scene::ReadInt64(value, at);
+         if (step.milliseconds < 0 || step.milliseconds > kMaxDialogTickMilliseconds)
+             throw SceneError(at,
+                              "a tick runs from 0 to " + std::to_string(kMaxDialogTickMilliseconds) + " ms");
+     }},
+};
+
+std::string StepNames() {
+    std::string names;
+    for (const StepReader& r : kStepReaders) names += std::string(names.empty() ? "" : ", ") + r.name;
+    return names;
+}
+
 DialogStep ReadStep(const Json& j, const std::string& path) {
     if (!j.is_object()) throw SceneError(path, "a step is a JSON object");
-    const DialogStepKind* kind = nullptr;
-    for (const DialogStepKind& k : kStepKinds) {
-        if (!scene::Find(j, DialogStepName(k))) continue;
-        if (kind)
-            throw SceneError(path, "a step does one thing; it names both " +
-                                       std::string(DialogStepName(*kind)) + " and " + DialogStepName(k));
-        kind = &k;
+    const StepReader* reader = nullptr;
+    for (const StepReader& r : kStepReaders) {
+        if (!scene::Find(j, r.name)) continue;
+        // "value" and the area positions are members of other steps too; a step names one kind.
+        if (reader) {
+            throw SceneError(
+                path, "a step does one thing; it names both " + std::string(reader->name) + " and " + r.name);
+        }
+        reader = &r;
     }
-    if (!kind)
-        throw SceneError(
-            path,
-            "unknown step: it names none of type, key, press, command, snapshot, close, menu, colour, "
-            "text_answer");
+    if (!reader)
+        throw SceneError(path,
+                         "unknown step: it names none of " + StepNames() + ", menu, colour, text_answer");
     DialogStep step;
-    step.kind = *kind;
+    step.kind = reader->kind;
     step.where = path;
-    const std::string name = DialogStepName(step.kind);
-    const std::string at = scene::Member(path, name);
-    const Json& value = *scene::Find(j, name);
-    switch (step.kind) {
-        case DialogStepKind::Type:
-            scene::CheckKeys(j, path, {"type", "gadget"});
-            step.text = scene::ReadText(value, at);
-            break;
-        case DialogStepKind::Key:
-            scene::CheckKeys(j, path, {"key", "gadget"});
-            step.key = ReadKey(value, at);
-            break;
-        case DialogStepKind::Press:
-            scene::CheckKeys(j, path, {"press", "gadget", "right"});
-            step.row = scene::ReadInt32(value, at);
-            if (step.row < 0) throw SceneError(at, "rows are counted from 0");
-            if (const Json* right = scene::Find(j, "right"))
-                step.right = scene::ReadBool(*right, scene::Member(path, "right"));
-            break;
-        case DialogStepKind::Command:
-            scene::CheckKeys(j, path, {"command"});
-            step.gadget = scene::ReadInt32(value, at);
-            break;
-        case DialogStepKind::Snapshot:
-            scene::CheckKeys(j, path, {"snapshot"});
-            step.text = scene::ReadText(value, at);
-            if (!EndsWithPng(step.text)) throw SceneError(at, "a snapshot is written as a .png file");
-            break;
-        case DialogStepKind::Close:
-            scene::CheckKeys(j, path, {"close"});
-            if (!scene::ReadBool(value, at)) throw SceneError(at, "close takes true");
-            break;
-    }
-    if (const Json* gadget = scene::Find(j, "gadget")) {
-        step.gadget = scene::ReadInt32(*gadget, scene::Member(path, "gadget"));
-        if (step.gadget <= 0)
-            throw SceneError(scene::Member(path, "gadget"), "gadget identifiers are above 0");
-    }
+    scene::CheckKeys(j, path, reader->keys);
+    const std::string at = scene::Member(path, reader->name);
+    reader->read(j, *scene::Find(j, reader->name), path, at, step);
+    if (const Json* gadget = scene::Find(j, "gadget"))
+        step.gadget = ReadGadgetId(*gadget, scene::Member(path, "gadget"));
     return step;
 }
 
 }  // namespace
 
 const char* DialogStepName(DialogStepKind kind) {
-    switch (kind) {
-        case DialogStepKind::Type:
-            return "type";
-        case DialogStepKind::Key:
-            return "key";
-        case DialogStepKind::Press:
-            return "press";
-        case DialogStepKind::Command:
-            return "command";
-        case DialogStepKind::Snapshot:
-            return "snapshot";
-        case DialogStepKind::Close:
-            return "close";
-    }
+    for (const StepReader& r : kStepReaders)
+        if (r.kind == kind) return r.name;
     return "step";
 }
 

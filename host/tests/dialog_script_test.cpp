@@ -92,6 +92,24 @@ TEST_F(DialogScriptTest, AScriptThatDoesNotReadNamesTheStep) {
          "dialogs[0].steps[0].gadget: unknown member"},
         {R"({"dialogs": [{"id": 1, "steps": [{"key": "up", "gadget": 0}]}]})",
          "dialogs[0].steps[0].gadget: gadget identifiers are above 0"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"combo": 2}]}]})", "dialogs[0].steps[0].gadget: missing"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"value": "inf", "gadget": 4}]}]})",
+         "dialogs[0].steps[0].value: a value is a finite number"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"click": 0}]}]})",
+         "dialogs[0].steps[0].click: gadget identifiers are above 0"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"area": 5, "x": 3}]}]})", "dialogs[0].steps[0].y: missing"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"area": 5, "x": 3, "y": 4, "drag": 5}]}]})",
+         "dialogs[0].steps[0]: a step does one thing; it names both area and drag"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"drag": 5, "path": []}]}]})",
+         "dialogs[0].steps[0].path: a path of [x, y] points is needed"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"drag": 5, "path": [[1, 2], [3]]}]}]})",
+         "dialogs[0].steps[0].path[1]: a point is [x, y]"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"wheel": 5, "delta": 120, "x": 1}]}]})",
+         "dialogs[0].steps[0]: a wheel position needs both x and y"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"tick": -1}]}]})",
+         "dialogs[0].steps[0].tick: a tick runs from 0 to 3600000 ms"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"tick": 3600001}]}]})",
+         "dialogs[0].steps[0].tick: a tick runs from 0 to 3600000 ms"},
         {std::string(300, '[') + std::string(300, ']'), "line 1, column 257: nested deeper than 256 levels"},
     };
     for (const auto& row : rows) {
@@ -236,6 +254,43 @@ TEST(DialogScriptRandomInput, MutatedScripts) {
     EXPECT_GT(accepted, 20);
     EXPECT_GE(refusals.size(), 10u);
     for (const std::string& seed : seeds) EXPECT_EQ(dialog_script_checks::DialogScriptTextFault(seed), "");
+}
+
+TEST_F(DialogScriptTest, TheStepsOfGadgetsAreasAndTheClockRead) {
+    DialogScript script;
+    std::string error;
+    ASSERT_TRUE(ParseDialogScript(R"({"dialogs": [{"id": 1069548, "steps": [
+        {"combo": 3, "gadget": 1003}, {"value": 12000.5, "gadget": 1007}, {"click": 1021},
+        {"area": 1015, "x": 40, "y": 12, "double": true, "right": true}, {"area": 1015, "x": 1, "y": 2},
+        {"drag": 1017, "path": [[10, 5], [30, 5], [60, 6]]}, {"wheel": 1015, "delta": -240},
+        {"wheel": 1015, "delta": 120, "x": 7, "y": 8}, {"tick": 140}]}]})",
+                                  script, error))
+        << error;
+    const std::vector<DialogStep>& steps = script.dialogs[0].steps;
+    ASSERT_EQ(steps.size(), 9u);
+    EXPECT_EQ(steps[0].kind, DialogStepKind::Combo);
+    EXPECT_EQ(steps[0].entry, 3);
+    EXPECT_EQ(steps[0].gadget, 1003);
+    EXPECT_EQ(steps[1].kind, DialogStepKind::Value);
+    EXPECT_DOUBLE_EQ(steps[1].value, 12000.5);
+    EXPECT_EQ(steps[2].kind, DialogStepKind::Click);
+    EXPECT_EQ(steps[2].gadget, 1021);
+    EXPECT_EQ(steps[3].kind, DialogStepKind::Area);
+    EXPECT_EQ((std::vector<Int32>{steps[3].gadget, steps[3].x, steps[3].y}),
+              (std::vector<Int32>{1015, 40, 12}));
+    EXPECT_TRUE(steps[3].double_click);
+    EXPECT_TRUE(steps[3].right);
+    EXPECT_FALSE(steps[4].double_click || steps[4].right);
+    EXPECT_EQ(steps[5].kind, DialogStepKind::Drag);
+    EXPECT_EQ(steps[5].path, (std::vector<std::pair<Int32, Int32>>{{10, 5}, {30, 5}, {60, 6}}));
+    EXPECT_EQ(steps[6].kind, DialogStepKind::Wheel);
+    EXPECT_EQ(steps[6].delta, -240);
+    EXPECT_FALSE(steps[6].at);
+    EXPECT_TRUE(steps[7].at);
+    EXPECT_EQ(steps[7].x, 7);
+    EXPECT_EQ(steps[8].kind, DialogStepKind::Tick);
+    EXPECT_EQ(steps[8].milliseconds, 140);
+    for (const DialogStep& step : steps) EXPECT_STRNE(DialogStepName(step.kind), "step");
 }
 
 }  // namespace

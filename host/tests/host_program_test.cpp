@@ -236,5 +236,27 @@ TEST(HostProgram, RunsACommandWhoseDialogFollowsTheScript) {
     std::filesystem::remove_all(folder);
 }
 
+TEST(HostProgram, ANonModalWindowTakesItsStepsAndIsAskedToCloseAtTheEnd) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("halyx-host-window-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto script = folder / "window.json";
+    std::ofstream(script)
+        << R"({"dialogs": [{"id": 7, "steps": [{"click": 1001}, {"tick": 80}, {"tick": 39}]}]})";
+    const StandInRun run = RunStandIn("dialog", "-command 7 -dialog_script '" + script.string() + "'");
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    // The timer ticks only with the script's clock: twice in 80 ms, not in the 39 ms after.
+    EXPECT_EQ(run.calls, (std::vector<std::string>{"initialise", "message 1", "start", "message 1002 argc 7",
+                                                   "message 450000215", "window open", "pressed 1001", "tick",
+                                                   "tick", "asked to close", "message 1001", "end"}));
+    // Without steps the window stays open until the end of the run.
+    const StandInRun idle = RunStandIn("dialog", "-command 7");
+    EXPECT_EQ(idle.exit_code, 0) << idle.output;
+    EXPECT_EQ(idle.calls, (std::vector<std::string>{"initialise", "message 1", "start", "message 1002 argc 5",
+                                                    "message 450000215", "window open", "asked to close",
+                                                    "message 1001", "end"}));
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace halyx_host

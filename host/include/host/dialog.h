@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/bitmap.h"
@@ -226,10 +227,21 @@ public:
     bool ChooseEntry(Int32 id, Int32 entry);
     // Enters a value into a number field or slider (clamped; a slider snaps to its step): a Command.
     bool EnterValue(Int32 id, Float value);
+    // A mouse press (left, or right) in the user area at its own pixel (x, y): its InputEvent with the
+    // window position. False for no attached user area, or a hidden one.
+    bool PressArea(Int32 id, Int32 x, Int32 y, bool double_click = false, bool right = false);
+    // A left drag in the user area along its own pixels: the press at the first point, the rest queued as
+    // the pointer path (button held, released at the last point) that the area's drag loop walks.
+    bool DragArea(Int32 id, const std::vector<std::pair<Int32, Int32>>& path);
+    // A wheel turn (120 per notch) over the user area's pixel (x, y).
+    bool TurnWheel(Int32 id, Int32 delta, Int32 x, Int32 y);
     // The close box: asks AskClose and closes unless it keeps the window open; answers whether it closed.
     bool CloseBox();
     // Runs the steps scripted for the dialog (a non-modal one keeps its window open when they run out).
     void RunScript();
+    // Runs the next scripted step, then the jobs it queued and an event turn; false when none was queued
+    // or the dialog is closed.
+    bool RunScriptStep();
 
 private:
     struct Gadget;
@@ -276,6 +288,9 @@ void RunOpenDialogScripts();
 // The end of a host program run: each open non-modal dialog is asked AskClose and closed. Answers how
 // many were closed.
 std::size_t CloseOpenDialogs();
+// Moves the host clock on by the time, stopping at each timer due meanwhile to fire it and run the jobs
+// and the event turn that follow (a script's tick).
+void TickHostClock(Int64 milliseconds);
 // Asks the command of the identifier to restore its layout (CommandData::RestoreLayout) with the data.
 bool RestoreCommandLayout(Int32 command_id, DialogLayoutData* layout);
 

@@ -78,9 +78,9 @@ bool LayoutElementShown(const std::vector<LayoutElement>& elements, std::size_t 
 
 // Places the root group in a window of the size (grown to the root's minimum where it is smaller) and every
 // other element in its cell of its group's grid: spare width and height are shared equally by the columns
-// and rows that hold an element with the scale flag (a group's single column takes its whole width); in its cell an element takes its minimum size, aligned
-// by its flags, or the whole cell along an axis with the fit flag. Hidden elements are left out of their
-// group's grid. Answers the window size used.
+// and rows that hold an element with the scale flag (a group's single column takes its whole width); in its
+// cell an element takes its minimum size, aligned by its flags, or the whole cell along an axis with the fit
+// flag. Hidden elements are left out of their group's grid. Answers the window size used.
 LayoutSize SolveLayout(std::vector<LayoutElement>& elements, Int32 width, Int32 height);
 
 }  // namespace cinema

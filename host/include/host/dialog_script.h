@@ -1,17 +1,33 @@
 // Dialog scripts: what the user does in the host's dialogs, scripted. Steps are queued per dialog identifier
 // and taken in order by the dialogs of that identifier while they are open (dialog.h); a modal dialog whose
-// steps run out closes as by its close box. A step that cannot be done (a gadget the dialog lacks, a row the
-// list does not show, a snapshot that cannot be written) fails the script: its text names the step, and every
-// step still queued is dropped.
+// steps run out closes as by its close box, a non-modal one stays open until the host program ends. A step
+// that cannot be done (a gadget the dialog lacks, a row the list does not show, a snapshot that cannot be
+// written) fails the script: its text names the step, and every step still queued is dropped.
 //
 // The host program reads a script file (-dialog_script FILE):
 //   {"dialogs": [{"id": 1068745, "steps": [STEP, ...]}, ...]}
-// with the steps {"type": "text"} (typed into the edit text that has the focus, or into "gadget"),
-// {"key": "up" | "down" | "enter"} (optionally in "gadget"), {"press": ROW} (a left mouse press on the shown
-// row ROW, counted from 0, of the dialog's first tree view or of "gadget"; "right": true for the right
-// button), {"command": ID} (the command of a gadget of the dialog or IDC_OK/IDC_CANCEL), {"snapshot":
-// "FILE.png"} (the whole dialog drawn into a PNG, written beside the file and moved into place) and
-// {"close": true} (the close box).
+// with the steps
+//   {"type": "text"}             typed into the edit text that has the focus, or into "gadget";
+//   {"key": "up" | "down" | "enter"}   optionally in "gadget";
+//   {"press": ROW}               a left mouse press on the shown row ROW, counted from 0, of the dialog's
+//                                first tree view or of "gadget"; "right": true for the right button;
+//   {"command": ID}              the command of a gadget of the dialog or IDC_OK/IDC_CANCEL;
+//   {"combo": ENTRY, "gadget": ID}     the entry chosen in the combo box;
+//   {"value": N, "gadget": ID}   a number entered into a number field or slider (clamped; a slider snaps
+//                                to its step);
+//   {"click": ID}                a button pressed or a check box clicked (it toggles);
+//   {"area": ID, "x": X, "y": Y} a mouse press in the user area at its own pixel (X, Y); "double": true
+//                                for a double click, "right": true for the right button;
+//   {"drag": ID, "path": [[X, Y], ...]}  a press at the first point (area pixels), the rest walked by the
+//                                area's drag loop with the button held, released at the last point;
+//   {"wheel": ID, "delta": N}    a wheel turn over the area (120 per notch, positive away from the user),
+//                                at its centre or at "x", "y";
+//   {"tick": MS}                 the host clock moved on by MS milliseconds (0 to 3 600 000), the timers
+//                                due meanwhile firing in order;
+//   {"snapshot": "FILE.png"}     the whole dialog drawn into a PNG, written beside the file and moved into
+//                                place;
+//   {"close": true}              the close box (the dialog's AskClose may keep it open).
+// A disabled or hidden gadget ignores combo, value and click steps (the step does nothing).
 //
 // Among a dialog's steps a script also answers the host's pop-up menus, colour choosers and text-input
 // dialogs: {"menu": ID} (0 dismisses), {"colour": [r, g, b]} (components 0 to 1; null cancels) and
@@ -24,13 +40,28 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/types.h"
 
 namespace cinema {
 
-enum class DialogStepKind { Type, Key, Press, Command, Snapshot, Close };
+enum class DialogStepKind {
+    Type,
+    Key,
+    Press,
+    Command,
+    Snapshot,
+    Close,
+    Combo,
+    Value,
+    Click,
+    Area,
+    Drag,
+    Wheel,
+    Tick
+};
 enum class DialogStepKey { Up, Down, Enter };
 
 struct DialogStep {
@@ -38,9 +69,20 @@ struct DialogStep {
     std::string text;  // Type: the text typed; Snapshot: the PNG file
     DialogStepKey key = DialogStepKey::Enter;
     Int32 row = 0;       // Press
-    bool right = false;  // Press: the right mouse button
-    Int32 gadget = 0;    // Type, Key, Press: the gadget (0: as the step says); Command: the command id
-    std::string where;   // the step's place in its script ("dialogs[0].steps[2]"); set when empty
+    bool right = false;  // Press, Area: the right mouse button
+    // Type, Key, Press, Combo, Value: the gadget (0: as the step says); Command, Click: the command id;
+    // Area, Drag, Wheel: the user area.
+    Int32 gadget = 0;
+    Int32 entry = 0;    // Combo
+    Float value = 0.0;  // Value
+    Int32 x = 0;        // Area, Wheel (with `at`): the area pixel
+    Int32 y = 0;
+    bool at = false;                            // Wheel: x and y given
+    bool double_click = false;                  // Area
+    std::vector<std::pair<Int32, Int32>> path;  // Drag: area pixels, at least one
+    Int32 delta = 0;                            // Wheel
+    Int64 milliseconds = 0;                     // Tick
+    std::string where;  // the step's place in its script ("dialogs[0].steps[2]"); set when empty
 };
 
 enum class ScriptedAnswerKind { Menu, Colour, Text };
@@ -56,8 +98,10 @@ struct ScriptedAnswer {
 // The name of the step's kind ("type", "key", ...).
 const char* DialogStepName(DialogStepKind kind);
 
-// The scripts' bounds: a script file of at most 1 MiB, nested at most 256 levels deep.
+// The scripts' bounds: a script file of at most 1 MiB, nested at most 256 levels deep; a tick of at most an
+// hour of clock time.
 inline constexpr std::size_t kMaxDialogScriptBytes = std::size_t(1) << 20;
+inline constexpr Int64 kMaxDialogTickMilliseconds = 3600000;
 inline constexpr int kMaxDialogScriptDepth = 256;
 
 struct DialogScript {

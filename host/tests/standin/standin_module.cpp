@@ -2,7 +2,8 @@
 // file named by HALYX_STANDIN_LOG, one line each, and behaves as HALYX_STANDIN_MODE asks: "refuse" refuses
 // the host at initialisation, "no_start" fails its start, "background" starts a background job at the
 // program start that reports back through the main thread half a second later, "dialog" registers command
-// 5, a modal dialog (id 5) with an edit text 1000 that logs every change and closes on Enter.
+// 5, a modal dialog (id 5) with an edit text 1000 that logs every change and closes on Enter, and command 7,
+// a non-modal window (id 7) with a button 1001, a 40 ms timer and AskClose, each logged.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -46,6 +47,35 @@ public:
     }
 };
 
+class Window : public cinema::GeDialog {
+public:
+    bool CreateLayout() override { return AddButton(1001, cinema::BFH_LEFT, 0, 0, "Refresh"); }
+    bool InitValues() override {
+        SetTimer(40);
+        return true;
+    }
+    bool Command(cinema::Int32 id, const cinema::BaseContainer&) override {
+        Log("pressed " + std::to_string(id));
+        return true;
+    }
+    void Timer(const cinema::BaseContainer&) override { Log("tick"); }
+    bool AskClose() override {
+        Log("asked to close");
+        return false;
+    }
+};
+
+class WindowCommand : public cinema::CommandData {
+public:
+    bool Execute(cinema::BaseDocument*) override {
+        // The window outlives the command, as the host keeps it open.
+        static Window* window = new Window();
+        const bool opened = window->Open(cinema::DLG_TYPE::ASYNC, 7, -1, -1, 200, 80);
+        Log(opened ? "window open" : "window refused");
+        return opened;
+    }
+};
+
 class DialogCommand : public cinema::CommandData {
 public:
     bool Execute(cinema::BaseDocument*) override {
@@ -66,8 +96,10 @@ extern "C" __attribute__((visibility("default"))) std::int32_t c4d_main(std::int
             return Mode() == "refuse" ? -3 : 1;
         case kActionStart:
             Log("start");
-            if (Mode() == "dialog")
+            if (Mode() == "dialog") {
                 cinema::RegisterCommandPlugin(5, "Field", 0, nullptr, "", new DialogCommand());
+                cinema::RegisterCommandPlugin(7, "Window", 0, nullptr, "", new WindowCommand());
+            }
             return Mode() == "no_start" ? 0 : 1;
         case kActionEnd:
             Log("end");
