@@ -19,6 +19,7 @@ bool RegisterTestPatternShader();
 bool RegisterViewportSetupCommand();
 bool RegisterProjectorTextureShader();
 bool RegisterLumaMapVideoPost();
+bool RegisterProjectorManagerCommand();
 bool RegisterReportBuilderCommand();
 
 }  // namespace cinema

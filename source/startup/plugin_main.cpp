@@ -55,6 +55,7 @@ std::span<const RegistrationStep> RegistrationSequence() {
         {16, "RegisterProjectorTextureShader", &RegisterProjectorTextureShader},
         {17, "RegisterLumaMapVideoPost", &RegisterLumaMapVideoPost},
         {18, "RegisterViewportSetupCommand", &RegisterViewportSetupCommand},
+        {19, "RegisterProjectorManagerCommand", &RegisterProjectorManagerCommand},
         {20, "RegisterReportBuilderCommand", &RegisterReportBuilderCommand},
     };
     return steps;

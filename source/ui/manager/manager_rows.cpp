@@ -35,6 +35,7 @@ ManagerRow MakeProjectorRow(BaseObject* projector, const ProjectorRowState& stat
     ManagerRow row;
     row.kind = kManagerProjectorRow;
     row.object = projector;
+    row.objectId = projector ? projector->GetGUID() : 0;
     row.active = state.active;
     row.lamp = state.lamp;
     row.slide = state.slide;

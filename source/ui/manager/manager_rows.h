@@ -32,6 +32,7 @@ struct ManagerRow {
     Int32 activeState = kGroupStateNone;
     Int32 lampState = kGroupStateNone;
     BaseObject* object = nullptr;
+    UInt64 objectId = 0;  // the object's identity (GetGUID): a freed object is never taken for a new one
     bool active = true;
     bool lamp = true;
     bool slide = true;

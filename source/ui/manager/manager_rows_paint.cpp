@@ -90,6 +90,13 @@ void ManagerRowsArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) 
         y += h;
     }
     if (!ungrouped_set) ungroupedTop = y;
+    // A drop that takes the dragged projectors out of their groups: a bar above the first ungrouped row.
+    if (dragging && dropValid && dropGroup.empty() && digit_ > 1 && RowRight() > 0) {
+        const Int32 y0 = std::max(ungroupedTop - 1, hc);
+        SetPen(kListAccentLight);
+        FillRectangle(0, y0, RowRight() - 1, y0 + P(2) - 1);
+    }
+    if (dragging) DrawDragLabel();
     DrawColumnHeader();
     DrawScrollbar();
 }
@@ -129,7 +136,8 @@ void ManagerRowsArea::DrawColumnHeader() {
 void ManagerRowsArea::DrawGroupRow(const ManagerRow& row, Int32 i, Int32 y, Int32 h) {
     const ListPalette& p = palette;
     const Int32 r = RowRight();
-    const Vector bg = p.hoverFill;
+    const bool drop_target = dragging && dropValid && !dropGroup.empty() && dropGroup == row.name;
+    const Vector bg = drop_target ? p.hoverFill * 0.65 + Vector(0.0644, 0.1743, 0.29645) : p.hoverFill;
     if (h >= 1 && r >= 1) {
         SetPen(bg);
         FillRectangle(0, y, r - 1, y + h - 1);
@@ -138,6 +146,7 @@ void ManagerRowsArea::DrawGroupRow(const ManagerRow& row, Int32 i, Int32 y, Int3
         SetPen(p.rule);
         FillRectangle(0, y + h - 1, r - 1, y + h - 1);
     }
+    if (drop_target) StrokeRectCutCorners(this, 0, y, r, h, kListAccentLight);
     // The expander: right when collapsed, down when open.
     const Int32 t = P(9), x0 = layout.margin - P(2), y0 = y + (h - t) / 2;
     SetPen(p.heading);
@@ -150,13 +159,18 @@ void ManagerRowsArea::DrawGroupRow(const ManagerRow& row, Int32 i, Int32 y, Int3
     }
     AddZone(0, y, layout.nameX, y + h, kZoneExpander, i);
 
-    UseFont(FONT_BOLD);
-    const Int32 right = DrawTextAdvance(this, layout.nameX, y + (h - FontHeight()) / 2,
-                                        ElideText(this, row.name, layout.nameWidth - P(30)), p.textBase, bg);
-    UseFont(FONT_CAPTION);
-    DrawTextAdvance(this, right + P(6), y + (h - FontHeight()) / 2, std::to_string(row.memberCount),
-                    p.faintText, bg);
-    AddZone(layout.nameX, y, layout.nameX + layout.nameWidth, y + h, kZoneName, i);
+    if (Renaming(i)) {
+        DrawRenameEditor(layout.nameX, y + (std::max(digit_, 1) + 3) / 7, layout.nameWidth, h - P(3));
+    } else {
+        UseFont(FONT_BOLD);
+        const Int32 right =
+            DrawTextAdvance(this, layout.nameX, y + (h - FontHeight()) / 2,
+                            ElideText(this, row.name, layout.nameWidth - P(30)), p.textBase, bg);
+        UseFont(FONT_CAPTION);
+        DrawTextAdvance(this, right + P(6), y + (h - FontHeight()) / 2, std::to_string(row.memberCount),
+                        drop_target ? p.textBase : p.faintText, bg);
+        AddZone(layout.nameX, y, layout.nameX + layout.nameWidth, y + h, kZoneName, i);
+    }
 
     const Int32 d1 = std::max(digit_, 1);
     const Int32 cy = y + h / 2, s = P(11);
@@ -207,17 +221,21 @@ void ManagerRowsArea::DrawProjectorRow(const ManagerRow& row, Int32 i, Int32 y, 
         if (v > 0) FillRectangle(x, y, x, y + v - 1);
         FillRectangle(x, y + h / 2, x + P(6) - 1, y + h / 2);
     }
-    UseFont(FONT_STANDARD);
-    const Int32 yt = y + (h - FontHeight()) / 2;
-    const Int32 name_end =
-        DrawTextAdvance(this, l.nameX + indent, yt, ElideText(this, row.name, l.nameWidth - indent),
-                        row.active ? p.text : p.faintText, bg);
-    const Int32 left = l.nameX + l.nameWidth - name_end;
-    if (!row.detail.empty() && left > P(24)) {
-        DrawTextAdvance(this, name_end, yt, ElideText(this, row.detail, left),
-                        row.active ? p.faintText : p.base * 0.74 + p.textBase * 0.26, bg);
+    if (Renaming(i)) {
+        DrawRenameEditor(l.nameX + indent, y + (d1 + 3) / 7, l.nameWidth - indent, h - P(3));
+    } else {
+        UseFont(FONT_STANDARD);
+        const Int32 yt = y + (h - FontHeight()) / 2;
+        const Int32 name_end =
+            DrawTextAdvance(this, l.nameX + indent, yt, ElideText(this, row.name, l.nameWidth - indent),
+                            row.active ? p.text : p.faintText, bg);
+        const Int32 left = l.nameX + l.nameWidth - name_end;
+        if (!row.detail.empty() && left > P(24)) {
+            DrawTextAdvance(this, name_end, yt, ElideText(this, row.detail, left),
+                            row.active ? p.faintText : p.base * 0.74 + p.textBase * 0.26, bg);
+        }
+        AddZone(0, y, l.camX, y + h, kZoneName, i);
     }
-    AddZone(0, y, l.camX, y + h, kZoneName, i);
 
     if (row.lookedThrough || Hovered(i, kZoneCamera)) {
         DrawCameraGlyph(this, l.camX + P(12), cy, s, row.lookedThrough ? kListAccentLight : p.faintText, bg);

@@ -1,0 +1,137 @@
+// The "Projector Manager" as a user drives it from the command line: halyx-host -open the outdoor facade
+// -command 1069967 with a dialog script of mouse presses and drags in the window, the scene saved, and the
+// saved scene opened again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "halyx_build_paths.h"
+#include "host_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class ManagerE2E : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(HALYX_TEST_OUTPUT_DIR) / "manager-e2e" /
+               testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void Write(const std::string& name, const std::string& text) const { std::ofstream(dir_ / name) << text; }
+    std::string ReadText(const std::string& name) const {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::pair<int, int> PngSize(const std::string& name) const {
+        const std::string bytes = ReadText(name);
+        if (bytes.size() < 24) return {0, 0};
+        const auto big_endian = [&bytes](std::size_t at) {
+            const auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
+            return (b(0) << 24) | (b(1) << 16) | (b(2) << 8) | b(3);
+        };
+        return {big_endian(16), big_endian(20)};
+    }
+    // Each projector of the saved scene by name: its row-state entries (id -> value).
+    std::map<std::string, std::map<int, json>> Projectors(const std::string& name) const {
+        std::ifstream in(dir_ / name);
+        const json scene = json::parse(in);
+        std::map<std::string, std::map<int, json>> out;
+        std::function<void(const json&)> walk = [&](const json& objects) {
+            for (const json& o : objects) {
+                if (o.value("type", 0) == 1067157) {
+                    auto& entries = out[o.value("name", std::string())];
+                    for (const json& e : o["data"]) {
+                        const int id = e["id"];
+                        if (id >= 9100 && id <= 9107) {
+                            for (auto it = e.begin(); it != e.end(); ++it) {
+                                if (it.key() != "id") entries[id] = it.value();
+                            }
+                        }
+                    }
+                }
+                if (o.contains("children")) walk(o["children"]);
+            }
+        };
+        walk(scene["objects"]);
+        return out;
+    }
+    fs::path dir_;
+};
+
+// Rows of the window at the host's fonts: the column header, then rows 15 pixels apart; row i is centred at
+// y = 21 + 15 i in the rows area (2001). The action bar (2002) holds "Group" at its left.
+TEST_F(ManagerE2E, GroupLockSoloAndCollapseSurviveSaveAndReopen) {
+    const fs::path venue = fs::path(HALYX_SOURCE_DIR) / "examples" / "venues" / "outdoor_facade.json";
+    Write("work.json", R"({"dialogs": [{"id": 1069967, "steps": [
+        {"area": 2001, "x": 60, "y": 21},
+        {"text_answer": "North"},
+        {"area": 2002, "x": 25, "y": 11},
+        {"drag": 2001, "path": [[60, 51], [60, 44], [60, 30], [60, 21], [60, 21]]},
+        {"area": 2001, "x": 342, "y": 66},
+        {"area": 2001, "x": 361, "y": 81},
+        {"area": 2001, "x": 5, "y": 21},
+        {"snapshot": "worked.png"}]}]})");
+    const HostRunResult run = RunHostProgram(
+        "-open '" + venue.string() + "' -command 1069967 -dialog_script work.json -save copy.json", dir_);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(PngSize("worked.png"), std::make_pair(500, 560));
+
+    const auto projectors = Projectors("copy.json");
+    ASSERT_EQ(projectors.size(), 4u);
+    EXPECT_EQ(projectors.at("Facade 1").at(9106), "North");
+    EXPECT_EQ(projectors.at("Facade 2").at(9106), "North");
+    EXPECT_EQ(projectors.at("Facade 3").count(9106), 0u);
+    EXPECT_EQ(projectors.at("Facade 3").at(9104), 1);
+    EXPECT_EQ(projectors.at("Facade 4").at(9105), 1);
+    EXPECT_EQ(projectors.at("Facade 1").at(9107), 1);  // muted by the solo of Facade 4
+
+    // The copy opens as a scene of its own, and the window shows the same rows.
+    Write("look.json", R"({"dialogs": [{"id": 1069967, "steps": [{"snapshot": "reopened.png"}]}]})");
+    const HostRunResult opened =
+        RunHostProgram("-open copy.json -command 1069967 -dialog_script look.json", dir_);
+    ASSERT_EQ(opened.exit_code, 0) << opened.output;
+    EXPECT_NE(opened.output.find("Projector \"Facade 3\""), std::string::npos) << opened.output;
+    EXPECT_EQ(PngSize("reopened.png"), std::make_pair(500, 560));
+    EXPECT_TRUE(ReadText("reopened.png") == ReadText("worked.png"));
+}
+
+TEST_F(ManagerE2E, ACasingColourFromTheChooser) {
+    const fs::path venue = fs::path(HALYX_SOURCE_DIR) / "examples" / "venues" / "outdoor_facade.json";
+    Write("colour.json", R"({"dialogs": [{"id": 1069967, "steps": [
+        {"colour": [0.2, 0.4, 0.6]},
+        {"area": 2001, "x": 420, "y": 21},
+        {"area": 2001, "x": 420, "y": 36}]}]})");
+    const HostRunResult run = RunHostProgram(
+        "-open '" + venue.string() + "' -command 1069967 -dialog_script colour.json -save copy.json", dir_);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    // The first press took the scripted colour; the second chooser had no answer and was cancelled.
+    std::ifstream in(dir_ / "copy.json");
+    const json scene = json::parse(in);
+    std::map<std::string, json> casing;
+    std::function<void(const json&)> walk = [&](const json& objects) {
+        for (const json& o : objects) {
+            if (o.value("type", 0) == 1067157) {
+                for (const json& e : o["data"]) {
+                    if (e["id"] == 4010) casing[o["name"]] = e["vector"];
+                }
+            }
+            if (o.contains("children")) walk(o["children"]);
+        }
+    };
+    walk(scene["objects"]);
+    EXPECT_EQ(casing["Facade 1"], json::parse("[0.2, 0.4, 0.6]"));
+    EXPECT_EQ(casing["Facade 2"], casing["Facade 3"]);
+}
+
+}  // namespace
