@@ -7,14 +7,8 @@
 
 namespace cinema {
 
-namespace {
-
-constexpr std::uint64_t kDigestStart = 0x14650fb0739d0383ull;
-
-}  // namespace
-
 std::string PixelDigest(const std::uint8_t* begin, const std::uint8_t* end) {
-    std::uint64_t value = common_ketra::FnvHash(kDigestStart).MixBytes(begin, end).Value();
+    std::uint64_t value = common_ketra::FnvHash(kPixelDigestStart).MixBytes(begin, end).Value();
     static constexpr char kHex[] = "0123456789abcdef";
     std::string text(16, '0');
     for (int i = 15; i >= 0; --i) {

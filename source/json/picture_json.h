@@ -14,7 +14,10 @@
 
 namespace cinema {
 
-// FNV-1a over the bytes, started from 0x14650fb0739d0383, as 16 lowercase hexadecimal digits.
+// The start value of the picture digests (not the usual FNV-1a offset basis); the prime is FNV's.
+inline constexpr std::uint64_t kPixelDigestStart = 0x14650fb0739d0383ull;
+
+// FNV-1a over the bytes, started from kPixelDigestStart, as 16 lowercase hexadecimal digits.
 std::string PixelDigest(const std::uint8_t* begin, const std::uint8_t* end);
 std::string PixelDigest(std::span<const std::uint8_t> bytes);
 

@@ -18,6 +18,13 @@ struct TestLog {
         text += '\n';
         if (!passed) ++failures;
     }
+
+    // A measurement that explains the checks around it: six blanks and the text; never a failure.
+    void Note(const std::string& note) {
+        text += "      ";
+        text += note;
+        text += '\n';
+    }
 };
 
 }  // namespace cinema
