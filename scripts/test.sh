@@ -12,7 +12,10 @@ case "$kind" in
     *) echo "HALYX_TEST_KIND is test or tsan, not $kind" >&2; exit 2 ;;
 esac
 "$top/scripts/build.sh" "$kind"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+# The leak check at exit reads each thread's dynamic TLS through the sanitizer's record of __tls_get_addr,
+# which misreads glibc's slots of modules loaded with dlopen (the plugin) and crashes the check; without that
+# record the threads' static TLS, stacks and registers are still scanned.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tests/tsan_suppressions.txt}"
 ctest --test-dir "$top/build/$kind" --output-on-failure -j "${HALYX_TEST_JOBS:-$(nproc)}" "$@"
