@@ -63,7 +63,7 @@ protected:
 
 // Rows of the window at the host's fonts: the column header, then rows 15 pixels apart; row i is centred at
 // y = 21 + 15 i in the rows area (2001). The action bar (2002) holds "Group" at its left.
-TEST_F(ManagerE2E, GroupLockSoloAndCollapseSurviveSaveAndReopen) {
+TEST_F(ManagerE2E, GroupLockSoloRenameAndCollapseSurviveSaveAndReopen) {
     const fs::path venue = fs::path(HALYX_SOURCE_DIR) / "examples" / "venues" / "outdoor_facade.json";
     Write("work.json", R"({"dialogs": [{"id": 1069967, "steps": [
         {"area": 2001, "x": 60, "y": 21},
@@ -72,6 +72,9 @@ TEST_F(ManagerE2E, GroupLockSoloAndCollapseSurviveSaveAndReopen) {
         {"drag": 2001, "path": [[60, 51], [60, 44], [60, 30], [60, 21], [60, 21]]},
         {"area": 2001, "x": 342, "y": 66},
         {"area": 2001, "x": 361, "y": 81},
+        {"area": 2001, "x": 60, "y": 66, "double": true},
+        {"type": "Facade 3 spare", "gadget": 2001},
+        {"key": "enter", "gadget": 2001},
         {"area": 2001, "x": 5, "y": 21},
         {"snapshot": "worked.png"}]}]})");
     const HostRunResult run = RunHostProgram(
@@ -83,8 +86,8 @@ TEST_F(ManagerE2E, GroupLockSoloAndCollapseSurviveSaveAndReopen) {
     ASSERT_EQ(projectors.size(), 4u);
     EXPECT_EQ(projectors.at("Facade 1").at(9106), "North");
     EXPECT_EQ(projectors.at("Facade 2").at(9106), "North");
-    EXPECT_EQ(projectors.at("Facade 3").count(9106), 0u);
-    EXPECT_EQ(projectors.at("Facade 3").at(9104), 1);
+    EXPECT_EQ(projectors.at("Facade 3 spare").count(9106), 0u);
+    EXPECT_EQ(projectors.at("Facade 3 spare").at(9104), 1);
     EXPECT_EQ(projectors.at("Facade 4").at(9105), 1);
     EXPECT_EQ(projectors.at("Facade 1").at(9107), 1);  // muted by the solo of Facade 4
 
@@ -93,7 +96,7 @@ TEST_F(ManagerE2E, GroupLockSoloAndCollapseSurviveSaveAndReopen) {
     const HostRunResult opened =
         RunHostProgram("-open copy.json -command 1069967 -dialog_script look.json", dir_);
     ASSERT_EQ(opened.exit_code, 0) << opened.output;
-    EXPECT_NE(opened.output.find("Projector \"Facade 3\""), std::string::npos) << opened.output;
+    EXPECT_NE(opened.output.find("Projector \"Facade 3 spare\""), std::string::npos) << opened.output;
     EXPECT_EQ(PngSize("reopened.png"), std::make_pair(500, 560));
     EXPECT_TRUE(ReadText("reopened.png") == ReadText("worked.png"));
 }

@@ -305,6 +305,11 @@ LayoutRect GeDialog::GadgetRect(Int32 id) const {
 }
 
 std::string GeDialog::RunStep(const DialogStep& step) {
+    const auto IsShownUserArea = [this](Int32 id) {
+        const Gadget* g = id != 0 ? FindGadgetOf(id) : nullptr;
+        const DialogGadget* d = g ? FindGadget(id) : nullptr;
+        return g && g->kind == GadgetKind::UserArea && d && d->user_area && !IsHidden(id);
+    };
     const auto edit_text = [this](Int32 id) -> std::string {
         if (id == 0) return "no gadget has the keyboard focus";
         const Gadget* g = FindGadgetOf(id);
@@ -314,6 +319,10 @@ std::string GeDialog::RunStep(const DialogStep& step) {
     switch (step.kind) {
         case DialogStepKind::Type: {
             const Int32 id = step.gadget != 0 ? step.gadget : focus_;
+            if (IsShownUserArea(id)) {
+                TypeIntoArea(id, String(step.text));
+                return {};
+            }
             if (std::string error = edit_text(id); !error.empty()) return error;
             TypeText(id, String(step.text));
             return {};
@@ -321,6 +330,10 @@ std::string GeDialog::RunStep(const DialogStep& step) {
         case DialogStepKind::Key: {
             const Int32 id = step.gadget != 0 ? step.gadget : focus_;
             if (step.key == DialogStepKey::Enter) {
+                if (IsShownUserArea(id)) {
+                    PressAreaKey(id, KEY_ENTER);
+                    return {};
+                }
                 if (step.gadget != 0)
                     if (std::string error = edit_text(id); !error.empty()) return error;
                 PressKey(step.gadget, Key::Enter);
@@ -406,7 +419,8 @@ std::string GeDialog::RunStep(const DialogStep& step) {
                 return "the dialog has no user area " + std::to_string(step.gadget);
             if (IsHidden(step.gadget)) return "the user area " + std::to_string(step.gadget) + " is hidden";
             if (step.kind == DialogStepKind::Area) {
-                PressArea(step.gadget, step.x, step.y, step.double_click, step.right);
+                PressArea(step.gadget, step.x, step.y, step.double_click, step.right,
+                          step.shift ? QUALIFIER_SHIFT : 0);
             } else if (step.kind == DialogStepKind::Drag) {
                 DragArea(step.gadget, step.path);
             } else {

@@ -709,12 +709,38 @@ GeUserArea* ShownArea(const GeDialog& dialog, Int32 id) {
 
 }  // namespace
 
-bool GeDialog::PressArea(Int32 id, Int32 x, Int32 y, bool double_click, bool right) {
+bool GeDialog::PressArea(Int32 id, Int32 x, Int32 y, bool double_click, bool right, Int32 qualifiers) {
     GeUserArea* area = ShownArea(*this, id);
     if (!area) return false;
     const LayoutRect r = GadgetRect(id);
-    area->InputEvent(MakeMouseEvent(r.x + x, r.y + y, double_click, 0,
+    area->InputEvent(MakeMouseEvent(r.x + x, r.y + y, double_click, qualifiers,
                                     right ? BFM_INPUT_MOUSERIGHT : BFM_INPUT_MOUSELEFT));
+    return true;
+}
+
+bool GeDialog::TypeIntoArea(Int32 id, const String& text) {
+    if (!ShownArea(*this, id)) return false;
+    const std::string& typed = text.Utf8();
+    for (std::size_t at = 0; at < typed.size() && IsOpen();) {
+        const std::size_t length =
+            std::min(Utf8CharacterLength(static_cast<unsigned char>(typed[at])), typed.size() - at);
+        const auto lead = static_cast<unsigned char>(typed[at]);
+        Int32 code = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t i = 1; i < length; ++i)
+            code = (code << 6) | (static_cast<unsigned char>(typed[at + i]) & 0x3F);
+        // The area may be removed by what a key does: find it again for every character.
+        GeUserArea* area = ShownArea(*this, id);
+        if (!area) break;
+        area->InputEvent(MakeKeyEvent(code, 0, String(typed.substr(at, length))));
+        at += length;
+    }
+    return true;
+}
+
+bool GeDialog::PressAreaKey(Int32 id, Int32 key) {
+    GeUserArea* area = ShownArea(*this, id);
+    if (!area) return false;
+    area->InputEvent(MakeKeyEvent(key));
     return true;
 }
 

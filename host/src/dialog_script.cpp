@@ -177,13 +177,14 @@ const StepReader kStepReaders[] = {
      }},
     {DialogStepKind::Area,
      "area",
-     {"area", "x", "y", "double", "right"},
+     {"area", "x", "y", "double", "right", "shift"},
      [](const Json& j, const Json& value, const std::string& path, const std::string& at, DialogStep& step) {
          step.gadget = ReadGadgetId(value, at);
          step.x = scene::ReadInt32(Required(j, "x", path), scene::Member(path, "x"));
          step.y = scene::ReadInt32(Required(j, "y", path), scene::Member(path, "y"));
          step.double_click = ReadOptionalBool(j, "double", path);
          step.right = ReadOptionalBool(j, "right", path);
+         step.shift = ReadOptionalBool(j, "shift", path);
      }},
     {DialogStepKind::Drag,
      "drag",

@@ -36,13 +36,19 @@ public:
         Int32 y = msg.GetInt32(BFM_INPUT_Y);
         Global2Local(&x, &y);
         const Int32 channel = msg.GetInt32(BFM_INPUT_CHANNEL);
+        if (msg.GetInt32(BFM_INPUT_DEVICE) == BFM_INPUT_KEYBOARD) {
+            log.push_back("key " + std::to_string(channel) + " '" + msg.GetString(BFM_INPUT_ASC).Utf8() + "'");
+            return true;
+        }
         if (channel == BFM_INPUT_MOUSEWHEEL) {
             log.push_back("wheel " + std::to_string(msg.GetInt32(BFM_INPUT_VALUE)) + " at " +
                           std::to_string(x) + "," + std::to_string(y));
             return true;
         }
         log.push_back(std::string(channel == BFM_INPUT_MOUSERIGHT ? "right" : "left") +
-                      (msg.GetBool(BFM_INPUT_DOUBLECLICK) ? " double" : "") + " at " + std::to_string(x) +
+                      (msg.GetBool(BFM_INPUT_DOUBLECLICK) ? " double" : "") +
+                      ((msg.GetInt32(BFM_INPUT_QUALIFIER) & QUALIFIER_SHIFT) ? " shift" : "") + " at " +
+                      std::to_string(x) +
                       "," + std::to_string(y));
         if (!drags) return true;
         MouseDragStart(BFM_INPUT_MOUSELEFT, x, y, 0);
@@ -167,6 +173,17 @@ TEST_F(DialogSteps, AreaPressesAndWheelTurnsArriveAtTheirPixel) {
               (std::vector<std::string>{"left at 40,12", "left double at 5,6", "right at 7,8",
                                         "wheel -240 at " + centre, "wheel 120 at 3,4"}));
     EXPECT_GT(r.y, 0);  // the area lies below the filter row: the positions were made local
+}
+
+// Text typed into a user area arrives as one key message per character (its code point and text), Enter
+// as its key; a press may hold Shift. An edit-text-only step into a missing gadget still fails.
+TEST_F(DialogSteps, KeysTypedIntoAnAreaAndShiftPresses) {
+    Run(R"({"area": 1015, "x": 4, "y": 5, "shift": true}, {"type": "aé", "gadget": 1015},
+           {"key": "enter", "gadget": 1015})");
+    EXPECT_TRUE(DialogScriptFailure().empty()) << DialogScriptFailure();
+    EXPECT_EQ(window.results.log,
+              (std::vector<std::string>{"left shift at 4,5", "key 97 'a'", "key 233 '\xC3\xA9'",
+                                        "key " + std::to_string(KEY_ENTER) + " ''"}));
 }
 
 TEST_F(DialogSteps, ADragWalksItsPathInTheAreasDragLoop) {

@@ -229,7 +229,12 @@ public:
     bool EnterValue(Int32 id, Float value);
     // A mouse press (left, or right) in the user area at its own pixel (x, y): its InputEvent with the
     // window position. False for no attached user area, or a hidden one.
-    bool PressArea(Int32 id, Int32 x, Int32 y, bool double_click = false, bool right = false);
+    bool PressArea(Int32 id, Int32 x, Int32 y, bool double_click = false, bool right = false,
+                   Int32 qualifiers = 0);
+    // Keys typed into a user area: one keyboard message per UTF-8 character (its code point and its
+    // text), or the key alone; false when the gadget is no shown user area.
+    bool TypeIntoArea(Int32 id, const String& text);
+    bool PressAreaKey(Int32 id, Int32 key);
     // A left drag in the user area along its own pixels: the press at the first point, the rest queued as
     // the pointer path (button held, released at the last point) that the area's drag loop walks.
     bool DragArea(Int32 id, const std::vector<std::pair<Int32, Int32>>& path);

@@ -7,8 +7,9 @@
 // The host program reads a script file (-dialog_script FILE):
 //   {"dialogs": [{"id": 1068745, "steps": [STEP, ...]}, ...]}
 // with the steps
-//   {"type": "text"}             typed into the edit text that has the focus, or into "gadget";
-//   {"key": "up" | "down" | "enter"}   optionally in "gadget";
+//   {"type": "text"}             typed into the edit text or user area that has the focus, or into
+//                                "gadget" (a user area gets one key message per character);
+//   {"key": "up" | "down" | "enter"}   optionally in "gadget" (Enter also into a user area);
 //   {"press": ROW}               a left mouse press on the shown row ROW, counted from 0, of the dialog's
 //                                first tree view or of "gadget"; "right": true for the right button;
 //   {"command": ID}              the command of a gadget of the dialog or IDC_OK/IDC_CANCEL;
@@ -17,7 +18,8 @@
 //                                to its step);
 //   {"click": ID}                a button pressed or a check box clicked (it toggles);
 //   {"area": ID, "x": X, "y": Y} a mouse press in the user area at its own pixel (X, Y); "double": true
-//                                for a double click, "right": true for the right button;
+//                                for a double click, "right": true for the right button, "shift": true
+//                                with Shift held;
 //   {"drag": ID, "path": [[X, Y], ...]}  a press at the first point (area pixels), the rest walked by the
 //                                area's drag loop with the button held, released at the last point;
 //   {"wheel": ID, "delta": N}    a wheel turn over the area (120 per notch, positive away from the user),
@@ -79,6 +81,7 @@ struct DialogStep {
     Int32 y = 0;
     bool at = false;                            // Wheel: x and y given
     bool double_click = false;                  // Area
+    bool shift = false;                         // Area: Shift held
     std::vector<std::pair<Int32, Int32>> path;  // Drag: area pixels, at least one
     Int32 delta = 0;                            // Wheel
     Int64 milliseconds = 0;                     // Tick
