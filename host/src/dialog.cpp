@@ -6,6 +6,7 @@
 #include "host/attribute_manager.h"
 #include "host/dialog_script.h"
 #include "host/events.h"
+#include "host/input_events.h"
 #include "host/jobs.h"
 #include "host/plugins.h"
 #include "host/tree_view.h"

@@ -3,7 +3,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,9 +32,15 @@ struct SizeCache {
     Int32 ascent = 0;
     Int32 line_height = 0;
     std::unordered_map<char32_t, Glyph> glyphs;
-    // The kerning of the pairs looked up so far, by (first << 32 | second).
+    // The glyphs of the first 256 code points once looked up (elements of `glyphs`, which keep their place).
+    std::array<const Glyph*, 256> latin{};
+    // The kerning of the pairs looked up so far, by (first << 32 | second); pairs of the first 256 code
+    // points in a table of their own, kNoKerning where not looked up yet.
     std::unordered_map<std::uint64_t, long> kerning;
+    std::vector<std::int32_t> latin_kerning;
 };
+
+constexpr std::int32_t kNoKerning = std::numeric_limits<std::int32_t>::min();
 
 // Kerning pairs kept per size; the cache starts again beyond them.
 constexpr std::size_t kKerningCacheLimit = 1 << 16;
@@ -64,6 +72,15 @@ struct FaceRaster::Impl {
     }
 
     const Glyph& GlyphOf(SizeCache& cache, char32_t cp) {
+        if (cp < cache.latin.size()) {
+            const Glyph*& held = cache.latin[cp];
+            if (!held) held = &FindGlyph(cache, cp);
+            return *held;
+        }
+        return FindGlyph(cache, cp);
+    }
+
+    const Glyph& FindGlyph(SizeCache& cache, char32_t cp) {
         auto it = cache.glyphs.find(cp);
         if (it != cache.glyphs.end()) return it->second;
         Glyph glyph;
@@ -92,6 +109,18 @@ struct FaceRaster::Impl {
     // The kerning at the cache's size (the face's current one).
     long Kerning(SizeCache& cache, char32_t a, char32_t b) {
         if (!FT_HAS_KERNING(face)) return 0;
+        if (a < 256 && b < 256) {
+            if (cache.latin_kerning.empty()) cache.latin_kerning.assign(256 * 256, kNoKerning);
+            std::int32_t& held = cache.latin_kerning[(a << 8) | b];
+            if (held == kNoKerning) {
+                FT_Vector delta{};
+                FT_Get_Kerning(face, FT_Get_Char_Index(face, a), FT_Get_Char_Index(face, b),
+                               FT_KERNING_UNFITTED, &delta);
+                held = static_cast<std::int32_t>(
+                    std::clamp<long>(delta.x, kNoKerning + 1, std::numeric_limits<std::int32_t>::max()));
+            }
+            return held;
+        }
         const std::uint64_t key = (std::uint64_t(a) << 32) | b;
         if (auto it = cache.kerning.find(key); it != cache.kerning.end()) return it->second;
         FT_Vector delta{};
