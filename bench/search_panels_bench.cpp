@@ -1,5 +1,5 @@
 // Two frames of the search window's panels on the 1 000-model catalogue: one step of a panel-edge drag (the
-// guide lines worked out and the results table, specification list and lens list redrawn with them) and a
+// guide lines worked out and the results table, datasheet list and lens list redrawn with them) and a
 // draw of the comparison sheet with 8 pinned models, each beside a plain fill of the same areas, the floor of
 // any drawing of their size. Each must fit one 16 ms frame.
 #include <benchmark/benchmark.h>
@@ -63,11 +63,11 @@ void BM_PanelEdgeDragStep(benchmark::State& bench) {
     SearchWindow window;
     SearchDialog& d = window.dialog;
     if (d.state.selectedModelId == 0) bench.SkipWithError("no model selected");
-    // The drag under way: the specification list's own guide stands.
+    // The drag under way: the datasheet list's own guide stands.
     window.Action(kSearchSpecListArea, kActionPanelEdgeMove, kPanelEdgeRight, kSpecWidth - 40);
     Int32 step = 0;
     for (auto _ : bench) {
-        // The right edge moved back and forth by 40 pixels: every step moves the guides of the specification
+        // The right edge moved back and forth by 40 pixels: every step moves the guides of the datasheet
         // and lens lists, which the action redraws; the table, whose guide stays, is painted for the frame.
         const Int32 width = kSpecWidth + (step++ % 2 == 0 ? 40 : -40);
         const Int32 before = d.specListArea.RedrawRequests() + d.lensListArea.RedrawRequests();

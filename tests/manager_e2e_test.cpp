@@ -62,7 +62,8 @@ protected:
 };
 
 // Rows of the window at the host's fonts: the column header, then rows 15 pixels apart; row i is centred at
-// y = 21 + 15 i in the rows area (2001). The action bar (2002) holds "Group" at its left.
+// y = 21 + 15 i in the rows area (2001). The action bar (2002) holds "Group" at its left. The last press, on
+// the collapsed group's header, clears the selection, which the saved scene does not keep.
 TEST_F(ManagerE2E, GroupLockSoloRenameAndCollapseSurviveSaveAndReopen) {
     const fs::path venue = fs::path(HALYX_SOURCE_DIR) / "examples" / "venues" / "outdoor_facade.json";
     Write("work.json", R"({"dialogs": [{"id": 1069967, "steps": [
@@ -76,6 +77,7 @@ TEST_F(ManagerE2E, GroupLockSoloRenameAndCollapseSurviveSaveAndReopen) {
         {"type": "Facade 3 spare", "gadget": 2001},
         {"key": "enter", "gadget": 2001},
         {"area": 2001, "x": 5, "y": 21},
+        {"area": 2001, "x": 60, "y": 21},
         {"snapshot": "worked.png"}]}]})");
     const HostRunResult run = RunHostProgram(
         "-open '" + venue.string() + "' -command 1069967 -dialog_script work.json -save copy.json", dir_);

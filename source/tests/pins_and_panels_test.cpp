@@ -30,7 +30,7 @@ TEST(SearchPanelEdges, GuidesFollowTheDraggedEdge) {
         std::int32_t width;
         PanelGuides want;
     };
-    // A specification list 200 wide beside a table 600 wide.
+    // A datasheet list 200 wide beside a table 600 wide.
     const std::vector<Case> cases = {
         {"right edge grows by 30: into the lens list", kPanelEdgeRight, 230, {-1, -1, 30}},
         {"right edge shrinks by 30", kPanelEdgeRight, 170, {-1, 170, -1}},
@@ -50,12 +50,12 @@ TEST(SearchPanelEdges, EndingADragKeepsBothListsAtTheirMinimum) {
         std::int32_t room;
         PanelWidths want;
     };
-    // A specification list 200 wide and a lens list 300 wide.
+    // A datasheet list 200 wide and a lens list 300 wide.
     const std::vector<Case> cases = {
         {"right edge moves width between the lists", kPanelEdgeRight, 260, -1, {260, 240}},
         {"lens list under 160 gets 160", kPanelEdgeRight, 400, -1, {400, 160}},
         {"lens list at exactly 160", kPanelEdgeRight, 340, -1, {340, 160}},
-        {"specification list under 120 gets 120", kPanelEdgeLeft, 80, -1, {120, 300}},
+        {"datasheet list under 120 gets 120", kPanelEdgeLeft, 80, -1, {120, 300}},
         {"left edge leaves the lens list", kPanelEdgeLeft, 260, -1, {260, 300}},
         {"the table keeps its minimum", kPanelEdgeLeft, 900, 700, {400, 300}},
         {"no room below the minimums", kPanelEdgeLeft, 900, 100, {120, 300}},

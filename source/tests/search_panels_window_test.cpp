@@ -304,7 +304,7 @@ TEST_F(SearchPanelsWindowTest, PanelEdgesShowGuidesAndEndWithFixedWidths) {
         EXPECT_EQ(w.state.specListWidth, spec + lens - 100);
         EXPECT_EQ(w.specListArea.GetWidth(), spec + lens - 100);
         EXPECT_EQ(w.lensListArea.preferredWidth, 160);
-        // The specification list under 120 gets 120.
+        // The datasheet list under 120 gets 120.
         SetPanelEdge(w, 0, 40);
         EXPECT_EQ(w.state.specListWidth, 120);
         EXPECT_EQ(w.specListArea.GetWidth(), 120);

@@ -1,4 +1,4 @@
-// The detail panel's header and specification list: the rows as label and value, the empty state, and the
+// The detail panel's header and datasheet list: the rows as label and value, the empty state, and the
 // drags of the list's side edges with the actions they send.
 #include "ui/search/spec_panel.h"
 

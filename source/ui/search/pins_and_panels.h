@@ -1,6 +1,6 @@
 // The comparison pins, the "Reset" of the whole search and the widths of the detail panel in the search
 // window's record: pinning keeps pin order and never stores an id twice; "Reset" brings back the initial
-// search; an edge drag of the specification list shows guide lines and ends with fixed panel widths.
+// search; an edge drag of the datasheet list shows guide lines and ends with fixed panel widths.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@ namespace cinema {
 
 inline constexpr std::int32_t kMinLensListWidth = 160;
 inline constexpr std::int32_t kMinSpecListWidth = 120;
-// The side of the specification list whose edge is dragged.
+// The side of the datasheet list whose edge is dragged.
 inline constexpr std::int32_t kPanelEdgeLeft = 0;
 inline constexpr std::int32_t kPanelEdgeRight = 1;
 
@@ -32,7 +32,7 @@ struct PanelGuides {
 
     bool operator==(const PanelGuides&) const = default;
 };
-// Where the dragged edge would put the specification list's side, for a list now `specWidth` wide that
+// Where the dragged edge would put the datasheet list's side, for a list now `specWidth` wide that
 // would become `width` wide, beside a results table `tableWidth` wide.
 PanelGuides PanelEdgeGuides(std::int32_t side, std::int32_t width, std::int32_t specWidth,
                             std::int32_t tableWidth);
@@ -44,7 +44,7 @@ struct PanelWidths {
     bool operator==(const PanelWidths&) const = default;
 };
 // The widths the two lists keep when the drag ends: a right edge moves width between them, a left edge
-// widens the specification list alone; each stays at its minimum or above. With `tableRoom` >= 0 (the
+// widens the datasheet list alone; each stays at its minimum or above. With `tableRoom` >= 0 (the
 // table's width beyond its minimum plus the two lists' current widths) the lists never take more than that
 // room, so that the table keeps its minimum width in the window's current size.
 PanelWidths PanelEdgeWidths(std::int32_t side, std::int32_t width, std::int32_t specWidth,
