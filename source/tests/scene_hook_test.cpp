@@ -454,6 +454,26 @@ TEST_F(SceneHookTest, RenamingAProjectorResyncsTheTestCards) {
     EXPECT_FALSE(TestCardSyncQueued());
 }
 
+// A queued sync that is dropped unrun (its queue flushed) waits no more: the next rename queues one again.
+TEST_F(SceneHookTest, ADroppedTestCardSyncIsQueuedAgainByTheNextRename) {
+    BaseObject* a = AddProjector("A");
+    a->GetNodeData<ProjectorGenerator>()->SyncSlide(a, document_);
+    Hook().ExecuteHook(document_);
+    maxon::RunMainThreadJobs();
+    a->SetName(String("A2"));
+    OffMainThread([&] { Hook().ExecuteHook(document_); });
+    ASSERT_TRUE(TestCardSyncQueued());
+    maxon::ResetJobsAndTimers();
+    EXPECT_FALSE(TestCardSyncQueued());
+    a->SetName(String("A3"));
+    OffMainThread([&] { Hook().ExecuteHook(document_); });
+    EXPECT_TRUE(TestCardSyncQueued());
+    maxon::RunMainThreadJobs();
+    EXPECT_FALSE(TestCardSyncQueued());
+    EXPECT_EQ(FirstTestCardShader(LinkedSlideMaterial(a))->GetDataInstance()->GetString(card::kName).Utf8(),
+              "A3");
+}
+
 TEST_F(SceneHookTest, ThePerProjectorMapsAreEmptiedPastFourPerProjectorPlusSixteen) {
     std::vector<BaseObject*> projectors;
     for (int i = 0; i < 21; ++i) projectors.push_back(AddProjector());

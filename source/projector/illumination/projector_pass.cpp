@@ -2,6 +2,8 @@
 // active view looks through.
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 
 #include "host/base_draw.h"
 #include "host/events.h"
@@ -28,10 +30,25 @@ constexpr Int32 kRenderPixelAspect = 6008;
 constexpr Int32 kSavedRenderValues[] = {kRenderResolutionPreset, kRenderWidth, kRenderHeight,
                                         kRenderFilmAspect, kRenderPixelAspect};
 
-std::atomic<bool> g_test_card_sync_queued{false};
+// The ticket of the test-card sync waiting on the main thread; 0 when none waits. A job dropped unrun (a
+// flushed queue) gives its ticket back as it is destroyed, so a later rename queues a sync again.
+std::atomic<std::uint64_t> g_test_card_sync_ticket{0};
+std::atomic<std::uint64_t> g_next_test_card_ticket{1};
 
-void RunTestCardSync() {
-    g_test_card_sync_queued.store(false);
+void ReturnTestCardTicket(std::uint64_t ticket) {
+    g_test_card_sync_ticket.compare_exchange_strong(ticket, 0);
+}
+
+struct TestCardTicket {
+    explicit TestCardTicket(std::uint64_t t) : ticket(t) {}
+    TestCardTicket(const TestCardTicket&) = delete;
+    TestCardTicket& operator=(const TestCardTicket&) = delete;
+    ~TestCardTicket() { ReturnTestCardTicket(ticket); }
+    const std::uint64_t ticket;
+};
+
+void RunTestCardSync(std::uint64_t ticket) {
+    ReturnTestCardTicket(ticket);
     BaseDocument* document = GetActiveDocument();
     if (!document) return;
     std::vector<BaseObject*> projectors;
@@ -71,14 +88,17 @@ bool SoloOutdated(const std::vector<BaseObject*>& projectors) {
 }  // namespace
 
 bool QueueTestCardSync() {
-    if (g_test_card_sync_queued.exchange(true)) return true;
-    if (maxon::ExecuteOnMainThread(&RunTestCardSync)) return true;
-    g_test_card_sync_queued.store(false);
+    std::uint64_t none = 0;
+    const std::uint64_t ticket = g_next_test_card_ticket.fetch_add(1);
+    if (!g_test_card_sync_ticket.compare_exchange_strong(none, ticket)) return true;
+    auto held = std::make_shared<TestCardTicket>(ticket);
+    if (maxon::ExecuteOnMainThread([held] { RunTestCardSync(held->ticket); })) return true;
+    ReturnTestCardTicket(ticket);
     return false;
 }
 
 bool TestCardSyncQueued() {
-    return g_test_card_sync_queued.load();
+    return g_test_card_sync_ticket.load() != 0;
 }
 
 bool ApplyRenderResolution(BaseContainer& render, Int32 width, Int32 height) {
