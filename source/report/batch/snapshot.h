@@ -1,0 +1,23 @@
+// A snapshot of one report as the window and the export show it: the editor's picture, every laid-out page
+// at two scales and the PDF file, written into the self-test folder, with the PDF's structure checked.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "report/rb_model.h"
+#include "report/rb_render_cache.h"
+#include "report/test_log.h"
+
+namespace cinema {
+
+// Writes NAME.png (1332 x 1212, the editor scrolled by `sheet_scroll` in its page view and by
+// `continuous_scroll` in its continuous view), NAME_pageN.png (560 x 792) and NAME_pageN@2x.png for every
+// page, and NAME.pdf, and logs "NAME.png written", "NAME.pdf written <error>", "NAME.pdf well formed
+// <reason>" and "NAME: <pages> page(s)". A canvas that cannot begin for the editor ends it with
+// "NAME: canvas". The render cache is only read.
+void Snapshot(const std::filesystem::path& folder, const std::string& name, RbReport report,
+              const RbSceneData& scene, RbRenderCache& render_cache, double sheet_scroll,
+              double continuous_scroll, TestLog& log);
+
+}  // namespace cinema
