@@ -41,10 +41,7 @@ class RbEditorInputPng : public testing::ReportVenueTest {
 protected:
     void SetUp() override {
         testing::ReportVenueTest::SetUp();
-        BaseDocument* document = Open(Venue("conference_hall.json"));
-        ASSERT_NE(document, nullptr);
-        scene_ = RbCaptureScene(document);
-        report_ = RbDemoReport(scene_);
+        ASSERT_TRUE(OpenHallDemo(scene_, report_));
         cache_.SetRendererForTesting(RampPicture);
         editor_.SetModel(&report_, &scene_, &cache_, &host_);
         editor_.frame_images = [this](Int32 block, Int32 frame) { return cache_.Find(block, frame); };

@@ -25,10 +25,7 @@ class RbEditorPng : public testing::ReportVenueTest {
 protected:
     void SetUp() override {
         testing::ReportVenueTest::SetUp();
-        BaseDocument* document = Open(Venue("conference_hall.json"));
-        ASSERT_NE(document, nullptr);
-        scene_ = RbCaptureScene(document);
-        report_ = RbDemoReport(scene_);
+        ASSERT_TRUE(OpenHallDemo(scene_, report_));
         pages_ = RbLayoutPages(report_, scene_, {});
         map_ = RbContinuousLayout(report_, scene_, {});
         editor_.SetModel(&report_, &scene_, nullptr, nullptr);

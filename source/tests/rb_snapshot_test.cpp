@@ -18,10 +18,7 @@ class RbSnapshot : public testing::ReportVenueTest {
 protected:
     void SetUp() override {
         testing::ReportVenueTest::SetUp();
-        BaseDocument* document = Open(Venue("conference_hall.json"));
-        ASSERT_NE(document, nullptr);
-        scene_ = RbCaptureScene(document);
-        report_ = RbDemoReport(scene_);
+        ASSERT_TRUE(OpenHallDemo(scene_, report_));
     }
     static std::pair<Int32, Int32> SizeOf(const fs::path& file) {
         BaseBitmap picture;

@@ -18,6 +18,7 @@
 #include "preferences_scope.h"
 #include "projector_test_catalogue.h"
 #include "report/rb_canvas.h"
+#include "report/rb_model.h"
 #include "scratch_folder.h"
 #include "startup/plugin_main.h"
 
@@ -52,6 +53,14 @@ protected:
             maxon::RunMainThreadJobs();
         }
         return document;
+    }
+    // The conference hall opened, its scene captured and its demo report made; false when it does not open.
+    static bool OpenHallDemo(RbSceneData& scene, RbReport& report) {
+        BaseDocument* document = Open(Venue("conference_hall.json"));
+        if (!document) return false;
+        scene = RbCaptureScene(document);
+        report = RbDemoReport(scene);
+        return true;
     }
     static fs::path Venue(const char* name) {
         return fs::path(HALYX_SOURCE_DIR) / "examples" / "venues" / name;
