@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "dialog_gadget.h"
+#include "font.h"
 #include "host/clip_map.h"
 #include "host/input_events.h"
 #include "host/interface_colours.h"
@@ -724,14 +727,13 @@ bool GeDialog::TypeIntoArea(Int32 id, const String& text) {
     for (std::size_t at = 0; at < typed.size() && IsOpen();) {
         const std::size_t length =
             std::min(Utf8CharacterLength(static_cast<unsigned char>(typed[at])), typed.size() - at);
-        const auto lead = static_cast<unsigned char>(typed[at]);
-        Int32 code = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t i = 1; i < length; ++i)
-            code = (code << 6) | (static_cast<unsigned char>(typed[at + i]) & 0x3F);
+        const std::string character = typed.substr(at, length);
+        const std::vector<char32_t> code = detail::DecodeUtf8(character);
         // The area may be removed by what a key does: find it again for every character.
         GeUserArea* area = ShownArea(*this, id);
         if (!area) break;
-        area->InputEvent(MakeKeyEvent(code, 0, String(typed.substr(at, length))));
+        area->InputEvent(
+            MakeKeyEvent(code.empty() ? 0 : static_cast<Int32>(code.front()), 0, String(character)));
         at += length;
     }
     return true;

@@ -1,4 +1,4 @@
-// The detail panel beside the results table: the "SPECIFICATIONS" header bar and the selected model's
+// The detail panel beside the results table: the header bar of the datasheet and the selected model's
 // datasheet list, whose side edges drag to resize the panel, with the guide lines shown while they move.
 #pragma once
 
@@ -16,7 +16,7 @@ class SearchDialog;
 inline constexpr Int32 kActionPanelEdgeEnd = 14;
 inline constexpr Int32 kActionPanelEdgeMove = 15;
 
-// "SPECIFICATIONS" over the panel (gadget 1016).
+// The datasheet's header bar over the panel (gadget 1016).
 class SpecHeaderArea : public SearchUserArea {
 public:
     bool GetMinSize(Int32& width, Int32& height) override;
