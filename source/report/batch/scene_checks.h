@@ -1,0 +1,29 @@
+// The scene phase of the batch run: a scene file loaded into a document of its own, its passes executed once,
+// captured as the report builder captures a scene, written into the log line by line, and every rig compared
+// with the machines the projector objects really built.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "host/document.h"
+#include "report/batch/progress_log.h"
+#include "report/rb_model.h"
+#include "report/test_log.h"
+
+namespace cinema {
+
+struct SceneCheckResult {
+    // The loaded document, owned by the caller (BaseDocument::Free, or handed to the host); null when the
+    // scene did not load.
+    BaseDocument* document = nullptr;
+    // report_progress.txt of the result folder; made when the phase starts.
+    std::optional<ProgressLog> progress;
+    RbSceneData scene;
+};
+
+SceneCheckResult RunSceneChecks(const std::filesystem::path& folder, const std::string& scene_path,
+                                TestLog& log);
+
+}  // namespace cinema
