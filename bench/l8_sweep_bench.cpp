@@ -2,7 +2,7 @@
 // projector and lens, image-ratio texts, one brand catalogue per probed brand, and the fixed sample grids.
 // Beside it, as the reference, a plain loop over the same rows: each projector with its brand label and
 // the labels of its lenses, then one pass over every projector per probed brand. Goal: at most 3 times the
-// reference.
+// reference. A bare copy of one answer, made and freed, shows what the JSON values alone cost.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
