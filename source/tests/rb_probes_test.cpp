@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <thread>
 #include <tuple>
 #include <vector>
 
+#include "batch_result_files.h"
 #include "host/dialog.h"
 #include "host/memory.h"
 #include "report/batch/scene_checks.h"
@@ -26,30 +26,17 @@ namespace cinema {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using testing::Lines;
+using testing::ProgressSteps;
+using testing::ReadFile;
 
 // The progress lines after the scene checks' own, without their time stamps.
 std::vector<std::string> StepsAfterSceneRead(const fs::path& file) {
-    std::vector<std::string> steps;
-    bool after = false;
-    for (const std::string& line : Lines(ReadFile(file))) {
-        const std::string step = line.substr(line.find(" s  ") + 4);
-        if (after) steps.push_back(step);
-        after = after || step.rfind("scene read: ", 0) == 0;
-    }
+    std::vector<std::string> steps = ProgressSteps(file);
+    const auto read = std::find_if(steps.begin(), steps.end(), [](const std::string& step) {
+        return step.rfind("scene read: ", 0) == 0;
+    });
+    steps.erase(steps.begin(), read == steps.end() ? read : read + 1);
     return steps;
 }
 
@@ -360,9 +347,7 @@ TEST_F(RbProbesTest, TheWindowOpensOnTheHandedSceneAndRunsItsTest) {
 
 TEST_F(RbProbesTest, ASceneWithoutProjectorsRendersNothingButOpensTheWindow) {
     const fs::path file = Folder() / "empty_room.json";
-    std::ofstream(file) << R"({"format": "halyx.scene", "version": 1, "objects": [
-        {"type": 5100, "name": "Floor", "points": [[-300, 0, -300], [300, 0, -300], [300, 0, 0], [-300, 0, 0]],
-         "polygons": [[0, 1, 2, 3]]}]})";
+    testing::WriteEmptyRoom(file);
     Load(file);
     const std::string before = ReadFile(Folder() / "report_progress.txt");
     Probe();
