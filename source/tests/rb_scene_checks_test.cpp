@@ -9,9 +9,9 @@
 #include <fstream>
 #include <functional>
 #include <numbers>
-#include <sstream>
 #include <vector>
 
+#include "batch_result_files.h"
 #include "projector/record/projector_params.h"
 #include "projector/record/row_state.h"
 #include "report_venue_fixture.h"
@@ -20,35 +20,10 @@ namespace cinema {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Lines;
+using testing::ProgressSteps;
+using testing::ReadFile;
 using testing::ReportVenueTest;
-
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// The progress lines without their time stamps ("<seconds> s  "), each checked to carry one.
-std::vector<std::string> ProgressSteps(const fs::path& file) {
-    std::vector<std::string> steps;
-    for (const std::string& line : Lines(ReadFile(file))) {
-        const std::size_t mark = line.find(" s  ");
-        EXPECT_NE(mark, std::string::npos) << line;
-        if (mark == std::string::npos) continue;
-        const std::string seconds = line.substr(0, mark);
-        EXPECT_EQ(seconds.size() - seconds.find('.'), 2u) << line;
-        steps.push_back(line.substr(mark + 4));
-    }
-    return steps;
-}
 
 struct DocumentFree {
     void operator()(BaseDocument* document) const { BaseDocument::Free(document); }
@@ -123,9 +98,7 @@ TEST_F(RbSceneChecksTest, AMissingSceneFailsOnceWithTheHostsReason) {
 
 TEST_F(RbSceneChecksTest, ASceneWithoutProjectorsIsCountedAndNotChecked) {
     const fs::path file = Folder() / "empty_room.json";
-    std::ofstream(file) << R"({"format": "halyx.scene", "version": 1, "objects": [
-        {"type": 5100, "name": "Floor", "points": [[-300, 0, -300], [300, 0, -300], [300, 0, 0], [-300, 0, 0]],
-         "polygons": [[0, 1, 2, 3]]}]})";
+    testing::WriteEmptyRoom(file);
     TestLog log;
     SceneCheckResult result = RunSceneChecks(Folder(), file.string(), log);
     Document document(result.document);
