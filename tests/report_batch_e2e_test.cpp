@@ -1,6 +1,8 @@
-// The report builder's batch self test as a user runs it: halyx-host with "-qz_report_test FOLDER", alone and
-// with a venue and "-qz_report_render". Every PDF written into the folder is accepted by qpdf and rendered by
-// pdftoppm; the result files end "ALL PASSED" and the program's exit code follows them.
+// The report builder's batch self test as a user runs it: halyx-host with
+// "-qz_report_test FOLDER", alone and with a venue and "-qz_report_render".
+// Every PDF written into the folder is accepted by qpdf and rendered by
+// pdftoppm; the result files end "ALL PASSED" and the program's exit code
+// follows them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,12 +38,20 @@ bool EndsAllPassed(const std::string& text) {
     return text.size() >= 13 && text.substr(text.size() - 13) == "\n\nALL PASSED\n";
 }
 
+std::vector<std::string> FailedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = text.find("FAIL  "); at != std::string::npos; at = text.find("FAIL  ", at + 1)) {
+        if (at == 0 || text[at - 1] == '\n') lines.push_back(text.substr(at, text.find('\n', at) - at));
+    }
+    return lines;
+}
+
 std::string Quoted(const fs::path& path) {
     return "'" + path.string() + "'";
 }
 
-// qpdf accepts every PDF of the folder without a warning and pdftoppm renders each of its pages; answers
-// the PDFs' names.
+// qpdf accepts every PDF of the folder without a warning and pdftoppm renders
+// each of its pages; answers the PDFs' names.
 std::vector<std::string> CheckEveryPdf(const fs::path& folder) {
     std::vector<std::string> names;
     const fs::path pages = folder / "pdftoppm";
@@ -94,6 +104,60 @@ TEST(ReportBatchE2e, AnEmptyFolderSwitchRunsNothing) {
     const HostRunResult run = RunHostProgram("-qz_report_test= -qz_report_scene " + Quoted(kHall), parent);
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_TRUE(fs::is_empty(parent));
+}
+
+TEST(ReportBatchE2e, TheHallWithRendersRunsItsProbesAndTheWindowsTest) {
+    const fs::path folder = Folder("hall render");
+    fs::create_directories(folder);
+    {
+        std::ofstream stale(folder / "dialog_test.txt", std::ios::binary);
+        stale << "an earlier run\n\nALL PASSED\n";
+    }
+    const HostRunResult run = RunHostProgram("-qz_report_test " + Quoted(folder) + " -qz_report_scene " +
+                                             Quoted(kHall) + " -qz_report_render");
+    const std::string result = Bytes(folder / "report_test.txt");
+    // The host's standard renderer projects no picture through a projector's light, so the test pattern and
+    // the content light the screen alike and the one probe check fails on every venue; everything else
+    // passes.
+    EXPECT_EQ(FailedLines(result),
+              (std::vector<std::string>{
+                  "FAIL  renders: 'Show test pattern' changes the picture (card vs content)"}))
+        << result;
+    EXPECT_EQ(result.substr(result.size() - 14), "\n1 FAILURE(S)\n") << result;
+    EXPECT_EQ(run.exit_code, 1) << "a failed check ends the program with 1\n" << run.output;
+    EXPECT_NE(result.find("PASS  window: the Report Builder opens on the scene\n"), std::string::npos)
+        << result;
+    EXPECT_NE(result.find("PASS  P1: one built machine per table line (2 built, 2 lines)\n"),
+              std::string::npos);
+    for (const char* probe : {"probe_1.png", "probe_2.png", "probe_3.png", "probe_4.png"})
+        EXPECT_EQ(PngFileSize(folder / probe), (std::pair<int, int>(320, 200))) << probe;
+    EXPECT_EQ(PngFileSize(folder / "probe_top.png"), (std::pair<int, int>(480, 300)));
+    const std::string window = Bytes(folder / "dialog_test.txt");
+    EXPECT_TRUE(EndsAllPassed(window)) << window;
+    EXPECT_EQ(window.find("an earlier run"), std::string::npos);
+    EXPECT_NE(Bytes(folder / "report_progress.txt").find(" s  opening the Report Builder window\n"),
+              std::string::npos);
+    for (const char* probe : {"probe_card.png", "probe_content.png", "probe_top.png"})
+        EXPECT_TRUE(fs::exists(folder / probe)) << probe;
+    EXPECT_FALSE(fs::exists(folder / "scene.pdf"));
+    EXPECT_EQ(PngFileSize(folder / "dialog.png"), (std::pair<int, int>(1332, 1212)));
+    std::vector<std::string> pdfs = CheckEveryPdf(folder);
+    EXPECT_NE(std::find(pdfs.begin(), pdfs.end(), "dialog.pdf"), pdfs.end());
+}
+
+TEST(ReportBatchE2e, TheHallWithoutRendersTakesTheSceneSnapshot) {
+    const fs::path folder = Folder("hall snapshot");
+    const HostRunResult run = RunHostProgram(Quoted("-qz_report_test=" + folder.string()) + " " +
+                                             Quoted("-qz_report_scene=" + kHall.string()));
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    const std::string result = Bytes(folder / "report_test.txt");
+    EXPECT_TRUE(EndsAllPassed(result)) << result;
+    EXPECT_NE(result.find("PASS  scene.pdf well formed \n"), std::string::npos) << result;
+    EXPECT_NE(Bytes(folder / "report_progress.txt").find(" s  snapshot\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder / "probe_top.png"));
+    EXPECT_FALSE(fs::exists(folder / "dialog_progress.txt"));
+    std::vector<std::string> pdfs = CheckEveryPdf(folder);
+    EXPECT_NE(std::find(pdfs.begin(), pdfs.end(), "scene.pdf"), pdfs.end());
 }
 
 TEST(ReportBatchE2e, AMissingSceneFailsOnceAndTheProgramEndsWithOne) {

@@ -82,8 +82,7 @@ void RunScenePhase(const std::filesystem::path& folder, const std::string& scene
         Snapshot(folder, "scene", demo, checked.scene, cache, 0.0, 0.0, log);
         return;  // the document is freed here, before the result is written
     }
-    if (!checked.scene.projectors.empty())
-        RunRenderProbes(document.Get(), checked.scene, folder, log, progress);
+    RunRenderProbes(document.Get(), checked.scene, folder, log, progress);  // nothing without projectors
     // From here the host owns the document.
     OpenWindowTest(document.Release(), folder, log, progress);
 }
