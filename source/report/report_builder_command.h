@@ -18,7 +18,7 @@ inline constexpr const char* kReportBuilderHelp =
 // The switches of the batch self test; one instance per process (GetReportTestSwitches).
 struct ReportTestSwitches {
     std::string testPath;   // bytes as the host passes them; not empty: the test is to run
-    std::string sceneName;  // empty: the batch run's built-in demo scene
+    std::string sceneName;  // empty: no scene phase
     bool render = false;
     bool startupReached = false;  // the host reported the end of its start-up
 };

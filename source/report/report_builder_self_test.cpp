@@ -4,6 +4,7 @@
 
 #include "host/bitmap.h"
 #include "host/jobs.h"
+#include "host/module.h"
 #include "host/output.h"
 #include "report/rb_numbers.h"
 #include "report/rb_pdf_writer.h"
@@ -133,10 +134,13 @@ void ReportBuilderDialog::SelfTestTick() {
     log.text +=
         "\n" +
         (log.failures == 0 ? std::string("ALL PASSED") : std::to_string(log.failures) + " FAILURE(S)") + "\n";
-    if (!WriteText(testFolder / kResultFile, log.text, false)) {
+    const bool written = WriteText(testFolder / kResultFile, log.text, false);
+    if (!written) {
         maxon::ApplicationOutput("Installation report: the self test could not write @",
                                  (testFolder / kResultFile).string());
     }
+    // The host reads the exit code after the window has closed.
+    if (!written || log.failures != 0) SetProgramExitCode(1);
     Close();
 }
 

@@ -7,6 +7,7 @@
 #include "host/module.h"
 #include "host/output.h"
 #include "registration.h"
+#include "report/report_window_holder.h"
 #include "resources/plugin_root_path.h"
 #include "startup/plugin_messages.h"
 #include "ui/manager/config_dialog.h"
@@ -83,6 +84,7 @@ bool PluginStart() {
 
 void PluginEnd() {
     DestroyProjectorConfigDialog();
+    ReleaseHeldReportWindows();
 }
 
 }  // namespace cinema

@@ -1,5 +1,6 @@
-// The batch run's shared pieces: the test log's lines, the progress file, the vector formatter, PNG saving,
-// the sampled picture hash and the closing line of the result file.
+// The batch run: its shared pieces (the test log's lines, the progress file, the vector formatter, PNG
+// saving, the sampled picture hash and the closing line of the result file), the unit checks' lines, the
+// switch forms through the command-line message, and the offline run's files.
 #include <unistd.h>
 
 #include <cstdint>
@@ -7,15 +8,23 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "host/bitmap.h"
+#include "host/document.h"
 #include "host/jobs.h"
+#include "host/module.h"
+#include "report/batch/fixture_scene.h"
 #include "report/batch/progress_log.h"
+#include "report/batch/report_batch.h"
+#include "report/batch/unit_checks.h"
+#include "report/report_builder_command.h"
 #include "report/test_log.h"
+#include "startup/plugin_messages.h"
 
 namespace cinema {
 namespace {
@@ -199,6 +208,234 @@ TEST_F(RbBatchFiles, SavePngWritesAPictureThatLoadsBackAndRefusesNull) {
     EXPECT_EQ(PictureHash(loaded.get()), PictureHash(picture.get()));
 
     EXPECT_FALSE(SavePng(picture.get(), dir_ / "missing" / "probe_2.png"));
+}
+
+// Width and height of a PNG file as the host loads it; zeros when it does not load.
+std::pair<Int32, Int32> PngFileSizeOf(const std::filesystem::path& file) {
+    BitmapPtr picture(BaseBitmap::Alloc());
+    if (picture->Init(Filename(file.string())) != ImageResult::Ok) return {0, 0};
+    return {picture->GetBw(), picture->GetBh()};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The unit checks' own lines after the editor's, in order.
+const std::vector<std::string> kUnitCheckLabels = {
+    "RbFixed(12.5, 2) == 12.50",
+    "RbFixed(-0.004, 2) == 0.00 (no negative zero)",
+    "RbFixed rounds",
+    "WinAnsi: e acute, en dash, times",
+    "WinAnsi: minus sign folds to hyphen",
+    "Helvetica metrics: 'Helvetica' at 10 pt",
+    "RbWrap keeps every line inside the width",
+    "RbWrap keeps hard breaks and empty lines",
+    "Hero layout has three frames",
+    "Hero main frame has its projector's shape (3840 x 2400)",
+    "Hero small frame spans two columns",
+    "a single frame 'from projector' has exactly the projector's shape",
+    "a single 16:9 frame is exactly 16:9",
+    "a machine the lens could not reach is printed in red",
+    "and the table says underneath what the red means",
+    "an expanded rig prints its note and a line per machine",
+    "'Flag shifts out of lens range' off: no red, and no legend either",
+    "a folded rig keeps the note that says it is several machines",
+    "report loads back from the document",
+    "every section and block survives the round trip",
+    "new ids stay clear of the loaded ones",
+};
+constexpr std::size_t kEditorLines = 32;
+constexpr std::size_t kRoundTripLines = 3;
+
+TEST(RbUnitChecks, TheFixtureSceneWritesTheEditorsLinesThenEveryLabelInOrderAndPasses) {
+    TestLog log;
+    RunReportUnitChecks(log, MakeFixtureScene());
+    const std::vector<std::string> lines = Lines(log.text);
+    ASSERT_EQ(lines.size(), kEditorLines + kUnitCheckLabels.size()) << log.text;
+    for (std::size_t i = 0; i < kEditorLines; ++i)
+        EXPECT_EQ(lines[i].rfind("PASS  editor: ", 0), 0u) << lines[i];
+    for (std::size_t i = 0; i < kUnitCheckLabels.size(); ++i)
+        EXPECT_EQ(lines[kEditorLines + i], "PASS  " + kUnitCheckLabels[i]);
+    EXPECT_EQ(log.failures, 0) << log.text;
+}
+
+TEST(RbUnitChecks, WithoutADocumentTheRoundTripWritesNothingAndTheRestRuns) {
+    TestLog log;
+    FailNextDocumentAllocations(1);
+    RunReportUnitChecks(log, MakeFixtureScene());
+    FailNextDocumentAllocations(0);
+    const std::vector<std::string> lines = Lines(log.text);
+    ASSERT_EQ(lines.size(), kEditorLines + kUnitCheckLabels.size() - kRoundTripLines) << log.text;
+    EXPECT_EQ(lines.back(), "PASS  a folded rig keeps the note that says it is several machines");
+    EXPECT_EQ(log.failures, 0);
+}
+
+TEST(RbUnitChecks, SharedFixturesCarryTheRigAndTheRoundTripChanges) {
+    const RbSceneData rig = LensRangeFixtureScene();
+    ASSERT_EQ(rig.projectors.size(), 1u);
+    ASSERT_EQ(rig.projectors[0].units.size(), 2u);
+    EXPECT_EQ(rig.projectors[0].units[0], RbRigUnit{}) << "machine 1 keeps every field zero";
+    EXPECT_TRUE(rig.projectors[0].units[1].shift_v_beyond_range);
+    const RbSceneData fixture = MakeFixtureScene();
+    const RbReport changed = RoundTripFixtureReport(fixture);
+    const RbReport demo = RbDemoReport(fixture);
+    ASSERT_EQ(changed.sections.size(), demo.sections.size());
+    EXPECT_TRUE(changed.sections[1].flag);
+    const RbBlock& rigs = changed.sections[0].blocks.back();
+    EXPECT_EQ(rigs.table_kind, kRbTableRigs);
+    EXPECT_FALSE(rigs.expand_stacks);
+    EXPECT_FALSE(rigs.flag_out_of_range);
+    EXPECT_EQ(rigs.id, demo.next_id) << "the block takes the report's next id";
+    EXPECT_EQ(changed.next_id, demo.next_id + 1);
+}
+
+TEST(RbBatchPhase, AnExceptionEndsThePhaseWithOneFailedLineAndTheRunGoesOn) {
+    TestLog log;
+    RunBatchPhase(log, "offline phase", [&log] {
+        log.Check(true, "before");
+        throw std::runtime_error("disk full");
+    });
+    RunBatchPhase(log, "scene phase", [] { throw 7; });
+    RunBatchPhase(log, "scene phase", [&log] { log.Check(true, "after"); });
+    EXPECT_EQ(log.text,
+              "PASS  before\n"
+              "FAIL  batch: offline phase stopped: disk full\n"
+              "FAIL  batch: scene phase stopped: an unknown error\n"
+              "PASS  after\n");
+    EXPECT_EQ(log.failures, 2);
+}
+
+// The process-wide switches and exit code kept apart from the other tests; start-up is reached.
+class RbBatchRun : public RbBatchFiles {
+protected:
+    void SetUp() override {
+        RbBatchFiles::SetUp();
+        saved_ = GetReportTestSwitches();
+        GetReportTestSwitches() = {};
+        GetReportTestSwitches().startupReached = true;
+        saved_code_ = ProgramExitCode();
+        SetProgramExitCode(0);
+    }
+    void TearDown() override {
+        SetReportBatchForTesting({});
+        GetReportTestSwitches() = saved_;
+        SetProgramExitCode(saved_code_);
+        RbBatchFiles::TearDown();
+    }
+    static void SendCommandLine(const std::vector<std::string>& args) {
+        std::vector<const char*> argv;
+        for (const std::string& a : args) argv.push_back(a.c_str());
+        CommandLineData data{static_cast<Int32>(argv.size()), argv.data()};
+        PluginMessage(kMessageCommandLine, &data);
+    }
+
+    ReportTestSwitches saved_;
+    int saved_code_ = 0;
+};
+
+TEST_F(RbBatchRun, SwitchFormsThatNameNoFolderRunNothing) {
+    const std::string folder = (dir_ / "out").string();
+    const std::vector<std::vector<std::string>> forms = {
+        {},
+        {"-qz_report_test="},
+        {"-qz_report_test"},
+        {"-qz_report_scene", folder, "-qz_report_render"},
+        {"-qz_report_render", "-qz_report_test"},
+        {"-qz_report_test=", "-qz_report_scene=" + folder},
+    };
+    for (const std::vector<std::string>& args : forms) {
+        SendCommandLine(args);
+        EXPECT_FALSE(std::filesystem::exists(folder)) << args.size();
+        EXPECT_EQ(ProgramExitCode(), 0);
+        EXPECT_TRUE(GetReportTestSwitches().testPath.empty());
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir_));
+}
+
+TEST_F(RbBatchRun, BothFolderFormsReachTheBatchWithTheirSceneAndFlag) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string path, scene;
+        bool render;
+    };
+    const Case cases[] = {
+        {{"-qz_report_test", "out dir"}, "out dir", "", false},
+        {{"-qz_report_test=out dir", "-qz_report_scene=hall.json"}, "out dir", "hall.json", false},
+        {{"-qz_report_scene", "hall.json", "-qz_report_render", "-qz_report_test", "o"},
+         "o",
+         "hall.json",
+         true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> runs;
+        SetReportBatchForTesting([&runs](const std::string& path, const std::string& scene, bool render) {
+            runs.push_back(path + "|" + scene + "|" + (render ? "render" : ""));
+        });
+        GetReportTestSwitches() = {};
+        GetReportTestSwitches().startupReached = true;
+        SendCommandLine(c.args);
+        ASSERT_EQ(runs.size(), 1u) << c.path;
+        EXPECT_EQ(runs[0], c.path + "|" + c.scene + "|" + (c.render ? "render" : ""));
+        SendCommandLine({});
+        EXPECT_EQ(runs.size(), 1u) << "one request runs once";
+    }
+}
+
+TEST_F(RbBatchRun, AFolderAloneRunsTheOfflinePhaseIntoItsFiles) {
+    const std::filesystem::path folder = dir_ / "results";
+    std::filesystem::create_directories(folder);
+    for (const char* stale : {"report_test.txt", "dialog_test.txt"}) {
+        std::ofstream out(folder / stale, std::ios::binary);
+        out << "\nALL PASSED\n";
+    }
+    SendCommandLine({"-qz_report_test", folder.string()});
+    EXPECT_EQ(ProgramExitCode(), 0);
+
+    const std::string text = Read(folder / "report_test.txt");
+    const std::vector<std::string> lines = Lines(text);
+    ASSERT_GT(lines.size(), kEditorLines + kUnitCheckLabels.size()) << text;
+    EXPECT_EQ(lines[kEditorLines], "PASS  " + kUnitCheckLabels.front());
+    EXPECT_EQ(lines[kEditorLines + kUnitCheckLabels.size() - 1], "PASS  " + kUnitCheckLabels.back());
+    // The canvas's font report follows, copied in as it is.
+    EXPECT_EQ(lines[kEditorLines + kUnitCheckLabels.size()].rfind("font ", 0), 0u) << text;
+    EXPECT_NE(text.find("  font list entries: "), std::string::npos);
+    std::size_t at = 0;
+    for (const char* name : {"default", "demo", "demo_scrolled", "demo_allvps"}) {
+        const std::string n = name;
+        for (const std::string& line : {"PASS  " + n + ".png written\n", "PASS  " + n + ".pdf written \n",
+                                        "PASS  " + n + ".pdf well formed \n", "      " + n + ": "}) {
+            const std::size_t found = text.find(line, at);
+            ASSERT_NE(found, std::string::npos) << line << text;
+            at = found;
+        }
+        EXPECT_TRUE(std::filesystem::exists(folder / (n + ".png"))) << n;
+        EXPECT_EQ(PngFileSizeOf(folder / (n + ".png")), (std::pair<Int32, Int32>(1332, 1212))) << n;
+        EXPECT_EQ(PngFileSizeOf(folder / (n + "_page1.png")), (std::pair<Int32, Int32>(560, 792))) << n;
+        EXPECT_EQ(PngFileSizeOf(folder / (n + "_page1@2x.png")), (std::pair<Int32, Int32>(1120, 1584))) << n;
+        EXPECT_EQ(Read(folder / (n + ".pdf")).rfind("%PDF-1.4", 0), 0u) << n;
+    }
+    EXPECT_NE(text.find("      default: 1 page(s)\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("FAIL  "), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 13), "\n\nALL PASSED\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "report_progress.txt"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "probe_1.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "scene.pdf"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "dialog_test.txt")) << "an earlier run's result is removed";
+}
+
+TEST_F(RbBatchRun, AResultThatCannotBeWrittenEndsTheProgramWithOne) {
+    const std::filesystem::path blocker = dir_ / "a file";
+    {
+        std::ofstream out(blocker, std::ios::binary);
+        out << "not a folder";
+    }
+    RunReportBatch((blocker / "results").string(), "", false);
+    EXPECT_EQ(ProgramExitCode(), 1);
+    EXPECT_EQ(Read(blocker), "not a folder");
 }
 
 }  // namespace

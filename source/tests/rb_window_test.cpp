@@ -563,6 +563,7 @@ TEST_F(ReportWindowHall, TheInWindowTestWritesItsFilesAndPasses) {
     ReportBuilderDialog window;
     ASSERT_TRUE(window.Open(DLG_TYPE::ASYNC, 0, -1, -1, kReportTestWindowWidth, kReportTestWindowHeight));
     window.renderMessages.push_back("an earlier render failed");
+    SetProgramExitCode(0);
     window.StartWindowTest(folder);
     ASSERT_TRUE(window.selfTestRunning);
     const Int32 frames = window.testFramesTotal;
@@ -576,6 +577,7 @@ TEST_F(ReportWindowHall, TheInWindowTestWritesItsFilesAndPasses) {
     Tick(frames + 10, window);
     EXPECT_FALSE(window.IsOpen());
     EXPECT_FALSE(window.selfTestRunning);
+    EXPECT_EQ(ProgramExitCode(), 0);
 
     const std::string result = Read(folder / "dialog_test.txt");
     EXPECT_NE(result.find("PASS  window: frames were queued (" + std::to_string(frames) + ")\n"),
@@ -610,11 +612,14 @@ TEST_F(ReportWindowHall, WithoutQueuedFramesTheInWindowTestFailsOnce) {
     const std::filesystem::path folder = folder_.path() / "empty";
     ReportBuilderDialog window;
     ASSERT_TRUE(window.Open(DLG_TYPE::ASYNC, 0, -1, -1, kReportTestWindowWidth, kReportTestWindowHeight));
+    SetProgramExitCode(0);
     window.StartWindowTest(folder);
     window.renderCache.Clear();
     window.testFramesTotal = window.testFramesLeft = 0;
     Tick(1, window);
     EXPECT_FALSE(window.IsOpen());
+    EXPECT_EQ(ProgramExitCode(), 1) << "the host program ends with the window test's failure";
+    SetProgramExitCode(0);
     const std::string result = Read(folder / "dialog_test.txt");
     EXPECT_NE(result.find("FAIL  window: frames were queued (0)\n"), std::string::npos) << result;
     EXPECT_NE(result.find("PASS  window: every frame produced a picture (0/0)\n"), std::string::npos)

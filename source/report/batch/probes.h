@@ -3,7 +3,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
+#include "host/bitmap.h"
 #include "host/document.h"
 #include "report/batch/progress_log.h"
 #include "report/rb_model.h"
@@ -11,12 +15,22 @@
 
 namespace cinema {
 
+// The frame renderer's signature (rb_frame_renderer.h); the probes call RbRenderFrame unless a test put
+// another renderer in its place.
+using RbProbeRenderer = std::function<BaseBitmap*(
+    BaseDocument* document, const std::string& source_key, Int32 width, Int32 height, Int32 quality,
+    const std::vector<std::string>& pattern_keys, std::string& message, double budget_s,
+    Int32 engine_override, const std::string& solo_key, const std::vector<std::string>& content_keys)>;
+// An empty renderer restores RbRenderFrame.
+void SetProbeRendererForTesting(RbProbeRenderer renderer);
+
 // Runs only when `scene` holds a projector; every picture is saved into `folder` and freed.
 void RunRenderProbes(BaseDocument* document, const RbSceneData& scene, const std::filesystem::path& folder,
                      TestLog& log, ProgressLog& progress);
 
 // Hands `document` to the host (inserted and made active) and opens the report window on it with its window
-// test; true when the window opened.
+// test; true when the window opened. The window belongs to the report window holder
+// (report_window_holder.h), which frees it once it has been closed.
 bool OpenWindowTest(BaseDocument* document, const std::filesystem::path& folder, TestLog& log,
                     ProgressLog& progress);
 

@@ -1,25 +1,128 @@
 #include "report/batch/report_batch.h"
 
+#include <exception>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
+#include "host/document.h"
+#include "host/module.h"
+#include "report/batch/fixture_scene.h"
+#include "report/batch/probes.h"
+#include "report/batch/progress_log.h"
+#include "report/batch/scene_checks.h"
+#include "report/batch/snapshot.h"
+#include "report/batch/unit_checks.h"
+#include "report/rb_canvas.h"
+#include "report/rb_render_cache.h"
 #include "report/report_builder_command.h"
 
 namespace cinema {
 
 namespace {
 
+constexpr const char* kResultFile = "report_test.txt";
+// The window test's result of an earlier run; this run's window writes it anew, later.
+constexpr const char* kWindowResultFile = "dialog_test.txt";
+constexpr const char* kProgressFile = "report_progress.txt";
+// The demo report's version line in the snapshots (UTF-8, with an em dash).
+constexpr const char* kSnapshotVersion = "v1.2 \xE2\x80\x94 13 Sept 2026";
+
 ReportBatchFn& BatchForTesting() {
     static ReportBatchFn batch;
     return batch;
 }
 
+// The loaded scene's document, freed unless it was handed on.
+class LoadedDocument {
+public:
+    explicit LoadedDocument(BaseDocument* document) : document_(document) {}
+    LoadedDocument(const LoadedDocument&) = delete;
+    LoadedDocument& operator=(const LoadedDocument&) = delete;
+    ~LoadedDocument() {
+        if (document_ != nullptr) BaseDocument::Free(document_);
+    }
+    BaseDocument* Get() const { return document_; }
+    BaseDocument* Release() { return std::exchange(document_, nullptr); }
+
+private:
+    BaseDocument* document_;
+};
+
+void RunOfflinePhase(const std::filesystem::path& folder, TestLog& log) {
+    const RbSceneData fixture = MakeFixtureScene();
+    RunReportUnitChecks(log, fixture);
+    {
+        RbCanvas canvas;
+        if (canvas.Begin(4, 4)) canvas.End();
+        log.text += canvas.FontLog();
+    }
+    RbRenderCache cache;
+    RbReport demo = RbDemoReport(fixture);
+    demo.header.version = kSnapshotVersion;
+    Snapshot(folder, "default", RbNewReport(fixture), fixture, cache, 0.0, 0.0, log);
+    Snapshot(folder, "demo", demo, fixture, cache, 0.0, 0.0, log);
+    Snapshot(folder, "demo_scrolled", demo, fixture, cache, 700.0, 860.0, log);
+    RbReport all_views = demo;
+    RbBlock block = RbNewBlock(all_views, kRbBlockAllViews);
+    if (!all_views.sections.empty()) all_views.sections.front().blocks.push_back(std::move(block));
+    Snapshot(folder, "demo_allvps", std::move(all_views), fixture, cache, 520.0, 0.0, log);
+}
+
+void RunScenePhase(const std::filesystem::path& folder, const std::string& scene_name, bool render,
+                   TestLog& log) {
+    SceneCheckResult checked = RunSceneChecks(folder, scene_name, log);
+    LoadedDocument document(checked.document);
+    if (document.Get() == nullptr) return;
+    ProgressLog progress = checked.progress ? *checked.progress : ProgressLog(folder / kProgressFile);
+    const RbReport demo = RbDemoReport(checked.scene);
+    RbRenderCache cache;
+    if (!render) {
+        progress.Line("snapshot");
+        Snapshot(folder, "scene", demo, checked.scene, cache, 0.0, 0.0, log);
+        return;  // the document is freed here, before the result is written
+    }
+    RunRenderProbes(document.Get(), checked.scene, folder, log, progress);  // nothing without projectors
+    // From here the host owns the document.
+    OpenWindowTest(document.Release(), folder, log, progress);
+}
+
 }  // namespace
+
+void RunBatchPhase(TestLog& log, const std::string& phase, const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        log.Check(false, "batch: " + phase + " stopped: " + e.what());
+    } catch (...) {
+        log.Check(false, "batch: " + phase + " stopped: an unknown error");
+    }
+}
 
 void SetReportBatchForTesting(ReportBatchFn batch) {
     BatchForTesting() = std::move(batch);
 }
 
-void RunReportBatch(const std::string& test_path, const std::string& scene_name, bool render) {}
+void RunReportBatch(const std::string& test_path, const std::string& scene_name, bool render) {
+    bool written = false;
+    TestLog log;
+    try {
+        const std::filesystem::path folder(std::u8string(test_path.begin(), test_path.end()));
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);  // a folder that cannot be made shows below
+        // A stale "ALL PASSED" of an earlier run is never read as this run's.
+        std::filesystem::remove(folder / kResultFile, ignored);
+        std::filesystem::remove(folder / kWindowResultFile, ignored);
+
+        RunBatchPhase(log, "offline phase", [&] { RunOfflinePhase(folder, log); });
+        if (!scene_name.empty())
+            RunBatchPhase(log, "scene phase", [&] { RunScenePhase(folder, scene_name, render, log); });
+        written = WriteResultFile(log, folder / kResultFile);
+    } catch (...) {
+        written = false;  // never into the host's message handler
+    }
+    if (!written || log.failures != 0) SetProgramExitCode(1);
+}
 
 void RunReportSelfTest() {
     ReportTestSwitches& switches = GetReportTestSwitches();

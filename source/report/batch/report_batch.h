@@ -5,13 +5,21 @@
 #include <functional>
 #include <string>
 
+#include "report/test_log.h"
+
 namespace cinema {
 
 // Records that start-up has been reached; with a test path, empties it and runs the batch once.
 void RunReportSelfTest();
 
-// The batch run over its test folder, scene name (empty: the built-in demo scene) and render flag.
+// The batch run over its result folder (made with its parents), scene file (empty: no scene phase) and
+// render flag: the offline checks and snapshots, the scene phase, then report_test.txt. Never throws; the
+// program's exit code becomes 1 when the result has failures or could not be written.
 void RunReportBatch(const std::string& test_path, const std::string& scene_name, bool render);
+
+// Runs one phase of the batch: an exception it throws ends the phase with the line
+// "FAIL  batch: <phase> stopped: <what>" and the run goes on.
+void RunBatchPhase(TestLog& log, const std::string& phase, const std::function<void()>& body);
 
 // Puts another batch run in place of RunReportBatch (tests); an empty one puts it back.
 using ReportBatchFn =

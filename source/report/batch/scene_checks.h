@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/document.h"
+#include "host/object.h"
 #include "report/batch/progress_log.h"
 #include "report/rb_model.h"
 #include "report/test_log.h"
@@ -22,6 +23,14 @@ struct SceneCheckResult {
     std::optional<ProgressLog> progress;
     RbSceneData scene;
 };
+
+// The log's note of a captured projector, and of one machine of its rig (two blanks in front).
+std::string RbProjectorNote(const RbSceneProjector& p);
+std::string RbUnitNote(const RbSceneProjector& p, const RbRigUnit& u);
+
+// Compares the rig of captured projector `p` with the machines its object `projector` built: the cache's
+// root, each machine (the root's children holding a stack cell) against its table line, and their count.
+void CheckBuiltRig(const RbSceneProjector& p, BaseObject* projector, TestLog& log);
 
 SceneCheckResult RunSceneChecks(const std::filesystem::path& folder, const std::string& scene_path,
                                 TestLog& log);

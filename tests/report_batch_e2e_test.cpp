@@ -1,0 +1,174 @@
+// The report builder's batch self test as a user runs it: halyx-host with
+// "-qz_report_test FOLDER", alone and with a venue and "-qz_report_render".
+// Every PDF written into the folder is accepted by qpdf and rendered by
+// pdftoppm; the result files end "ALL PASSED" and the program's exit code
+// follows them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "halyx_build_paths.h"
+#include "host_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kHall = fs::path(HALYX_SOURCE_DIR) / "examples" / "venues" / "conference_hall.json";
+
+fs::path Folder(const std::string& name) {
+    const fs::path folder = fs::path(HALYX_TEST_OUTPUT_DIR) / "report_batch" / name;
+    fs::remove_all(folder);
+    return folder;
+}
+
+std::string Bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool EndsAllPassed(const std::string& text) {
+    return text.size() >= 13 && text.substr(text.size() - 13) == "\n\nALL PASSED\n";
+}
+
+std::vector<std::string> FailedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = text.find("FAIL  "); at != std::string::npos; at = text.find("FAIL  ", at + 1)) {
+        if (at == 0 || text[at - 1] == '\n') lines.push_back(text.substr(at, text.find('\n', at) - at));
+    }
+    return lines;
+}
+
+std::string Quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+// qpdf accepts every PDF of the folder without a warning and pdftoppm renders
+// each of its pages; answers the PDFs' names.
+std::vector<std::string> CheckEveryPdf(const fs::path& folder) {
+    std::vector<std::string> names;
+    const fs::path pages = folder / "pdftoppm";
+    fs::create_directories(pages);
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".pdf") continue;
+        const fs::path pdf = entry.path();
+        names.push_back(pdf.filename().string());
+        const HostRunResult check = RunProgram("qpdf --check " + Quoted(pdf));
+        EXPECT_EQ(check.exit_code, 0) << pdf << "\n" << check.output;
+        EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
+        const fs::path prefix = pages / pdf.stem();
+        const HostRunResult render = RunProgram("pdftoppm -png -r 20 " + Quoted(pdf) + " " + Quoted(prefix));
+        EXPECT_EQ(render.exit_code, 0) << pdf << "\n" << render.output;
+        const HostRunResult info = RunProgram("pdfinfo " + Quoted(pdf) + " | sed -n 's/^Pages: *//p'");
+        const int count = std::atoi(info.output.c_str());
+        EXPECT_GE(count, 1) << pdf;
+        int rendered = 0;
+        for (const fs::directory_entry& page : fs::directory_iterator(pages))
+            rendered += page.path().filename().string().rfind(pdf.stem().string() + "-", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(rendered, count) << pdf;
+    }
+    return names;
+}
+
+TEST(ReportBatchE2e, AFolderAloneWritesTheOfflineChecksAndFourSnapshots) {
+    const fs::path folder = Folder("offline") / "made" / "with its parents";
+    const HostRunResult run = RunHostProgram("-qz_report_test " + Quoted(folder));
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    const std::string result = Bytes(folder / "report_test.txt");
+    EXPECT_TRUE(EndsAllPassed(result)) << result;
+    EXPECT_NE(result.find("PASS  new ids stay clear of the loaded ones\nfont "), std::string::npos) << result;
+    EXPECT_FALSE(fs::exists(folder / "report_progress.txt"));
+    EXPECT_FALSE(fs::exists(folder / "dialog_test.txt"));
+    std::vector<std::string> pdfs = CheckEveryPdf(folder);
+    std::sort(pdfs.begin(), pdfs.end());
+    EXPECT_EQ(pdfs,
+              (std::vector<std::string>{"default.pdf", "demo.pdf", "demo_allvps.pdf", "demo_scrolled.pdf"}));
+    for (const char* name : {"default", "demo", "demo_scrolled", "demo_allvps"}) {
+        EXPECT_EQ(PngFileSize(folder / (std::string(name) + ".png")), (std::pair<int, int>(1332, 1212)))
+            << name;
+        EXPECT_EQ(PngFileSize(folder / (std::string(name) + "_page1@2x.png")),
+                  (std::pair<int, int>(1120, 1584)));
+    }
+}
+
+TEST(ReportBatchE2e, AnEmptyFolderSwitchRunsNothing) {
+    const fs::path parent = Folder("empty switch");
+    fs::create_directories(parent);
+    const HostRunResult run = RunHostProgram("-qz_report_test= -qz_report_scene " + Quoted(kHall), parent);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_TRUE(fs::is_empty(parent));
+}
+
+TEST(ReportBatchE2e, TheHallWithRendersRunsItsProbesAndTheWindowsTest) {
+    const fs::path folder = Folder("hall render");
+    fs::create_directories(folder);
+    {
+        std::ofstream stale(folder / "dialog_test.txt", std::ios::binary);
+        stale << "an earlier run\n\nALL PASSED\n";
+    }
+    const HostRunResult run = RunHostProgram("-qz_report_test " + Quoted(folder) + " -qz_report_scene " +
+                                             Quoted(kHall) + " -qz_report_render");
+    const std::string result = Bytes(folder / "report_test.txt");
+    // The host's standard renderer projects no picture through a projector's light, so the test pattern and
+    // the content light the screen alike and the one probe check fails on every venue; everything else
+    // passes.
+    EXPECT_EQ(FailedLines(result),
+              (std::vector<std::string>{
+                  "FAIL  renders: 'Show test pattern' changes the picture (card vs content)"}))
+        << result;
+    EXPECT_EQ(result.substr(result.size() - 14), "\n1 FAILURE(S)\n") << result;
+    EXPECT_EQ(run.exit_code, 1) << "a failed check ends the program with 1\n" << run.output;
+    EXPECT_NE(result.find("PASS  window: the Report Builder opens on the scene\n"), std::string::npos)
+        << result;
+    EXPECT_NE(result.find("PASS  P1: one built machine per table line (2 built, 2 lines)\n"),
+              std::string::npos);
+    for (const char* probe : {"probe_1.png", "probe_2.png", "probe_3.png", "probe_4.png"})
+        EXPECT_EQ(PngFileSize(folder / probe), (std::pair<int, int>(320, 200))) << probe;
+    EXPECT_EQ(PngFileSize(folder / "probe_top.png"), (std::pair<int, int>(480, 300)));
+    const std::string window = Bytes(folder / "dialog_test.txt");
+    EXPECT_TRUE(EndsAllPassed(window)) << window;
+    EXPECT_EQ(window.find("an earlier run"), std::string::npos);
+    EXPECT_NE(Bytes(folder / "report_progress.txt").find(" s  opening the Report Builder window\n"),
+              std::string::npos);
+    for (const char* probe : {"probe_card.png", "probe_content.png", "probe_top.png"})
+        EXPECT_TRUE(fs::exists(folder / probe)) << probe;
+    EXPECT_FALSE(fs::exists(folder / "scene.pdf"));
+    EXPECT_EQ(PngFileSize(folder / "dialog.png"), (std::pair<int, int>(1332, 1212)));
+    std::vector<std::string> pdfs = CheckEveryPdf(folder);
+    EXPECT_NE(std::find(pdfs.begin(), pdfs.end(), "dialog.pdf"), pdfs.end());
+}
+
+TEST(ReportBatchE2e, TheHallWithoutRendersTakesTheSceneSnapshot) {
+    const fs::path folder = Folder("hall snapshot");
+    const HostRunResult run = RunHostProgram(Quoted("-qz_report_test=" + folder.string()) + " " +
+                                             Quoted("-qz_report_scene=" + kHall.string()));
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    const std::string result = Bytes(folder / "report_test.txt");
+    EXPECT_TRUE(EndsAllPassed(result)) << result;
+    EXPECT_NE(result.find("PASS  scene.pdf well formed \n"), std::string::npos) << result;
+    EXPECT_NE(Bytes(folder / "report_progress.txt").find(" s  snapshot\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder / "probe_top.png"));
+    EXPECT_FALSE(fs::exists(folder / "dialog_progress.txt"));
+    std::vector<std::string> pdfs = CheckEveryPdf(folder);
+    EXPECT_NE(std::find(pdfs.begin(), pdfs.end(), "scene.pdf"), pdfs.end());
+}
+
+TEST(ReportBatchE2e, AMissingSceneFailsOnceAndTheProgramEndsWithOne) {
+    const fs::path folder = Folder("missing scene");
+    const HostRunResult run = RunHostProgram("-qz_report_test " + Quoted(folder) + " -qz_report_scene " +
+                                             Quoted(folder / "no such venue.json") + " -qz_report_render");
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    const std::string result = Bytes(folder / "report_test.txt");
+    EXPECT_NE(result.find("FAIL  scene loads: "), std::string::npos) << result;
+    EXPECT_EQ(result.substr(result.size() - 14), "\n1 FAILURE(S)\n") << result;
+    EXPECT_FALSE(fs::exists(folder / "dialog_progress.txt"));
+}
+
+}  // namespace
