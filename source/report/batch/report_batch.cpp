@@ -7,6 +7,8 @@
 
 #include "host/document.h"
 #include "host/module.h"
+#include "projector/illumination/scene_sync.h"
+#include "projector/object/lookups.h"
 #include "report/batch/fixture_scene.h"
 #include "report/batch/probes.h"
 #include "report/batch/progress_log.h"
@@ -69,6 +71,16 @@ void RunOfflinePhase(const std::filesystem::path& folder, TestLog& log) {
     Snapshot(folder, "demo_allvps", std::move(all_views), fixture, cache, 520.0, 0.0, log);
 }
 
+// The host brings camera mapping in line only for its active document, after an evaluation; a loaded scene
+// that was not saved from the host carries none, and its renders would show no slide. One synchronisation as
+// the active document gets, repeated while it still changes the scene (at most a few passes).
+void SyncCameraMapping(BaseDocument* document) {
+    if (!IsCameraMappingEnabled()) return;
+    SceneSyncState state;
+    for (int pass = 0; pass < 4 && SyncProjectorScene(state, document); ++pass)
+        document->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE);
+}
+
 void RunScenePhase(const std::filesystem::path& folder, const std::string& scene_name, bool render,
                    TestLog& log) {
     SceneCheckResult checked = RunSceneChecks(folder, scene_name, log);
@@ -82,6 +94,7 @@ void RunScenePhase(const std::filesystem::path& folder, const std::string& scene
         Snapshot(folder, "scene", demo, checked.scene, cache, 0.0, 0.0, log);
         return;  // the document is freed here, before the result is written
     }
+    SyncCameraMapping(document.Get());
     RunRenderProbes(document.Get(), checked.scene, folder, log, progress);  // nothing without projectors
     // From here the host owns the document.
     OpenWindowTest(document.Release(), folder, log, progress);
