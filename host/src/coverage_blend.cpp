@@ -78,18 +78,6 @@ void BlendSse2(std::uint8_t* dst, const std::uint8_t* alpha, const BlendColour& 
 
 // With byte products summed in pairs: (s - 128) x a + (d - 128) x (255 - a) lies within a signed 16-bit
 // lane, and adding 128 x 255 + 128 (flipping the lane's top bit) gives s x a + d x (255 - a) + 128.
-__attribute__((target("avx2"))) inline __m128i Blend16Avx2(__m128i d, __m128i a, __m128i s_biased) {
-    const __m128i na = _mm_xor_si128(a, _mm_set1_epi8(-1));
-    const __m128i db = _mm_xor_si128(d, _mm_set1_epi8(static_cast<char>(0x80)));
-    const __m128i top = _mm_set1_epi16(static_cast<short>(0x8000));
-    const __m128i k257 = _mm_set1_epi16(257);
-    __m128i lo = _mm_maddubs_epi16(_mm_unpacklo_epi8(a, na), _mm_unpacklo_epi8(s_biased, db));
-    __m128i hi = _mm_maddubs_epi16(_mm_unpackhi_epi8(a, na), _mm_unpackhi_epi8(s_biased, db));
-    lo = _mm_mulhi_epu16(_mm_xor_si128(lo, top), k257);
-    hi = _mm_mulhi_epu16(_mm_xor_si128(hi, top), k257);
-    return _mm_packus_epi16(lo, hi);
-}
-
 __attribute__((target("avx2"))) inline __m256i Blend32Avx2(__m256i d, __m256i a, __m256i s_biased) {
     const __m256i na = _mm256_xor_si256(a, _mm256_set1_epi8(-1));
     const __m256i db = _mm256_xor_si256(d, _mm256_set1_epi8(static_cast<char>(0x80)));
@@ -100,14 +88,6 @@ __attribute__((target("avx2"))) inline __m256i Blend32Avx2(__m256i d, __m256i a,
     lo = _mm256_mulhi_epu16(_mm256_xor_si256(lo, top), k257);
     hi = _mm256_mulhi_epu16(_mm256_xor_si256(hi, top), k257);
     return _mm256_packus_epi16(lo, hi);  // both in-lane, so the bytes keep their order
-}
-
-__attribute__((target("avx2"))) inline void Chunk16Avx2(std::uint8_t* dst, const std::uint8_t* alpha,
-                                                        const BlendColour& colour, std::size_t at) {
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + at));
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + at));
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour.biased + at % 3));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at), Blend16Avx2(d, a, s));
 }
 
 __attribute__((target("avx2"))) inline void Chunk32Avx2(std::uint8_t* dst, const std::uint8_t* alpha,
@@ -123,7 +103,7 @@ __attribute__((target("avx2"))) void BlendAvx2(std::uint8_t* dst, const std::uin
     std::size_t at = 0;
     for (; at + 32 <= count; at += 32) Chunk32Avx2(dst, alpha, colour, at);
     if (at + 16 <= count) {
-        Chunk16Avx2(dst, alpha, colour, at);
+        Chunk16Sse2(dst, alpha, colour, at);
         at += 16;
     }
     BlendTail(dst, alpha, colour, at, count);

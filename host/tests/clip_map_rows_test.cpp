@@ -232,15 +232,21 @@ TEST(ClipMapRows, TextBlendsItsCoverageInsideTheClip) {
     }
 }
 
+constexpr const char* kRegularFace = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+
+FontDescription RegularFace() {
+    FontDescription font;
+    font.file = kRegularFace;
+    return font;
+}
+
 // Texts of an installed face, each glyph's coverage (all values 0 to 255 occur) blended glyph after glyph
 // by the rule: texts wholly inside the clip and texts cut by each of its edges, off the map's edges and
-// corners, at full and partial alphas, with glyphs whose pixels meet ("AVA", "ffi", italic-like overhangs).
+// corners, at full and partial alphas, with glyphs whose pixels meet ("AVA", "ffi", "jfj").
 TEST(ClipMapRows, InstalledFaceTextBlendsEachGlyphInOrder) {
-    const std::string file = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-    detail::FaceRaster* face = detail::FaceRaster::Get(file, 0);
+    detail::FaceRaster* face = detail::FaceRaster::Get(kRegularFace, 0);
     ASSERT_NE(face, nullptr);
-    FontDescription font;
-    font.file = file;
+    const FontDescription font = RegularFace();
     constexpr Int32 kTextW = 150, kTextH = 60;
     const std::vector<std::string> texts = {"AVAWAVAW",
                                             "ffi jfj yjy",
@@ -291,11 +297,9 @@ TEST(ClipMapRows, InstalledFaceTextBlendsEachGlyphInOrder) {
 // A text whose box ends on the map's last row and column: the blend's padding has no room after it there,
 // and the map paints it as a wider map does.
 TEST(ClipMapRows, TextAtTheMapsEndStaysWithinIt) {
-    const std::string file = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-    detail::FaceRaster* face = detail::FaceRaster::Get(file, 0);
+    detail::FaceRaster* face = detail::FaceRaster::Get(kRegularFace, 0);
     ASSERT_NE(face, nullptr);
-    FontDescription font;
-    font.file = file;
+    const FontDescription font = RegularFace();
     const String text("gyW");
     detail::GlyphRun run;
     face->Render(text.Utf8(), 14.0, 0, 0, &run);
