@@ -7,9 +7,11 @@
 #include <new>
 #include <vector>
 
+#include "coverage_blend.h"
 #include "face_raster.h"
 #include "failure_injection.h"
 #include "font.h"
+#include "glyph_run.h"
 
 namespace cinema {
 
@@ -17,14 +19,23 @@ namespace {
 
 std::atomic<int> g_fail_allocations{0};
 
-// x / 255 rounded down, exact for 0 <= x < 65535 (every sum of two byte products plus 127).
-inline std::uint32_t Div255(std::uint32_t x) {
-    return (x + 1 + (x >> 8)) >> 8;
+using detail::BlendColour;
+using detail::Div255;
+
+inline std::uint8_t Blend(std::uint32_t src, std::uint32_t dst, std::uint32_t alpha) {
+    return detail::BlendByte(src, dst, alpha);
 }
 
-std::uint8_t Blend(std::uint32_t src, std::uint32_t dst, std::uint32_t alpha) {
-    return static_cast<std::uint8_t>(Div255(src * alpha + dst * (255 - alpha) + 127));
-}
+using detail::OpaqueBytes;
+
+// A text's box composed at once holds at most this many pixels (a larger one is drawn glyph by glyph).
+constexpr Int64 kMaxRunPixels = Int64(1) << 22;
+
+// A text being drawn: its map and the pen's colour.
+struct TextDrawing {
+    GeClipMap* map;
+    BlendColour colour;
+};
 
 // Paints a colour at an alpha of 1 to 255 over one pixel's bytes; at 255 the colour replaces the pixel.
 inline void PaintPixel(std::uint8_t* rgb, std::uint8_t* alpha, Int32 r, Int32 g, Int32 b, Int32 a) {
@@ -129,16 +140,54 @@ void GeClipMap::Span(Int32 y, Int32 x1, Int32 x2) {
     for (std::size_t i = 0; i < count; ++i) PaintPixel(rgb + i * 3, alpha + i, r_, g_, b_, a_);
 }
 
-void GeClipMap::CoverRow(Int32 x, Int32 y, const std::uint8_t* coverage, Int32 count) {
+void GeClipMap::CoverRow(Int32 x, Int32 y, const std::uint8_t* coverage, Int32 count,
+                         const BlendColour& colour) {
     if (!drawing_ || y < clip_y1_ || y > clip_y2_ || a_ <= 0) return;
     const Int64 first = std::max<Int64>(x, clip_x1_), end = std::min<Int64>(Int64(x) + count - 1, clip_x2_);
-    std::uint8_t* rgb = surface_.RgbRow(y);
-    std::uint8_t* alpha = surface_.AlphaRow(y);
-    for (Int64 px = first; px <= end; ++px) {
-        const Int32 c = coverage[px - x];
-        if (c == 0) continue;
-        const Int32 a = static_cast<Int32>(Div255(std::uint32_t(a_) * c + 127));
-        if (a > 0) PaintPixel(rgb + px * 3, alpha + px, r_, g_, b_, a);
+    if (first > end) return;
+    std::uint8_t* rgb = surface_.RgbRow(y) + first * 3;
+    std::uint8_t* alpha = surface_.AlphaRow(y) + first;
+    const detail::BlendCoverage blend = detail::ActiveBlendKernel().coverage;
+    if (a_ >= 255) {
+        blend(rgb, alpha, coverage + (first - x), std::size_t(end - first + 1), colour, false);
+        return;
+    }
+    // The pen's alpha scaled by the coverages, in pieces.
+    constexpr Int64 kPiece = 64;
+    std::uint8_t alphas[kPiece];
+    for (Int64 px = first; px <= end; px += kPiece) {
+        const Int64 n = std::min(kPiece, end - px + 1);
+        for (Int64 k = 0; k < n; ++k)
+            alphas[k] = static_cast<std::uint8_t>(Div255(std::uint32_t(a_) * coverage[px + k - x] + 127));
+        blend(rgb + (px - first) * 3, alpha + (px - first), alphas, std::size_t(n), colour, false);
+    }
+}
+
+void GeClipMap::CoverGlyph(void* target, Int32 x, Int32 y, const detail::GlyphImage& glyph) {
+    TextDrawing& text = *static_cast<TextDrawing*>(target);
+    for (Int32 j = 0; j < glyph.rows; ++j)
+        text.map->CoverRow(x, y + j, glyph.coverage + std::size_t(j) * glyph.stride, glyph.width,
+                           text.colour);
+}
+
+void GeClipMap::CoverRun(const detail::GlyphRun& run, const BlendColour& colour) {
+    const Int32 w = GetBw();
+    const std::uint8_t* rgb_end = surface_.RgbRow(0) + std::size_t(w) * GetBh() * 3;
+    const std::uint8_t* alpha_end = surface_.AlphaRow(0) + std::size_t(w) * GetBh();
+    const std::size_t count = std::size_t(run.Right() - run.Left() + 1);
+    const std::size_t padded =
+        (count + detail::kCoveragePadding - 1) / detail::kCoveragePadding * detail::kCoveragePadding;
+    const detail::BlendCoverage blend = detail::ActiveBlendKernel().coverage;
+    for (Int32 y = run.Top(); y <= run.Bottom(); ++y) {
+        std::uint8_t* rgb = surface_.RgbRow(y) + std::size_t(run.Left()) * 3;
+        std::uint8_t* alpha = surface_.AlphaRow(y) + run.Left();
+        // The padding rewrites the pixels after the box unchanged (coverage 0), where the surface has them.
+        const bool room = rgb + padded * 3 <= rgb_end && alpha + padded <= alpha_end;
+        blend(rgb, alpha, run.Row(y), count, colour, room);
+    }
+    for (const detail::GlyphRun::Later& later : run.LaterCoverage()) {
+        PaintPixel(surface_.RgbRow(later.y) + std::size_t(later.x) * 3, surface_.AlphaRow(later.y) + later.x,
+                   r_, g_, b_, later.coverage);
     }
 }
 
@@ -305,17 +354,35 @@ Int32 GeClipMap::TextAscent() const {
     return font ? font->Metrics(font_size_).ascent : static_cast<Int32>(font_size_);
 }
 
-void GeClipMap::TextAt(Int32 x, Int32 y, const String& text) {
-    if (!drawing_) return;
-    const auto plot = [this](Int32 px, Int32 py, const std::uint8_t* coverage, Int32 count) {
-        CoverRow(px, py, coverage, count);
-    };
+Int32 GeClipMap::TextAt(Int32 x, Int32 y, const String& text) {
+    if (!drawing_ || a_ <= 0 || !text.IsPopulated()) return TextWidth(text);
+    TextDrawing drawing{this,
+                        detail::MakeBlendColour(static_cast<std::uint8_t>(r_), static_cast<std::uint8_t>(g_),
+                                                static_cast<std::uint8_t>(b_))};
     if (face_) {
-        static_cast<detail::FaceRaster*>(face_)->Render(text.Utf8(), font_size_, x, y, plot);
-        return;
+        // The glyphs gathered first: a text wholly inside the clip at the pen's full alpha is blended as one
+        // box, any other glyph by glyph.
+        thread_local detail::GlyphRun run;
+        run.Clear();
+        const Int32 width =
+            static_cast<detail::FaceRaster*>(face_)->Render(text.Utf8(), font_size_, x, y, &run);
+        const bool inside = run.Left() >= clip_x1_ && run.Right() <= clip_x2_ && run.Top() >= clip_y1_ &&
+                            run.Bottom() <= clip_y2_;
+        if (!run.Empty() && inside && a_ >= 255 && run.Compose(kMaxRunPixels)) {
+            CoverRun(run, drawing.colour);
+        } else {
+            for (const detail::GlyphRun::Placed& glyph : run.Glyphs())
+                CoverGlyph(&drawing, glyph.x, glyph.y, *glyph.image);
+        }
+        return width;
     }
     const detail::Font* font = detail::Font::Default();
-    if (font) font->Render(text.Utf8(), font_size_, x, y, plot);
+    if (!font) return 0;
+    const auto plot = [this, &drawing](Int32 px, Int32 py, const std::uint8_t* coverage, Int32 count) {
+        CoverRow(px, py, coverage, count, drawing.colour);
+    };
+    font->Render(text.Utf8(), font_size_, x, y, plot);
+    return font->TextWidth(text.Utf8(), font_size_);
 }
 
 void GeClipMap::Blit(const BaseBitmap& source, Int32 x, Int32 y, Int32 width, Int32 height) {

@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "coverage_blend.h"
 #include "font.h"
+#include "glyph_run.h"
 
 namespace cinema::detail {
 
@@ -23,10 +25,24 @@ struct Glyph {
     long advance = 0;  // 26.6 fixed point
     Int32 left = 0;
     Int32 top = 0;
-    Int32 width = 0;
-    Int32 rows = 0;
-    std::vector<unsigned char> coverage;
+    GlyphImage image;
+    std::vector<std::uint8_t> pixels;  // the image's coverage rows
 };
+
+// Keeps the bitmap's rows with zeros around them and points the image at them.
+void KeepCoverage(const FT_Bitmap& bitmap, Glyph& glyph) {
+    GlyphImage& image = glyph.image;
+    image.width = static_cast<Int32>(bitmap.width);
+    image.rows = static_cast<Int32>(bitmap.rows);
+    image.stride = kGlyphRowLead + (image.width + 15) / 16 * 16;
+    glyph.pixels.assign(std::size_t(image.stride) * image.rows + 2 * kGlyphRowLead, 0);
+    std::uint8_t* first = glyph.pixels.data() + kGlyphRowLead;
+    for (Int32 j = 0; j < image.rows; ++j) {
+        const unsigned char* row = bitmap.buffer + static_cast<long>(j) * bitmap.pitch;
+        std::copy(row, row + image.width, first + std::size_t(j) * image.stride);
+    }
+    image.coverage = first;
+}
 
 struct SizeCache {
     Int32 ascent = 0;
@@ -89,18 +105,9 @@ struct FaceRaster::Impl {
             glyph.advance = slot->advance.x;
             glyph.left = slot->bitmap_left;
             glyph.top = slot->bitmap_top;
-            glyph.width = static_cast<Int32>(slot->bitmap.width);
-            glyph.rows = static_cast<Int32>(slot->bitmap.rows);
-            if (slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-                glyph.coverage.resize(static_cast<std::size_t>(glyph.width) * glyph.rows);
-                for (Int32 j = 0; j < glyph.rows; ++j) {
-                    const unsigned char* row =
-                        slot->bitmap.buffer + static_cast<long>(j) * slot->bitmap.pitch;
-                    std::copy(row, row + glyph.width,
-                              glyph.coverage.begin() + static_cast<long>(j) * glyph.width);
-                }
-            } else {
-                glyph.width = glyph.rows = 0;
+            if (slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && slot->bitmap.width > 0 &&
+                slot->bitmap.rows > 0) {
+                KeepCoverage(slot->bitmap, glyph);
             }
         }
         return cache.glyphs.emplace(cp, std::move(glyph)).first->second;
@@ -164,15 +171,7 @@ FaceRaster* FaceRaster::Get(const std::string& file, Int32 face_index) {
 }
 
 Int32 FaceRaster::TextWidth(std::string_view utf8, Float pixel_size) {
-    std::lock_guard lock(g_mutex);
-    SizeCache& cache = impl_->Size(SizeKey(pixel_size));
-    const auto cps = DecodeUtf8(utf8);
-    long pen = 0;
-    for (std::size_t i = 0; i < cps.size(); ++i) {
-        pen += impl_->GlyphOf(cache, cps[i]).advance;
-        if (i + 1 < cps.size()) pen += impl_->Kerning(cache, cps[i], cps[i + 1]);
-    }
-    return static_cast<Int32>((pen + 32) >> 6);
+    return Render(utf8, pixel_size, 0, 0, nullptr);
 }
 
 Int32 FaceRaster::Ascent(Float pixel_size) {
@@ -185,21 +184,24 @@ Int32 FaceRaster::LineHeight(Float pixel_size) {
     return impl_->Size(SizeKey(pixel_size)).line_height;
 }
 
-void FaceRaster::Render(std::string_view utf8, Float pixel_size, Int32 x, Int32 y, const CoverageRow& row) {
+Int32 FaceRaster::Render(std::string_view utf8, Float pixel_size, Int32 x, Int32 y, GlyphRun* run) {
     std::lock_guard lock(g_mutex);
     SizeCache& cache = impl_->Size(SizeKey(pixel_size));
     const Int32 baseline = y + cache.ascent;
-    const auto cps = DecodeUtf8(utf8);
     long pen = 0;
-    for (std::size_t i = 0; i < cps.size(); ++i) {
-        const Glyph& glyph = impl_->GlyphOf(cache, cps[i]);
-        const Int32 gx = x + static_cast<Int32>((pen + 32) >> 6) + glyph.left;
-        const Int32 gy = baseline - glyph.top;
-        for (Int32 j = 0; glyph.width > 0 && j < glyph.rows; ++j)
-            row(gx, gy + j, &glyph.coverage[static_cast<std::size_t>(j) * glyph.width], glyph.width);
+    char32_t previous = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const bool first = i == 0;
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        const char32_t cp = byte < 0x80 ? (++i, char32_t(byte)) : NextCodePoint(utf8, i);
+        if (!first) pen += impl_->Kerning(cache, previous, cp);
+        const Glyph& glyph = impl_->GlyphOf(cache, cp);
+        if (run && glyph.image.rows > 0)
+            run->Add(x + static_cast<Int32>((pen + 32) >> 6) + glyph.left, baseline - glyph.top, glyph.image);
         pen += glyph.advance;
-        if (i + 1 < cps.size()) pen += impl_->Kerning(cache, cps[i], cps[i + 1]);
+        previous = cp;
     }
+    return static_cast<Int32>((pen + 32) >> 6);
 }
 
 }  // namespace cinema::detail

@@ -2,7 +2,7 @@
 // process, with a glyph cache per pixel size.
 #pragma once
 
-#include <functional>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,6 +10,17 @@
 #include "host/types.h"
 
 namespace cinema::detail {
+
+// A cached glyph's coverage (0 to 255): `rows` rows of `width` pixels, each row `stride` bytes apart, with
+// kGlyphRowLead zero bytes before each row and at least as many after it (the last row's included).
+inline constexpr Int32 kGlyphRowLead = 16;
+struct GlyphImage {
+    Int32 width = 0;
+    Int32 rows = 0;
+    Int32 stride = 0;
+    const std::uint8_t* coverage = nullptr;
+};
+class GlyphRun;
 
 class FaceRaster {
 public:
@@ -20,9 +31,9 @@ public:
     Int32 TextWidth(std::string_view utf8, Float pixel_size);
     Int32 Ascent(Float pixel_size);
     Int32 LineHeight(Float pixel_size);
-    // Calls `row` for every pixel row of every glyph of the text whose text cell's top-left corner is at
-    // (x, y), as Font::Render does.
-    void Render(std::string_view utf8, Float pixel_size, Int32 x, Int32 y, const CoverageRow& row);
+    // Adds every glyph with ink of the text whose text cell's top-left corner is at (x, y) to the run (when
+    // there is one) at its top-left pixel; answers the text's width as TextWidth does.
+    Int32 Render(std::string_view utf8, Float pixel_size, Int32 x, Int32 y, GlyphRun* run);
 
     struct Impl;
     explicit FaceRaster(Impl* impl) : impl_(impl) {}

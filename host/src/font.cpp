@@ -26,40 +26,41 @@ std::vector<unsigned char> ReadFile(const std::filesystem::path& path) {
 
 }  // namespace
 
+char32_t NextCodePoint(std::string_view text, std::size_t& i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    int extra = 0;
+    char32_t cp = c;
+    if (c >= 0xF0 && c < 0xF8) {
+        extra = 3;
+        cp = c & 0x07;
+    } else if (c >= 0xE0 && c < 0xF0) {
+        extra = 2;
+        cp = c & 0x0F;
+    } else if (c >= 0xC0 && c < 0xE0) {
+        extra = 1;
+        cp = c & 0x1F;
+    } else if (c >= 0x80) {
+        extra = -1;  // a stray continuation byte or an invalid lead byte
+    }
+    bool ok = extra >= 0 && i + extra < text.size();
+    for (int k = 1; ok && k <= extra; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80) ok = false;
+        cp = (cp << 6) | (next & 0x3F);
+    }
+    if (!ok) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += static_cast<std::size_t>(extra) + 1;
+    return cp;
+}
+
 std::vector<char32_t> DecodeUtf8(std::string_view text) {
     std::vector<char32_t> out;
     out.reserve(text.size());
     std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        int extra = 0;
-        char32_t cp = c;
-        if (c >= 0xF0 && c < 0xF8) {
-            extra = 3;
-            cp = c & 0x07;
-        } else if (c >= 0xE0 && c < 0xF0) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xC0 && c < 0xE0) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0x80) {
-            extra = -1;  // a stray continuation byte or an invalid lead byte
-        }
-        bool ok = extra >= 0 && i + extra < text.size();
-        for (int k = 1; ok && k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) ok = false;
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        if (!ok) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += static_cast<std::size_t>(extra) + 1;
-    }
+    while (i < text.size()) out.push_back(NextCodePoint(text, i));
     return out;
 }
 

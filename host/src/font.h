@@ -16,6 +16,8 @@ namespace cinema::detail {
 using CoverageRow = std::function<void(Int32, Int32, const std::uint8_t*, Int32)>;
 
 std::vector<char32_t> DecodeUtf8(std::string_view text);
+// The code point at byte i of the text (i below its size), i moved past it; U+FFFD for a malformed byte.
+char32_t NextCodePoint(std::string_view text, std::size_t& i);
 
 struct FontMetrics {
     Int32 ascent = 0;       // pixels above the baseline

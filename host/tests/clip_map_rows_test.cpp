@@ -3,9 +3,13 @@
 // outside the clip changes. Random rectangles, alphas, scales and clips, on a fixed seed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "../src/face_raster.h"
+#include "../src/glyph_run.h"
 #include "host/bitmap.h"
 #include "host/clip_map.h"
 
@@ -17,9 +21,10 @@ constexpr Int32 kH = 29;
 
 struct Clip {
     Int32 x1, y1, x2, y2;
+    Int32 w = kW, h = kH;  // the map's size
     bool Inside(Int32 x, Int32 y) const {
-        return x >= std::max(x1, 0) && x <= std::min(x2, kW - 1) && y >= std::max(y1, 0) &&
-               y <= std::min(y2, kH - 1);
+        return x >= std::max(x1, 0) && x <= std::min(x2, w - 1) && y >= std::max(y1, 0) &&
+               y <= std::min(y2, h - 1);
     }
 };
 
@@ -35,12 +40,12 @@ void PlotDefinition(BaseBitmap& map, const Clip& clip, Int32 x, Int32 y, Int32 r
 
 class Drawing {
 public:
-    explicit Drawing(unsigned seed) : random_(seed) {
-        map_.Init(kW, kH);
+    explicit Drawing(unsigned seed, Int32 w = kW, Int32 h = kH) : random_(seed), w_(w), h_(h) {
+        map_.Init(w, h);
         map_.BeginDraw();
         // A noisy start, partly transparent, so that blending shows.
-        for (Int32 y = 0; y < kH; ++y) {
-            for (Int32 x = 0; x < kW; ++x) {
+        for (Int32 y = 0; y < h; ++y) {
+            for (Int32 x = 0; x < w; ++x) {
                 map_.SetColor(Any(255), Any(255), Any(255), Any(255));
                 map_.SetPixel(x, y);
             }
@@ -58,13 +63,13 @@ public:
     Clip AnyClip() {
         switch (Any(3)) {
             case 0:
-                return {0, 0, kW - 1, kH - 1};
+                return {0, 0, w_ - 1, h_ - 1, w_, h_};
             case 1:
-                return {-5, -5, kW + 5, kH + 5};
+                return {-5, -5, w_ + 5, h_ + 5, w_, h_};
             case 2:
-                return {Between(-3, kW), Between(-3, kH), Between(-3, kW + 3), Between(-3, kH + 3)};
+                return {Between(-3, w_), Between(-3, h_), Between(-3, w_ + 3), Between(-3, h_ + 3), w_, h_};
             default:
-                return {Between(5, 9), Between(5, 9), Between(10, 20), Between(10, 20)};
+                return {Between(5, 9), Between(5, 9), Between(10, 20), Between(10, 20), w_, h_};
         }
     }
 
@@ -73,8 +78,8 @@ public:
 
     void Expect(const std::string& what) {
         const BaseBitmap& got = map_.GetBitmap();
-        for (Int32 y = 0; y < kH; ++y) {
-            for (Int32 x = 0; x < kW; ++x) {
+        for (Int32 y = 0; y < h_; ++y) {
+            for (Int32 x = 0; x < w_; ++x) {
                 Int32 r1, g1, b1, r2, g2, b2;
                 got.GetPixel(x, y, r1, g1, b1);
                 expected_.GetPixel(x, y, r2, g2, b2);
@@ -89,6 +94,7 @@ public:
 
 private:
     std::mt19937 random_;
+    Int32 w_, h_;
     GeClipMap map_;
     BaseBitmap expected_;
 };
@@ -223,6 +229,103 @@ TEST(ClipMapRows, TextBlendsItsCoverageInsideTheClip) {
         }
         d.Expect("text round " + std::to_string(round));
         if (HasFailure()) return;
+    }
+}
+
+constexpr const char* kRegularFace = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+
+FontDescription RegularFace() {
+    FontDescription font;
+    font.file = kRegularFace;
+    return font;
+}
+
+// Texts of an installed face, each glyph's coverage (all values 0 to 255 occur) blended glyph after glyph
+// by the rule: texts wholly inside the clip and texts cut by each of its edges, off the map's edges and
+// corners, at full and partial alphas, with glyphs whose pixels meet ("AVA", "ffi", "jfj").
+TEST(ClipMapRows, InstalledFaceTextBlendsEachGlyphInOrder) {
+    detail::FaceRaster* face = detail::FaceRaster::Get(kRegularFace, 0);
+    ASSERT_NE(face, nullptr);
+    const FontDescription font = RegularFace();
+    constexpr Int32 kTextW = 150, kTextH = 60;
+    const std::vector<std::string> texts = {"AVAWAVAW",
+                                            "ffi jfj yjy",
+                                            "The quick brown fox 0123456789",
+                                            "W",
+                                            "LTATAVAy",
+                                            "\xc3\xa9t\xc3\xa9 \xe2\x82\xac"
+                                            "1"};
+    Drawing d(23, kTextW, kTextH);
+    bool met = false;
+    std::vector<bool> seen(256, false);
+    for (int round = 0; round < 160; ++round) {
+        const std::string& text = texts[d.Any(Int32(texts.size()) - 1)];
+        const double size = d.Between(6, 40) + d.Any(3) * 0.25;
+        // Mostly inside the clip, else across its edges or the map's.
+        const bool inside = d.Any(2) > 0;
+        const Clip clip = inside ? Clip{0, 0, kTextW - 1, kTextH - 1, kTextW, kTextH} : d.AnyClip();
+        const Int32 x = inside ? d.Between(0, 10) : d.Between(-30, kTextW);
+        const Int32 y = inside ? d.Between(0, 8) : d.Between(-30, kTextH);
+        const Int32 r = d.Any(255), g = d.Any(255), b = d.Any(255);
+        const Int32 a = round % 4 == 3 ? d.AnyAlpha() : 255;
+        d.map().SetDrawClip(clip.x1, clip.y1, clip.x2, clip.y2);
+        d.map().SetColor(r, g, b, a);
+        ASSERT_TRUE(d.map().SetFont(font, size));
+        const Int32 width = d.map().TextAt(x, y, String(text));
+        EXPECT_EQ(width, d.map().TextWidth(String(text)));
+        detail::GlyphRun run;
+        face->Render(text, size, x, y, &run);
+        for (const detail::GlyphRun::Placed& glyph : run.Glyphs()) {
+            for (Int32 j = 0; j < glyph.image->rows; ++j) {
+                for (Int32 i = 0; i < glyph.image->width; ++i) {
+                    const Int32 c = glyph.image->coverage[std::size_t(j) * glyph.image->stride + i];
+                    seen[c] = true;
+                    if (c > 0)
+                        PlotDefinition(d.expected(), clip, glyph.x + i, glyph.y + j, r, g, b,
+                                       (a * c + 127) / 255);
+                }
+            }
+        }
+        if (run.Compose(Int64(1) << 22) && !run.LaterCoverage().empty()) met = true;
+        d.Expect("text '" + text + "' size " + std::to_string(size) + " round " + std::to_string(round));
+        if (HasFailure()) return;
+    }
+    EXPECT_TRUE(met) << "no text had pixels that two glyphs cover";
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 256);
+}
+
+// A text whose box ends on the map's last row and column: the blend's padding has no room after it there,
+// and the map paints it as a wider map does.
+TEST(ClipMapRows, TextAtTheMapsEndStaysWithinIt) {
+    detail::FaceRaster* face = detail::FaceRaster::Get(kRegularFace, 0);
+    ASSERT_NE(face, nullptr);
+    const FontDescription font = RegularFace();
+    const String text("gyW");
+    detail::GlyphRun run;
+    face->Render(text.Utf8(), 14.0, 0, 0, &run);
+    ASSERT_FALSE(run.Empty());
+    for (const Int32 w : {run.Right() + 1, 40}) {
+        const Int32 h = 20, x = w - 1 - run.Right(), y = h - 1 - run.Bottom();
+        GeClipMap end, wider;
+        end.Init(w, h);
+        wider.Init(w + 40, h + 2);
+        for (GeClipMap* map : {&end, &wider}) {
+            map->BeginDraw();
+            ASSERT_TRUE(map->SetFont(font, 14.0));
+            map->SetColor(200, 100, 50);
+            map->TextAt(x, y, text);
+        }
+        Int32 ink = 0;
+        for (Int32 py = 0; py < h; ++py) {
+            for (Int32 px = 0; px < w; ++px) {
+                Int32 r1, g1, b1, a1, r2, g2, b2, a2;
+                end.GetPixelRGBA(px, py, r1, g1, b1, a1);
+                wider.GetPixelRGBA(px, py, r2, g2, b2, a2);
+                ASSERT_TRUE(r1 == r2 && g1 == g2 && b1 == b2 && a1 == a2) << w << ": " << px << ", " << py;
+                ink += a1 > 0;
+            }
+        }
+        EXPECT_GT(ink, 20);
     }
 }
 

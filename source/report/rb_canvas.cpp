@@ -350,9 +350,8 @@ double RbCanvas::DrawText(double x, double y, const std::string& text, Int32 sty
     SetFont(style, size);
     SetColour(colour);
     const Int32 s = std::clamp(style, 0, kRbStyleCount - 1);
-    const String host_text(text);
-    map_->TextAt(Snap(x), Snap(y - size * ink_ascent_[s]), host_text);
-    return x + map_->TextWidth(host_text) * width_ratio_;
+    const Int32 width = map_->TextAt(Snap(x), Snap(y - size * ink_ascent_[s]), String(text));
+    return x + width * width_ratio_;
 }
 
 double RbCanvas::TextWidth(const std::string& text, Int32 style, double size) {

@@ -12,6 +12,12 @@
 
 namespace cinema {
 
+namespace detail {
+struct BlendColour;
+struct GlyphImage;
+class GlyphRun;
+}  // namespace detail
+
 struct ClipPoint {
     Int32 x = 0;
     Int32 y = 0;
@@ -66,8 +72,8 @@ public:
     Int32 TextWidth(const String& text) const;
     Int32 TextHeight() const;
     Int32 TextAscent() const;
-    // Draws the text with its top-left corner at (x, y).
-    void TextAt(Int32 x, Int32 y, const String& text);
+    // Draws the text with its top-left corner at (x, y); answers its width, as TextWidth measures it.
+    Int32 TextAt(Int32 x, Int32 y, const String& text);
 
     // Draws the bitmap scaled into the box (x, y, width, height), blended by its alpha channel.
     void Blit(const BaseBitmap& source, Int32 x, Int32 y, Int32 width, Int32 height);
@@ -83,8 +89,15 @@ public:
 private:
     void Plot(Int32 x, Int32 y, Int32 coverage = 255);
     void Span(Int32 y, Int32 x1, Int32 x2);
-    // Paints `count` pixels of row y from x at the pen's alpha scaled by their coverages (0 to 255).
-    void CoverRow(Int32 x, Int32 y, const std::uint8_t* coverage, Int32 count);
+    // Paints `count` pixels of row y from x at the pen's alpha scaled by their coverages (0 to 255), in the
+    // pen's colour (made once per text).
+    void CoverRow(Int32 x, Int32 y, const std::uint8_t* coverage, Int32 count,
+                  const detail::BlendColour& colour);
+    // Paints a glyph of an installed face with its top-left pixel at (x, y); `target` is the text's
+    // drawing.
+    static void CoverGlyph(void* target, Int32 x, Int32 y, const detail::GlyphImage& glyph);
+    // Paints a composed text lying wholly inside the clip at the pen's full alpha.
+    void CoverRun(const detail::GlyphRun& run, const detail::BlendColour& colour);
     bool InClip(Int32 x, Int32 y) const {
         return x >= clip_x1_ && x <= clip_x2_ && y >= clip_y1_ && y <= clip_y2_;
     }

@@ -1,0 +1,126 @@
+#include "glyph_run.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "coverage_blend.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#define HALYX_RUN_SSE2 1
+#endif
+
+namespace cinema::detail {
+
+void GlyphRun::Clear() {
+    glyphs_.clear();
+    later_.clear();
+    left_ = top_ = 0;
+    right_ = bottom_ = -1;
+}
+
+bool GlyphRun::Compose(Int64 max_pixels) {
+    later_.clear();
+    if (glyphs_.empty()) return true;
+    origin_ = left_ - (((left_ % 16) + 16) % 16);
+    // Room for the blend's padding after the right edge, read from the left edge.
+    const Int64 columns = Int64(right_) - origin_ + 1 + 16 + Int64(kCoveragePadding);
+    const Int64 rows = Int64(bottom_) - top_ + 1;
+    if (columns * rows > max_pixels) return false;
+    pitch_ = static_cast<std::size_t>((columns + 15) / 16 * 16);
+    buffer_.assign(pitch_ * static_cast<std::size_t>(rows), 0);
+    Merge();
+    return true;
+}
+
+namespace {
+
+#ifdef HALYX_RUN_SSE2
+inline __m128i Load16(const std::uint8_t* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+inline void Store16(std::uint8_t* at, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
+}
+#endif
+
+// Lays the glyph's coverage `from` (16 pixels) over the buffer's block `to`; answers the pixels, as bits,
+// that both cover (the buffer keeps its own there).
+inline std::uint32_t Lay(const std::uint8_t* from, std::uint8_t* to) {
+#ifdef HALYX_RUN_SSE2
+    const __m128i g = Load16(from);
+    const __m128i held = Load16(to);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i empty = _mm_cmpeq_epi8(held, zero);
+    Store16(to, _mm_or_si128(held, _mm_and_si128(g, empty)));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(g, zero), empty))) ^
+           0xFFFFu;
+#else
+    std::uint32_t both = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (to[i] == 0) {
+            to[i] = from[i];
+        } else if (from[i] != 0) {
+            both |= 1u << i;
+        }
+    }
+    return both;
+#endif
+}
+
+// The same where the buffer is empty under the glyph's pixels.
+inline void LayApart(const std::uint8_t* from, std::uint8_t* to) {
+#ifdef HALYX_RUN_SSE2
+    Store16(to, _mm_or_si128(Load16(to), Load16(from)));
+#else
+    for (int i = 0; i < 16; ++i) to[i] |= from[i];
+#endif
+}
+
+}  // namespace
+
+// Glyph by glyph, each row lands on the buffer's 16-pixel blocks, read from the glyph's row shifted by its
+// place in the first block (the zeros around the row fill the rest). A glyph right of every earlier
+// glyph's box cannot meet their coverage.
+void GlyphRun::Merge() {
+    Int32 reach = std::numeric_limits<Int32>::min();  // the rightmost column of the boxes so far
+    for (const Placed& glyph : glyphs_) {
+        const GlyphImage& image = *glyph.image;
+        const Int32 column = glyph.x - origin_;
+        const Int32 shift = column % 16;
+        const Int32 blocks = (shift + image.width + 15) / 16;
+        const std::uint8_t* from = image.coverage - shift;
+        std::uint8_t* to = buffer_.data() + std::size_t(glyph.y - top_) * pitch_ + (column - shift);
+        const bool apart = glyph.x > reach;
+        reach = std::max(reach, glyph.x + image.width - 1);
+        if (apart && blocks <= 2) {
+            // The second block lies wholly right of the earlier boxes: still empty.
+            for (Int32 j = 0; j < image.rows; ++j, from += image.stride, to += pitch_) {
+                LayApart(from, to);
+                std::memcpy(to + 16, from + 16, 16);
+            }
+            continue;
+        }
+        for (Int32 j = 0; j < image.rows; ++j, from += image.stride, to += pitch_) {
+            // Two blocks always (the rows' zeros reach that far), more for a wide glyph.
+            std::uint32_t both = Lay(from, to) | (Lay(from + 16, to + 16) << 16);
+            for (Int32 k = 2; k < blocks; ++k) {
+                if (const std::uint32_t more = Lay(from + 16 * k, to + 16 * k))
+                    Keep(more, from + 16 * k, glyph.y + j, to + 16 * k);
+            }
+            if (both) Keep(both, from, glyph.y + j, to);
+        }
+    }
+}
+
+void GlyphRun::Keep(std::uint32_t both, const std::uint8_t* from, Int32 y, const std::uint8_t* to) {
+    const Int32 x = origin_ + static_cast<Int32>((to - buffer_.data()) % static_cast<std::ptrdiff_t>(pitch_));
+    while (both) {
+        const int i = __builtin_ctz(both);
+        both &= both - 1;
+        later_.push_back({x + i, y, from[i]});
+    }
+}
+
+}  // namespace cinema::detail

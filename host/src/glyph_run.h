@@ -1,0 +1,73 @@
+// The glyphs of one text gathered and their coverage composed into one buffer, so that a single pass
+// blends the text's box. A pixel that two glyphs both cover keeps the first glyph's coverage in the buffer
+// and each later one, in order, in a list of its own: blending the buffer and then the list paints every
+// pixel glyph by glyph, as drawing the glyphs one after the other does.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "face_raster.h"
+#include "host/types.h"
+
+namespace cinema::detail {
+
+class GlyphRun {
+public:
+    struct Placed {
+        Int32 x, y;
+        const GlyphImage* image;
+    };
+    struct Later {
+        Int32 x, y;
+        std::uint8_t coverage;
+    };
+
+    void Clear();
+    void Add(Int32 x, Int32 y, const GlyphImage& glyph) {
+        const Int32 right = x + glyph.width - 1, bottom = y + glyph.rows - 1;
+        if (glyphs_.empty()) {
+            left_ = x;
+            top_ = y;
+            right_ = right;
+            bottom_ = bottom;
+        } else {
+            left_ = std::min(left_, x);
+            top_ = std::min(top_, y);
+            right_ = std::max(right_, right);
+            bottom_ = std::max(bottom_, bottom);
+        }
+        glyphs_.push_back({x, y, &glyph});
+    }
+    const std::vector<Placed>& Glyphs() const { return glyphs_; }
+    bool Empty() const { return glyphs_.empty(); }
+    // The box of the glyphs' pixels (both corners included).
+    Int32 Left() const { return left_; }
+    Int32 Top() const { return top_; }
+    Int32 Right() const { return right_; }
+    Int32 Bottom() const { return bottom_; }
+
+    // Composes the buffer; false (nothing composed) when the box holds more than `max_pixels`.
+    bool Compose(Int64 max_pixels);
+    // The composed coverage of the box's row y from its left edge, zeros after its right edge up to the
+    // next multiple of kCoveragePadding pixels.
+    const std::uint8_t* Row(Int32 y) const {
+        return buffer_.data() + std::size_t(y - top_) * pitch_ + std::size_t(left_ - origin_);
+    }
+    const std::vector<Later>& LaterCoverage() const { return later_; }
+
+private:
+    void Merge();
+    // Keeps the glyph's coverage of the pixels `both` (bits from `to`, its place in the buffer) for later.
+    void Keep(std::uint32_t both, const std::uint8_t* from, Int32 y, const std::uint8_t* to);
+
+    std::vector<Placed> glyphs_;
+    std::vector<Later> later_;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t pitch_ = 0;
+    Int32 origin_ = 0;  // the buffer's first column, a multiple of 16
+    Int32 left_ = 0, top_ = 0, right_ = -1, bottom_ = -1;
+};
+
+}  // namespace cinema::detail

@@ -1,0 +1,97 @@
+// The blend kernels against the blending rule, (s x a + d x (255 - a) + 127) / 255 rounded down, over its
+// whole domain, on every kernel this processor runs.
+#include "../src/coverage_blend.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace cinema::detail {
+namespace {
+
+std::uint8_t Rule(std::uint32_t s, std::uint32_t d, std::uint32_t a) {
+    return static_cast<std::uint8_t>((s * a + d * (255 - a) + 127) / 255);
+}
+
+TEST(CoverageBlend, DivisionBy255HoldsOverItsWholeDomain) {
+    for (std::uint32_t x = 0; x < 65535; ++x) ASSERT_EQ(Div255(x), x / 255) << x;
+}
+
+// Every (colour byte, pixel byte, alpha) through each kernel: one run per colour byte holds all 65536
+// (pixel, alpha) pairs.
+TEST(CoverageBlend, KernelsMatchTheRuleForEveryByteAndAlpha) {
+    std::vector<std::uint8_t> alpha(65536), dst(65536);
+    for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = static_cast<std::uint8_t>(i >> 8);
+    for (const BlendKernel& kernel : AvailableBlendKernels()) {
+        for (std::uint32_t s = 0; s < 256; ++s) {
+            for (std::size_t i = 0; i < dst.size(); ++i) dst[i] = static_cast<std::uint8_t>(i * 7 + s);
+            const BlendColour colour = MakeBlendColour(s, s, s);
+            kernel.bytes(dst.data(), alpha.data(), colour, dst.size());
+            for (std::size_t i = 0; i < dst.size(); ++i) {
+                const auto d = static_cast<std::uint8_t>(i * 7 + s);
+                ASSERT_EQ(dst[i], Rule(s, d, alpha[i]))
+                    << kernel.name << " s " << s << " d " << int(d) << " a " << int(alpha[i]);
+            }
+        }
+    }
+}
+
+// Runs of every length from 0 to 100 bytes with three colour bytes: each byte takes its own colour byte,
+// and every byte after the run stays as it was.
+TEST(CoverageBlend, RunsOfAnyLengthKeepTheColourPhaseAndTheirEnd) {
+    std::mt19937 random(5);
+    const auto any = [&random] { return static_cast<std::uint8_t>(random() & 255); };
+    for (const BlendKernel& kernel : AvailableBlendKernels()) {
+        for (std::size_t count = 0; count <= 100; ++count) {
+            const std::uint8_t rgb[3] = {any(), any(), any()};
+            const BlendColour colour = MakeBlendColour(rgb[0], rgb[1], rgb[2]);
+            std::vector<std::uint8_t> dst(count + 48), alpha(count + 48, 0), before;
+            for (auto& b : dst) b = any();
+            for (std::size_t i = 0; i < count; ++i) alpha[i] = i % 5 == 0 ? 0 : i % 5 == 1 ? 255 : any();
+            before = dst;
+            for (std::size_t i = count; i < alpha.size(); ++i) alpha[i] = 255;  // never read
+            kernel.bytes(dst.data(), alpha.data(), colour, count);
+            for (std::size_t i = 0; i < dst.size(); ++i) {
+                const std::uint8_t want = i < count ? Rule(rgb[i % 3], before[i], alpha[i]) : before[i];
+                ASSERT_EQ(dst[i], want) << kernel.name << " count " << count << " at " << i;
+            }
+        }
+    }
+}
+
+// A row of pixels: each colour byte toward the colour, the alpha toward 255, at the pixel's coverage.
+TEST(CoverageBlend, CoverageRowsPaintColourAndAlphaByTheRule) {
+    std::mt19937 random(9);
+    const auto any = [&random] { return static_cast<std::uint8_t>(random() & 255); };
+    for (const BlendKernel& kernel : AvailableBlendKernels()) {
+        for (std::size_t count = 0; count <= 130; ++count) {
+            for (const bool padded : {false, true}) {
+                const std::uint8_t col[3] = {any(), any(), any()};
+                const BlendColour colour = MakeBlendColour(col[0], col[1], col[2]);
+                const std::size_t room = count + kCoveragePadding;
+                std::vector<std::uint8_t> rgb(room * 3), alpha(room), coverage(room, 0);
+                for (auto& b : rgb) b = any();
+                for (std::size_t i = 0; i < room; ++i) alpha[i] = i % 3 == 0 ? 255 : any();
+                // Zero runs longer than a vector, opaque runs and everything between.
+                for (std::size_t i = 0; i < count; ++i)
+                    coverage[i] = (i / 40) % 2 == 1 ? 0 : i % 7 == 0 ? 255 : any();
+                const auto rgb0 = rgb, alpha0 = alpha;
+                kernel.coverage(rgb.data(), alpha.data(), coverage.data(), count, colour, padded);
+                for (std::size_t i = 0; i < room; ++i) {
+                    const std::uint8_t c = i < count ? coverage[i] : 0;
+                    for (int k = 0; k < 3; ++k) {
+                        ASSERT_EQ(rgb[3 * i + k], Rule(col[k], rgb0[3 * i + k], c))
+                            << kernel.name << " count " << count << " pixel " << i << " byte " << k;
+                    }
+                    ASSERT_EQ(alpha[i], Rule(255, alpha0[i], c))
+                        << kernel.name << " count " << count << " alpha " << i;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace cinema::detail
