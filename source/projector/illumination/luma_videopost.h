@@ -55,6 +55,10 @@ struct LumaPixelSample {
 // parallel loop (in order on this thread when the loop cannot start); false when the thread breaks.
 bool MeasureLumaSamples(const std::vector<LumaPixelSample>& samples, const common_ketra::LumaBeamSet& beams,
                         std::vector<double>& lux, BaseThread* thread);
+// The same lux, measured in order on this thread (for a caller that is itself one of the parallel loop's
+// jobs).
+void MeasureLumaSamplesHere(const std::vector<LumaPixelSample>& samples,
+                            const common_ketra::LumaBeamSet& beams, std::vector<double>& lux);
 
 // The default ramp's colour table blended over the pixel (see BlendLumaSamples); false when the gradient
 // cannot be made or prepared.
