@@ -57,13 +57,12 @@ PendingTexts& Pending() {
     return *pending;
 }
 
-// The raster of the key from the cache, from the build making it, or made here by `make` (then kept in the
-// cache); `made` tells whether this call made it.
+// The raster of a key the cache missed: from the build making it, or made here by `make` and kept in the
+// cache (`made`). A raster finished between the miss and this call is made once more, as before.
 template <class Make>
 std::shared_ptr<const TextCoverage> SharedTextRaster(const std::string& key, Make make, bool& made) {
     made = false;
     LruByteCache<TextCoverage>& texts = TextRasterCache();
-    if (auto cached = texts.Find(key)) return cached;
     PendingTexts& pending = Pending();
     std::promise<std::shared_ptr<const TextCoverage>> promise;
     {
@@ -73,8 +72,6 @@ std::shared_ptr<const TextCoverage> SharedTextRaster(const std::string& key, Mak
             hold.unlock();
             return future.get();
         }
-        // Made meanwhile and no longer pending: in the cache.
-        if (auto cached = texts.Find(key)) return cached;
         pending.rasters.emplace(key, promise.get_future().share());
     }
     const auto settle = [&] {
