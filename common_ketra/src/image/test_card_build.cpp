@@ -50,6 +50,7 @@ std::string Quote(const std::string& text) {
 struct PendingTexts {
     std::mutex lock;
     std::map<std::string, std::shared_future<std::shared_ptr<const TextCoverage>>> rasters;
+    std::map<std::string, std::weak_ptr<const TextCoverage>> made;  // finished, while a card holds them
 };
 
 PendingTexts& Pending() {
@@ -57,8 +58,12 @@ PendingTexts& Pending() {
     return *pending;
 }
 
-// The raster of a key the cache missed: from the build making it, or made here by `make` and kept in the
-// cache (`made`). A raster finished between the miss and this call is made once more, as before.
+std::size_t RasterBytes(const std::string& key, const TextCoverage& raster) {
+    return key.size() + raster.coverage.size() + raster.halo.size();
+}
+
+// The raster of a key the cache missed: from the build making it or one that has just made it, else made
+// here by `make` and kept in the cache (`made`).
 template <class Make>
 std::shared_ptr<const TextCoverage> SharedTextRaster(const std::string& key, Make make, bool& made) {
     made = false;
@@ -72,24 +77,33 @@ std::shared_ptr<const TextCoverage> SharedTextRaster(const std::string& key, Mak
             hold.unlock();
             return future.get();
         }
+        // Finished between the miss and here, or still held by a card after the cache let it go (kept again).
+        if (const auto it = pending.made.find(key); it != pending.made.end()) {
+            if (auto raster = it->second.lock()) {
+                texts.Insert(key, raster, RasterBytes(key, *raster));
+                return raster;
+            }
+        }
         pending.rasters.emplace(key, promise.get_future().share());
     }
-    const auto settle = [&] {
+    const auto settle = [&](const std::shared_ptr<const TextCoverage>& raster) {
         const std::lock_guard<std::mutex> hold(pending.lock);
         pending.rasters.erase(key);
+        std::erase_if(pending.made, [](const auto& entry) { return entry.second.expired(); });
+        if (raster) pending.made[key] = raster;
     };
     std::shared_ptr<const TextCoverage> raster;
     try {
         auto fresh = std::make_shared<TextCoverage>(make());
-        const std::size_t bytes = key.size() + fresh->coverage.size() + fresh->halo.size();
+        const std::size_t bytes = RasterBytes(key, *fresh);
         raster = fresh;
         texts.Insert(key, std::move(fresh), bytes);
     } catch (...) {
-        settle();
+        settle(nullptr);
         promise.set_exception(std::current_exception());
         throw;
     }
-    settle();
+    settle(raster);
     promise.set_value(raster);
     made = true;
     return raster;
