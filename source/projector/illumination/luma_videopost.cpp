@@ -115,12 +115,16 @@ RENDERRESULT Tint(BaseVideoPost* node, VideoPostStruct* vps) {
     const double span = top - bottom;
 
     // A render that can be stopped tints block after block, each block's lux over the parallel loop, so that
-    // a break keeps the blocks before it; one that cannot tints its blocks side by side, each with its own
-    // line of the buffer.
+    // a break keeps the blocks before it. One that cannot tints bands of a few rows side by side: a few
+    // workers' runs of bands at a time, each run with its own scratch and line of the buffer, so that the
+    // memory in use stays that of a few bands.
     const bool breakable = vps->thread != nullptr;
-    const Int32 blocks = (region->bottom - region->top + kLumaRowsPerBlock) / kLumaRowsPerBlock;
+    const Int32 rows_per_block = breakable ? kLumaRowsPerBlock : kLumaRowsPerBand;
+    const Int32 blocks = (region->bottom - region->top + rows_per_block) / rows_per_block;
+    const Int64 runs = breakable ? 1 : std::min<Int64>(blocks, 4 * Int64(maxon::ParallelWorkerCount()));
+    const Int64 blocks_per_run = (blocks + runs - 1) / runs;
     LineBuffer lines;
-    lines.data = NewLineBuffer(Int64(width) * cpp * (breakable ? 1 : blocks));
+    lines.data = NewLineBuffer(Int64(width) * cpp * runs);
     if (!lines.data) return RENDERRESULT::OUTOFMEMORY;
     const bool decode = vps->render->IsLinearWorkflow();
     const float opacity = static_cast<float>(settings.opacity);
@@ -132,8 +136,8 @@ RENDERRESULT Tint(BaseVideoPost* node, VideoPostStruct* vps) {
     };
     // Block b with `line` as its row buffer; false on a break.
     const auto tint_block = [&](Int32 b, float* line, Scratch& s, bool measure_here) {
-        const Int32 y0 = region->top + b * kLumaRowsPerBlock;
-        const Int32 y1 = std::min(y0 + kLumaRowsPerBlock, region->bottom + 1);
+        const Int32 y0 = region->top + b * rows_per_block;
+        const Int32 y1 = std::min(y0 + rows_per_block, region->bottom + 1);
         GatherBlock(*vps->vd, *region, y0, y1, s.samples, s.offsets);
         if (measure_here) {
             MeasureLumaSamplesHere(s.samples, beams, s.lux);
@@ -162,12 +166,12 @@ RENDERRESULT Tint(BaseVideoPost* node, VideoPostStruct* vps) {
         return true;
     };
     if (!breakable) {
-        const auto tint = [&](Int64 b) {
+        const auto run = [&](Int64 first, Int64 end) {
             Scratch s;
-            tint_block(static_cast<Int32>(b), lines.data + static_cast<std::size_t>(b) * width * cpp, s,
-                       true);
+            float* line = lines.data + static_cast<std::size_t>(first / blocks_per_run) * width * cpp;
+            for (Int64 b = first; b < end; ++b) tint_block(static_cast<Int32>(b), line, s, true);
         };
-        if (maxon::ParallelFor(0, blocks, tint)) return RENDERRESULT::OK;
+        if (maxon::ParallelForChunks(0, blocks, blocks_per_run, run)) return RENDERRESULT::OK;
     }
     Scratch s;
     for (Int32 b = 0; b < blocks; ++b) {

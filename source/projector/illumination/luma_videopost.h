@@ -18,6 +18,7 @@ namespace cinema {
 
 inline constexpr Int32 kLumaSkippedRenderEngine = 300001061;
 inline constexpr Int32 kLumaRowsPerBlock = 16;
+inline constexpr Int32 kLumaRowsPerBand = 2;  // a render that cannot be stopped: rows tinted at a time
 inline constexpr Int32 kLumaRangeStride = 4;
 inline constexpr Int64 kLumaSamplesPerChunk = 256;
 
