@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "host/description.h"
 #include "host/document.h"
@@ -110,9 +111,10 @@ RENDERRESULT Tint(BaseVideoPost* node, VideoPostStruct* vps) {
     double peak = 0.0;
     if (settings.autoRange && !MeasurePeak(*vps->vd, *region, beams, vps->thread, peak))
         return RENDERRESULT::OK;
-    const auto [bottom, top] =
+    // Plain names rather than a structured binding: the blocks' lambda captures them.
+    const std::pair<double, double> range =
         common_ketra::LumaRange(peak, settings.minLux, settings.maxLux, settings.autoRange);
-    const double span = top - bottom;
+    const double bottom = range.first, span = range.second - range.first;
 
     // A render that can be stopped tints block after block, each block's lux over the parallel loop, so that
     // a break keeps the blocks before it. One that cannot tints bands of a few rows side by side: a few
