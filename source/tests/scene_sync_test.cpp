@@ -198,6 +198,40 @@ TEST_F(SceneSyncPassTest, ObjectsDeletedBetweenPassesAreNeverTouched) {
     }
 }
 
+// What a pass looked up on a projector is looked up again once it changed: a new generated hierarchy brings
+// its cameras, a slide link to another material or a deleted slide material brings the material in use.
+TEST_F(SceneSyncPassTest, ANewCacheOrSlideMaterialIsLookedUpAgain) {
+    BaseObject* p = AddProjector("P");
+    BaseObject* box = AddBox("Box", Vector(0, 0, 500));
+    Settle();
+    ASSERT_EQ(MapCameras(p).size(), 1u);
+    const auto tag_materials = [&] {
+        std::vector<BaseList2D*> out;
+        for (const BaseTag* tag : MarkedTags(box))
+            out.push_back(tag->GetDataInstance()->GetLink(kTextureTagMaterial, document_));
+        return out;
+    };
+    ASSERT_EQ(tag_materials(), std::vector<BaseList2D*>{LinkedSlideMaterial(p)});
+
+    Generate(p, 2);
+    Settle();
+    EXPECT_EQ(MapCameras(p).size(), 2u);
+    EXPECT_EQ(MarkedTags(box).size(), 2u);
+
+    BaseMaterial* other = BaseMaterial::Alloc();
+    document_->InsertMaterial(other);
+    p->GetDataInstance()->SetLink(kProjectorSlideMaterial, other);
+    Settle();
+    EXPECT_EQ(tag_materials(), (std::vector<BaseList2D*>{other, other}));
+
+    BaseMaterial::Free(other);
+    Settle();
+    BaseMaterial* now = LinkedSlideMaterial(p);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(tag_materials(), (std::vector<BaseList2D*>{now, now}));
+    EXPECT_FALSE(Sync());
+}
+
 TEST_F(SceneSyncPassTest, OffTheMainThreadNothingHappens) {
     BaseObject* p = AddProjector("P");
     BaseObject* box = AddBox("Box", Vector(0, 0, 500));

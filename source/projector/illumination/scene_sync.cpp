@@ -1,5 +1,6 @@
 #include "projector/illumination/scene_sync.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <unordered_map>
@@ -152,26 +153,84 @@ void SyncTextureTags(SceneSyncState& state, BaseDocument* document, bool full, b
     }
 }
 
-void BuildMapViews(SceneSyncState& state, bool& changed) {
+// The cameras the projector's map cameras follow, listed again only when its cache is another.
+const UnitCameraList& FollowedCameras(BaseObject* projector, ProjectorLookup& lookup) {
+    BaseObject* cache = projector->GetCache();
+    const UInt64 guid = cache ? cache->GetGUID() : 0;
+    const UInt32 dirty = projector->GetDirty(DirtyFlags::Cache);
+    if (guid == 0 || guid != lookup.cache_guid || dirty != lookup.cache_dirty) {
+        ListProjectorCameras(cache, lookup.cameras);
+        lookup.cache_guid = guid;
+        lookup.cache_dirty = dirty;
+    }
+    return lookup.cameras;
+}
+
+// The map camera's frustum and its hash, built again only when what shapes it changed; `built` holds the
+// frusta of the projector's map cameras from the last pass, `kept` collects this pass's.
+std::pair<MapFrustum, UInt64> FrustumOf(const BaseObject* map_camera, bool maps_slide, Float aspect,
+                                        const std::vector<BuiltMapFrustum>& built,
+                                        std::vector<BuiltMapFrustum>& kept) {
+    BuiltMapFrustum entry;
+    entry.inputs = ReadMapFrustumInputs(map_camera, maps_slide, aspect);
+    const auto known = std::find_if(built.begin(), built.end(),
+                                    [&](const BuiltMapFrustum& b) { return b.inputs == entry.inputs; });
+    if (known != built.end()) {
+        entry.frustum = known->frustum;
+        entry.hash = known->hash;
+    } else {
+        std::tie(entry.frustum, entry.hash) = BuildMapFrustum(entry.inputs);
+    }
+    kept.push_back(entry);
+    return {entry.frustum, entry.hash};
+}
+
+// The projector's slide material, resolved again only when its link or the document's materials changed.
+BaseMaterial* SlideMaterialOf(BaseObject* projector, ProjectorLookup& lookup, UInt64 materials) {
+    const BaseContainer* bc = projector->GetDataInstance();
+    const GeData* value = bc ? bc->GetDataPointer(kProjectorSlideMaterial) : nullptr;
+    const BaseLink* link = value ? value->GetBaseLink() : nullptr;
+    if (lookup.slide_material && link && materials == lookup.material_changes &&
+        *link == lookup.material_link) {
+        return lookup.slide_material;
+    }
+    BaseMaterial* material = LinkedSlideMaterial(projector);
+    lookup.slide_material = material && link ? material : nullptr;
+    lookup.material_link = link ? *link : BaseLink();
+    lookup.material_changes = materials;
+    return material;
+}
+
+void BuildMapViews(SceneSyncState& state, BaseDocument* document, bool& changed) {
     state.map_views.clear();
-    UnitCameraList cameras;
+    const UInt64 pass = ++state.lookup_pass;
+    const bool mapping = IsCameraMappingEnabled();
     for (BaseObject* p : state.projectors) {
-        ListProjectorCameras(p->GetCache(), cameras);
+        ProjectorLookup& lookup = state.projector_lookups[KeyOf(p)];
+        lookup.seen_pass = pass;
+        const UnitCameraList& cameras = FollowedCameras(p, lookup);
         if (cameras.empty()) continue;
-        const bool maps = IsProjectorLit(p) && UsesCameraMapping(p);
+        const BaseContainer* bc = p->GetDataInstance();
+        const bool maps = IsProjectorLit(p) && mapping && !(bc && bc->GetBool(kProjectorNoCameraMapping));
         const Float aspect = ProjectorAspect(p);
+        std::vector<BuiltMapFrustum>& frusta = state.frusta_scratch;
+        frusta.clear();
         for (const auto& [map, cache_camera] : SyncMapCameras(p, cameras, changed)) {
             MapView view;
             view.projector = p;
             view.map_camera = map;
             view.maps_slide = maps;
             view.aspect = aspect;
-            std::tie(view.frustum, view.frustum_hash) = BuildMapFrustum(map, maps, aspect);
+            std::tie(view.frustum, view.frustum_hash) = FrustumOf(map, maps, aspect, lookup.frusta, frusta);
             state.map_views.push_back(view);
         }
+        lookup.frusta.swap(frusta);
     }
+    std::erase_if(state.projector_lookups, [pass](const auto& e) { return e.second.seen_pass != pass; });
     for (MapView& view : state.map_views) {
-        view.slide_material = LinkedSlideMaterial(view.projector);
+        ProjectorLookup& lookup = state.projector_lookups[KeyOf(view.projector)];
+        const UInt64 materials = SceneHashMix(KeyOf(document), document->GetHDirty(HDIRTYFLAGS::MATERIAL));
+        view.slide_material = SlideMaterialOf(view.projector, lookup, materials);
         if (!view.slide_material) {
             SyncProjectorSlide(view.projector);
             view.slide_material = LinkedSlideMaterial(view.projector);
@@ -202,7 +261,7 @@ bool SyncProjectorScene(SceneSyncState& state, BaseDocument* document) {
     state.projectors.clear();
     ListProjectorObjects(document->GetFirstObject(), state.projectors);
     UpdateLightBudget(state, document, changed);
-    BuildMapViews(state, changed);
+    BuildMapViews(state, document, changed);
 
     const bool other_document = KeyOf(document) != state.last_document;
     if (other_document) {
@@ -259,6 +318,7 @@ void ClearCameraMapping(SceneSyncState& state, BaseDocument* document) {
     for (BaseObject* p : projectors) SyncSlideMaterial(p);
     state.receiver_bounds.clear();
     state.view_visibility.clear();
+    state.projector_lookups.clear();
     state.selected_projectors.clear();
     state.force_full_pass = true;
     state.last_document = 0;
