@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "host/events.h"
@@ -230,6 +231,53 @@ TEST_F(SceneSyncPassTest, ANewCacheOrSlideMaterialIsLookedUpAgain) {
     ASSERT_NE(now, nullptr);
     EXPECT_EQ(tag_materials(), (std::vector<BaseList2D*>{now, now}));
     EXPECT_FALSE(Sync());
+}
+
+// A still scene is left alone, and a change of anything a pass reads is seen by the next pass, also where
+// no change count shows it (values written straight into containers, matrices set directly).
+TEST_F(SceneSyncPassTest, AChangeWithoutChangeCountsStillReachesTheNextPass) {
+    BaseObject* p = AddProjector("P");
+    BaseObject* box = AddBox("Box", Vector(0, 0, 500));
+    Settle();
+    ASSERT_EQ(MarkedTags(box).size(), 1u);
+    BaseTag* tag = MarkedTags(box)[0];
+    struct Case {
+        const char* what;
+        std::function<void()> apply;
+        std::function<bool()> mended;
+    };
+    const auto map = [&] { return MapCameras(p).at(0); };
+    const Case cases[] = {
+        {"map camera lens", [&] { map()->GetDataInstance()->SetFloat(kCameraFocus, 50.0); },
+         [&] { return map()->GetDataInstance()->GetFloat(kCameraFocus) == 36.0; }},
+        {"map camera moved", [&] { map()->SetRelPos(Vector(5, 0, 0)); },
+         [&] { return map()->GetMg().off.GetLength() < 1e-6; }},
+        {"map camera shown in the managers", [&] { map()->DelBit(BIT_HIDE_IN_MANAGER); },
+         [&] { return map()->GetBit(BIT_HIDE_IN_MANAGER); }},
+        {"resolution",
+         [&] {
+             p->GetDataInstance()->SetInt32(kProjectorMatrixH, 1920);
+             p->GetDataInstance()->SetInt32(kProjectorMatrixV, 1200);
+         },
+         [&] { return tag->GetDataInstance()->GetFloat(kTextureTagCameraAspect) == 1.6; }},
+        {"receiver moved away", [&] { box->SetRelPos(Vector(0, 0, -500)); },
+         [&] { return MarkedTags(box).empty(); }},
+        {"receiver back", [&] { box->SetRelPos(Vector(0, 0, 500)); },
+         [&] {
+             tag = MarkedTags(box).empty() ? nullptr : MarkedTags(box)[0];
+             return tag != nullptr;
+         }},
+        {"muted", [&] { p->GetDataInstance()->SetBool(kRowMuted, true); },
+         [&] { return MarkedTags(box).empty(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(Sync());
+        c.apply();
+        Settle();
+        EXPECT_TRUE(c.mended());
+        EXPECT_FALSE(Sync());
+    }
 }
 
 TEST_F(SceneSyncPassTest, OffTheMainThreadNothingHappens) {

@@ -33,10 +33,6 @@ UInt64 MixVector(UInt64 h, const Vector& v) {
     return SceneHashMix(SceneHashMix(SceneHashMix(h, Bits(v.x)), Bits(v.y)), Bits(v.z));
 }
 
-UInt64 MixMatrix(UInt64 h, const Matrix& m) {
-    return MixVector(MixVector(MixVector(MixVector(h, m.off), m.v1), m.v2), m.v3);
-}
-
 Vector UnitOrZero(const Vector& v) {
     const Float length = v.GetLength();
     return length > 0.0 ? v * (1.0 / length) : Vector();
@@ -54,6 +50,10 @@ void AddCorner(Vector& min, Vector& max, const Vector& p) {
 
 }  // namespace
 
+UInt64 SceneHashMixMatrix(UInt64 h, const Matrix& m) {
+    return MixVector(MixVector(MixVector(MixVector(h, m.off), m.v1), m.v2), m.v3);
+}
+
 void CollectReceivers(BaseObject* first, std::vector<BaseObject*>& all, std::vector<BaseObject*>& receivers) {
     WalkObjectTreePruned(first, [&](BaseObject* op) {
         if (op->GetType() == kProjectorObjectId) return WalkStep::SkipChildren;
@@ -64,7 +64,7 @@ void CollectReceivers(BaseObject* first, std::vector<BaseObject*>& all, std::vec
 }
 
 UInt64 ReceiverGeometryHash(const BaseObject* object) {
-    UInt64 h = MixMatrix(kSceneHashSeed, object->GetMg());
+    UInt64 h = SceneHashMixMatrix(kSceneHashSeed, object->GetMg());
     h = SceneHashMix(h, object->GetDirty(DirtyFlags::Matrix | DirtyFlags::Data | DirtyFlags::Cache));
     h = SceneHashMix(h, object->GetHDirty(HDIRTYFLAGS::OBJECT | HDIRTYFLAGS::OBJECT_MATRIX |
                                           HDIRTYFLAGS::OBJECT_HIERARCHY));
@@ -182,7 +182,7 @@ std::pair<MapFrustum, UInt64> BuildMapFrustum(const MapFrustumInputs& in) {
 
     UInt64 h = SceneHashMix(kSceneHashSeed, in.camera);
     h = SceneHashMix(h, in.maps_slide ? 1 : 2);
-    h = MixMatrix(h, mg);
+    h = SceneHashMixMatrix(h, mg);
     for (Float v :
          {window.x0, window.x1, window.y0, window.y1, in.focal, in.aperture, in.offset_x, in.offset_y})
         h = SceneHashMix(h, Bits(v));

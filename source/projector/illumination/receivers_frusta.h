@@ -21,6 +21,9 @@ inline constexpr Float kMapCullMargin = 0.02;
 // A generator's children are its input and are not walked.
 void CollectReceivers(BaseObject* first, std::vector<BaseObject*>& all, std::vector<BaseObject*>& receivers);
 
+// Mixes the bits of the matrix's offset and axes into the change hash.
+UInt64 SceneHashMixMatrix(UInt64 h, const Matrix& m);
+
 // The change hash of what shapes a receiver's bounds: its world matrix, its own and its hierarchy's change
 // counts, and its deform cache's.
 UInt64 ReceiverGeometryHash(const BaseObject* object);

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <initializer_list>
 #include <unordered_map>
 #include <utility>
 
+#include "host/base_draw.h"
 #include "host/events.h"
 #include "host/jobs.h"
+#include "preferences.h"
 #include "projector/illumination/map_cameras.h"
 #include "projector/illumination/receivers_frusta.h"
 #include "projector/illumination/scene_hook.h"
@@ -239,6 +242,77 @@ void BuildMapViews(SceneSyncState& state, BaseDocument* document, bool& changed)
     }
 }
 
+UInt64 MixContainerValues(UInt64 h, const BaseContainer* bc, std::initializer_list<Int32> ids) {
+    for (Int32 id : ids) {
+        const GeData* value = bc ? bc->GetDataPointer(id) : nullptr;
+        h = SceneHashMix(h, value ? static_cast<UInt64>(value->GetType()) : 0);
+        h = SceneHashMix(h, value ? std::bit_cast<UInt64>(value->GetFloat()) : 0);
+    }
+    return h;
+}
+
+// Everything a pass reads, by the host's change counts where they tell and by value where nothing counts:
+// the preferences and views it follows, the document's materials, and per object of the document its
+// identity, place in the tree, local matrix, change counts, caches and bits; per projector the values it
+// reads from the container (the slide links go to `links`), per camera its mark, unit and lens.
+UInt64 StillSceneKey(BaseDocument* document, std::vector<BaseLink>& links) {
+    links.clear();
+    UInt64 h = SceneHashMix(kSceneHashSeed, KeyOf(document));
+    h = SceneHashMix(h, IsCameraMappingEnabled() ? 1 : 2);
+    h = SceneHashMix(h, static_cast<UInt64>(static_cast<Int64>(ProjectorPreferences::GetCount1051())));
+    h = SceneHashMix(h, document->GetHDirty(HDIRTYFLAGS::MATERIAL));
+    const Int32 views = document->GetBaseDrawCount();
+    h = SceneHashMix(h, static_cast<UInt64>(views));
+    for (Int32 i = 0; i < views; ++i) {
+        const BaseDraw* view = document->GetBaseDraw(i);
+        h = MixContainerValues(h, view ? view->GetDataInstance() : nullptr, {BASEDRAW_HQ_TRANSPARENCY});
+    }
+    WalkObjectTree(document->GetFirstObject(), [&](BaseObject* op) {
+        h = SceneHashMix(h, KeyOf(op));
+        h = SceneHashMix(h, KeyOf(op->GetUp()));
+        h = SceneHashMix(h, static_cast<UInt64>(op->GetType()));
+        h = SceneHashMix(h, op->GetDirty(DirtyFlags::Data | DirtyFlags::Matrix | DirtyFlags::Cache |
+                                         DirtyFlags::Children));
+        h = SceneHashMixMatrix(h, op->GetMl());
+        h = SceneHashMix(h, (op->GetBit(BIT_ACTIVE) ? 1 : 0) | (op->GetNBit(NBIT_EDITOR_HIDE) ? 2 : 0) |
+                                (op->GetBit(BIT_HIDE_IN_MANAGER) ? 4 : 0));
+        const BaseObject* cache = op->GetCache();
+        h = SceneHashMix(h, cache ? cache->GetGUID() : 0);
+        if (const BaseObject* deformed = op->GetDeformCache()) {
+            h = SceneHashMix(h, deformed->GetGUID());
+            h = SceneHashMix(h, deformed->GetDirty(DirtyFlags::Data | DirtyFlags::Cache));
+        }
+        const BaseContainer* bc = op->GetDataInstance();
+        if (op->GetType() == kProjectorObjectId) {
+            h = MixContainerValues(h, bc,
+                                   {kProjectorSelectionStamp, kProjectorNoCameraMapping, kProjectorMatrixH,
+                                    kProjectorMatrixV, kRowActive, kRowLamp, kRowMuted});
+            const GeData* slide = bc ? bc->GetDataPointer(kProjectorSlideMaterial) : nullptr;
+            const BaseLink* link = slide ? slide->GetBaseLink() : nullptr;
+            links.push_back(link ? *link : BaseLink());
+        } else if (op->GetType() == kCameraObjectType) {
+            h = MixContainerValues(h, bc,
+                                   {kMapItemMark, kProjectorUnitIndex, kCameraFocus, kCameraAperture,
+                                    kCameraFilmOffsetX, kCameraFilmOffsetY});
+        }
+        return true;
+    });
+    return h == 0 ? 1 : h;
+}
+
+// True when nothing the pass reads changed since a pass that found nothing to do.
+bool SceneStandsStill(SceneSyncState& state, BaseDocument* document) {
+    if (state.still_key == 0 || state.force_full_pass || KeyOf(document) != state.last_document) return false;
+    return StillSceneKey(document, state.links_scratch) == state.still_key &&
+           state.links_scratch == state.still_links;
+}
+
+// After a pass: its key is kept when it found nothing to do, forgotten otherwise.
+bool KeepStillSceneKey(SceneSyncState& state, BaseDocument* document, bool busy) {
+    state.still_key = busy ? 0 : StillSceneKey(document, state.still_links);
+    return busy;
+}
+
 }  // namespace
 
 BaseObject* ResolveObjectKey(NodeKey key, const BaseDocument* document) {
@@ -257,6 +331,7 @@ bool SetRealParameterIfChanged(BaseList2D* node, Int32 id, Float value) {
 
 bool SyncProjectorScene(SceneSyncState& state, BaseDocument* document) {
     if (!document || !maxon::IsMainThread()) return false;
+    if (SceneStandsStill(state, document)) return false;
     bool changed = false;
     state.projectors.clear();
     ListProjectorObjects(document->GetFirstObject(), state.projectors);
@@ -279,11 +354,12 @@ bool SyncProjectorScene(SceneSyncState& state, BaseDocument* document) {
 
     const bool full = state.force_full_pass || other_document;
     state.force_full_pass = false;
-    if (!changed && !full && state.dirty_objects.empty()) return AnyLeaving(state);
+    if (!changed && !full && state.dirty_objects.empty())
+        return KeepStillSceneKey(state, document, AnyLeaving(state));
     SyncTextureTags(state, document, full, changed);
     state.last_document = KeyOf(document);
     if (changed) EventAdd();
-    return changed || AnyLeaving(state);
+    return KeepStillSceneKey(state, document, changed || AnyLeaving(state));
 }
 
 void PurgeMapCamerasAndTags(BaseObject* first, Int32& counter) {
@@ -319,6 +395,7 @@ void ClearCameraMapping(SceneSyncState& state, BaseDocument* document) {
     state.receiver_bounds.clear();
     state.view_visibility.clear();
     state.projector_lookups.clear();
+    state.still_key = 0;
     state.selected_projectors.clear();
     state.force_full_pass = true;
     state.last_document = 0;

@@ -126,6 +126,11 @@ struct SceneSyncState {
     std::unordered_map<NodeKey, ProjectorLookup> projector_lookups;  // by projector
     NodeKeySet selected_projectors;
     bool force_full_pass = true;
+    // The still-scene key after the last pass that found nothing to do (0 for none): its hash and the slide
+    // links it saw, in scene order. A pass that finds them equal has nothing to do either.
+    UInt64 still_key = 0;
+    std::vector<BaseLink> still_links;
+    std::vector<BaseLink> links_scratch;
     NodeKey last_document = 0;
     bool transparency_notice_shown = false;
     UInt64 pass = 0;         // counts the receiver walks
