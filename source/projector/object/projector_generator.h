@@ -414,6 +414,7 @@ public:
     bool hold_state_known = false;    // read from the scene file or the axis-hold sub-container
     Vector build_origin;
     bool materials_synced = false;
+    UInt64 helpers_hidden_cache = 0;      // the cache (GetGUID) whose camera and lights were last hidden
     Int32 casing_edit_time = 0;           // host timer value of the last casing edit; 0 none
     Int32 casing_settle_armed_time = 0;   // host timer value when the pending settle was armed; 0 none
     maxon::TimerRef casing_settle_timer;  // the pending settle, released with the object
