@@ -50,6 +50,10 @@ void EndCatalogueCheckPass() {
     common_ketra::ProjectorDatabaseCache::Instance().EndPass();
 }
 
+std::uint64_t CheckedCatalogueGeneration(const common_ketra::ProjectorDatabase* of) {
+    return common_ketra::ProjectorDatabaseCache::Instance().CheckedGeneration(of);
+}
+
 void PrefetchProjectorModels(std::int32_t id_projector, std::int32_t skip_lens) {
     common_ketra::ProjectorDatabaseCache& cache = common_ketra::ProjectorDatabaseCache::Instance();
     if (!cache.MarkPrefetched(id_projector)) return;

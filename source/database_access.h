@@ -27,6 +27,9 @@ bool ProjectorDatabaseFileIs(const std::filesystem::path& path, std::int64_t& wr
 // acquire) rather than on every acquire.
 void BeginCatalogueCheckPass();
 void EndCatalogueCheckPass();
+// The catalogue's generation once the open pass has checked its file (of `of` when given); 0 otherwise
+// (ProjectorDatabaseCache::CheckedGeneration).
+std::uint64_t CheckedCatalogueGeneration(const common_ketra::ProjectorDatabase* of = nullptr);
 
 // Once per projector model and loaded catalogue, loads the 3D models of the model's lenses, except the one it
 // mounts, in a background job of the host that keeps the catalogue alive while it works.

@@ -161,6 +161,47 @@ TEST_F(DatabaseCache, AnEvaluationPassChecksTheFileOnce) {
     EXPECT_TRUE(logged_->empty());
 }
 
+// The generation a pass's check vouches for: none outside a pass or before its check, the same from pass
+// to pass while the catalogue stays, another after a reload or a reset.
+TEST_F(DatabaseCache, TheCheckedGenerationLastsAsLongAsTheCatalogue) {
+    const auto file = folder_ / "projectors.db";
+    testing::CreateSmallCatalogue(file);
+    cache_.SetCandidates({file});
+    const auto first = cache_.Acquire();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(cache_.CheckedGeneration(), 0u);  // outside a pass
+
+    cache_.BeginPass();
+    EXPECT_EQ(cache_.CheckedGeneration(), 0u);  // not checked yet in this pass
+    EXPECT_EQ(cache_.Acquire(), first);
+    const std::uint64_t generation = cache_.CheckedGeneration();
+    EXPECT_NE(generation, 0u);
+    EXPECT_EQ(cache_.CheckedGeneration(first.get()), generation);
+    cache_.EndPass();
+
+    cache_.BeginPass();  // an unchanged file: the same generation once checked
+    EXPECT_EQ(cache_.CheckedGeneration(), 0u);
+    EXPECT_EQ(cache_.Acquire(), first);
+    EXPECT_EQ(cache_.CheckedGeneration(), generation);
+    cache_.EndPass();
+
+    cache_.BeginPass();  // a changed file: reloaded, another generation, the old catalogue is none
+    testing::ShiftWriteTime(file, 10);
+    const auto second = cache_.Acquire();
+    ASSERT_NE(second, first);
+    const std::uint64_t reloaded = cache_.CheckedGeneration();
+    EXPECT_NE(reloaded, 0u);
+    EXPECT_NE(reloaded, generation);
+    EXPECT_EQ(cache_.CheckedGeneration(first.get()), 0u);
+    cache_.Reset();  // within the pass: nothing to vouch for until the next acquire
+    EXPECT_EQ(cache_.CheckedGeneration(), 0u);
+    ASSERT_NE(cache_.Acquire(), nullptr);
+    EXPECT_NE(cache_.CheckedGeneration(), reloaded);
+    EXPECT_NE(cache_.CheckedGeneration(), 0u);
+    cache_.EndPass();
+    EXPECT_TRUE(logged_->empty());
+}
+
 TEST_F(DatabaseCache, FailedLoadIsNotRetriedUntilTheFileChanges) {
     // A plain file SQLite can't read: chosen (its schema can't be read), fails to load.
     const auto file = folder_ / "projectors.db";

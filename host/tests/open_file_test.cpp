@@ -44,7 +44,10 @@ class OpenFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ClearExecutedFiles();
-        folder_ = fs::path(HALYX_TEST_OUTPUT_DIR) / "open-file";
+        // A folder of each test's own: CTest runs the tests of this suite side by side.
+        folder_ =
+            fs::path(HALYX_TEST_OUTPUT_DIR) /
+            ("open-file-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         fs::remove(fs::current_path() / "SHELL_RAN");

@@ -98,6 +98,36 @@ TEST_F(ModelRecordCacheTest, ANewCatalogueFileTimeRefillsTheRecord) {
     EXPECT_NE(generator_.model_record_file_time, time);
 }
 
+// Within evaluation passes the record holds on the pass's one catalogue check; a catalogue file that
+// changed between passes refills it in the next one, also when another projector's record made that check.
+TEST_F(ModelRecordCacheTest, InPassesTheRecordFollowsThePassCheck) {
+    common_ketra::ProjectorDatabaseCache& cache = common_ketra::ProjectorDatabaseCache::Instance();
+    ProjectorGenerator other;
+    cache.BeginPass();
+    ASSERT_NE(Get(), nullptr);
+    ASSERT_NE(other.GetCachedModelRecord(&bc_), nullptr);
+    Mark();
+    EXPECT_NE(Get(), nullptr);
+    EXPECT_FALSE(Refilled());
+    cache.EndPass();
+
+    std::filesystem::last_write_time(
+        catalogue_->file(), std::filesystem::last_write_time(catalogue_->file()) + std::chrono::seconds(5));
+    cache.BeginPass();
+    ASSERT_NE(other.GetCachedModelRecord(&bc_), nullptr);  // the pass's check: the catalogue is reloaded
+    ASSERT_NE(Get(), nullptr);
+    EXPECT_TRUE(Refilled());
+    Mark();
+    Get();
+    EXPECT_FALSE(Refilled());
+    // A key change still refills within the pass.
+    Mark();
+    bc_.SetInt32(kProjectorLens, 12);
+    Get();
+    EXPECT_TRUE(Refilled());
+    cache.EndPass();
+}
+
 TEST_F(ModelRecordCacheTest, TheShiftZoneOfTheImageCircle) {
     const ResolvedProjector* r = Get();
     ASSERT_NE(r, nullptr);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "host/events.h"
@@ -194,6 +195,87 @@ TEST_F(SceneSyncPassTest, ObjectsDeletedBetweenPassesAreNeverTouched) {
             EXPECT_TRUE(camera->GetUp() == q || camera->GetUp() == p);
         }
         EXPECT_EQ(MapCameras(q).size(), 2u);
+        EXPECT_FALSE(Sync());
+    }
+}
+
+// What a pass looked up on a projector is looked up again once it changed: a new generated hierarchy brings
+// its cameras, a slide link to another material or a deleted slide material brings the material in use.
+TEST_F(SceneSyncPassTest, ANewCacheOrSlideMaterialIsLookedUpAgain) {
+    BaseObject* p = AddProjector("P");
+    BaseObject* box = AddBox("Box", Vector(0, 0, 500));
+    Settle();
+    ASSERT_EQ(MapCameras(p).size(), 1u);
+    const auto tag_materials = [&] {
+        std::vector<BaseList2D*> out;
+        for (const BaseTag* tag : MarkedTags(box))
+            out.push_back(tag->GetDataInstance()->GetLink(kTextureTagMaterial, document_));
+        return out;
+    };
+    ASSERT_EQ(tag_materials(), std::vector<BaseList2D*>{LinkedSlideMaterial(p)});
+
+    Generate(p, 2);
+    Settle();
+    EXPECT_EQ(MapCameras(p).size(), 2u);
+    EXPECT_EQ(MarkedTags(box).size(), 2u);
+
+    BaseMaterial* other = BaseMaterial::Alloc();
+    document_->InsertMaterial(other);
+    p->GetDataInstance()->SetLink(kProjectorSlideMaterial, other);
+    Settle();
+    EXPECT_EQ(tag_materials(), (std::vector<BaseList2D*>{other, other}));
+
+    BaseMaterial::Free(other);
+    Settle();
+    BaseMaterial* now = LinkedSlideMaterial(p);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(tag_materials(), (std::vector<BaseList2D*>{now, now}));
+    EXPECT_FALSE(Sync());
+}
+
+// A still scene is left alone, and a change of anything a pass reads is seen by the next pass, also where
+// no change count shows it (values written straight into containers, matrices set directly).
+TEST_F(SceneSyncPassTest, AChangeWithoutChangeCountsStillReachesTheNextPass) {
+    BaseObject* p = AddProjector("P");
+    BaseObject* box = AddBox("Box", Vector(0, 0, 500));
+    Settle();
+    ASSERT_EQ(MarkedTags(box).size(), 1u);
+    BaseTag* tag = MarkedTags(box)[0];
+    struct Case {
+        const char* what;
+        std::function<void()> apply;
+        std::function<bool()> mended;
+    };
+    const auto map = [&] { return MapCameras(p).at(0); };
+    const Case cases[] = {
+        {"map camera lens", [&] { map()->GetDataInstance()->SetFloat(kCameraFocus, 50.0); },
+         [&] { return map()->GetDataInstance()->GetFloat(kCameraFocus) == 36.0; }},
+        {"map camera moved", [&] { map()->SetRelPos(Vector(5, 0, 0)); },
+         [&] { return map()->GetMg().off.GetLength() < 1e-6; }},
+        {"map camera shown in the managers", [&] { map()->DelBit(BIT_HIDE_IN_MANAGER); },
+         [&] { return map()->GetBit(BIT_HIDE_IN_MANAGER); }},
+        {"resolution",
+         [&] {
+             p->GetDataInstance()->SetInt32(kProjectorMatrixH, 1920);
+             p->GetDataInstance()->SetInt32(kProjectorMatrixV, 1200);
+         },
+         [&] { return tag->GetDataInstance()->GetFloat(kTextureTagCameraAspect) == 1.6; }},
+        {"receiver moved away", [&] { box->SetRelPos(Vector(0, 0, -500)); },
+         [&] { return MarkedTags(box).empty(); }},
+        {"receiver back", [&] { box->SetRelPos(Vector(0, 0, 500)); },
+         [&] {
+             tag = MarkedTags(box).empty() ? nullptr : MarkedTags(box)[0];
+             return tag != nullptr;
+         }},
+        {"muted", [&] { p->GetDataInstance()->SetBool(kRowMuted, true); },
+         [&] { return MarkedTags(box).empty(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(Sync());
+        c.apply();
+        Settle();
+        EXPECT_TRUE(c.mended());
         EXPECT_FALSE(Sync());
     }
 }

@@ -61,6 +61,7 @@ void ProjectorDatabaseCache::Reset() {
         write_time_ = 0;
         loaded_ = false;
         checked_pass_ = 0;
+        ++generation_;
         prefetched_ids_.clear();
     }
     // A file replaced in place may keep its size and write time; its old image must not be reused. Outside
@@ -118,6 +119,7 @@ std::shared_ptr<ProjectorDatabase> ProjectorDatabaseCache::Acquire() {
             loaded_ = false;
             load_status_ = 0;
             checked_pass_ = 0;
+            ++generation_;
             return nullptr;
         }
 
@@ -143,6 +145,7 @@ std::shared_ptr<ProjectorDatabase> ProjectorDatabaseCache::Acquire() {
             path_ = *chosen;
             write_time_ = chosen_time;
             loaded_ = fresh_loaded;
+            ++generation_;
             key_change_count_ = chosen_key_count;
             load_status_ = status;
             load_error_ = error;
@@ -190,6 +193,13 @@ void ProjectorDatabaseCache::BeginPass() {
 void ProjectorDatabaseCache::EndPass() {
     std::lock_guard<std::mutex> guard(lock_);
     if (open_passes_ > 0) --open_passes_;
+}
+
+std::uint64_t ProjectorDatabaseCache::CheckedGeneration(const ProjectorDatabase* of) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    const bool checked = open_passes_ > 0 && checked_pass_ == pass_serial_;
+    if (!checked || !loaded_ || !database_ || path_.empty() || (of && database_.get() != of)) return 0;
+    return generation_;
 }
 
 std::int32_t ProjectorDatabaseCache::LoadStatus() const {

@@ -55,6 +55,11 @@ public:
     // check; a pass that opens when none is open checks anew. Outside passes every Acquire checks the file.
     void BeginPass();
     void EndPass();
+    // While an open pass has checked the file and the catalogue is loaded: the catalogue's generation, a
+    // number that every change of the catalogue, its file or its write time renews; 0 otherwise, and 0 when
+    // `of` is given and is not the current catalogue. A record filled from a catalogue of a generation
+    // stays good while later passes answer the same generation.
+    std::uint64_t CheckedGeneration(const ProjectorDatabase* of = nullptr) const;
 
     // The status of the last load (the database's load status) and, when the load raised an error, its text.
     std::int32_t LoadStatus() const;
@@ -84,6 +89,7 @@ private:
     std::int64_t open_passes_ = 0;
     std::uint64_t pass_serial_ = 0;   // counts the passes opened while none was open
     std::uint64_t checked_pass_ = 0;  // the pass in which the file was checked; 0 for none
+    std::uint64_t generation_ = 1;    // renewed with every change of the catalogue, its file or time
     std::set<std::int32_t> prefetched_ids_;
     std::string load_error_;
     std::shared_ptr<const std::function<void(const std::string&)>> logger_;

@@ -33,10 +33,6 @@ UInt64 MixVector(UInt64 h, const Vector& v) {
     return SceneHashMix(SceneHashMix(SceneHashMix(h, Bits(v.x)), Bits(v.y)), Bits(v.z));
 }
 
-UInt64 MixMatrix(UInt64 h, const Matrix& m) {
-    return MixVector(MixVector(MixVector(MixVector(h, m.off), m.v1), m.v2), m.v3);
-}
-
 Vector UnitOrZero(const Vector& v) {
     const Float length = v.GetLength();
     return length > 0.0 ? v * (1.0 / length) : Vector();
@@ -54,6 +50,10 @@ void AddCorner(Vector& min, Vector& max, const Vector& p) {
 
 }  // namespace
 
+UInt64 SceneHashMixMatrix(UInt64 h, const Matrix& m) {
+    return MixVector(MixVector(MixVector(MixVector(h, m.off), m.v1), m.v2), m.v3);
+}
+
 void CollectReceivers(BaseObject* first, std::vector<BaseObject*>& all, std::vector<BaseObject*>& receivers) {
     WalkObjectTreePruned(first, [&](BaseObject* op) {
         if (op->GetType() == kProjectorObjectId) return WalkStep::SkipChildren;
@@ -64,7 +64,7 @@ void CollectReceivers(BaseObject* first, std::vector<BaseObject*>& all, std::vec
 }
 
 UInt64 ReceiverGeometryHash(const BaseObject* object) {
-    UInt64 h = MixMatrix(kSceneHashSeed, object->GetMg());
+    UInt64 h = SceneHashMixMatrix(kSceneHashSeed, object->GetMg());
     h = SceneHashMix(h, object->GetDirty(DirtyFlags::Matrix | DirtyFlags::Data | DirtyFlags::Cache));
     h = SceneHashMix(h, object->GetHDirty(HDIRTYFLAGS::OBJECT | HDIRTYFLAGS::OBJECT_MATRIX |
                                           HDIRTYFLAGS::OBJECT_HIERARCHY));
@@ -144,22 +144,31 @@ void UpdateReceiverBounds(SceneSyncState& state) {
     std::erase_if(state.receiver_bounds, [&](const auto& e) { return e.second.seen_pass != state.pass; });
 }
 
-std::pair<MapFrustum, UInt64> BuildMapFrustum(const BaseObject* map_camera, bool maps_slide, Float aspect) {
+MapFrustumInputs ReadMapFrustumInputs(const BaseObject* map_camera, bool maps_slide, Float aspect) {
     const BaseContainer* bc = map_camera ? map_camera->GetDataInstance() : nullptr;
     const auto read = [bc](Int32 id) { return bc ? bc->GetFloat(id) : 0.0; };
-    const Float focal = read(kCameraFocus);
-    const Float aperture = read(kCameraAperture);
-    const Float offset_x = read(kCameraFilmOffsetX);
-    const Float offset_y = read(kCameraFilmOffsetY);
-    common_ketra::CameraIntrinsics lens;
-    lens.focal_mm = focal;
-    lens.sensor_mm = aperture;
-    lens.offset_x_widths = offset_x;
-    lens.offset_y_heights = -offset_y;
-    const common_ketra::ImageWindow window =
-        common_ketra::CameraCullWindow(lens, aspect > 0.0 ? 1.0 / aspect : 0.0, kMapCullMargin);
+    MapFrustumInputs in;
+    in.camera = KeyOf(map_camera);
+    in.maps_slide = maps_slide;
+    in.aspect = aspect;
+    in.focal = read(kCameraFocus);
+    in.aperture = read(kCameraAperture);
+    in.offset_x = read(kCameraFilmOffsetX);
+    in.offset_y = read(kCameraFilmOffsetY);
+    in.mg = map_camera ? map_camera->GetMg() : Matrix();
+    return in;
+}
 
-    const Matrix mg = map_camera ? map_camera->GetMg() : Matrix();
+std::pair<MapFrustum, UInt64> BuildMapFrustum(const MapFrustumInputs& in) {
+    common_ketra::CameraIntrinsics lens;
+    lens.focal_mm = in.focal;
+    lens.sensor_mm = in.aperture;
+    lens.offset_x_widths = in.offset_x;
+    lens.offset_y_heights = -in.offset_y;
+    const common_ketra::ImageWindow window =
+        common_ketra::CameraCullWindow(lens, in.aspect > 0.0 ? 1.0 / in.aspect : 0.0, kMapCullMargin);
+
+    const Matrix& mg = in.mg;
     const Vector o = mg.off;
     const Vector x = UnitOrZero(mg.v1);
     const Vector y = UnitOrZero(mg.v2);
@@ -171,12 +180,17 @@ std::pair<MapFrustum, UInt64> BuildMapFrustum(const BaseObject* map_camera, bool
     frustum.planes[3] = SidePlane(y - z * window.y0, o);
     frustum.planes[4] = SidePlane(-y + z * window.y1, o);
 
-    UInt64 h = SceneHashMix(kSceneHashSeed, KeyOf(map_camera));
-    h = SceneHashMix(h, maps_slide ? 1 : 2);
-    h = MixMatrix(h, mg);
-    for (Float v : {window.x0, window.x1, window.y0, window.y1, focal, aperture, offset_x, offset_y})
+    UInt64 h = SceneHashMix(kSceneHashSeed, in.camera);
+    h = SceneHashMix(h, in.maps_slide ? 1 : 2);
+    h = SceneHashMixMatrix(h, mg);
+    for (Float v :
+         {window.x0, window.x1, window.y0, window.y1, in.focal, in.aperture, in.offset_x, in.offset_y})
         h = SceneHashMix(h, Bits(v));
     return {frustum, h};
+}
+
+std::pair<MapFrustum, UInt64> BuildMapFrustum(const BaseObject* map_camera, bool maps_slide, Float aspect) {
+    return BuildMapFrustum(ReadMapFrustumInputs(map_camera, maps_slide, aspect));
 }
 
 bool BoxTouchesFrustum(const MapFrustum& frustum, const std::array<Vector, 8>& corners) {

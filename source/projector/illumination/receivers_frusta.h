@@ -21,6 +21,9 @@ inline constexpr Float kMapCullMargin = 0.02;
 // A generator's children are its input and are not walked.
 void CollectReceivers(BaseObject* first, std::vector<BaseObject*>& all, std::vector<BaseObject*>& receivers);
 
+// Mixes the bits of the matrix's offset and axes into the change hash.
+UInt64 SceneHashMixMatrix(UInt64 h, const Matrix& m);
+
 // The change hash of what shapes a receiver's bounds: its world matrix, its own and its hierarchy's change
 // counts, and its deform cache's.
 UInt64 ReceiverGeometryHash(const BaseObject* object);
@@ -39,8 +42,11 @@ void AccumulateCacheBounds(const BaseObject* first, Int32& count, std::array<Vec
 // in `changed_receivers`) and drops the entries of objects that are no receivers any more.
 void UpdateReceiverBounds(SceneSyncState& state);
 
-// The culling frustum of a map camera (its lens from 500, 1006, 1118, 1119; the picture aspect) and the
-// hash of everything that shapes it, `maps_slide` included.
+// What shapes the map camera's frustum (scene_sync_state.h).
+MapFrustumInputs ReadMapFrustumInputs(const BaseObject* map_camera, bool maps_slide, Float aspect);
+
+// The culling frustum of a map camera and the hash of everything that shapes it, `maps_slide` included.
+std::pair<MapFrustum, UInt64> BuildMapFrustum(const MapFrustumInputs& inputs);
 std::pair<MapFrustum, UInt64> BuildMapFrustum(const BaseObject* map_camera, bool maps_slide, Float aspect);
 // False when some plane has every corner outside; conservative near the frustum's edges.
 bool BoxTouchesFrustum(const MapFrustum& frustum, const std::array<Vector, 8>& corners);

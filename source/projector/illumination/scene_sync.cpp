@@ -1,12 +1,16 @@
 #include "projector/illumination/scene_sync.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <initializer_list>
 #include <unordered_map>
 #include <utility>
 
+#include "host/base_draw.h"
 #include "host/events.h"
 #include "host/jobs.h"
+#include "preferences.h"
 #include "projector/illumination/map_cameras.h"
 #include "projector/illumination/receivers_frusta.h"
 #include "projector/illumination/scene_hook.h"
@@ -152,32 +156,161 @@ void SyncTextureTags(SceneSyncState& state, BaseDocument* document, bool full, b
     }
 }
 
-void BuildMapViews(SceneSyncState& state, bool& changed) {
+// The cameras the projector's map cameras follow, listed again only when its cache is another.
+const UnitCameraList& FollowedCameras(BaseObject* projector, ProjectorLookup& lookup) {
+    BaseObject* cache = projector->GetCache();
+    const UInt64 guid = cache ? cache->GetGUID() : 0;
+    const UInt32 dirty = projector->GetDirty(DirtyFlags::Cache);
+    if (guid == 0 || guid != lookup.cache_guid || dirty != lookup.cache_dirty) {
+        ListProjectorCameras(cache, lookup.cameras);
+        lookup.cache_guid = guid;
+        lookup.cache_dirty = dirty;
+    }
+    return lookup.cameras;
+}
+
+// The map camera's frustum and its hash, built again only when what shapes it changed; `built` holds the
+// frusta of the projector's map cameras from the last pass, `kept` collects this pass's.
+std::pair<MapFrustum, UInt64> FrustumOf(const BaseObject* map_camera, bool maps_slide, Float aspect,
+                                        const std::vector<BuiltMapFrustum>& built,
+                                        std::vector<BuiltMapFrustum>& kept) {
+    BuiltMapFrustum entry;
+    entry.inputs = ReadMapFrustumInputs(map_camera, maps_slide, aspect);
+    const auto known = std::find_if(built.begin(), built.end(),
+                                    [&](const BuiltMapFrustum& b) { return b.inputs == entry.inputs; });
+    if (known != built.end()) {
+        entry.frustum = known->frustum;
+        entry.hash = known->hash;
+    } else {
+        std::tie(entry.frustum, entry.hash) = BuildMapFrustum(entry.inputs);
+    }
+    kept.push_back(entry);
+    return {entry.frustum, entry.hash};
+}
+
+// The projector's slide material, resolved again only when its link or the document's materials changed.
+BaseMaterial* SlideMaterialOf(BaseObject* projector, ProjectorLookup& lookup, UInt64 materials) {
+    const BaseContainer* bc = projector->GetDataInstance();
+    const GeData* value = bc ? bc->GetDataPointer(kProjectorSlideMaterial) : nullptr;
+    const BaseLink* link = value ? value->GetBaseLink() : nullptr;
+    if (lookup.slide_material && link && materials == lookup.material_changes &&
+        *link == lookup.material_link) {
+        return lookup.slide_material;
+    }
+    BaseMaterial* material = LinkedSlideMaterial(projector);
+    lookup.slide_material = material && link ? material : nullptr;
+    lookup.material_link = link ? *link : BaseLink();
+    lookup.material_changes = materials;
+    return material;
+}
+
+void BuildMapViews(SceneSyncState& state, BaseDocument* document, bool& changed) {
     state.map_views.clear();
-    UnitCameraList cameras;
+    const UInt64 pass = ++state.lookup_pass;
+    const bool mapping = IsCameraMappingEnabled();
     for (BaseObject* p : state.projectors) {
-        ListProjectorCameras(p->GetCache(), cameras);
+        ProjectorLookup& lookup = state.projector_lookups[KeyOf(p)];
+        lookup.seen_pass = pass;
+        const UnitCameraList& cameras = FollowedCameras(p, lookup);
         if (cameras.empty()) continue;
-        const bool maps = IsProjectorLit(p) && UsesCameraMapping(p);
+        const BaseContainer* bc = p->GetDataInstance();
+        const bool maps = IsProjectorLit(p) && mapping && !(bc && bc->GetBool(kProjectorNoCameraMapping));
         const Float aspect = ProjectorAspect(p);
+        std::vector<BuiltMapFrustum>& frusta = state.frusta_scratch;
+        frusta.clear();
         for (const auto& [map, cache_camera] : SyncMapCameras(p, cameras, changed)) {
             MapView view;
             view.projector = p;
             view.map_camera = map;
             view.maps_slide = maps;
             view.aspect = aspect;
-            std::tie(view.frustum, view.frustum_hash) = BuildMapFrustum(map, maps, aspect);
+            std::tie(view.frustum, view.frustum_hash) = FrustumOf(map, maps, aspect, lookup.frusta, frusta);
             state.map_views.push_back(view);
         }
+        lookup.frusta.swap(frusta);
     }
+    std::erase_if(state.projector_lookups, [pass](const auto& e) { return e.second.seen_pass != pass; });
     for (MapView& view : state.map_views) {
-        view.slide_material = LinkedSlideMaterial(view.projector);
+        ProjectorLookup& lookup = state.projector_lookups[KeyOf(view.projector)];
+        const UInt64 materials = SceneHashMix(KeyOf(document), document->GetHDirty(HDIRTYFLAGS::MATERIAL));
+        view.slide_material = SlideMaterialOf(view.projector, lookup, materials);
         if (!view.slide_material) {
             SyncProjectorSlide(view.projector);
             view.slide_material = LinkedSlideMaterial(view.projector);
         }
         view.material_hash = MaterialHash(view);
     }
+}
+
+UInt64 MixContainerValues(UInt64 h, const BaseContainer* bc, std::initializer_list<Int32> ids) {
+    for (Int32 id : ids) {
+        const GeData* value = bc ? bc->GetDataPointer(id) : nullptr;
+        h = SceneHashMix(h, value ? static_cast<UInt64>(value->GetType()) : 0);
+        h = SceneHashMix(h, value ? std::bit_cast<UInt64>(value->GetFloat()) : 0);
+    }
+    return h;
+}
+
+// Everything a pass reads, by the host's change counts where they tell and by value where nothing counts:
+// the preferences and views it follows, the document's materials, and per object of the document its
+// identity, place in the tree, local matrix, change counts, caches and bits; per projector the values it
+// reads from the container (the slide links go to `links`), per camera its mark, unit and lens.
+UInt64 StillSceneKey(BaseDocument* document, std::vector<BaseLink>& links) {
+    links.clear();
+    UInt64 h = SceneHashMix(kSceneHashSeed, KeyOf(document));
+    h = SceneHashMix(h, IsCameraMappingEnabled() ? 1 : 2);
+    h = SceneHashMix(h, static_cast<UInt64>(static_cast<Int64>(ProjectorPreferences::GetCount1051())));
+    h = SceneHashMix(h, document->GetHDirty(HDIRTYFLAGS::MATERIAL));
+    const Int32 views = document->GetBaseDrawCount();
+    h = SceneHashMix(h, static_cast<UInt64>(views));
+    for (Int32 i = 0; i < views; ++i) {
+        const BaseDraw* view = document->GetBaseDraw(i);
+        h = MixContainerValues(h, view ? view->GetDataInstance() : nullptr, {BASEDRAW_HQ_TRANSPARENCY});
+    }
+    WalkObjectTree(document->GetFirstObject(), [&](BaseObject* op) {
+        h = SceneHashMix(h, KeyOf(op));
+        h = SceneHashMix(h, KeyOf(op->GetUp()));
+        h = SceneHashMix(h, static_cast<UInt64>(op->GetType()));
+        h = SceneHashMix(h, op->GetDirty(DirtyFlags::Data | DirtyFlags::Matrix | DirtyFlags::Cache |
+                                         DirtyFlags::Children));
+        h = SceneHashMixMatrix(h, op->GetMl());
+        h = SceneHashMix(h, (op->GetBit(BIT_ACTIVE) ? 1 : 0) | (op->GetNBit(NBIT_EDITOR_HIDE) ? 2 : 0) |
+                                (op->GetBit(BIT_HIDE_IN_MANAGER) ? 4 : 0));
+        const BaseObject* cache = op->GetCache();
+        h = SceneHashMix(h, cache ? cache->GetGUID() : 0);
+        if (const BaseObject* deformed = op->GetDeformCache()) {
+            h = SceneHashMix(h, deformed->GetGUID());
+            h = SceneHashMix(h, deformed->GetDirty(DirtyFlags::Data | DirtyFlags::Cache));
+        }
+        const BaseContainer* bc = op->GetDataInstance();
+        if (op->GetType() == kProjectorObjectId) {
+            h = MixContainerValues(h, bc,
+                                   {kProjectorSelectionStamp, kProjectorNoCameraMapping, kProjectorMatrixH,
+                                    kProjectorMatrixV, kRowActive, kRowLamp, kRowMuted});
+            const GeData* slide = bc ? bc->GetDataPointer(kProjectorSlideMaterial) : nullptr;
+            const BaseLink* link = slide ? slide->GetBaseLink() : nullptr;
+            links.push_back(link ? *link : BaseLink());
+        } else if (op->GetType() == kCameraObjectType) {
+            h = MixContainerValues(h, bc,
+                                   {kMapItemMark, kProjectorUnitIndex, kCameraFocus, kCameraAperture,
+                                    kCameraFilmOffsetX, kCameraFilmOffsetY});
+        }
+        return true;
+    });
+    return h == 0 ? 1 : h;
+}
+
+// True when nothing the pass reads changed since a pass that found nothing to do.
+bool SceneStandsStill(SceneSyncState& state, BaseDocument* document) {
+    if (state.still_key == 0 || state.force_full_pass || KeyOf(document) != state.last_document) return false;
+    return StillSceneKey(document, state.links_scratch) == state.still_key &&
+           state.links_scratch == state.still_links;
+}
+
+// After a pass: its key is kept when it found nothing to do, forgotten otherwise.
+bool KeepStillSceneKey(SceneSyncState& state, BaseDocument* document, bool busy) {
+    state.still_key = busy ? 0 : StillSceneKey(document, state.still_links);
+    return busy;
 }
 
 }  // namespace
@@ -198,11 +331,12 @@ bool SetRealParameterIfChanged(BaseList2D* node, Int32 id, Float value) {
 
 bool SyncProjectorScene(SceneSyncState& state, BaseDocument* document) {
     if (!document || !maxon::IsMainThread()) return false;
+    if (SceneStandsStill(state, document)) return false;
     bool changed = false;
     state.projectors.clear();
     ListProjectorObjects(document->GetFirstObject(), state.projectors);
     UpdateLightBudget(state, document, changed);
-    BuildMapViews(state, changed);
+    BuildMapViews(state, document, changed);
 
     const bool other_document = KeyOf(document) != state.last_document;
     if (other_document) {
@@ -220,11 +354,12 @@ bool SyncProjectorScene(SceneSyncState& state, BaseDocument* document) {
 
     const bool full = state.force_full_pass || other_document;
     state.force_full_pass = false;
-    if (!changed && !full && state.dirty_objects.empty()) return AnyLeaving(state);
+    if (!changed && !full && state.dirty_objects.empty())
+        return KeepStillSceneKey(state, document, AnyLeaving(state));
     SyncTextureTags(state, document, full, changed);
     state.last_document = KeyOf(document);
     if (changed) EventAdd();
-    return changed || AnyLeaving(state);
+    return KeepStillSceneKey(state, document, changed || AnyLeaving(state));
 }
 
 void PurgeMapCamerasAndTags(BaseObject* first, Int32& counter) {
@@ -259,6 +394,8 @@ void ClearCameraMapping(SceneSyncState& state, BaseDocument* document) {
     for (BaseObject* p : projectors) SyncSlideMaterial(p);
     state.receiver_bounds.clear();
     state.view_visibility.clear();
+    state.projector_lookups.clear();
+    state.still_key = 0;
     state.selected_projectors.clear();
     state.force_full_pass = true;
     state.last_document = 0;

@@ -133,8 +133,13 @@ void ProjectorGenerator::RunPlacementPass(BaseObject* op) {
 void ProjectorGenerator::RunAfterGeneratorsPass(BaseObject* op, BaseDocument* doc) {
     if (!op) return;
     BaseObject* cache = op->GetCache();
-    SetEditorHide(FindProjectorCamera(cache));
-    MarkProjectionLights(cache);
+    // The helpers of a cache are hidden once: a cache is never changed after its build.
+    const UInt64 cache_guid = cache ? cache->GetGUID() : 0;
+    if (cache_guid == 0 || cache_guid != helpers_hidden_cache) {
+        SetEditorHide(FindProjectorCamera(cache));
+        MarkProjectionLights(cache);
+        helpers_hidden_cache = cache_guid;
+    }
     try {
         UpdateGateClearanceFromScene(op, doc);
     } catch (const std::system_error&) {

@@ -52,6 +52,16 @@ const ResolvedProjector* ProjectorGenerator::GetCachedModelRecord(const BaseCont
     const Int32 frame = EffectiveFrameChoice(container);
     const Int32 accessory = container->GetInt32(kHandAccessory);
 
+    const auto same_key = [&] {
+        return model_record_valid && model_record_stale == 0 && model == model_record_model &&
+               lens == model_record_lens && SameColour(colour, model_record_colour) &&
+               frame == model_record_frame && accessory == model_record_accessory;
+    };
+    // Once the pass has checked the catalogue, a record found current for the same catalogue generation
+    // needs neither the catalogue nor its file again.
+    const UInt64 checked = CheckedCatalogueGeneration();
+    if (checked != 0 && checked == model_record_generation && same_key()) return &model_record;
+
     // One acquisition serves the check and the fill; the file and its write time are the cache's, as it
     // found them (once per evaluation pass), so the file itself is not looked at here.
     const auto database = AcquireProjectorDatabase();
@@ -61,11 +71,11 @@ const ResolvedProjector* ProjectorGenerator::GetCachedModelRecord(const BaseCont
     }
     Int64 file_time = 0;
     const bool same_file = ProjectorDatabaseFileIs(model_record_file, file_time);
-    const bool holds =
-        same_file && model_record_valid && model_record_stale == 0 && model == model_record_model &&
-        lens == model_record_lens && SameColour(colour, model_record_colour) && frame == model_record_frame &&
-        accessory == model_record_accessory && (file_time == 0 || file_time == model_record_file_time);
-    if (holds) return &model_record;
+    const bool holds = same_file && same_key() && (file_time == 0 || file_time == model_record_file_time);
+    if (holds) {
+        model_record_generation = CheckedCatalogueGeneration(database.get());
+        return &model_record;
+    }
     // The time the cache stamped the acquired catalogue with; when the cache moved on to another since, the
     // record filled from the acquired one is filled again next time.
     std::filesystem::path file;
@@ -90,6 +100,7 @@ const ResolvedProjector* ProjectorGenerator::GetCachedModelRecord(const BaseCont
     model_record_frame = frame;
     model_record_accessory = accessory;
     if (time_known) model_record_file_time = file_time;
+    model_record_generation = of_acquired ? CheckedCatalogueGeneration(database.get()) : 0;
     CopyShiftZoneFromRecord();
     if (model != previous_model && model_record.from_database) {
         PrefetchProjectorModels(model, model_record.id_lens);

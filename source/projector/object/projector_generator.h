@@ -327,8 +327,8 @@ public:
     // The object pass (target line, screen, cones, preview, gauge, ring, pad) and the handles pass (icons,
     // pad strip); skip for every other pass, an inactive projector, or an unselected one unless 4008.
     DRAWRESULT Draw(BaseObject* op, DRAWPASS pass, BaseDraw* view, BaseDrawHelp* help) override;
-    // Main thread: when the lens of a catalogue projector with fitted accessories changed since the last look,
-    // puts it under the lens-collision watch and answers true.
+    // Main thread: when the lens of a catalogue projector with fitted accessories changed since the last
+    // look, puts it under the lens-collision watch and answers true.
     bool QueueLensClashCheck(BaseObject* op, const BaseContainer* bc);
     void DrawShiftPadOverlay(BaseObject* op, BaseDraw* view, BaseDrawHelp* help, const BaseContainer& bc);
     void DrawShiftPadStrip(BaseObject* op, BaseDraw* view, BaseDrawHelp* help, const BaseContainer& bc);
@@ -398,7 +398,8 @@ public:
     Int32 model_record_lens = 0;   // 1003 it was filled for
     Int32 model_record_stale = 1;  // non-zero forces a refresh
     std::filesystem::path model_record_file;
-    Int64 model_record_file_time = 0;  // kept when the file's time cannot be read
+    Int64 model_record_file_time = 0;    // kept when the file's time cannot be read
+    UInt64 model_record_generation = 0;  // of the catalogue a pass's check last found it current for
     Vector model_record_colour{1.0, 1.0, 1.0};
     Int32 model_record_frame = 0;  // effective frame choice
     Int32 model_record_accessory = 0;
@@ -413,6 +414,7 @@ public:
     bool hold_state_known = false;    // read from the scene file or the axis-hold sub-container
     Vector build_origin;
     bool materials_synced = false;
+    UInt64 helpers_hidden_cache = 0;      // the cache (GetGUID) whose camera and lights were last hidden
     Int32 casing_edit_time = 0;           // host timer value of the last casing edit; 0 none
     Int32 casing_settle_armed_time = 0;   // host timer value when the pending settle was armed; 0 none
     maxon::TimerRef casing_settle_timer;  // the pending settle, released with the object
@@ -436,7 +438,7 @@ public:
     // The global matrix of the last build that reached the body step; moves are measured against it.
     Matrix built_matrix;
     bool built_matrix_valid = false;
-    Int32 render_mode = 0;          // 0 standard renderer, 1 gobo renderer in the viewport, 2 its render build
+    Int32 render_mode = 0;  // 0 standard renderer, 1 gobo renderer in the viewport, 2 its render build
     UInt32 test_pattern_dirty = 0;  // data changes of the slide's "Test Pattern" shader at the last build
     UInt64 state_hash = 0;          // ComputeStateHash after the last material pass
     Matrix stored_rotation;         // the world axes last aimed or followed (offset 0); valid while hold_flag
@@ -452,7 +454,7 @@ public:
     bool prefs_edited_in_drag = false;    // a gauge move or resize stored new preferences
     bool lens_shift_drag_active = false;  // the scene hook drags the lens shift (the pad shows it)
     TrGaugeLayout tr_gauge;               // the viewport gauge as last laid out by the drawing
-    bool drag_shift_held = false;  // Shift was held when the last interactive drag started
+    bool drag_shift_held = false;         // Shift was held when the last interactive drag started
     // The two passes of Draw.
     void DrawObjectPass(BaseObject* op, BaseDraw* view, BaseDrawHelp* help, BaseContainer& bc,
                         const ResolvedProjector* record);
