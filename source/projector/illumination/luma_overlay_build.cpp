@@ -38,9 +38,6 @@ void RunLoop(Int64 count, const std::function<void(Int64)>& body) {
     }
 }
 
-// Tiles whose cells one work item of the assembly copies.
-constexpr Int64 kTilesPerCopy = 64;
-
 // Takes `amount` while at least that much is left.
 bool Take(std::atomic<std::int64_t>& budget, std::int64_t amount) {
     std::int64_t left = budget.load(std::memory_order_relaxed);
@@ -267,11 +264,26 @@ void TileLumaFace(const common_ketra::LumaBeamSet& set, const LumaTile& face,
     }
 }
 
+// Steps h over what the faces depend on: each receiver's identity, change count, sizes, geometry hash and
+// matrix. Points are edited under a change count, so equal steps mean equal faces.
+std::uint64_t MixReceiverInputs(std::uint64_t h, const std::vector<LumaReceiverRef>& receivers) {
+    for (const LumaReceiverRef& ref : receivers) {
+        const PolygonObject* object = ref.object;
+        h = FnvMix(h, reinterpret_cast<std::uintptr_t>(object));
+        if (!object) continue;
+        h = FnvMix(h, object->GetGUID());
+        h = FnvMix(h, object->GetDirty(DirtyFlags::Matrix | DirtyFlags::Data | DirtyFlags::Cache));
+        h = FnvMix(h, PackPair(object->GetPointCount(), object->GetPolygonCount()));
+        h = FnvMix(h, ref.geometry_hash);
+        for (const Vector& v : {ref.mg.off, ref.mg.v1, ref.mg.v2, ref.mg.v3}) {
+            h = FnvMixDouble(FnvMixDouble(FnvMixDouble(h, v.x), v.y), v.z);
+        }
+    }
+    return h;
+}
+
 void Build(LumaMapOverlay& overlay, const LumaMapSettings& settings,
            const std::vector<LumaReceiverRef>& receivers) {
-    // The cell list is rewritten below, unless a build that reuses every tile in the same order finds it
-    // holding exactly those tiles' cells already.
-    overlay.partial = false;
     Clock::time_point start = Clock::now();
 
     common_ketra::LumaBeamSet& set = overlay.beam_set;
@@ -288,10 +300,11 @@ void Build(LumaMapOverlay& overlay, const LumaMapSettings& settings,
     overlay.maps_rebuilt = settings.shadows ? scene.rebuilt_grids : 0;
     overlay.beams = static_cast<std::int32_t>(set.beams.size());
     overlay.receivers = static_cast<std::int32_t>(receivers.size());
-    overlay.cell_count = overlay.samples = overlay.tasks = overlay.measured = 0;
     start = Clock::now();
 
     if (set.beams.empty() || receivers.empty()) {
+        overlay.partial = false;
+        overlay.cell_count = overlay.samples = overlay.tasks = overlay.measured = 0;
         overlay.cells.clear();
         overlay.tile_order.clear();
         overlay.DropTileCache();
@@ -312,6 +325,19 @@ void Build(LumaMapOverlay& overlay, const LumaMapSettings& settings,
                static_cast<std::uint64_t>(static_cast<std::int64_t>(settings.refineLevels)));
     settings_hash = FnvMix(settings_hash, settings.colourUnlit ? 1u : 2u);
     settings_hash = FnvMixDouble(settings_hash, settings.cellSize);
+
+    // Inputs equal to the last build's: its cells, cache and totals stand, nothing is measured.
+    std::uint64_t input_key = FnvMix(settings_hash, settings.shadows ? 1u : 2u);
+    for (const std::uint64_t h : beam_hash) input_key = FnvMix(input_key, h);
+    input_key = MixReceiverInputs(input_key, receivers);
+    if (input_key == overlay.input_key && overlay.input_key != 0) {
+        overlay.measured = 0;
+        overlay.sample_ms = MsSince(start);
+        return;
+    }
+    overlay.partial = false;
+    overlay.cell_count = overlay.samples = overlay.tasks = overlay.measured = 0;
+
     const double cell = std::max(settings.cellSize, kLumaSmallestCell);
 
     // Faces and the grid budget.
@@ -399,15 +425,14 @@ void Build(LumaMapOverlay& overlay, const LumaMapSettings& settings,
         }
     });
 
-    // The new cache, and the cells tile by tile. When every tile was reused in the same order as last time,
-    // the cache already holds exactly these tiles and the cell list their cells.
+    // The new cache, and the cell list over the tiles' own lists in tile order. When every tile was reused
+    // in the same order as last time, the cache already holds exactly these tiles.
     std::vector<std::uint64_t> order;
     order.reserve(context.tiles.size());
     for (const LumaTile& t : context.tiles) order.push_back(t.key);
-    std::vector<const LumaTileResult*> tile_results;
+    std::vector<LumaTileResult*> tile_results;
     tile_results.reserve(context.tiles.size());
     std::int64_t samples = 0;
-    std::size_t listed = 0;
     const bool same_tiles = n == 0 && order == overlay.tile_order;
     if (same_tiles) {
         for (const LumaTile& t : context.tiles) tile_results.push_back(&overlay.tile_cache.at(t.key));
@@ -429,29 +454,15 @@ void Build(LumaMapOverlay& overlay, const LumaMapSettings& settings,
         if (overlay.spare_cell_lists.size() > context.tiles.size())
             overlay.spare_cell_lists.resize(context.tiles.size());
     }
-    std::vector<std::size_t> first_cell(tile_results.size() + 1, 0);
-    for (std::size_t i = 0; i < tile_results.size(); ++i) {
-        const LumaTileResult* r = tile_results[i];
+    overlay.cells.clear();
+    overlay.cells.reserve(tile_results.size());
+    for (LumaTileResult* r : tile_results) {
         samples += r->samples;
         partial = partial || r->partial;
-        listed += r->cell_list.size();
-        first_cell[i + 1] = listed;
-    }
-    // The cell list tile by tile; the copies run side by side, each into its own stretch of the list, which
-    // keeps its memory from one build to the next.
-    if (!same_tiles || overlay.cells.size() != listed) {
-        overlay.cells.resize(listed);
-        const auto copies = static_cast<Int64>((tile_results.size() + kTilesPerCopy - 1) / kTilesPerCopy);
-        RunLoop(copies, [&](Int64 item) {
-            const auto end =
-                std::min(tile_results.size(), static_cast<std::size_t>((item + 1) * kTilesPerCopy));
-            for (auto i = static_cast<std::size_t>(item * kTilesPerCopy); i < end; ++i) {
-                std::copy(tile_results[i]->cell_list.begin(), tile_results[i]->cell_list.end(),
-                          overlay.cells.begin() + static_cast<std::ptrdiff_t>(first_cell[i]));
-            }
-        });
+        overlay.cells.Append(r->cell_list);
     }
     overlay.tile_order = std::move(order);
+    overlay.input_key = input_key;
 
     overlay.partial = partial || context.partial.load();
     overlay.samples = static_cast<std::int32_t>(std::min<std::int64_t>(samples, INT32_MAX));
@@ -483,6 +494,8 @@ std::int32_t ScaleLumaCells(std::int32_t cells, double s) {
 }
 
 void LumaMapOverlay::DropTileCache() {
+    cells.clear();
+    input_key = 0;
     for (auto& [key, result] : tile_cache) {
         if (result.cell_list.capacity() > 0) spare_cell_lists.push_back(std::move(result.cell_list));
     }
@@ -496,6 +509,7 @@ void BuildLumaMap(LumaMapOverlay& overlay, const LumaMapSettings& settings,
     } catch (const std::exception&) {
         // Out of memory: an empty, partial map; every tile is measured again next time.
         overlay.cells.clear();
+        overlay.input_key = 0;
         overlay.tile_order.clear();
         overlay.tile_cache.clear();
         overlay.spare_cell_lists.clear();
