@@ -403,35 +403,45 @@ TEST_F(LumaOverlayBuildTest, ABuildOfUnchangedInputsKeepsItsCellsAndAnyChangeBui
     }
 }
 
-// The cell list walks its stretches in order as one list, passing over empty ones, and writes through.
-TEST(LumaCellList, WalksItsStretchesInOrder) {
-    std::vector<std::vector<LumaCell>> tiles(5);
+// The cell list walks the tiles' cells in order as one list, passing over tiles without cells, and hands
+// each cell out with its shared corners and their colours.
+TEST(LumaCellList, WalksTheTilesCellsInOrder) {
+    std::vector<LumaTileCells> tiles(5);
     const std::size_t counts[] = {3, 0, 1, 0, 2};
     double next = 0.0;
     for (std::size_t t = 0; t < tiles.size(); ++t) {
-        tiles[t].resize(counts[t]);
-        for (LumaCell& cell : tiles[t]) cell.corners[0].lux = next++;
+        // A strip of cells sharing their side corners: samples 2i, 2i + 1 below, 2i + 2, 2i + 3 above.
+        for (std::size_t i = 0; i < 2 * counts[t] + 2; ++i)
+            tiles[t].samples.push_back({Vector(i, t, 0), next++});
+        for (std::int32_t i = 0; i < static_cast<std::int32_t>(counts[t]); ++i)
+            tiles[t].corners.push_back({2 * i, 2 * i + 2, 2 * i + 3, 2 * i + 1});
     }
+    tiles[4].colours.assign(tiles[4].samples.size(), Vector(0.5, 0, 0));
+    tiles[4].colours[3] = Vector(1, 0, 0);
     LumaCellList list;
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(list.begin(), list.end());
-    for (std::vector<LumaCell>& tile : tiles) list.Append(tile);
+    for (LumaTileCells& tile : tiles) list.Append(tile);
     EXPECT_EQ(list.size(), 6u);
-    EXPECT_EQ(list.stretch_count(), 3u);
+    EXPECT_EQ(list.tiles().size(), 3u);
     EXPECT_EQ(std::distance(list.begin(), list.end()), 6);
-    for (LumaCell& cell : list) cell.colours[0].x = cell.corners[0].lux * 2.0;
-    double expected = 0.0;
-    for (const LumaCell& cell : std::as_const(list)) {
-        EXPECT_EQ(cell.corners[0].lux, expected);
-        EXPECT_EQ(cell.colours[0].x, 2.0 * expected);
-        ++expected;
-    }
-    EXPECT_EQ(expected, 6.0);
-    EXPECT_EQ(tiles[4][1].colours[0].x, 10.0);  // written in the tile's own list
-    EXPECT_EQ(&list.back(), &tiles[4][1]);
-    const std::vector<LumaCell> copy = list.ToVector();
-    ASSERT_EQ(copy.size(), 6u);
-    EXPECT_EQ(copy[3].corners[0].lux, 3.0);
+    const std::vector<LumaCell> cells = list.ToVector();
+    ASSERT_EQ(cells.size(), 6u);
+    // The first tile's second cell: samples 2, 4, 5, 3 of samples 0 .. 7.
+    EXPECT_EQ(cells[1].corners[0].lux, 2.0);
+    EXPECT_EQ(cells[1].corners[1].lux, 4.0);
+    EXPECT_EQ(cells[1].corners[2].lux, 5.0);
+    EXPECT_EQ(cells[1].corners[3].lux, 3.0);
+    EXPECT_EQ(cells[1].corners[1].position, Vector(4, 0, 0));
+    EXPECT_EQ(cells[3].corners[0].lux, 10.0);  // the third tile's only cell, after the 8 + 2 samples before
+    EXPECT_EQ(cells[3].colours[0], Vector());  // not coloured
+    EXPECT_EQ(cells[4].corners[0].lux, 16.0);
+    EXPECT_EQ(cells[4].colours[2], Vector(1, 0, 0));  // its corner 2 is sample 3
+    EXPECT_EQ(cells[4].colours[0], Vector(0.5, 0, 0));
+    EXPECT_EQ(list.back().corners[2].lux, tiles[4].samples[5].lux);
+    std::size_t walked = 0;
+    for (const LumaCell& cell : list) EXPECT_EQ(cell.corners[0].lux, cells[walked++].corners[0].lux);
+    EXPECT_EQ(walked, 6u);
 
     LumaCellList moved = std::move(list);
     EXPECT_EQ(moved.size(), 6u);

@@ -57,7 +57,7 @@ struct LumaTileResult {
     std::int64_t samples = 0;  // evaluations, refinement included
     std::int64_t cells = 0;    // base cells plus 3 per split
     bool partial = false;      // a split was refused for lack of budget
-    std::vector<LumaCell> cell_list;
+    LumaTileCells lists;
 };
 
 // The overlay of one document. Beam owners are held by GUID.
@@ -81,7 +81,7 @@ struct LumaMapOverlay {
     std::vector<UInt64> beam_owners;
     // Cell lists of tiles that left the cache, kept with their memory for the tiles the next builds measure,
     // so that a build writes into pages it has rather than faulting fresh ones in; Reset keeps them too.
-    std::vector<std::vector<LumaCell>> spare_cell_lists;
+    std::vector<LumaTileCells> spare_cell_lists;
     LumaReceiverScene receiver_scene;
     common_ketra::LumaBeamSet beam_set;
     double gather_ms = 0.0;

@@ -70,14 +70,16 @@ struct BuildContext {
     std::atomic<bool> partial{false};
 };
 
-// One tile's measuring state.
+// One tile's measuring state: samples go into the tile's sample list once each, cells refer to them.
 struct TileMeasure {
     BuildContext& context;
     const LumaTile& tile;
     LumaTileResult& result;
     std::int64_t splits = 0;
 
-    LumaSample Evaluate(double u, double v) {
+    const LumaSample& At(std::int32_t i) const { return result.lists.samples[static_cast<std::size_t>(i)]; }
+
+    std::int32_t Evaluate(double u, double v) {
         LumaSample s;
         s.position = FacePoint(tile, u, v);
         ++result.samples;
@@ -85,17 +87,23 @@ struct TileMeasure {
             s.lux = common_ketra::SampleLuxAt(context.beam_set, ToKetraPoint(s.position),
                                               context.beam_index.data() + tile.beam_start, tile.beam_count);
         }
-        return s;
+        result.lists.samples.push_back(s);
+        return static_cast<std::int32_t>(result.lists.samples.size() - 1);
     }
 
-    // The samples at u = (col0 + i) / nu, i = 0 .. width, at v: as Evaluate, the lux of the row in one pass.
-    void EvaluateRow(std::int32_t width, double v, std::array<LumaSample, kLumaTileColumns + 1>& row) {
+    // The samples at u = (col0 + i) / nu, i = 0 .. width, at v, measured in one pass; `row` takes their
+    // indices.
+    void EvaluateRow(std::int32_t width, double v, std::array<std::int32_t, kLumaTileColumns + 1>& row) {
         std::array<common_ketra::Vector3D, kLumaTileColumns + 1> points;
         std::array<double, kLumaTileColumns + 1> lux{};
         const auto count = static_cast<std::size_t>(width) + 1;
+        std::vector<LumaSample>& samples = result.lists.samples;
+        const auto first = static_cast<std::int32_t>(samples.size());
         for (std::size_t i = 0; i < count; ++i) {
-            row[i].position = FacePoint(tile, (tile.col0 + static_cast<double>(i)) / tile.nu, v);
-            points[i] = ToKetraPoint(row[i].position);
+            LumaSample& s = samples.emplace_back();
+            s.position = FacePoint(tile, (tile.col0 + static_cast<double>(i)) / tile.nu, v);
+            points[i] = ToKetraPoint(s.position);
+            row[i] = first + static_cast<std::int32_t>(i);
         }
         result.samples += static_cast<std::int64_t>(count);
         if (tile.beam_count > 0) {
@@ -103,22 +111,20 @@ struct TileMeasure {
                                             context.beam_index.data() + tile.beam_start, tile.beam_count,
                                             std::span(lux.data(), count));
         }
-        for (std::size_t i = 0; i < count; ++i) row[i].lux = lux[i];
+        for (std::size_t i = 0; i < count; ++i) samples[static_cast<std::size_t>(first) + i].lux = lux[i];
     }
 
-    void Emit(const LumaSample& s00, const LumaSample& s10, const LumaSample& s11, const LumaSample& s01) {
-        if (!context.settings.colourUnlit && s00.lux <= 0.0 && s10.lux <= 0.0 && s11.lux <= 0.0 &&
-            s01.lux <= 0.0) {
+    void Emit(std::int32_t i00, std::int32_t i10, std::int32_t i11, std::int32_t i01) {
+        if (!context.settings.colourUnlit && At(i00).lux <= 0.0 && At(i10).lux <= 0.0 && At(i11).lux <= 0.0 &&
+            At(i01).lux <= 0.0) {
             return;
         }
-        LumaCell cell;
-        cell.corners = {s00, s10, s11, s01};
-        result.cell_list.push_back(cell);
+        result.lists.corners.push_back({i00, i10, i11, i01});
     }
 
-    void Refine(double ua, double va, double ub, double vb, const LumaSample& s00, const LumaSample& s10,
-                const LumaSample& s11, const LumaSample& s01, std::int32_t depth) {
-        if (LumaCellWantsSplit(depth, context.settings.refineLevels, s00, s10, s11, s01)) {
+    void Refine(double ua, double va, double ub, double vb, std::int32_t i00, std::int32_t i10,
+                std::int32_t i11, std::int32_t i01, std::int32_t depth) {
+        if (LumaCellWantsSplit(depth, context.settings.refineLevels, At(i00), At(i10), At(i11), At(i01))) {
             bool granted = Take(context.sample_budget, kLumaSamplesPerSplit);
             if (granted && !Take(context.cell_budget, kLumaCellsPerSplit)) {
                 context.sample_budget.fetch_add(kLumaSamplesPerSplit, std::memory_order_relaxed);
@@ -128,27 +134,30 @@ struct TileMeasure {
                 ++splits;
                 const double um = (ua + ub) * 0.5;
                 const double vm = (va + vb) * 0.5;
-                const LumaSample bottom = Evaluate(um, va);
-                const LumaSample top = Evaluate(um, vb);
-                const LumaSample left = Evaluate(ua, vm);
-                const LumaSample right = Evaluate(ub, vm);
-                const LumaSample centre = Evaluate(um, vm);
-                Refine(ua, va, um, vm, s00, bottom, centre, left, depth + 1);
-                Refine(um, va, ub, vm, bottom, s10, right, centre, depth + 1);
-                Refine(um, vm, ub, vb, centre, right, s11, top, depth + 1);
-                Refine(ua, vm, um, vb, left, centre, top, s01, depth + 1);
+                const std::int32_t bottom = Evaluate(um, va);
+                const std::int32_t top = Evaluate(um, vb);
+                const std::int32_t left = Evaluate(ua, vm);
+                const std::int32_t right = Evaluate(ub, vm);
+                const std::int32_t centre = Evaluate(um, vm);
+                Refine(ua, va, um, vm, i00, bottom, centre, left, depth + 1);
+                Refine(um, va, ub, vm, bottom, i10, right, centre, depth + 1);
+                Refine(um, vm, ub, vb, centre, right, i11, top, depth + 1);
+                Refine(ua, vm, um, vb, left, centre, top, i01, depth + 1);
                 return;
             }
             result.partial = true;
         }
-        Emit(s00, s10, s11, s01);
+        Emit(i00, i10, i11, i01);
     }
 
     void Run() {
         const std::int32_t width = tile.col1 - tile.col0;  // at most 8
-        std::array<LumaSample, kLumaTileColumns + 1> lower;
-        std::array<LumaSample, kLumaTileColumns + 1> upper;
-        result.cell_list.reserve(static_cast<std::size_t>(width) * (tile.row1 - tile.row0));
+        const std::int32_t height = tile.row1 - tile.row0;
+        std::array<std::int32_t, kLumaTileColumns + 1> lower;
+        std::array<std::int32_t, kLumaTileColumns + 1> upper;
+        result.lists.clear();
+        result.lists.samples.reserve(static_cast<std::size_t>(width + 1) * (height + 1));
+        result.lists.corners.reserve(static_cast<std::size_t>(width) * height);
         const double nu = tile.nu;
         const double nv = tile.nv;
         EvaluateRow(width, tile.row0 / nv, lower);
@@ -163,8 +172,7 @@ struct TileMeasure {
         result.content_hash = tile.content_hash;
         result.geometry_hash = tile.geometry_hash;
         result.polygon_index = tile.polygon_index;
-        result.cells =
-            static_cast<std::int64_t>(width) * (tile.row1 - tile.row0) + kLumaCellsPerSplit * splits;
+        result.cells = static_cast<std::int64_t>(width) * height + kLumaCellsPerSplit * splits;
         if (result.partial) context.partial.store(true, std::memory_order_relaxed);
     }
 };
@@ -413,8 +421,8 @@ void Build(LumaMapOverlay& overlay, const LumaMapSettings& settings,
     context.results.resize(static_cast<std::size_t>(n));
     for (LumaTileResult& result : context.results) {
         if (overlay.spare_cell_lists.empty()) break;
-        result.cell_list = std::move(overlay.spare_cell_lists.back());
-        result.cell_list.clear();
+        result.lists = std::move(overlay.spare_cell_lists.back());
+        result.lists.clear();
         overlay.spare_cell_lists.pop_back();
     }
     RunLoop((n + g - 1) / g, [&](Int64 item) {
@@ -445,7 +453,7 @@ void Build(LumaMapOverlay& overlay, const LumaMapSettings& settings,
                 t.reused ? std::move(overlay.tile_cache[t.key]) : std::move(context.results[next++]);
             // Equal keys (identical geometry twice) share the first tile's result.
             const auto [it, fresh] = cache.try_emplace(t.key, std::move(result));
-            if (!fresh) overlay.spare_cell_lists.push_back(std::move(result.cell_list));
+            if (!fresh) overlay.spare_cell_lists.push_back(std::move(result.lists));
             tile_results.push_back(&it->second);
         }
         overlay.DropTileCache();
@@ -459,7 +467,7 @@ void Build(LumaMapOverlay& overlay, const LumaMapSettings& settings,
     for (LumaTileResult* r : tile_results) {
         samples += r->samples;
         partial = partial || r->partial;
-        overlay.cells.Append(r->cell_list);
+        overlay.cells.Append(r->lists);
     }
     overlay.tile_order = std::move(order);
     overlay.input_key = input_key;
@@ -497,7 +505,7 @@ void LumaMapOverlay::DropTileCache() {
     cells.clear();
     input_key = 0;
     for (auto& [key, result] : tile_cache) {
-        if (result.cell_list.capacity() > 0) spare_cell_lists.push_back(std::move(result.cell_list));
+        if (result.lists.capacity() > 0) spare_cell_lists.push_back(std::move(result.lists));
     }
     tile_cache.clear();
 }
