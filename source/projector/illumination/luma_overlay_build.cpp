@@ -489,12 +489,13 @@ void Build(LumaMapOverlay& overlay, const LumaMapSettings& settings,
 bool LumaCellWantsSplit(std::int32_t depth, std::int32_t refine_levels, const LumaSample& s00,
                         const LumaSample& s10, const LumaSample& s11, const LumaSample& s01) {
     if (depth >= refine_levels) return false;
-    const double edge =
-        std::max((s10.position - s00.position).GetLength(), (s01.position - s00.position).GetLength());
-    if (!(edge >= kLumaShortestSplitEdge)) return false;
+    // The light first: most cells are evenly lit, and their edges need no square roots.
     const double lo = std::min({s00.lux, s10.lux, s11.lux, s01.lux});
     const double hi = std::max({s00.lux, s10.lux, s11.lux, s01.lux});
-    return (lo <= 0.0 && 0.0 < hi) || (hi > 0.0 && hi - lo > kLumaSplitContrast * hi);
+    if (!((lo <= 0.0 && 0.0 < hi) || (hi > 0.0 && hi - lo > kLumaSplitContrast * hi))) return false;
+    const double edge =
+        std::max((s10.position - s00.position).GetLength(), (s01.position - s00.position).GetLength());
+    return edge >= kLumaShortestSplitEdge;
 }
 
 std::int32_t ScaleLumaCells(std::int32_t cells, double s) {
