@@ -2,7 +2,7 @@
 // projector and lens, image-ratio texts, one brand catalogue per probed brand, and the fixed sample grids.
 // Beside it, as the reference, a plain loop over the same rows: each projector with its brand label and
 // the labels of its lenses, then one pass over every projector per probed brand. Goal: at most 3 times the
-// reference.
+// reference. A bare copy of one answer, made and freed, shows what the JSON values alone cost.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -62,6 +62,19 @@ BENCHMARK(BM_DbScanPgOnTheLargeCatalogue)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(halyx_bench::kRepetitions);
 
+// The floor the JSON type sets: a copy of one sweep's answer made and freed, the same values allocated one by
+// one without computing any of them.
+void BM_CopyOfTheAnswer(benchmark::State& state) {
+    const std::shared_ptr<ProjectorDatabase> database = UseLargeCatalogue();
+    if (!database) state.SkipWithError("the catalogue does not load");
+    const nlohmann::json answer = cinema::ParityLotL8("DbScan", nlohmann::json::object());
+    for (auto _ : state) {
+        nlohmann::json copy = answer;
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_CopyOfTheAnswer)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::kRepetitions);
+
 void BM_LoopOverTheSameRows(benchmark::State& state) {
     const std::shared_ptr<ProjectorDatabase> database = UseLargeCatalogue();
     if (!database) state.SkipWithError("the catalogue does not load");
@@ -98,5 +111,7 @@ int main(int argc, char** argv) {
                                       {{"L8 DbScan on 1 000 models / loop over the same rows",
                                         "BM_DbScanOnTheLargeCatalogue", "BM_LoopOverTheSameRows", 3.0},
                                        {"L8 DbScanPg alone / loop over the same rows",
-                                        "BM_DbScanPgOnTheLargeCatalogue", "BM_LoopOverTheSameRows", 0.0}});
+                                        "BM_DbScanPgOnTheLargeCatalogue", "BM_LoopOverTheSameRows", 0.0},
+                                       {"a copy of the answer / loop over the same rows",
+                                        "BM_CopyOfTheAnswer", "BM_LoopOverTheSameRows", 0.0}});
 }

@@ -1,11 +1,17 @@
 // The host's ray collider on a scene of 100 000 triangles (walls, floor and a hall of boxes, in
 // centimetres): rays per second of the all-intersections query on one core and on all cores, beside a
-// brute-force loop over the same triangles, and the collider's build. Goals: at least 1 000 000 rays/s on one
-// core for the 65 536 rays, at least 100 times the loop, and at least 0.7 x the core count on all cores.
+// brute-force loop over the same triangles and beside Embree's own traversal of the same structure with a
+// filter that only counts the hits, and the collider's build. Goals: at least 1 000 000 rays/s on one core
+// for the 65 536 rays, at least 100 times the loop, the collider's layer at most a quarter on top of the bare
+// traversal, and at least 0.7 x the core count on all cores.
 #include <benchmark/benchmark.h>
+#include <embree3/rtcore.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -100,6 +106,92 @@ void BM_AllCores(benchmark::State& state) {
     state.counters["cores"] = maxon::ParallelWorkerCount();
 }
 
+// The bare traversal: the collider's scene settings (robust, high quality, centred coordinates) and a filter
+// that counts every hit and goes on, with no list, order or results.
+struct BareScene {
+    RTCDevice device = rtcNewDevice("verbose=0");
+    RTCScene scene = rtcNewScene(device);
+    Vector centre;
+    std::vector<std::array<float, 6>> rays;  // centred origin, unit direction
+
+    explicit BareScene(const Hall& h) {
+        Vector lo(1e30), hi(-1e30);
+        for (const Vector& p : h.points) {
+            lo = Vector(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+            hi = Vector(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+        }
+        centre = (lo + hi) * 0.5;
+        rtcSetSceneFlags(scene, RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION | RTC_SCENE_FLAG_ROBUST);
+        rtcSetSceneBuildQuality(scene, RTC_BUILD_QUALITY_HIGH);
+        RTCGeometry g = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+        auto* vb = static_cast<float*>(rtcSetNewGeometryBuffer(
+            g, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), h.points.size()));
+        auto* ib = static_cast<unsigned*>(rtcSetNewGeometryBuffer(
+            g, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), h.triangles.size()));
+        for (std::size_t i = 0; i < h.points.size(); ++i) {
+            const Vector p = h.points[i] - centre;
+            vb[3 * i] = float(p.x);
+            vb[3 * i + 1] = float(p.y);
+            vb[3 * i + 2] = float(p.z);
+        }
+        for (std::size_t f = 0; f < h.triangles.size(); ++f) {
+            ib[3 * f] = unsigned(h.triangles[f].a);
+            ib[3 * f + 1] = unsigned(h.triangles[f].b);
+            ib[3 * f + 2] = unsigned(h.triangles[f].c);
+        }
+        rtcCommitGeometry(g);
+        rtcAttachGeometry(scene, g);
+        rtcReleaseGeometry(g);
+        rtcCommitScene(scene);
+        for (const Ray& r : h.rays) {
+            const Vector o = r.origin - centre, d = r.direction.GetNormalized();
+            rays.push_back({float(o.x), float(o.y), float(o.z), float(d.x), float(d.y), float(d.z)});
+        }
+    }
+};
+
+struct CountingContext {
+    RTCIntersectContext context;  // first member: Embree hands this pointer to the filter
+    std::size_t hits = 0;
+};
+
+void CountHit(const RTCFilterFunctionNArguments* args) {
+    auto* c = reinterpret_cast<CountingContext*>(args->context);
+    for (unsigned i = 0; i < args->N; ++i) {
+        if (args->valid[i] != -1) continue;
+        ++c->hits;
+        args->valid[i] = 0;
+    }
+}
+
+void BM_TraversalAlone(benchmark::State& state) {
+    static const BareScene bare(TheHall());
+    const auto n = static_cast<std::size_t>(state.range(0));
+    CountingContext c;
+    rtcInitIntersectContext(&c.context);
+    c.context.filter = &CountHit;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto& r = bare.rays[i];
+            alignas(16) RTCRayHit rh{};
+            rh.ray.org_x = r[0];
+            rh.ray.org_y = r[1];
+            rh.ray.org_z = r[2];
+            rh.ray.dir_x = r[3];
+            rh.ray.dir_y = r[4];
+            rh.ray.dir_z = r[5];
+            rh.ray.tfar = std::numeric_limits<float>::max();
+            rh.ray.mask = 0xffffffffu;
+            rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+            rtcIntersect1(bare.scene, &c.context, &rh);
+        }
+    }
+    benchmark::DoNotOptimize(c.hits);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+    state.counters["hits_per_ray"] =
+        static_cast<double>(c.hits) / static_cast<double>(state.iterations() * n);
+}
+
 void BM_BruteForce(benchmark::State& state) {
     const Hall& h = TheHall();
     const auto n = static_cast<std::size_t>(state.range(0));
@@ -134,6 +226,11 @@ BENCHMARK(BM_OneCore)
     ->Arg(65536)
     ->Repetitions(halyx_bench::kRepetitions)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TraversalAlone)
+    ->Name("Rays/one_core/traversal_alone")
+    ->Arg(65536)
+    ->Repetitions(halyx_bench::kRepetitions)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllCores)
     ->Name("Rays/all_cores/ours")
     ->Arg(65536)
@@ -158,6 +255,8 @@ int main(int argc, char** argv) {
         argc, argv,
         {{"one core / brute-force loop (at most 0.01)", "Rays/one_core/ours/64",
           "Rays/one_core/brute_force/64", 0.01},
+         {"one core / bare traversal (at most 1.25)", "Rays/one_core/ours/65536",
+          "Rays/one_core/traversal_alone/65536", 1.25},
          {"all cores / one core (at most 1 / (0.7 x cores))", "Rays/all_cores/ours/65536",
           "Rays/one_core/ours/65536", 1.0 / (0.7 * cores)}},
         {{"65 536 rays on one core (1 M rays/s at least)", "Rays/one_core/ours/65536", 65536 / 1e6}});

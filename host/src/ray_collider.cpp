@@ -48,6 +48,12 @@ struct RawHit {
     float nx, ny, nz;  // the unnormalised geometric normal
 };
 
+// Nearest first, equal distances by polygon, then by triangle.
+bool Before(const RawHit& a, const RawHit& b) {
+    if (a.distance != b.distance) return a.distance < b.distance;
+    return a.face != b.face ? a.face < b.face : a.second < b.second;
+}
+
 struct Query {
     RTCIntersectContext context;  // first member: Embree hands this pointer to the filter
     const GeRayCollider::FaceFilter* accept = nullptr;
@@ -77,10 +83,19 @@ void FilterHit(const RTCFilterFunctionNArguments* args) {
             continue;
         }
         if (q->all) {
-            q->all->push_back({RTCRayN_tfar(args->ray, args->N, i), face,
-                               static_cast<Int32>(RTCHitN_geomID(args->hit, args->N, i)),
-                               RTCHitN_Ng_x(args->hit, args->N, i), RTCHitN_Ng_y(args->hit, args->N, i),
-                               RTCHitN_Ng_z(args->hit, args->N, i)});
+            // Kept in order as they come: the traversal meets them nearly front to back, so each one
+            // seldom moves past more than one or two before it.
+            const RawHit h{RTCRayN_tfar(args->ray, args->N, i),
+                           face,
+                           static_cast<Int32>(RTCHitN_geomID(args->hit, args->N, i)),
+                           RTCHitN_Ng_x(args->hit, args->N, i),
+                           RTCHitN_Ng_y(args->hit, args->N, i),
+                           RTCHitN_Ng_z(args->hit, args->N, i)};
+            std::vector<RawHit>& all = *q->all;
+            all.push_back(h);
+            std::size_t at = all.size() - 1;
+            for (; at > 0 && Before(h, all[at - 1]); --at) all[at] = all[at - 1];
+            all[at] = h;
             args->valid[i] = 0;  // go on to the hits behind
         }
     }
@@ -185,7 +200,8 @@ bool GeRayCollider::Build(std::span<const Vector> points, std::span<const CPolyg
 
     auto s = std::make_unique<Scene>();
     s->centre = points.empty() ? Vector() : (lo + hi) * 0.5;
-    const bool quads = std::any_of(polygons.begin(), polygons.end(), [](const CPolygon& p) { return p.c != p.d; });
+    const bool quads =
+        std::any_of(polygons.begin(), polygons.end(), [](const CPolygon& p) { return p.c != p.d; });
 
     RTCDevice device = Device();
     if (!device) return false;
@@ -201,11 +217,10 @@ bool GeRayCollider::Build(std::span<const Vector> points, std::span<const CPolyg
     for (unsigned second = 0; !polygons.empty() && second < (quads ? 2u : 1u); ++second) {
         RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
         if (!geometry) return false;
-        auto* vb = static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
-                                                               3 * sizeof(float), points.size()));
-        auto* ib = static_cast<unsigned*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0,
-                                                                  RTC_FORMAT_UINT3, 3 * sizeof(unsigned),
-                                                                  polygons.size()));
+        auto* vb = static_cast<float*>(rtcSetNewGeometryBuffer(
+            geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), points.size()));
+        auto* ib = static_cast<unsigned*>(rtcSetNewGeometryBuffer(
+            geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), polygons.size()));
         if (!vb || !ib) {
             rtcReleaseGeometry(geometry);
             return false;
@@ -244,18 +259,20 @@ bool GeRayCollider::IntersectAll(const Vector& origin, const Vector& direction, 
     q.all = &raw;
     q.context.filter = &FilterHit;
     rtcIntersect1(scene_->scene, &q.context, &rh);
-    // Nearest first, equal distances by polygon; a ray through the diagonal of a quadrangle meets both its
-    // triangles, which make one hit of the polygon, and a triangle met twice makes one hit.
-    std::sort(raw.begin(), raw.end(), [](const RawHit& a, const RawHit& b) {
-        if (a.distance != b.distance) return a.distance < b.distance;
-        return a.face != b.face ? a.face < b.face : a.second < b.second;
-    });
+    // A ray through the diagonal of a quadrangle meets both its triangles, which make one hit of the
+    // polygon, and a triangle met twice makes one hit. The hits are in order, so only the kept ones within
+    // the tolerance, the last few, can repeat one.
     for (const RawHit& h : raw) {
         const Float distance = h.distance;
         const Float tolerance = 1e-6 * std::max<Float>(1.0, std::abs(distance));
-        const bool seen = std::any_of(hits.begin(), hits.end(), [&](const GeRayColResult& kept) {
-            return kept.face_id == h.face && std::abs(kept.distance - distance) <= tolerance;
-        });
+        bool seen = false;
+        for (auto kept = hits.rbegin(); kept != hits.rend(); ++kept) {
+            if (!(std::abs(kept->distance - distance) <= tolerance)) break;
+            if (kept->face_id == h.face) {
+                seen = true;
+                break;
+            }
+        }
         if (!seen) {
             FillResult(hits.emplace_back(), q, scene_->centre, h.face, h.second, distance,
                        Vector(h.nx, h.ny, h.nz));

@@ -123,9 +123,9 @@ TEST(RayCollider, SplitsQuadsAlongTheirFirstDiagonalAndFiltersFaces) {
     GeRayColResult hit;
     ASSERT_TRUE(rc.IntersectNearest(Vector(8, 2, -1), Vector(0, 0, 1), 100, hit));
     EXPECT_EQ(hit.face_id, 0);
-    EXPECT_EQ(hit.tri_face_id, 0);  // below the diagonal a-c: triangle (a, b, c)
+    EXPECT_EQ(hit.tri_face_id, 0);           // below the diagonal a-c: triangle (a, b, c)
     EXPECT_NEAR(hit.f_normal.z, 1.0, 1e-7);  // by the right hand over a, b, c
-    EXPECT_TRUE(hit.backface);              // the ray runs along +Z, as the normal does
+    EXPECT_TRUE(hit.backface);               // the ray runs along +Z, as the normal does
     ASSERT_TRUE(rc.IntersectNearest(Vector(2, 8, -1), Vector(0, 0, 1), 100, hit));
     EXPECT_EQ(hit.tri_face_id, 1);
     const GeRayCollider::FaceFilter skip_quad = [](Int32 face) { return face != 0; };
@@ -252,6 +252,13 @@ TEST(RayCollider, AgreesWithABruteForceLoopAlsoFromSeveralThreads) {
         }
         for (std::size_t k = 1; k < serial[r].size(); ++k)
             EXPECT_LE(serial[r][k - 1].distance, serial[r][k].distance);
+        // The nearest query stops at the first hit of the list, to the last bit.
+        GeRayColResult nearest;
+        ASSERT_EQ(rc.IntersectNearest(rays[r].o, rays[r].d, 1e20, nearest), !serial[r].empty()) << r;
+        if (!serial[r].empty()) {
+            EXPECT_EQ(nearest.distance, serial[r].front().distance) << r;
+            EXPECT_EQ(nearest.hitpos, serial[r].front().hitpos) << r;
+        }
         total += serial[r].size();
     }
     EXPECT_GT(total, 100u);
@@ -322,6 +329,12 @@ TEST(RayCollider, RaysThroughSharedEdgesAndCornersNeverSlipThrough) {
                 EXPECT_LE(hits.size(), 4u);
                 for (const GeRayColResult& hit : hits) EXPECT_NEAR(hit.distance, out, 1e-3);
                 EXPECT_TRUE(rc.IntersectAny(Vector(), target, 1e6));
+                // Where the triangles that share the point answer slightly different distances, the
+                // nearest query finds the least of them, as the list's first.
+                GeRayColResult nearest;
+                ASSERT_TRUE(rc.IntersectNearest(Vector(), target, 1e6, nearest));
+                EXPECT_EQ(nearest.distance, hits.front().distance);
+                EXPECT_EQ(nearest.hitpos, hits.front().hitpos);
                 // From outside, through the surface and on through the far side.
                 ASSERT_TRUE(rc.IntersectAll(target * 2.0, -target, 1e6, hits));
                 EXPECT_NEAR(hits.front().distance, out, 1e-3);

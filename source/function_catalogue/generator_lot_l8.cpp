@@ -128,6 +128,18 @@ constexpr GeneratorL8Function kGeneratorL8Functions[] = {
     {"GridPg", GridPgAnswer},
 };
 
+// The auto name's members, added in key order: "lens_id" (when given) sorts between "lens" and "model".
+json::object_t AutoNameMembers(AutoNameParts&& parts, const std::int32_t* lens_id) {
+    std::string full = common_ketra::JoinAutoNameParts(parts);
+    json::object_t text;
+    AddJsonMember(text, "full", std::move(full));
+    AddJsonMember(text, "head", std::move(parts.head));
+    AddJsonMember(text, "lens", std::move(parts.lens));
+    if (lens_id) AddJsonMember(text, "lens_id", *lens_id);
+    AddJsonMember(text, "model", std::move(parts.model));
+    return text;
+}
+
 }  // namespace
 
 json& GeneratorLotL8(json& output, const std::string& function, const json& input,
@@ -143,13 +155,11 @@ void ComposeAutoNameText(json& output, const AutoNameParts& parts) {
 }
 
 void ComposeAutoNameText(json& output, AutoNameParts&& parts) {
-    std::string full = common_ketra::JoinAutoNameParts(parts);
-    json::object_t text;
-    AddJsonMember(text, "full", std::move(full));
-    AddJsonMember(text, "head", std::move(parts.head));
-    AddJsonMember(text, "lens", std::move(parts.lens));
-    AddJsonMember(text, "model", std::move(parts.model));
-    output = std::move(text);
+    output = AutoNameMembers(std::move(parts), nullptr);
+}
+
+json AutoNameTextWithLensId(AutoNameParts&& parts, std::int32_t lens_id) {
+    return json(AutoNameMembers(std::move(parts), &lens_id));
 }
 
 void RenameWithAutoNameString(json& output, const std::string& current, const std::string& remembered,

@@ -3,6 +3,7 @@
 // renaming, the brand catalogue, and the sweeps over a catalogue and over a sample grid, answered by name.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -23,6 +24,8 @@ nlohmann::json& GeneratorLotL8(nlohmann::json& output, const std::string& functi
 void ComposeAutoNameText(nlohmann::json& output, const common_ketra::AutoNameParts& parts);
 // The same, the parts' texts moved into the answer.
 void ComposeAutoNameText(nlohmann::json& output, common_ketra::AutoNameParts&& parts);
+// The same with "lens_id" set to `lens_id`: an entry of the catalogue scan's "names".
+nlohmann::json AutoNameTextWithLensId(common_ketra::AutoNameParts&& parts, std::int32_t lens_id);
 
 // [new object name, auto name to remember] after the rename, or null when the object keeps its name.
 void RenameWithAutoNameString(nlohmann::json& output, const std::string& current,

@@ -60,11 +60,8 @@ json ProjectorNamesJson(const ProjectorDatabase& database, std::int32_t id_proje
     json names = JsonArrayWithRoom(std::size(kProbedIds) + lenses.size());
     json::array_t& list = names.get_ref<json::array_t&>();
     const auto add = [&](std::int32_t id_lens) {
-        json name;
-        ComposeAutoNameText(name, common_ketra::ComposeAutoName(database, id_projector, id_lens));
-        json::object_t& members = name.get_ref<json::object_t&>();
-        members.emplace_hint(members.find("model"), "lens_id", id_lens);  // sorted between "lens" and "model"
-        list.push_back(std::move(name));
+        list.push_back(
+            AutoNameTextWithLensId(common_ketra::ComposeAutoName(database, id_projector, id_lens), id_lens));
     };
     for (const std::int32_t id_lens : kProbedIds) add(id_lens);
     for (const common_ketra::LensRecord* lens : lenses) add(lens->IdLens);

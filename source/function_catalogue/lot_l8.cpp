@@ -1,7 +1,10 @@
 #include "function_catalogue/lot_l8.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "database_access.h"
@@ -166,13 +169,25 @@ json ParityLotL8(const std::string& function, const json& input) {
 }
 
 json SampleLumaGradientJson(double position) {
-    common_ketra::RgbColour colour;
-    common_ketra::RgbColour table_colour;
-    if (!SampleLumaGradient(position, colour, table_colour)) {
+    json samples = SampleLumaGradientsJson(std::span(&position, 1));
+    return std::move(samples.at(0));
+}
+
+json SampleLumaGradientsJson(std::span<const double> positions) {
+    std::vector<common_ketra::RgbColour> colours;
+    std::vector<common_ketra::RgbColour> table_colours;
+    if (!SampleLumaGradient(positions, colours, table_colours)) {
         throw std::runtime_error("the default Luma gradient could not be rendered");
     }
-    return {{"rgb", WriteColorJson(Vector(colour.r, colour.g, colour.b))},
-            {"rgb_lut", WriteColorJson(Vector(table_colour.r, table_colour.g, table_colour.b))}};
+    json samples = json::array();
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const common_ketra::RgbColour& colour = colours[i];
+        const common_ketra::RgbColour& table_colour = table_colours[i];
+        samples.push_back(
+            {{"rgb", WriteColorJson(Vector(colour.r, colour.g, colour.b))},
+             {"rgb_lut", WriteColorJson(Vector(table_colour.r, table_colour.g, table_colour.b))}});
+    }
+    return samples;
 }
 
 json LumaRangeJson(double peak, double minimum, double maximum, bool auto_range) {

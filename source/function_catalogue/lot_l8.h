@@ -5,6 +5,7 @@
 // generator side (GeneratorLotL8) or to the attribute-manager gadgets (GadgetL8Function).
 #pragma once
 
+#include <span>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +20,8 @@ nlohmann::json ParityLotL8(const std::string& function, const nlohmann::json& in
 // {"rgb", "rgb_lut"}: the default luma gradient's colour at the position and that of its colour table.
 // Raises "the default Luma gradient could not be rendered" when either cannot be made.
 nlohmann::json SampleLumaGradientJson(double position);
+// The array of those objects, one per position in order, the gradient prepared once; the same error.
+nlohmann::json SampleLumaGradientsJson(std::span<const double> positions);
 
 // [minimum, maximum] of the luma map's display range.
 nlohmann::json LumaRangeJson(double peak, double minimum, double maximum, bool auto_range);

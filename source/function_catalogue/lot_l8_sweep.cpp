@@ -6,10 +6,12 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "database_access.h"
 #include "function_catalogue/generator_lot_l8.h"
 #include "function_catalogue/lot_l8.h"
+#include "json/json_members.h"
 #include "projector/illumination/luma_overlay_draw.h"
 #include "ui/gui/am_gadgets.h"
 
@@ -137,11 +139,11 @@ json SampleRenames() {
 }
 
 json GradientSamples() {
-    json gradient = json::array();
+    std::vector<double> positions;
     for (int k = kFirstGradientStep; k <= kLastGradientStep; ++k) {
-        gradient.push_back(SampleLumaGradientJson(static_cast<double>(k) * kGradientStep));
+        positions.push_back(static_cast<double>(k) * kGradientStep);
     }
-    return gradient;
+    return SampleLumaGradientsJson(positions);
 }
 
 json LumaRanges() {
@@ -184,6 +186,39 @@ json GroupNames() {
     return groups;
 }
 
+// The parts of the answer that pure functions compute from this file's samples alone (no catalogue, document,
+// setting or locale reaches them): computed once per process, copied into every answer.
+struct FixedParts {
+    json pg;
+    json am;
+    json lux;
+    json lux_text;
+    json ranges;
+};
+
+FixedParts ComputeFixedParts() {
+    FixedParts parts;
+    json grid = SampleGridJson();
+    GeneratorLotL8(parts.pg, "GridPg", grid, nullptr);
+    json gadget_grid = json::object();
+    gadget_grid["trs"] = std::move(grid.at("trs"));
+    gadget_grid["spans"] = std::move(grid.at("spans"));
+    GadgetL8Function(parts.am, "Grid", gadget_grid);
+    parts.lux = json::array();
+    parts.lux_text = json::array();
+    for (const double value : kSampleIlluminances) {
+        parts.lux.push_back(value);
+        parts.lux_text.push_back(FormatLuxText(value));
+    }
+    parts.ranges = LumaRanges();
+    return parts;
+}
+
+const FixedParts& FixedSweepParts() {
+    static const FixedParts parts = ComputeFixedParts();
+    return parts;
+}
+
 }  // namespace
 
 json LogSpacedTicks(double a, double b, int n) {
@@ -214,28 +249,18 @@ json DbScan(const json&) {
 
     json db;
     GeneratorLotL8(db, "DbScanPg", json::object(), database.get());
-    json answer = {{"db", std::move(db)}};
-
-    json grid = SampleGridJson();
-    GeneratorLotL8(answer["pg"], "GridPg", grid, nullptr);
-    json gadget_grid = json::object();
-    gadget_grid["trs"] = std::move(grid.at("trs"));
-    gadget_grid["spans"] = std::move(grid.at("spans"));
-    GadgetL8Function(answer["am"], "Grid", gadget_grid);
-    answer["gradient"] = GradientSamples();
-
-    json lux = json::array();
-    json lux_text = json::array();
-    for (const double value : kSampleIlluminances) {
-        lux.push_back(value);
-        lux_text.push_back(FormatLuxText(value));
-    }
-    answer["lux"] = std::move(lux);
-    answer["lux_text"] = std::move(lux_text);
-    answer["ranges"] = LumaRanges();
-    answer["solo"] = SoloMasks();
-    answer["groups"] = GroupNames();
-    return answer;
+    json::object_t answer;
+    AddJsonMember(answer, "db", std::move(db));
+    const FixedParts& fixed = FixedSweepParts();
+    AddJsonMember(answer, "pg", fixed.pg);
+    AddJsonMember(answer, "am", fixed.am);
+    AddJsonMember(answer, "gradient", GradientSamples());
+    AddJsonMember(answer, "lux", fixed.lux);
+    AddJsonMember(answer, "lux_text", fixed.lux_text);
+    AddJsonMember(answer, "ranges", fixed.ranges);
+    AddJsonMember(answer, "solo", SoloMasks());
+    AddJsonMember(answer, "groups", GroupNames());
+    return json(std::move(answer));
 }
 
 }  // namespace cinema::l8_sweep

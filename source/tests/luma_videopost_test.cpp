@@ -390,6 +390,30 @@ TEST_F(LumaVideoPostTest, ABreakInABlockKeepsTheEarlierBlocksTinted) {
     EXPECT_EQ(g_captured.after, g_captured.before);
 }
 
+TEST_F(LumaVideoPostTest, GradientSamplesPreparedOnceMatchOneByOne) {
+    // Out of range, the ends, the middle knot twice and a position between knots, out of order.
+    const std::vector<double> positions = {1.02, 0.5, -0.02, 0.0, 0.37, 1.0, 0.5};
+    std::vector<common_ketra::RgbColour> colours, table_colours;
+    ASSERT_TRUE(SampleLumaGradient(positions, colours, table_colours));
+    ASSERT_EQ(colours.size(), positions.size());
+    ASSERT_EQ(table_colours.size(), positions.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        common_ketra::RgbColour colour, table_colour;
+        ASSERT_TRUE(SampleLumaGradient(positions[i], colour, table_colour));
+        EXPECT_EQ(colours[i].r, colour.r) << positions[i];
+        EXPECT_EQ(colours[i].g, colour.g) << positions[i];
+        EXPECT_EQ(colours[i].b, colour.b) << positions[i];
+        EXPECT_EQ(table_colours[i].r, table_colour.r) << positions[i];
+        EXPECT_EQ(table_colours[i].g, table_colour.g) << positions[i];
+        EXPECT_EQ(table_colours[i].b, table_colour.b) << positions[i];
+    }
+    EXPECT_NEAR(colours[1].g, 90.0 / 255.0, 1e-9);
+    EXPECT_NE(colours[0].g, colours[2].g);  // the two ends differ: no sample took another's position
+    EXPECT_TRUE(SampleLumaGradient(std::vector<double>(), colours, table_colours));
+    EXPECT_TRUE(colours.empty());
+    EXPECT_TRUE(table_colours.empty());
+}
+
 TEST_F(LumaVideoPostTest, AFailedLineBufferAnswersOutOfMemoryWithTheImageUntouched) {
     Posts();
     FailNextLineBufferAllocations(1);

@@ -16,7 +16,12 @@ AutoNameParts ComposeAutoNameParts(const std::string& brand_label, const std::st
                                            : std::string("Projector");
     if (with_lens)
         parts.lens = !lens_label.empty() ? lens_label : !lens_ref.empty() ? lens_ref : std::string("Lens");
-    parts.head = brand_label.empty() ? parts.model : brand_label + " " + parts.model;
+    if (brand_label.empty()) {
+        parts.head = parts.model;
+    } else {
+        parts.head.reserve(brand_label.size() + 1 + parts.model.size());
+        parts.head.append(brand_label).append(" ").append(parts.model);
+    }
     return parts;
 }
 
@@ -33,7 +38,10 @@ AutoNameParts ComposeAutoName(const ProjectorDatabase& database, int32_t project
 
 std::string JoinAutoNameParts(const AutoNameParts& parts) {
     if (parts.lens.empty()) return parts.head;
-    return parts.head + kAutoNameSeparator + parts.lens;
+    std::string full;
+    full.reserve(parts.head.size() + std::strlen(kAutoNameSeparator) + parts.lens.size());
+    full.append(parts.head).append(kAutoNameSeparator).append(parts.lens);
+    return full;
 }
 
 AutoNameParts SplitAutoName(const std::string& name) {

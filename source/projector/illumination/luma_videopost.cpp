@@ -257,20 +257,37 @@ bool LumaShadePixel(float* rgb, const std::vector<common_ketra::LumaFragment>& s
                                           table, range_bottom, range_span, opacity, colour_unlit, decode);
 }
 
-bool SampleLumaGradient(double position, common_ketra::RgbColour& colour,
-                        common_ketra::RgbColour& table_colour) {
+bool SampleLumaGradient(std::span<const double> positions, std::vector<common_ketra::RgbColour>& colours,
+                        std::vector<common_ketra::RgbColour>& table_colours) {
     Gradient gradient;
     FillDefaultLumaGradient(gradient);
     GradientRenderContext context;
     context.document = GetActiveDocument();
     const std::shared_ptr<const GradientRender> render = gradient.PrepareRenderData(context);
     if (!render) return false;
-    const Vector c = render->CalcGradientPixel(position);
-    colour = {c.x, c.y, c.z};
     common_ketra::ColourTable table;
-    if (!BuildLumaColourTable(MakeGradientData(gradient), context.document, table)) return false;
-    table_colour = common_ketra::SampleColourRamp(table, position);
-    return true;
+    const bool table_built = BuildLumaColourTable(MakeGradientData(gradient), context.document, table);
+    colours.clear();
+    table_colours.clear();
+    colours.reserve(positions.size());
+    table_colours.reserve(positions.size());
+    for (const double position : positions) {
+        const Vector c = render->CalcGradientPixel(position);
+        colours.push_back({c.x, c.y, c.z});
+        if (table_built) table_colours.push_back(common_ketra::SampleColourRamp(table, position));
+    }
+    return table_built;
+}
+
+bool SampleLumaGradient(double position, common_ketra::RgbColour& colour,
+                        common_ketra::RgbColour& table_colour) {
+    std::vector<common_ketra::RgbColour> colours;
+    std::vector<common_ketra::RgbColour> table_colours;
+    const bool table_built = SampleLumaGradient(std::span(&position, 1), colours, table_colours);
+    if (colours.empty()) return false;
+    colour = colours.front();
+    if (table_built) table_colour = table_colours.front();
+    return table_built;
 }
 
 bool RegisterLumaMapVideoPost() {

@@ -4,6 +4,7 @@
 // is thrown out of a host call.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "host/gradient.h"
@@ -66,5 +67,10 @@ bool LumaShadePixel(float* rgb, const std::vector<common_ketra::LumaFragment>& s
 // answer.
 bool SampleLumaGradient(double position, common_ketra::RgbColour& colour,
                         common_ketra::RgbColour& table_colour);
+// The same at every position, the gradient and its table prepared once: `colours` gets one colour per
+// position (none when the gradient cannot be prepared), `table_colours` one per position when the table is
+// built (the answer).
+bool SampleLumaGradient(std::span<const double> positions, std::vector<common_ketra::RgbColour>& colours,
+                        std::vector<common_ketra::RgbColour>& table_colours);
 
 }  // namespace cinema

@@ -115,11 +115,6 @@ void OcclusionCache::TestObject(PolygonObject* object, bool slide_mode, bool ins
     if (!(length > kDirectionEpsilon)) return;
     local_direction = local_direction * (1.0 / length);
 
-    std::vector<GeRayColResult>& hits = hits_;
-    hits.clear();
-    if (!collider->IntersectAll(local_origin, local_direction, kOcclusionRayLength, hits)) return;
-
-    const BaseSelect* slide = slide_mode ? FindSlideSelection(object) : nullptr;
     auto consider = [&](const GeRayColResult& r) {
         const Vector world = mg * r.hitpos;
         const Float distance = (world - origin).GetLength();
@@ -129,12 +124,18 @@ void OcclusionCache::TestObject(PolygonObject* object, bool slide_mode, bool ins
             hit.distance = distance;
         }
     };
-    if (slide) {
-        for (const GeRayColResult& r : hits) {
-            if (OccluderShadowsBeamEntry(inside_emitter, true, slide->IsSelected(r.face_id))) consider(r);
-        }
-    } else {
-        consider(hits.front());
+    const BaseSelect* slide = slide_mode ? FindSlideSelection(object) : nullptr;
+    if (!slide) {
+        // Only the nearest hit counts: the traversal stops at it.
+        GeRayColResult nearest;
+        if (collider->IntersectNearest(local_origin, local_direction, kOcclusionRayLength, nearest))
+            consider(nearest);
+        return;
+    }
+    std::vector<GeRayColResult>& hits = hits_;
+    if (!collider->IntersectAll(local_origin, local_direction, kOcclusionRayLength, hits)) return;
+    for (const GeRayColResult& r : hits) {
+        if (OccluderShadowsBeamEntry(inside_emitter, true, slide->IsSelected(r.face_id))) consider(r);
     }
 }
 
