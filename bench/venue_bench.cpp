@@ -137,19 +137,21 @@ std::string FacadeOf(int count) {
     return WriteVenue(venue, "facade-" + std::to_string(count));
 }
 
-// The conference hall with its rig stacked rows x columns (the stack origin half a unit pitch up per extra
-// row, as the hall's own 2 x 1 holds it).
+// The conference hall with its rig stacked rows x columns in a custom frame (without one the datasheet
+// piles up two at most and a larger stack is held to that), the stack origin half the framed pitch (24 cm)
+// up per extra row so that the lens stays unshifted.
 std::string HallOf(int rows, int columns) {
     json venue = ReadVenue("conference_hall");
     json& rig = *FindObject(venue["objects"], "Stage rig");
     json data = json::array();
     for (const json& entry : rig["data"]) {
         const int id = entry["id"];
-        if (id != 7001 && id != 7009 && id != 60025) data.push_back(entry);
+        if (id != 7001 && id != 7009 && id != 7030 && id != 60025) data.push_back(entry);
     }
     data.push_back({{"id", 7001}, {"int32", rows}});
     data.push_back({{"id", 7009}, {"int32", columns}});
-    data.push_back({{"id", 60025}, {"vector", {0, 11 * (rows - 1), 0}}});
+    data.push_back({{"id", 7030}, {"int32", 1}});  // the custom frame
+    data.push_back({{"id", 60025}, {"vector", {0, 12 * (rows - 1), 0}}});
     rig["data"] = data;
     return WriteVenue(venue, "hall-" + std::to_string(rows) + "x" + std::to_string(columns));
 }

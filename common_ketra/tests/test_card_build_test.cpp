@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "image/image_codec.h"
 #include "util/atomic_file.h"
@@ -112,6 +113,30 @@ TEST(TestCardBuild, DefaultCardPictureAndProbes) {
         for (int x = 250; x < 300; ++x) EXPECT_EQ(Pixel(gobo, x, y), (std::array<int, 3>{0, 0, 0}));
         EXPECT_NE(Pixel(gobo, 50, y), (std::array<int, 3>{0, 0, 0}));
     }
+}
+
+// Cards built side by side (the lights of a stack) make each text once and share it, as cards built one
+// after another do.
+TEST(TestCardBuild, CardsBuiltAtOnceShareOneRasterPerText) {
+    LruByteCache<TextCoverage>& cache = TextRasterCache();
+    cache.Clear();
+    const TestCardBuildInput in = DefaultInput();
+    constexpr int kCards = 8;
+    std::vector<TestCardState> states(kCards);
+    std::vector<std::thread> builders;
+    for (int k = 0; k < kCards; ++k) builders.emplace_back([&, k] { BuildTestCardState(states[k], in); });
+    for (std::thread& t : builders) t.join();
+    EXPECT_EQ(cache.Stats().entries, 3u);
+    for (std::size_t layer = 0; layer < states[0].textLayers.size(); ++layer) {
+        ASSERT_EQ(states[0].textLayers[layer].active, layer == 1 || layer == 3 || layer == 4);
+        for (const TestCardState& s : states)
+            EXPECT_EQ(s.textLayers[layer].coverage, states[0].textLayers[layer].coverage) << layer;
+    }
+    ASSERT_NE(states[0].textLayers[1].coverage, nullptr);
+    TestCardState alone;
+    cache.Clear();
+    BuildTestCardState(alone, in);
+    EXPECT_EQ(alone.textLayers[1].coverage->coverage, states[3].textLayers[1].coverage->coverage);
 }
 
 TEST(TestCardBuild, TextCacheHitsAndMisses) {

@@ -12,6 +12,7 @@
 #include "host/file_io.h"
 #include "host/held_picture.h"
 #include "picture_codec.h"
+#include "png_writer.h"
 #include "tiff_codec.h"
 
 namespace cinema {
@@ -242,10 +243,11 @@ maxon::Result<std::vector<std::uint8_t>> BaseBitmap::Encode(Int32 format,
                 std::copy_n(&rgb_[i * 3], 3, &rgba[i * 4]);
                 rgba[i * 4 + 3] = alpha_[i];
             }
-            ok = stbi_write_png_to_func(AppendBytes, &out, width_, height_, 4, rgba.data(), width_ * 4);
+            out = detail::EncodePng(rgba.data(), width_, height_, 4);
         } else {
-            ok = stbi_write_png_to_func(AppendBytes, &out, width_, height_, 3, rgb_.data(), width_ * 3);
+            out = detail::EncodePng(rgb_.data(), width_, height_, 3);
         }
+        ok = 1;
     } else if (format == kImageFormatTiff) {
         detail::TiffImage tiff;
         tiff.width = width_;

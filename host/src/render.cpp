@@ -13,6 +13,7 @@
 #include "host/document.h"
 #include "host/parallel.h"
 #include "host/render_data.h"
+#include "render_encode.h"
 #include "render_raster.h"
 #include "render_scene.h"
 
@@ -29,12 +30,6 @@ constexpr Int64 kEncodeRowsPerChunk = 16;
 
 int GridOf(Int32 antialiasing) {
     return antialiasing <= 0 ? 1 : antialiasing == 1 ? 2 : 4;
-}
-
-std::uint8_t Encode(float v, bool linear) {
-    Float c = std::clamp<Float>(v, 0.0, 1.0);
-    if (linear) c = c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
-    return static_cast<std::uint8_t>(std::lround(c * 255.0));
 }
 
 }  // namespace
@@ -313,7 +308,8 @@ RENDERRESULT RenderDocument(BaseDocument* document, const BaseContainer& setting
         for (auto y = static_cast<Int32>(first); y < end; ++y) {
             for (Int32 x = 0; x < width; ++x) {
                 const float* p = &px[4 * (static_cast<std::size_t>(y) * width + x)];
-                for (int c = 0; c < 3; ++c) line[3 * static_cast<std::size_t>(x) + c] = Encode(p[c], linear);
+                for (int c = 0; c < 3; ++c)
+                    line[3 * static_cast<std::size_t>(x) + c] = render::EncodeChannel(p[c], linear);
             }
             bitmap->SetPixelRow(0, y, width, line.data());
         }

@@ -111,7 +111,12 @@ void BaseShader::Remove() {
 
 InitRenderResult BaseShader::InitRender(const InitRenderStruct& irs) {
     ShaderData* data = GetNodeData<ShaderData>();
-    if (data) return data->InitRender(this, irs);
+    render_data_ = nullptr;
+    if (data) {
+        const InitRenderResult result = data->InitRender(this, irs);
+        if (result == InitRenderResult::Ok) render_data_ = data;
+        return result;
+    }
     if (GetType() != kBitmapShaderType || !GetDataInstance()) return InitRenderResult::Ok;
     auto picture = std::make_shared<FloatPicture>();
     render_picture_.reset();
@@ -123,10 +128,13 @@ InitRenderResult BaseShader::InitRender(const InitRenderStruct& irs) {
 
 void BaseShader::FreeRender() {
     render_picture_.reset();
+    render_data_ = nullptr;
     if (ShaderData* data = GetNodeData<ShaderData>()) data->FreeRender(this);
 }
 
 Vector BaseShader::Sample(ChannelData* cd) {
+    // Between InitRender and FreeRender the plugin's shader is known: no lookup a sample.
+    if (render_data_ && cd) return render_data_->Output(this, cd);
     ShaderData* data = GetNodeData<ShaderData>();
     if (!data && GetType() == kColourShaderType && GetDataInstance()) {
         const BaseContainer& bc = *GetDataInstance();

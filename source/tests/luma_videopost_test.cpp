@@ -390,6 +390,25 @@ TEST_F(LumaVideoPostTest, ABreakInABlockKeepsTheEarlierBlocksTinted) {
     EXPECT_EQ(g_captured.after, g_captured.before);
 }
 
+// A render that cannot be stopped tints its blocks side by side; one that can tints them in order. Both give
+// the same picture, serial loops too.
+TEST_F(LumaVideoPostTest, BlocksSideBySideTintAsBlocksInOrder) {
+    Posts();
+    ASSERT_EQ(Render(), RENDERRESULT::OK);
+    const std::vector<float> side_by_side = g_captured.after;
+    ASSERT_NE(side_by_side, g_captured.before);
+    CountingThread never;  // armed, but never breaks
+    g_captured.thread = &never;
+    ASSERT_EQ(Render(&never), RENDERRESULT::OK);
+    EXPECT_EQ(g_captured.after, side_by_side);
+    g_captured.thread = nullptr;
+    maxon::SetParallelLoopsSerial(true);
+    const RENDERRESULT serial = Render();
+    maxon::SetParallelLoopsSerial(false);
+    ASSERT_EQ(serial, RENDERRESULT::OK);
+    EXPECT_EQ(g_captured.after, side_by_side);
+}
+
 TEST_F(LumaVideoPostTest, GradientSamplesPreparedOnceMatchOneByOne) {
     // Out of range, the ends, the middle knot twice and a position between knots, out of order.
     const std::vector<double> positions = {1.02, 0.5, -0.02, 0.0, 0.37, 1.0, 0.5};

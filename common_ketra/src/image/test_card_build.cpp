@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <system_error>
 
 #include "image/image_codec.h"
@@ -40,6 +43,70 @@ std::string Quote(const std::string& text) {
     std::size_t cut = kMax;
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0u) == 0x80u) --cut;
     return quoted.append(text, 0, cut).append("...\"");
+}
+
+// The text rasters being made: a card built while another makes the same text waits for that one's raster
+// rather than making its own copy (the lights of a stack build their cards side by side).
+struct PendingTexts {
+    std::mutex lock;
+    std::map<std::string, std::shared_future<std::shared_ptr<const TextCoverage>>> rasters;
+    std::map<std::string, std::weak_ptr<const TextCoverage>> made;  // finished, while a card holds them
+};
+
+PendingTexts& Pending() {
+    static auto* pending = new PendingTexts();  // never destroyed: builds may still run at exit
+    return *pending;
+}
+
+std::size_t RasterBytes(const std::string& key, const TextCoverage& raster) {
+    return key.size() + raster.coverage.size() + raster.halo.size();
+}
+
+// The raster of a key the cache missed: from the build making it or one that has just made it, else made
+// here by `make` and kept in the cache (`made`).
+template <class Make>
+std::shared_ptr<const TextCoverage> SharedTextRaster(const std::string& key, Make make, bool& made) {
+    made = false;
+    LruByteCache<TextCoverage>& texts = TextRasterCache();
+    PendingTexts& pending = Pending();
+    std::promise<std::shared_ptr<const TextCoverage>> promise;
+    {
+        std::unique_lock<std::mutex> hold(pending.lock);
+        if (const auto it = pending.rasters.find(key); it != pending.rasters.end()) {
+            const auto future = it->second;
+            hold.unlock();
+            return future.get();
+        }
+        // Finished between the miss and here, or still held by a card after the cache let it go (kept again).
+        if (const auto it = pending.made.find(key); it != pending.made.end()) {
+            if (auto raster = it->second.lock()) {
+                texts.Insert(key, raster, RasterBytes(key, *raster));
+                return raster;
+            }
+        }
+        pending.rasters.emplace(key, promise.get_future().share());
+    }
+    const auto settle = [&](const std::shared_ptr<const TextCoverage>& raster) {
+        const std::lock_guard<std::mutex> hold(pending.lock);
+        pending.rasters.erase(key);
+        std::erase_if(pending.made, [](const auto& entry) { return entry.second.expired(); });
+        if (raster) pending.made[key] = raster;
+    };
+    std::shared_ptr<const TextCoverage> raster;
+    try {
+        auto fresh = std::make_shared<TextCoverage>(make());
+        const std::size_t bytes = RasterBytes(key, *fresh);
+        raster = fresh;
+        texts.Insert(key, std::move(fresh), bytes);
+    } catch (...) {
+        settle(nullptr);
+        promise.set_exception(std::current_exception());
+        throw;
+    }
+    settle(raster);
+    promise.set_value(raster);
+    made = true;
+    return raster;
 }
 
 }  // namespace
@@ -126,15 +193,14 @@ TestCardBuildNotes BuildTestCardState(TestCardState& state, const TestCardBuildI
         const std::string key = TextRasterKey(item.style, W, H);
         std::shared_ptr<const TextCoverage> coverage = texts.Find(key);
         if (!coverage && !input.font.empty()) {
-            auto fresh = std::make_shared<TextCoverage>(
-                RenderTextCoverage(item.style, W, H, input.font.data(), fontCount));
-            if (fresh->capped)
+            bool made = false;
+            coverage = SharedTextRaster(
+                key, [&] { return RenderTextCoverage(item.style, W, H, input.font.data(), fontCount); },
+                made);
+            if (made && coverage->capped)
                 notes.limits.push_back("Test card text " + Quote(item.style.text) + " needs more than " +
                                        std::to_string(kMaxTextRasterPixels) +
                                        " raster pixels; drawn smaller");
-            const std::size_t bytes = key.size() + fresh->coverage.size() + fresh->halo.size();
-            coverage = fresh;
-            texts.Insert(key, std::move(fresh), bytes);
         }
         state.textLayers.push_back(MakeCardTextLayer(item, std::move(coverage)));
     }

@@ -3,14 +3,48 @@
 #include <stb_truetype.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace common_ketra {
 
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
+// Lines of a distance pass a thread takes at a time, and the fewest lines worth a second thread.
+constexpr int kLinesPerTake = 16;
+constexpr int kLinesPerThread = 64;
+constexpr unsigned kMaxHaloThreads = 8;
+
+// Runs line(i, scratch) for every i in [0, n) on this thread and a few more, each thread with its own
+// scratch (made by `make`); the lines are independent, so the result does not depend on who runs which.
+template <class Make, class Line>
+void ForEachLine(int n, Make make, Line line) {
+    std::atomic<int> next{0};
+    const auto run = [&] {
+        auto scratch = make();
+        for (int first; (first = next.fetch_add(kLinesPerTake)) < n;) {
+            for (int i = first; i < std::min(n, first + kLinesPerTake); ++i) line(i, scratch);
+        }
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto helpers = static_cast<unsigned>(
+        std::min<unsigned>({cores, kMaxHaloThreads, static_cast<unsigned>(n / kLinesPerThread + 1)}) - 1);
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < helpers; ++i) {
+        try {
+            threads.emplace_back(run);
+        } catch (const std::system_error&) {
+            break;  // this thread takes the lines left
+        }
+    }
+    run();
+    for (std::thread& t : threads) t.join();
+}
 
 bool HasKerning(const stbtt_fontinfo& font) {
     return font.kern != 0 || font.gpos != 0;
@@ -320,18 +354,25 @@ void AddTextHalo(const std::vector<std::uint8_t>& coverage, std::int32_t width, 
                 coverage[static_cast<std::size_t>(r + top) * width + (c + left)] >= 128 ? 0.0f : kInf;
 
     const int longest = std::max(rw, rh);
-    std::vector<float> line(longest);
-    std::vector<int> v(longest);
-    std::vector<double> z(longest + 1);
-    for (int c = 0; c < rw; ++c) {
-        DistanceTransform1D(field.data() + c, rh, rw, line.data(), v, z);
-        for (int r = 0; r < rh; ++r) field[static_cast<std::size_t>(r) * rw + c] = line[r];
-    }
-    for (int r = 0; r < rh; ++r) {
+    struct Scratch {
+        std::vector<float> line;
+        std::vector<int> v;
+        std::vector<double> z;
+    };
+    const auto make = [longest] {
+        return Scratch{std::vector<float>(longest), std::vector<int>(longest),
+                       std::vector<double>(longest + 1)};
+    };
+    // Columns, then rows, each line on its own: the threads write disjoint lines.
+    ForEachLine(rw, make, [&](int c, Scratch& s) {
+        DistanceTransform1D(field.data() + c, rh, rw, s.line.data(), s.v, s.z);
+        for (int r = 0; r < rh; ++r) field[static_cast<std::size_t>(r) * rw + c] = s.line[r];
+    });
+    ForEachLine(rh, make, [&](int r, Scratch& s) {
         float* row = field.data() + static_cast<std::size_t>(r) * rw;
-        DistanceTransform1D(row, rw, 1, line.data(), v, z);
-        std::copy(line.begin(), line.begin() + rw, row);
-    }
+        DistanceTransform1D(row, rw, 1, s.line.data(), s.v, s.z);
+        std::copy(s.line.begin(), s.line.begin() + rw, row);
+    });
 
     const float outer = static_cast<float>(radius + 0.5) * static_cast<float>(radius + 0.5);
     for (int r = 0; r < rh; ++r) {

@@ -17,6 +17,7 @@ class BaseDocument;
 class BaseMaterial;
 class BaseShader;
 class BaseThread;
+class ShaderData;
 struct FloatPicture;
 
 // What a render tells its shaders when it starts.
@@ -92,7 +93,8 @@ private:
     ShaderList* owner_list_ = nullptr;
     ShaderList inputs_;
     std::shared_ptr<const FloatPicture>
-        render_picture_;  // a bitmap shader's picture between InitRender and FreeRender
+        render_picture_;                 // a bitmap shader's picture between InitRender and FreeRender
+    ShaderData* render_data_ = nullptr;  // the plugin's shader between a successful InitRender and FreeRender
 };
 
 // The host's own shaders: a flat colour (1000 colour, 1001 brightness; white at 1 when new), which samples

@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "host/description.h"
 #include "host/document.h"
@@ -110,41 +111,73 @@ RENDERRESULT Tint(BaseVideoPost* node, VideoPostStruct* vps) {
     double peak = 0.0;
     if (settings.autoRange && !MeasurePeak(*vps->vd, *region, beams, vps->thread, peak))
         return RENDERRESULT::OK;
-    const auto [bottom, top] =
+    // Plain names rather than a structured binding: the blocks' lambda captures them.
+    const std::pair<double, double> range =
         common_ketra::LumaRange(peak, settings.minLux, settings.maxLux, settings.autoRange);
-    const double span = top - bottom;
+    const double bottom = range.first, span = range.second - range.first;
 
-    LineBuffer line;
-    line.data = NewLineBuffer(Int64(width) * cpp);
-    if (!line.data) return RENDERRESULT::OUTOFMEMORY;
+    // A render that can be stopped tints block after block, each block's lux over the parallel loop, so that
+    // a break keeps the blocks before it. One that cannot tints bands of a few rows side by side: a few
+    // workers' runs of bands at a time, each run with its own scratch and line of the buffer, so that the
+    // memory in use stays that of a few bands.
+    const bool breakable = vps->thread != nullptr;
+    const Int32 rows_per_block = breakable ? kLumaRowsPerBlock : kLumaRowsPerBand;
+    const Int32 blocks = (region->bottom - region->top + rows_per_block) / rows_per_block;
+    const Int64 runs = breakable ? 1 : std::min<Int64>(blocks, 4 * Int64(maxon::ParallelWorkerCount()));
+    const Int64 blocks_per_run = (blocks + runs - 1) / runs;
+    LineBuffer lines;
+    lines.data = NewLineBuffer(Int64(width) * cpp * runs);
+    if (!lines.data) return RENDERRESULT::OUTOFMEMORY;
     const bool decode = vps->render->IsLinearWorkflow();
     const float opacity = static_cast<float>(settings.opacity);
-    std::vector<LumaPixelSample> samples;
-    std::vector<std::size_t> offsets;
-    std::vector<double> lux;
-    std::vector<common_ketra::LumaFragment> pairs;
-    for (Int32 y0 = region->top; y0 <= region->bottom; y0 += kLumaRowsPerBlock) {
-        const Int32 y1 = std::min(y0 + kLumaRowsPerBlock, region->bottom + 1);
-        GatherBlock(*vps->vd, *region, y0, y1, samples, offsets);
-        if (!MeasureLumaSamples(samples, beams, lux, vps->thread)) return RENDERRESULT::OK;
+    struct Scratch {
+        std::vector<LumaPixelSample> samples;
+        std::vector<std::size_t> offsets;
+        std::vector<double> lux;
+        std::vector<common_ketra::LumaFragment> pairs;
+    };
+    // Block b with `line` as its row buffer; false on a break.
+    const auto tint_block = [&](Int32 b, float* line, Scratch& s, bool measure_here) {
+        const Int32 y0 = region->top + b * rows_per_block;
+        const Int32 y1 = std::min(y0 + rows_per_block, region->bottom + 1);
+        GatherBlock(*vps->vd, *region, y0, y1, s.samples, s.offsets);
+        if (measure_here) {
+            MeasureLumaSamplesHere(s.samples, beams, s.lux);
+        } else if (!MeasureLumaSamples(s.samples, beams, s.lux, vps->thread)) {
+            return false;
+        }
         std::size_t pixel = 0;
         for (Int32 y = y0; y < y1; ++y) {
-            if (!rgba->GetLine(region->left, y, width, line.data, 32, true)) {
+            if (!rgba->GetLine(region->left, y, width, line, 32, true)) {
                 pixel += static_cast<std::size_t>(width);
                 continue;
             }
             for (Int32 x = 0; x < width; ++x, ++pixel) {
-                pairs.clear();
-                for (std::size_t i = offsets[pixel]; i < offsets[pixel + 1]; ++i) {
-                    pairs.push_back({lux[i], samples[i].weight});
+                s.pairs.clear();
+                for (std::size_t i = s.offsets[pixel]; i < s.offsets[pixel + 1]; ++i) {
+                    s.pairs.push_back({s.lux[i], s.samples[i].weight});
                 }
-                if (pairs.empty()) continue;
-                common_ketra::BlendLumaSamples(line.data + static_cast<std::size_t>(x) * cpp, pairs.data(),
-                                               static_cast<std::int32_t>(pairs.size()), settings.colourTable,
-                                               bottom, span, opacity, settings.colourUnlit, decode);
+                if (s.pairs.empty()) continue;
+                common_ketra::BlendLumaSamples(line + static_cast<std::size_t>(x) * cpp, s.pairs.data(),
+                                               static_cast<std::int32_t>(s.pairs.size()),
+                                               settings.colourTable, bottom, span, opacity,
+                                               settings.colourUnlit, decode);
             }
-            rgba->SetLine(region->left, y, width, line.data, 32, true);
+            rgba->SetLine(region->left, y, width, line, 32, true);
         }
+        return true;
+    };
+    if (!breakable) {
+        const auto run = [&](Int64 first, Int64 end) {
+            Scratch s;
+            float* line = lines.data + static_cast<std::size_t>(first / blocks_per_run) * width * cpp;
+            for (Int64 b = first; b < end; ++b) tint_block(static_cast<Int32>(b), line, s, true);
+        };
+        if (maxon::ParallelForChunks(0, blocks, blocks_per_run, run)) return RENDERRESULT::OK;
+    }
+    Scratch s;
+    for (Int32 b = 0; b < blocks; ++b) {
+        if (!tint_block(b, lines.data, s, breakable == false)) return RENDERRESULT::OK;
     }
     return RENDERRESULT::OK;
 }
@@ -221,24 +254,39 @@ void CollectLumaBeams(BaseObject* first, common_ketra::LumaBeamSet& beams,
     AppendLumaBeams(projectors, beams, owners);
 }
 
+namespace {
+
+// The lux of samples [begin, end), at most one chunk, measured together (SampleLuxAtPoints gives exactly
+// SampleLuxAt per point).
+void MeasureChunk(const std::vector<LumaPixelSample>& samples, const common_ketra::LumaBeamSet& beams,
+                  std::vector<double>& lux, Int64 begin, Int64 end) {
+    std::array<common_ketra::Vector3D, kLumaSamplesPerChunk> points;
+    std::array<double, kLumaSamplesPerChunk> measured;
+    const auto count = static_cast<std::size_t>(std::min<Int64>(end - begin, kLumaSamplesPerChunk));
+    for (std::size_t k = 0; k < count; ++k) points[k] = samples[static_cast<std::size_t>(begin) + k].point;
+    common_ketra::SampleLuxAtPoints(beams, std::span(points.data(), count), nullptr, 0,
+                                    std::span(measured.data(), count));
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t i = static_cast<std::size_t>(begin) + k;
+        lux[i] = samples[i].weight > 0.0f ? measured[k] : 0.0;
+    }
+}
+
+}  // namespace
+
+void MeasureLumaSamplesHere(const std::vector<LumaPixelSample>& samples,
+                            const common_ketra::LumaBeamSet& beams, std::vector<double>& lux) {
+    lux.assign(samples.size(), 0.0);
+    const Int64 n = static_cast<Int64>(samples.size());
+    for (Int64 begin = 0; begin < n; begin += kLumaSamplesPerChunk)
+        MeasureChunk(samples, beams, lux, begin, std::min(n, begin + kLumaSamplesPerChunk));
+}
+
 bool MeasureLumaSamples(const std::vector<LumaPixelSample>& samples, const common_ketra::LumaBeamSet& beams,
                         std::vector<double>& lux, BaseThread* thread) {
     lux.assign(samples.size(), 0.0);
-    // A chunk's points are measured together (SampleLuxAtPoints gives exactly SampleLuxAt per point).
-    const auto chunk = [&](Int64 begin, Int64 end) {
-        std::array<common_ketra::Vector3D, kLumaSamplesPerChunk> points;
-        std::array<double, kLumaSamplesPerChunk> measured;
-        const auto count = static_cast<std::size_t>(std::min<Int64>(end - begin, kLumaSamplesPerChunk));
-        for (std::size_t k = 0; k < count; ++k)
-            points[k] = samples[static_cast<std::size_t>(begin) + k].point;
-        common_ketra::SampleLuxAtPoints(beams, std::span(points.data(), count), nullptr, 0,
-                                        std::span(measured.data(), count));
-        for (std::size_t k = 0; k < count; ++k) {
-            const std::size_t i = static_cast<std::size_t>(begin) + k;
-            lux[i] = samples[i].weight > 0.0f ? measured[k] : 0.0;
-        }
-    };
     const Int64 n = static_cast<Int64>(samples.size());
+    const auto chunk = [&](Int64 begin, Int64 end) { MeasureChunk(samples, beams, lux, begin, end); };
     if (!maxon::ParallelForChunks(0, n, kLumaSamplesPerChunk, chunk)) {
         for (Int64 begin = 0; begin < n; begin += kLumaSamplesPerChunk) {
             chunk(begin, std::min(n, begin + kLumaSamplesPerChunk));

@@ -19,6 +19,7 @@ namespace cinema {
 
 inline constexpr Int32 kLumaSkippedRenderEngine = 300001061;
 inline constexpr Int32 kLumaRowsPerBlock = 16;
+inline constexpr Int32 kLumaRowsPerBand = 2;  // a render that cannot be stopped: rows tinted at a time
 inline constexpr Int32 kLumaRangeStride = 4;
 inline constexpr Int64 kLumaSamplesPerChunk = 256;
 
@@ -56,6 +57,10 @@ struct LumaPixelSample {
 // parallel loop (in order on this thread when the loop cannot start); false when the thread breaks.
 bool MeasureLumaSamples(const std::vector<LumaPixelSample>& samples, const common_ketra::LumaBeamSet& beams,
                         std::vector<double>& lux, BaseThread* thread);
+// The same lux, measured in order on this thread (for a caller that is itself one of the parallel loop's
+// jobs).
+void MeasureLumaSamplesHere(const std::vector<LumaPixelSample>& samples,
+                            const common_ketra::LumaBeamSet& beams, std::vector<double>& lux);
 
 // The default ramp's colour table blended over the pixel (see BlendLumaSamples); false when the gradient
 // cannot be made or prepared.
