@@ -21,20 +21,12 @@
 #include "host/shader.h"
 #include "host/tags.h"
 #include "quarter_picture.h"
+#include "viewed_wall.h"
 
 namespace cinema {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Rgb {
-    Int32 r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
-
-void PrintTo(const Rgb& c, std::ostream* os) {
-    *os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
 
 // A square in the plane z = depth, centred on the axis, as `columns` quads side by side (left to right),
 // with UV coordinates that lay one picture over the whole square (its top-left corner at the square's).
@@ -67,17 +59,7 @@ protected:
         folder_ = fs::temp_directory_path() / ("halyx-filter-" + std::to_string(::getpid()));
         fs::create_directories(folder_);
         doc_ = std::make_unique<BaseDocument>();
-        wall_ = PolygonObject::Alloc(4, 1);
-        Vector* p = wall_->GetPointW();
-        p[0] = {-300, -170, 0};
-        p[1] = {-300, 170, 0};
-        p[2] = {300, 170, 0};
-        p[3] = {300, -170, 0};
-        wall_->GetPolygonW()[0] = CPolygon(0, 1, 2, 3);
-        doc_->InsertObject(wall_, nullptr);
-        BaseObject* view = doc_->GetRenderBaseDraw()->GetEditorCamera();
-        view->SetMl(Matrix(Vector(0, 0, -1000), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)));
-        view->GetDataInstance()->SetFloat(kCameraFocus, 36.0 * 1000 / 600);
+        wall_ = AddViewedWall(*doc_);
 
         light_ = BaseObject::Alloc(kLightObjectType);
         BaseContainer* lc = light_->GetDataInstance();
@@ -91,18 +73,8 @@ protected:
 
         const Filename file = Filename::FromPath(folder_ / "slide.png");
         ASSERT_TRUE(SaveQuarterPicture(file));
-        material_ = BaseMaterial::Alloc();
-        doc_->InsertMaterial(material_);
-        BaseShader* bitmap = BaseShader::Alloc(kBitmapShaderType);
-        bitmap->GetDataInstance()->SetFilename(kBitmapShaderFile, file);
-        material_->InsertShader(bitmap);
-        material_->GetDataInstance()->SetLink(kMaterialTransparencyShader, bitmap);
-        material_->SetChannelState(kChannelColour, false);
-        material_->SetChannelState(kChannelTransparency, true);
-
-        settings_.SetInt32(RDATA_XRES, 300);
-        settings_.SetInt32(RDATA_YRES, 170);
-        settings_.SetInt32(RDATA_ANTIALIASING, 0);
+        material_ = AddPictureMaterial(*doc_, file, kChannelTransparency, kMaterialTransparencyShader);
+        settings_ = ViewedWallSettings();
     }
     void TearDown() override {
         doc_.reset();
@@ -127,12 +99,7 @@ protected:
         EXPECT_EQ(RenderDocument(doc_.get(), settings_, bmp.get(), 0, nullptr), RENDERRESULT::OK);
         return bmp;
     }
-    // The pixel where a wall point (cm) lands.
-    static Rgb At(const BaseBitmap& bmp, Float x_cm, Float y_cm) {
-        Rgb c{};
-        bmp.GetPixel(static_cast<Int32>(150 + x_cm / 2), static_cast<Int32>(85 - y_cm / 2), c.r, c.g, c.b);
-        return c;
-    }
+    static Rgb At(const BaseBitmap& bmp, Float x_cm, Float y_cm) { return WallPixel(bmp, x_cm, y_cm); }
     static bool Same(const BaseBitmap& a, const BaseBitmap& b) {
         for (Int32 y = 0; y < 170; ++y) {
             for (Int32 x = 0; x < 300; ++x) {
