@@ -117,7 +117,7 @@ void BM_UnchangedRebuild(benchmark::State& state) {
     BuildLumaMap(overlay, room.settings, refs);
     for (auto _ : state) {
         BuildLumaMap(overlay, room.settings, refs);
-        benchmark::DoNotOptimize(overlay.cells.data());
+        benchmark::DoNotOptimize(overlay.cells.size());
     }
     UseThreads(0);
     state.counters["measured"] = overlay.measured;

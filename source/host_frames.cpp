@@ -18,10 +18,6 @@ constexpr std::int32_t kAxisHoldIterations = 8;
 
 }  // namespace
 
-Vector3D ToKetraPoint(const Vector& p) {
-    return {p.x * 0.01, p.z * 0.01, p.y * 0.01};
-}
-
 Vector FromKetraPoint(const Vector3D& p) {
     return {p.x * 100.0, p.z * 100.0, p.y * 100.0};
 }

@@ -24,7 +24,10 @@ inline common_ketra::Vector3D AsLibraryVector(const Vector& v) {
     return {v.x, v.y, v.z};
 }
 
-common_ketra::Vector3D ToKetraPoint(const Vector& host_point);
+// Inline: the per-sample loops convert every sample.
+inline common_ketra::Vector3D ToKetraPoint(const Vector& host_point) {
+    return {host_point.x * 0.01, host_point.z * 0.01, host_point.y * 0.01};
+}
 Vector FromKetraPoint(const common_ketra::Vector3D& point);
 common_ketra::Vector3D ToKetraDir(const Vector& host_direction);
 Vector FromKetraDir(const common_ketra::Vector3D& direction);

@@ -116,15 +116,14 @@ TEST(ReportBatchE2e, TheHallWithRendersRunsItsProbesAndTheWindowsTest) {
     const HostRunResult run = RunHostProgram("-qz_report_test " + Quoted(folder) + " -qz_report_scene " +
                                              Quoted(kHall) + " -qz_report_render");
     const std::string result = Bytes(folder / "report_test.txt");
-    // The host's standard renderer projects no picture through a projector's light, so the test pattern and
-    // the content light the screen alike and the one probe check fails on every venue; everything else
-    // passes.
-    EXPECT_EQ(FailedLines(result),
-              (std::vector<std::string>{
-                  "FAIL  renders: 'Show test pattern' changes the picture (card vs content)"}))
+    // The projector keeps its light: the standard renderer throws the card through the slide, so the
+    // test pattern and the content light the screen apart and every check passes.
+    EXPECT_TRUE(FailedLines(result).empty()) << result;
+    EXPECT_TRUE(EndsAllPassed(result)) << result;
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(result.find("PASS  renders: 'Show test pattern' changes the picture (card vs content)\n"),
+              std::string::npos)
         << result;
-    EXPECT_EQ(result.substr(result.size() - 14), "\n1 FAILURE(S)\n") << result;
-    EXPECT_EQ(run.exit_code, 1) << "a failed check ends the program with 1\n" << run.output;
     EXPECT_NE(result.find("PASS  window: the Report Builder opens on the scene\n"), std::string::npos)
         << result;
     EXPECT_NE(result.find("PASS  P1: one built machine per table line (2 built, 2 lines)\n"),

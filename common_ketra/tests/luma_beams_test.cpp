@@ -14,6 +14,7 @@
 
 #include "math/lit_area.h"
 #include "math/projected_rect.h"
+#include "reference/luma_grid_reference.h"
 #include "reference/luma_sampling_reference.h"
 
 namespace common_ketra {
@@ -227,6 +228,52 @@ TEST(LumaSpatialGrid, NearLensClipping) {
     const float nearest = *std::min_element(grid.cells.begin(), grid.cells.end());
     EXPECT_GE(nearest, 0.02f * (1 - 1e-6f));
     EXPECT_LT(nearest, 0.0205f);
+}
+
+// The grid build tests only the columns of each row that its triangle's edges may reach; every cell still
+// holds exactly what testing the whole bounding box gives, and bands of rows built apart give the whole grid.
+TEST(LumaSpatialGrid, BuildMatchesThePlainRasterCellForCell) {
+    ProjectorLightSource shifted = Light();
+    shifted.lens_shift_h = 0.3;
+    shifted.lens_shift_v = -0.2;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> across(-3.0, 3.0), depth(-9.0, 0.5), tiny(-1e-3, 1e-3);
+    std::vector<ReceiverTriangle> triangles;
+    for (int i = 0; i < 150; ++i) {
+        const Vector3D a{across(rng), across(rng), depth(rng)};
+        switch (i % 5) {
+            case 0:  // a sliver
+                triangles.push_back(
+                    {a, {a.x + across(rng), a.y + tiny(rng), a.z}, {a.x, a.y + tiny(rng), a.z}, -1});
+                break;
+            case 1:  // across the whole picture and past the lens plane
+                triangles.push_back({a, {-40, 30, -6}, {35, -25, 2}, -1});
+                break;
+            case 2:  // an edge along a row or a column of the grid
+                triangles.push_back({{a.x, a.y, -4}, {a.x + 1, a.y, -4}, {a.x, a.y + 1, -4}, -1});
+                break;
+            default:
+                triangles.push_back(
+                    {a, {across(rng), across(rng), depth(rng)}, {across(rng), across(rng), depth(rng)}, -1});
+        }
+    }
+    triangles.push_back({{-1, -1, -4}, {1, -1, -4}, {1, -1, -4}, -1});  // no area
+    for (const ProjectorLightSource& light : {Light(), shifted}) {
+        const LumaBeam beam = MakeLumaBeam(light);
+        for (const std::int32_t n : {1, 37, 256}) {
+            const std::vector<float> expected = reference::LumaDepthGrid(beam, triangles, n);
+            LumaSpatialGrid whole;
+            whole.Init(n);
+            whole.Build(beam, triangles.data(), triangles.size(), -1);
+            EXPECT_TRUE(whole.cells == expected) << n;
+            LumaSpatialGrid banded;
+            banded.Init(n);
+            for (std::int32_t row = -5; row < n + 5; row += 7)
+                banded.BuildRows(beam, triangles.data(), triangles.size(), -1, row, row + 7);
+            EXPECT_TRUE(banded.cells == expected) << n;
+            EXPECT_LT(*std::min_element(expected.begin(), expected.end()), 1e9f) << n;
+        }
+    }
 }
 
 // The picture of the projected-rectangle geometry (shift to +right) and the beam of the light built from the

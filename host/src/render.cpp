@@ -161,6 +161,39 @@ std::vector<ActivePost> ActivePosts(BaseDocument* doc, Int32 engine) {
     return posts;
 }
 
+// While a render runs, the document's render settings name the engine it renders with, as those of the
+// renderer's own copy of a document do: generators build for the engine they read there. Given back as they
+// were when the render ends.
+class RenderEngineShown {
+public:
+    RenderEngineShown(BaseDocument* document, Int32 engine) {
+        RenderData* rd = document->GetActiveRenderData();
+        data_ = rd ? rd->GetDataInstance() : nullptr;
+        if (!data_ || data_->GetInt32(RDATA_RENDERENGINE, kRenderEngineStandard) == engine) {
+            data_ = nullptr;
+            return;
+        }
+        had_ = data_->Contains(RDATA_RENDERENGINE);
+        old_ = data_->GetInt32(RDATA_RENDERENGINE);
+        data_->SetInt32(RDATA_RENDERENGINE, engine);
+    }
+    ~RenderEngineShown() {
+        if (!data_) return;
+        if (had_) {
+            data_->SetInt32(RDATA_RENDERENGINE, old_);
+        } else {
+            data_->RemoveData(RDATA_RENDERENGINE);
+        }
+    }
+    RenderEngineShown(const RenderEngineShown&) = delete;
+    RenderEngineShown& operator=(const RenderEngineShown&) = delete;
+
+private:
+    BaseContainer* data_ = nullptr;
+    bool had_ = false;
+    Int32 old_ = 0;
+};
+
 void CallPosts(const std::vector<ActivePost>& posts, VideoPostStruct& vps, RENDERRESULT& result) {
     for (const ActivePost& p : posts) {
         const RENDERRESULT r = p.data->Execute(p.node, &vps);
@@ -203,6 +236,7 @@ RENDERRESULT RenderDocument(BaseDocument* document, const BaseContainer& setting
     for (const ActivePost& p : posts)
         keep_fragments |= HasFlag(p.data->GetRenderInfo(p.node), VIDEOPOSTINFO::STOREFRAGMENTS);
 
+    const RenderEngineShown shown(document, engine);
     // A pass that fails leaves its object as it was; the render goes on, as the host's does.
     if ((flags & kRenderFlagsEvaluate) == kRenderFlagsEvaluate)
         (void)document->ExecutePasses(thread, false, true, true, BUILDFLAGS::INTERNALRENDERER);

@@ -199,6 +199,7 @@ bool GatherScene(BaseDocument* document, Int32 engine, bool linear, Scene& scene
         so.object = poly;
         so.ray.link = poly;
         so.maps = GatherCameraMaps(poly, document, scene.shaders);
+        GatherObjectFilters(poly, document, scene.shaders, scene.filters);
         const Matrix mg = poly->GetMg();
         const Int32 np = poly->GetPointCount();
         so.ray.points.reserve(static_cast<std::size_t>(np));
@@ -223,9 +224,11 @@ bool GatherScene(BaseDocument* document, Int32 engine, bool linear, Scene& scene
             if (!inside(c.a) || !inside(c.b) || !inside(c.c) || !inside(c.d)) continue;
             triangles.emplace_back(base + c.a, base + c.b, base + c.c);
             scene.face_object.push_back(index);
+            scene.filters.face_polygon.push_back(f * 2);
             if (c.c != c.d) {
                 triangles.emplace_back(base + c.a, base + c.c, base + c.d);
                 scene.face_object.push_back(index);
+                scene.filters.face_polygon.push_back(f * 2 + 1);
             }
         }
     }
@@ -256,6 +259,7 @@ bool GatherScene(BaseDocument* document, Int32 engine, bool linear, Scene& scene
         for (std::size_t k = 0; k < shaders + count; ++k) make(static_cast<Int64>(k));
     }
     for (SceneObject& so : scene.objects) KeepPreparedMaps(so.maps, scene.shaders);
+    KeepPreparedFilters(scene.filters, scene.shaders);
     for (std::size_t k = 0; k < count; ++k) {
         scene.ray_lights.push_back(RayLight{walk.lights[k].mg});
         if (usable[k]) scene.lights.push_back(std::move(made[k]));
@@ -318,7 +322,10 @@ Vector ShadePoint(const Scene& scene, const Vector& p, const Vector& n, Int32 ob
             const Vector origin = p + n * kShadowOffset;
             const Float length = light.kind == LightKind::Distant ? 1e7 : distance - 2.0 * kShadowOffset;
             bool blocked;
-            if (light.every_object_casts) {
+            if (scene.filters.any) {
+                colour = FilteredLight(scene, light, origin, to_light, length, colour);
+                blocked = colour.x <= 0.0 && colour.y <= 0.0 && colour.z <= 0.0;
+            } else if (light.every_object_casts) {
                 blocked = scene.collider.IntersectAny(origin, to_light, length);
             } else {
                 const GeRayCollider::FaceFilter casts = [&](Int32 face) {

@@ -12,6 +12,7 @@
 #include "host/types.h"
 #include "picture_floats.h"
 #include "render_camera_maps.h"
+#include "render_filters.h"
 
 namespace cinema {
 
@@ -47,6 +48,7 @@ struct Scene {
     std::vector<RayLight> ray_lights;
     GeRayCollider collider;          // every triangle in world coordinates
     std::vector<Int32> face_object;  // collider polygon -> object index
+    ShadowFilters filters;
     bool linear = true;
 };
 

@@ -18,6 +18,7 @@
 #include "host/shader.h"
 #include "host/tags.h"
 #include "quarter_picture.h"
+#include "viewed_wall.h"
 
 namespace cinema {
 namespace {
@@ -25,15 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr Int32 kLuminanceBrightness = 2301;
-
-struct Rgb {
-    Int32 r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
-
-void PrintTo(const Rgb& c, std::ostream* os) {
-    *os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
 
 // A 6 x 3.4 m wall at z = 0 seen from 1000 cm in front at 300 x 170 pixels (1 pixel = 2 cm on the wall), in
 // the dark (one light at brightness 0). The map camera stands at (-100, 0, -500) looking at the wall with
@@ -47,17 +39,7 @@ protected:
         folder_ = fs::temp_directory_path() / ("halyx-camera-map-" + std::to_string(::getpid()));
         fs::create_directories(folder_);
         doc_ = std::make_unique<BaseDocument>();
-        wall_ = PolygonObject::Alloc(4, 1);
-        Vector* p = wall_->GetPointW();
-        p[0] = {-300, -170, 0};
-        p[1] = {-300, 170, 0};
-        p[2] = {300, 170, 0};
-        p[3] = {300, -170, 0};
-        wall_->GetPolygonW()[0] = CPolygon(0, 1, 2, 3);
-        doc_->InsertObject(wall_, nullptr);
-        BaseObject* view = doc_->GetRenderBaseDraw()->GetEditorCamera();
-        view->SetMl(Matrix(Vector(0, 0, -1000), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)));
-        view->GetDataInstance()->SetFloat(kCameraFocus, 36.0 * 1000 / 600);
+        wall_ = AddViewedWall(*doc_);
         dark_ = BaseObject::Alloc(kLightObjectType);
         dark_->GetDataInstance()->SetFloat(LIGHT_BRIGHTNESS, 0.0);
         doc_->InsertObject(dark_, nullptr);
@@ -72,18 +54,9 @@ protected:
 
         const Filename file = Filename::FromPath(folder_ / "slide.png");
         ASSERT_TRUE(SaveQuarterPicture(file));
-        material_ = BaseMaterial::Alloc();
-        doc_->InsertMaterial(material_);
-        bitmap_ = BaseShader::Alloc(kBitmapShaderType);
-        bitmap_->GetDataInstance()->SetFilename(kBitmapShaderFile, file);
-        material_->InsertShader(bitmap_);
-        material_->GetDataInstance()->SetLink(kMaterialLuminanceShader, bitmap_);
-        material_->SetChannelState(kChannelColour, false);
-        material_->SetChannelState(kChannelLuminance, true);
-
-        settings_.SetInt32(RDATA_XRES, 300);
-        settings_.SetInt32(RDATA_YRES, 170);
-        settings_.SetInt32(RDATA_ANTIALIASING, 0);
+        material_ = AddPictureMaterial(*doc_, file, kChannelLuminance, kMaterialLuminanceShader);
+        bitmap_ = material_->GetSlotShader(kMaterialLuminanceShader);
+        settings_ = ViewedWallSettings();
     }
     void TearDown() override {
         doc_.reset();
@@ -104,12 +77,7 @@ protected:
         EXPECT_EQ(RenderDocument(doc_.get(), settings_, bmp.get(), 0, nullptr), RENDERRESULT::OK);
         return bmp;
     }
-    // The pixel where a wall point (cm) lands.
-    static Rgb At(const BaseBitmap& bmp, Float x_cm, Float y_cm) {
-        Rgb c{};
-        bmp.GetPixel(static_cast<Int32>(150 + x_cm / 2), static_cast<Int32>(85 - y_cm / 2), c.r, c.g, c.b);
-        return c;
-    }
+    static Rgb At(const BaseBitmap& bmp, Float x_cm, Float y_cm) { return WallPixel(bmp, x_cm, y_cm); }
 
     fs::path folder_;
     std::unique_ptr<BaseDocument> doc_;

@@ -6,6 +6,7 @@
 
 #include "host/base_draw.h"
 #include "host/bitmap.h"
+#include "host/container.h"
 #include "host/document.h"
 #include "host/parallel.h"
 #include "host/plugins.h"
@@ -30,6 +31,7 @@ struct Seen {
     bool linear = false;
     Int32 lights = 0;
     RayParameter region;
+    std::vector<Int32> document_engines;  // the engine the document's render settings named at each call
 };
 Seen g_seen;
 
@@ -49,6 +51,8 @@ public:
         const std::string name = node->GetName().Utf8();
         g_seen.calls.push_back(name + (vps->open ? ":open" : ":close"));
         g_seen.error_slots.push_back(*vps->error);
+        g_seen.document_engines.push_back(
+            vps->doc->GetActiveRenderData()->GetDataInstance()->GetInt32(RDATA_RENDERENGINE, -1));
         if (vps->vp != VIDEOPOSTCALL::RENDER || vps->open) return RENDERRESULT::OK;
         g_seen.linear = vps->render->IsLinearWorkflow();
         g_seen.lights = vps->vd->GetLightCount();
@@ -156,6 +160,38 @@ TEST_F(RenderVideoPosts, EveryActivePostIsCalledInOrderAroundTheRender) {
         post->GetDataInstance()->SetBool(1, false);
     ASSERT_EQ(RenderDocument(doc_.get(), settings_, &bmp), RENDERRESULT::OK);
     EXPECT_TRUE(g_seen.fragments_missing);
+}
+
+TEST_F(RenderVideoPosts, TheDocumentNamesTheEngineItRendersWithWhileTheRenderRuns) {
+    AddPost("a");
+    BaseContainer& own = *doc_->GetActiveRenderData()->GetDataInstance();
+    BaseBitmap bmp;
+    const struct {
+        const char* what;
+        bool named;  // the document's settings name an engine (the gobo one)
+        Int32 rendered_with;
+    } cases[] = {
+        {"another engine", true, kRenderEngineStandard},
+        {"its own engine", true, kRenderEngineGobo},
+        {"none named", false, kRenderEngineGobo},
+    };
+    for (const auto& c : cases) {
+        if (c.named) {
+            own.SetInt32(RDATA_RENDERENGINE, kRenderEngineGobo);
+        } else {
+            own.RemoveData(RDATA_RENDERENGINE);
+        }
+        g_seen = Seen();
+        settings_.SetInt32(RDATA_RENDERENGINE, c.rendered_with);
+        ASSERT_EQ(RenderDocument(doc_.get(), settings_, &bmp), RENDERRESULT::OK) << c.what;
+        ASSERT_FALSE(g_seen.document_engines.empty()) << c.what;
+        for (const Int32 seen : g_seen.document_engines) EXPECT_EQ(seen, c.rendered_with) << c.what;
+        // Given back as it was.
+        EXPECT_EQ(own.Contains(RDATA_RENDERENGINE), c.named) << c.what;
+        if (c.named) {
+            EXPECT_EQ(own.GetInt32(RDATA_RENDERENGINE), kRenderEngineGobo) << c.what;
+        }
+    }
 }
 
 TEST_F(RenderVideoPosts, FragmentsSplitPixelsBetweenSurfaces) {

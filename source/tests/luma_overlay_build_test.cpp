@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <utility>
+
 #include "host/output.h"
 #include "host/parallel.h"
 #include "illumination_fixture.h"
@@ -81,12 +84,12 @@ TEST_F(LumaOverlayBuildTest, APlaneInsideOneBeamAndItsUnchangedRebuild) {
             EXPECT_NEAR(s.position.z, 0.4, 1e-9);  // lifted 0.2 % of the longest edge towards its normal
         }
     }
-    const std::vector<LumaCell> first = overlay.cells;
+    const std::vector<LumaCell> first = overlay.cells.ToVector();
     const std::int32_t samples = overlay.samples;
     Build(overlay);
     EXPECT_EQ(overlay.measured, 0);
     EXPECT_EQ(overlay.samples, samples);  // the stored totals of the reused tiles
-    EXPECT_TRUE(SameCells(first, overlay.cells));
+    EXPECT_TRUE(SameCells(first, overlay.cells.ToVector()));
     EXPECT_EQ(overlay.maps_rebuilt, 0);
 }
 
@@ -268,10 +271,10 @@ TEST_F(LumaOverlayBuildTest, SerialAndParallelBuildsAgree) {
         Build(overlay);
         EXPECT_FALSE(overlay.partial);
         if (mode == 0) {
-            reference = overlay.cells;
+            reference = overlay.cells.ToVector();
             EXPECT_GT(reference.size(), 800u);
         } else {
-            EXPECT_TRUE(SameCells(reference, overlay.cells)) << mode;
+            EXPECT_TRUE(SameCells(reference, overlay.cells.ToVector())) << mode;
         }
     }
 }
@@ -287,7 +290,7 @@ TEST_F(LumaOverlayBuildTest, AResetKeepsTheCellMemoryForTheNextBuild) {
     const std::vector<common_ketra::LumaBeam> beams = {WideBeam(-150.0), WideBeam(150.0)};
     overlay.beam_set.beams = beams;
     Build(overlay);
-    const std::vector<LumaCell> first = overlay.cells;
+    const std::vector<LumaCell> first = overlay.cells.ToVector();
     const auto tiles = static_cast<std::size_t>(overlay.tasks);
     ASSERT_GT(tiles, 10u);
     EXPECT_TRUE(overlay.spare_cell_lists.empty());
@@ -298,7 +301,7 @@ TEST_F(LumaOverlayBuildTest, AResetKeepsTheCellMemoryForTheNextBuild) {
     overlay.beam_set.beams = beams;
     Build(overlay);
     EXPECT_EQ(overlay.measured, overlay.tasks);
-    EXPECT_TRUE(SameCells(first, overlay.cells));
+    EXPECT_TRUE(SameCells(first, overlay.cells.ToVector()));
     EXPECT_TRUE(overlay.spare_cell_lists.empty());
     for (int step = 1; step <= 3; ++step) {
         other->SetRelPos(Vector(15.0 * step, 0, 0));
@@ -327,11 +330,126 @@ TEST_F(LumaOverlayBuildTest, OnlyChangedTilesAreMeasuredAgain) {
     // The moved face's own tile and the plane's tiles its shadow may reach (their grid generation changed).
     EXPECT_GT(overlay.measured, 0);
     EXPECT_LE(overlay.measured, tasks);
+    // The list of reused and measured tiles holds what a build from nothing holds.
+    LumaMapOverlay fresh;
+    fresh.beam_set.beams = overlay.beam_set.beams;
+    Build(fresh);
+    EXPECT_TRUE(SameCells(fresh.cells.ToVector(), overlay.cells.ToVector()));
     settings_.shadows = false;
     Build(overlay);
     EXPECT_EQ(overlay.measured, tasks);  // other beam hashes without grid generations
     Build(overlay);
     EXPECT_EQ(overlay.measured, 0);
+}
+
+// A build whose inputs are those of the last one measures nothing and keeps its cells; a change of any
+// input the cells depend on builds them again, into what a build from nothing gives.
+TEST_F(LumaOverlayBuildTest, ABuildOfUnchangedInputsKeepsItsCellsAndAnyChangeBuildsAgain) {
+    struct Case {
+        const char* name;
+        void (*change)(LumaMapSettings&, LumaMapOverlay&, PolygonObject* plane, BaseObject* blocker);
+    };
+    const Case cases[] = {
+        {"a point moved and updated",
+         [](LumaMapSettings&, LumaMapOverlay&, PolygonObject* plane, BaseObject*) {
+             plane->GetPointW()[2] += Vector(30, 20, 0);
+             plane->Message(kMsgUpdate);
+         }},
+        {"the plane moved", [](LumaMapSettings&, LumaMapOverlay&, PolygonObject* plane,
+                               BaseObject*) { plane->SetRelPos(Vector(7, 0, 0)); }},
+        {"a finer cell",
+         [](LumaMapSettings& s, LumaMapOverlay&, PolygonObject*, BaseObject*) { s.cellSize = 7.0; }},
+        {"less refinement",
+         [](LumaMapSettings& s, LumaMapOverlay&, PolygonObject*, BaseObject*) { s.refineLevels = 0; }},
+        {"unlit cells shown",
+         [](LumaMapSettings& s, LumaMapOverlay&, PolygonObject*, BaseObject*) { s.colourUnlit = true; }},
+        {"no shadows",
+         [](LumaMapSettings& s, LumaMapOverlay&, PolygonObject*, BaseObject*) { s.shadows = false; }},
+        {"the beam moved", [](LumaMapSettings&, LumaMapOverlay& o, PolygonObject*,
+                              BaseObject*) { o.beam_set.beams = {WideBeam(-20.0)}; }},
+        {"the beam's owner",
+         [](LumaMapSettings&, LumaMapOverlay& o, PolygonObject*, BaseObject*) { o.beam_owners = {77}; }},
+        {"the blocker hidden", [](LumaMapSettings&, LumaMapOverlay&, PolygonObject*,
+                                  BaseObject* blocker) { blocker->SetEditorMode(MODE_OFF); }},
+    };
+    for (const Case& c : cases) {
+        while (BaseObject* op = doc_->GetFirstObject()) BaseObject::Free(op);
+        settings_ = LumaMapSettings{};
+        settings_.colourTable.assign(256, {0.5, 0.5, 0.5});
+        PolygonObject* plane = AddQuad(0, 0, 0, 300, 160);
+        PolygonObject* blocker = AddQuad(-30, 10, 60, 40, 40);  // a shadow on the plane
+        blocker->SetEditorMode(MODE_ON);
+        LumaMapOverlay overlay;
+        overlay.beam_set.beams = {WideBeam()};
+        Build(overlay);
+        const std::int32_t tasks = overlay.tasks, samples = overlay.samples;
+        ASSERT_GT(tasks, 10) << c.name;
+        const std::vector<LumaCell> first = overlay.cells.ToVector();
+        Build(overlay);
+        EXPECT_EQ(overlay.measured, 0) << c.name;
+        EXPECT_EQ(overlay.tasks, tasks) << c.name;
+        EXPECT_EQ(overlay.samples, samples) << c.name;
+        EXPECT_TRUE(SameCells(first, overlay.cells.ToVector())) << c.name;
+
+        c.change(settings_, overlay, plane, blocker);
+        Build(overlay);
+        EXPECT_GT(overlay.measured, 0) << c.name;
+        LumaMapOverlay fresh;
+        fresh.beam_set.beams = overlay.beam_set.beams;
+        fresh.beam_owners = overlay.beam_owners;
+        Build(fresh);
+        EXPECT_EQ(overlay.cell_count, fresh.cell_count) << c.name;
+        EXPECT_TRUE(SameCells(fresh.cells.ToVector(), overlay.cells.ToVector())) << c.name;
+    }
+}
+
+// The cell list walks the tiles' cells in order as one list, passing over tiles without cells, and hands
+// each cell out with its shared corners and their colours.
+TEST(LumaCellList, WalksTheTilesCellsInOrder) {
+    std::vector<LumaTileCells> tiles(5);
+    const std::size_t counts[] = {3, 0, 1, 0, 2};
+    double next = 0.0;
+    for (std::size_t t = 0; t < tiles.size(); ++t) {
+        // A strip of cells sharing their side corners: samples 2i, 2i + 1 below, 2i + 2, 2i + 3 above.
+        for (std::size_t i = 0; i < 2 * counts[t] + 2; ++i)
+            tiles[t].samples.push_back({Vector(i, t, 0), next++});
+        for (std::int32_t i = 0; i < static_cast<std::int32_t>(counts[t]); ++i)
+            tiles[t].corners.push_back({2 * i, 2 * i + 2, 2 * i + 3, 2 * i + 1});
+    }
+    tiles[4].colours.assign(tiles[4].samples.size(), Vector(0.5, 0, 0));
+    tiles[4].colours[3] = Vector(1, 0, 0);
+    LumaCellList list;
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.begin(), list.end());
+    for (LumaTileCells& tile : tiles) list.Append(tile);
+    EXPECT_EQ(list.size(), 6u);
+    EXPECT_EQ(list.tiles().size(), 3u);
+    EXPECT_EQ(std::distance(list.begin(), list.end()), 6);
+    const std::vector<LumaCell> cells = list.ToVector();
+    ASSERT_EQ(cells.size(), 6u);
+    // The first tile's second cell: samples 2, 4, 5, 3 of samples 0 .. 7.
+    EXPECT_EQ(cells[1].corners[0].lux, 2.0);
+    EXPECT_EQ(cells[1].corners[1].lux, 4.0);
+    EXPECT_EQ(cells[1].corners[2].lux, 5.0);
+    EXPECT_EQ(cells[1].corners[3].lux, 3.0);
+    EXPECT_EQ(cells[1].corners[1].position, Vector(4, 0, 0));
+    EXPECT_EQ(cells[3].corners[0].lux, 10.0);  // the third tile's only cell, after the 8 + 2 samples before
+    EXPECT_EQ(cells[3].colours[0], Vector());  // not coloured
+    EXPECT_EQ(cells[4].corners[0].lux, 16.0);
+    EXPECT_EQ(cells[4].colours[2], Vector(1, 0, 0));  // its corner 2 is sample 3
+    EXPECT_EQ(cells[4].colours[0], Vector(0.5, 0, 0));
+    EXPECT_EQ(list.back().corners[2].lux, tiles[4].samples[5].lux);
+    std::size_t walked = 0;
+    for (const LumaCell& cell : list) EXPECT_EQ(cell.corners[0].lux, cells[walked++].corners[0].lux);
+    EXPECT_EQ(walked, 6u);
+
+    LumaCellList moved = std::move(list);
+    EXPECT_EQ(moved.size(), 6u);
+    EXPECT_TRUE(list.empty());  // NOLINT(bugprone-use-after-move): a moved-from list is empty
+    EXPECT_EQ(list.begin(), list.end());
+    moved.clear();
+    EXPECT_TRUE(moved.empty());
+    EXPECT_EQ(moved.begin(), moved.end());
 }
 
 }  // namespace

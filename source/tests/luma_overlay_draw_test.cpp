@@ -304,7 +304,7 @@ TEST_F(LumaOverlayDrawTest, ASwitchedOffProjectorAddsNoBeamButEntersTheKey) {
 
 TEST_F(LumaOverlayDrawTest, AnUnchangedUpdateDoesNotRebuildAndLogsTheSameCounts) {
     Update();
-    const std::vector<LumaCell> cells = overlay_.cells;
+    const std::vector<LumaCell> cells = overlay_.cells.ToVector();
     const std::size_t polygons = view_->GetDrawLog().size();
     Update();
     EXPECT_EQ(overlay_.rebuilds, 1);

@@ -47,6 +47,29 @@ inline double EdgeFunction(const GridVertex& a, const GridVertex& b, double px, 
     return (b.u - a.u) * (py - a.v) - (b.v - a.v) * (px - a.u);
 }
 
+// Narrows the columns [first, last] of the row at py to those that may hold EdgeFunction(a, b, px, py) >= 0,
+// px = c + 0.5: the edge's crossing widened by a margin far above the function's rounding, so that every
+// column left out evaluates below zero and the columns kept are tested exactly as before. Leaves the range
+// as it is when the bound is not finite; false when no column is left.
+inline bool NarrowToEdge(const GridVertex& a, const GridVertex& b, double py, std::int32_t& first,
+                         std::int32_t& last) {
+    const double k = (b.u - a.u) * (py - a.v);
+    const double d = b.v - a.v;
+    if (d == 0.0) return true;                  // the same value at every column
+    const double crossing = a.u + k / d - 0.5;  // in column units
+    const double margin = 1.0 + 1e-9 * (std::fabs(k / d) + std::fabs(a.u) + std::fabs(crossing));
+    if (!std::isfinite(crossing) || !std::isfinite(margin)) return true;
+    if (d > 0.0) {
+        // Non-negative left of the crossing.
+        const double l = std::floor(crossing + margin);
+        if (l < static_cast<double>(last)) last = static_cast<std::int32_t>(std::max(l, -1.0));
+    } else {
+        const double f = std::ceil(crossing - margin);
+        if (f > static_cast<double>(first)) first = static_cast<std::int32_t>(std::min(f, 1e9));
+    }
+    return first <= last;
+}
+
 // Column or row range of [lo, hi] inside [0, n - 1], clamped in floating point before any conversion.
 inline bool CellRange(double lo, double hi, std::int32_t n, std::int32_t& first, std::int32_t& last) {
     const double f = std::max(std::floor(lo), 0.0);
@@ -221,7 +244,14 @@ void LumaSpatialGrid::Init(std::int32_t size) {
 
 void LumaSpatialGrid::Build(const LumaBeam& beam, const ReceiverTriangle* triangles, std::size_t count,
                             std::int32_t excluded_id) {
-    if (!beam.valid || n <= 0 || triangles == nullptr || count == 0) return;
+    BuildRows(beam, triangles, count, excluded_id, 0, n);
+}
+
+void LumaSpatialGrid::BuildRows(const LumaBeam& beam, const ReceiverTriangle* triangles, std::size_t count,
+                                std::int32_t excluded_id, std::int32_t row_begin, std::int32_t row_end) {
+    row_begin = std::max(row_begin, 0);
+    row_end = std::min(row_end, n);
+    if (!beam.valid || n <= 0 || triangles == nullptr || count == 0 || row_begin >= row_end) return;
     if (cells.size() != static_cast<std::size_t>(n) * static_cast<std::size_t>(n)) return;
     const double sx = 1.25 * std::max(1e-9, beam.image_width_per_depth);
     const double sy = 1.25 * std::max(1e-9, beam.image_height_per_depth);
@@ -275,9 +305,16 @@ void LumaSpatialGrid::Build(const LumaBeam& beam, const ReceiverTriangle* triang
             std::int32_t c0, c1, r0, r1;
             if (!CellRange(std::min({p0.u, p1.u, p2.u}), std::max({p0.u, p1.u, p2.u}), n, c0, c1)) continue;
             if (!CellRange(std::min({p0.v, p1.v, p2.v}), std::max({p0.v, p1.v, p2.v}), n, r0, r1)) continue;
+            r0 = std::max(r0, row_begin);
+            r1 = std::min(r1, row_end - 1);
             for (std::int32_t r = r0; r <= r1; ++r) {
                 const double py = r + 0.5;
-                for (std::int32_t c = c0; c <= c1; ++c) {
+                std::int32_t first = c0, last = c1;
+                if (!NarrowToEdge(p1, p2, py, first, last) || !NarrowToEdge(p2, p0, py, first, last) ||
+                    !NarrowToEdge(p0, p1, py, first, last)) {
+                    continue;
+                }
+                for (std::int32_t c = first; c <= last; ++c) {
                     const double px = c + 0.5;
                     const double w0 = EdgeFunction(p1, p2, px, py);
                     const double w1 = EdgeFunction(p2, p0, px, py);

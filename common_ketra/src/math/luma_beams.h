@@ -63,6 +63,10 @@ struct LumaSpatialGrid {
     // perspective-correct, clipped 2 cm in front of the lens.
     void Build(const LumaBeam& beam, const ReceiverTriangle* triangles, std::size_t count,
                std::int32_t excluded_id);
+    // The same, writing only the rows row_begin to row_end (exclusive): builds of disjoint row bands may run
+    // side by side on one grid, and together give exactly the whole build.
+    void BuildRows(const LumaBeam& beam, const ReceiverTriangle* triangles, std::size_t count,
+                   std::int32_t excluded_id, std::int32_t row_begin, std::int32_t row_end);
 };
 
 struct LumaBeamSet {

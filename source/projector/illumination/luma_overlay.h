@@ -13,6 +13,7 @@
 #include "host/document.h"
 #include "host/types.h"
 #include "math/luma_beams.h"
+#include "projector/illumination/luma_cell_list.h"
 #include "projector/illumination/luma_receivers.h"
 #include "projector/illumination/luma_settings.h"
 
@@ -33,17 +34,6 @@ inline constexpr double kLumaSplitContrast = 0.06;      // of the largest corner
 inline constexpr const char* kLumaBudgetNotice =
     "[LumaMap] overlay budget reached: the map is coarser than asked. Raise \"Detail (cell size)\", lower "
     "\"Edge Refinement\", or hide geometry. (The rendered map is per-pixel and unaffected.)";
-
-struct LumaSample {
-    Vector position;  // cm, lifted off the surface
-    double lux = 0.0;
-};
-
-struct LumaCell {
-    // (ua, va), (ub, va), (ub, vb), (ua, vb) of the cell's parameter rectangle.
-    std::array<LumaSample, 4> corners;
-    std::array<Vector, 4> colours{};  // filled when the map is coloured
-};
 
 // A receiver face, or one tile of it.
 struct LumaTile {
@@ -67,12 +57,13 @@ struct LumaTileResult {
     std::int64_t samples = 0;  // evaluations, refinement included
     std::int64_t cells = 0;    // base cells plus 3 per split
     bool partial = false;      // a split was refused for lack of budget
-    std::vector<LumaCell> cell_list;
+    LumaTileCells lists;
 };
 
 // The overlay of one document. Beam owners are held by GUID.
 struct LumaMapOverlay {
-    std::vector<LumaCell> cells;
+    // The cells of the last build, read in place from the tile cache's lists.
+    LumaCellList cells;
     const BaseDocument* document = nullptr;
     std::uint64_t rebuild_key = 0;
     double display_min = 0.0;
@@ -84,10 +75,13 @@ struct LumaMapOverlay {
     // The tile keys of the last build in order: a build that measures nothing and finds the same order keeps
     // the tile cache and the cell list as they are. Emptied with the tile cache.
     std::vector<std::uint64_t> tile_order;
+    // The key of the receivers, beams and settings the cells were built from; 0 when the cells stand for
+    // none. A build that finds the same key keeps everything as it is.
+    std::uint64_t input_key = 0;
     std::vector<UInt64> beam_owners;
     // Cell lists of tiles that left the cache, kept with their memory for the tiles the next builds measure,
     // so that a build writes into pages it has rather than faulting fresh ones in; Reset keeps them too.
-    std::vector<std::vector<LumaCell>> spare_cell_lists;
+    std::vector<LumaTileCells> spare_cell_lists;
     LumaReceiverScene receiver_scene;
     common_ketra::LumaBeamSet beam_set;
     double gather_ms = 0.0;
@@ -105,7 +99,7 @@ struct LumaMapOverlay {
 
     // Forgets everything but the statistics, the notice flag and the spare memory (luma_overlay_draw.cpp).
     void Reset();
-    // Moves the cell lists of the tile cache to the spares and empties the cache.
+    // Moves the cell lists of the tile cache to the spares and empties the cache and the cell list.
     void DropTileCache();
     // 0 nothing, 1 inside the legend, 2 on its resize grip, at view pixel (x, y) (luma_overlay_draw.cpp).
     Int32 HitTestLegend(const BaseDraw* view, Int32 x, Int32 y) const;

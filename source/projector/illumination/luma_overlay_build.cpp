@@ -38,9 +38,6 @@ void RunLoop(Int64 count, const std::function<void(Int64)>& body) {
     }
 }
 
-// Tiles whose cells one work item of the assembly copies.
-constexpr Int64 kTilesPerCopy = 64;
-
 // Takes `amount` while at least that much is left.
 bool Take(std::atomic<std::int64_t>& budget, std::int64_t amount) {
     std::int64_t left = budget.load(std::memory_order_relaxed);
@@ -73,14 +70,16 @@ struct BuildContext {
     std::atomic<bool> partial{false};
 };
 
-// One tile's measuring state.
+// One tile's measuring state: samples go into the tile's sample list once each, cells refer to them.
 struct TileMeasure {
     BuildContext& context;
     const LumaTile& tile;
     LumaTileResult& result;
     std::int64_t splits = 0;
 
-    LumaSample Evaluate(double u, double v) {
+    const LumaSample& At(std::int32_t i) const { return result.lists.samples[static_cast<std::size_t>(i)]; }
+
+    std::int32_t Evaluate(double u, double v) {
         LumaSample s;
         s.position = FacePoint(tile, u, v);
         ++result.samples;
@@ -88,17 +87,23 @@ struct TileMeasure {
             s.lux = common_ketra::SampleLuxAt(context.beam_set, ToKetraPoint(s.position),
                                               context.beam_index.data() + tile.beam_start, tile.beam_count);
         }
-        return s;
+        result.lists.samples.push_back(s);
+        return static_cast<std::int32_t>(result.lists.samples.size() - 1);
     }
 
-    // The samples at u = (col0 + i) / nu, i = 0 .. width, at v: as Evaluate, the lux of the row in one pass.
-    void EvaluateRow(std::int32_t width, double v, std::array<LumaSample, kLumaTileColumns + 1>& row) {
+    // The samples at u = (col0 + i) / nu, i = 0 .. width, at v, measured in one pass; `row` takes their
+    // indices.
+    void EvaluateRow(std::int32_t width, double v, std::array<std::int32_t, kLumaTileColumns + 1>& row) {
         std::array<common_ketra::Vector3D, kLumaTileColumns + 1> points;
         std::array<double, kLumaTileColumns + 1> lux{};
         const auto count = static_cast<std::size_t>(width) + 1;
+        std::vector<LumaSample>& samples = result.lists.samples;
+        const auto first = static_cast<std::int32_t>(samples.size());
         for (std::size_t i = 0; i < count; ++i) {
-            row[i].position = FacePoint(tile, (tile.col0 + static_cast<double>(i)) / tile.nu, v);
-            points[i] = ToKetraPoint(row[i].position);
+            LumaSample& s = samples.emplace_back();
+            s.position = FacePoint(tile, (tile.col0 + static_cast<double>(i)) / tile.nu, v);
+            points[i] = ToKetraPoint(s.position);
+            row[i] = first + static_cast<std::int32_t>(i);
         }
         result.samples += static_cast<std::int64_t>(count);
         if (tile.beam_count > 0) {
@@ -106,22 +111,20 @@ struct TileMeasure {
                                             context.beam_index.data() + tile.beam_start, tile.beam_count,
                                             std::span(lux.data(), count));
         }
-        for (std::size_t i = 0; i < count; ++i) row[i].lux = lux[i];
+        for (std::size_t i = 0; i < count; ++i) samples[static_cast<std::size_t>(first) + i].lux = lux[i];
     }
 
-    void Emit(const LumaSample& s00, const LumaSample& s10, const LumaSample& s11, const LumaSample& s01) {
-        if (!context.settings.colourUnlit && s00.lux <= 0.0 && s10.lux <= 0.0 && s11.lux <= 0.0 &&
-            s01.lux <= 0.0) {
+    void Emit(std::int32_t i00, std::int32_t i10, std::int32_t i11, std::int32_t i01) {
+        if (!context.settings.colourUnlit && At(i00).lux <= 0.0 && At(i10).lux <= 0.0 && At(i11).lux <= 0.0 &&
+            At(i01).lux <= 0.0) {
             return;
         }
-        LumaCell cell;
-        cell.corners = {s00, s10, s11, s01};
-        result.cell_list.push_back(cell);
+        result.lists.corners.push_back({i00, i10, i11, i01});
     }
 
-    void Refine(double ua, double va, double ub, double vb, const LumaSample& s00, const LumaSample& s10,
-                const LumaSample& s11, const LumaSample& s01, std::int32_t depth) {
-        if (LumaCellWantsSplit(depth, context.settings.refineLevels, s00, s10, s11, s01)) {
+    void Refine(double ua, double va, double ub, double vb, std::int32_t i00, std::int32_t i10,
+                std::int32_t i11, std::int32_t i01, std::int32_t depth) {
+        if (LumaCellWantsSplit(depth, context.settings.refineLevels, At(i00), At(i10), At(i11), At(i01))) {
             bool granted = Take(context.sample_budget, kLumaSamplesPerSplit);
             if (granted && !Take(context.cell_budget, kLumaCellsPerSplit)) {
                 context.sample_budget.fetch_add(kLumaSamplesPerSplit, std::memory_order_relaxed);
@@ -131,27 +134,30 @@ struct TileMeasure {
                 ++splits;
                 const double um = (ua + ub) * 0.5;
                 const double vm = (va + vb) * 0.5;
-                const LumaSample bottom = Evaluate(um, va);
-                const LumaSample top = Evaluate(um, vb);
-                const LumaSample left = Evaluate(ua, vm);
-                const LumaSample right = Evaluate(ub, vm);
-                const LumaSample centre = Evaluate(um, vm);
-                Refine(ua, va, um, vm, s00, bottom, centre, left, depth + 1);
-                Refine(um, va, ub, vm, bottom, s10, right, centre, depth + 1);
-                Refine(um, vm, ub, vb, centre, right, s11, top, depth + 1);
-                Refine(ua, vm, um, vb, left, centre, top, s01, depth + 1);
+                const std::int32_t bottom = Evaluate(um, va);
+                const std::int32_t top = Evaluate(um, vb);
+                const std::int32_t left = Evaluate(ua, vm);
+                const std::int32_t right = Evaluate(ub, vm);
+                const std::int32_t centre = Evaluate(um, vm);
+                Refine(ua, va, um, vm, i00, bottom, centre, left, depth + 1);
+                Refine(um, va, ub, vm, bottom, i10, right, centre, depth + 1);
+                Refine(um, vm, ub, vb, centre, right, i11, top, depth + 1);
+                Refine(ua, vm, um, vb, left, centre, top, i01, depth + 1);
                 return;
             }
             result.partial = true;
         }
-        Emit(s00, s10, s11, s01);
+        Emit(i00, i10, i11, i01);
     }
 
     void Run() {
         const std::int32_t width = tile.col1 - tile.col0;  // at most 8
-        std::array<LumaSample, kLumaTileColumns + 1> lower;
-        std::array<LumaSample, kLumaTileColumns + 1> upper;
-        result.cell_list.reserve(static_cast<std::size_t>(width) * (tile.row1 - tile.row0));
+        const std::int32_t height = tile.row1 - tile.row0;
+        std::array<std::int32_t, kLumaTileColumns + 1> lower;
+        std::array<std::int32_t, kLumaTileColumns + 1> upper;
+        result.lists.clear();
+        result.lists.samples.reserve(static_cast<std::size_t>(width + 1) * (height + 1));
+        result.lists.corners.reserve(static_cast<std::size_t>(width) * height);
         const double nu = tile.nu;
         const double nv = tile.nv;
         EvaluateRow(width, tile.row0 / nv, lower);
@@ -166,8 +172,7 @@ struct TileMeasure {
         result.content_hash = tile.content_hash;
         result.geometry_hash = tile.geometry_hash;
         result.polygon_index = tile.polygon_index;
-        result.cells =
-            static_cast<std::int64_t>(width) * (tile.row1 - tile.row0) + kLumaCellsPerSplit * splits;
+        result.cells = static_cast<std::int64_t>(width) * height + kLumaCellsPerSplit * splits;
         if (result.partial) context.partial.store(true, std::memory_order_relaxed);
     }
 };
@@ -267,11 +272,26 @@ void TileLumaFace(const common_ketra::LumaBeamSet& set, const LumaTile& face,
     }
 }
 
+// Steps h over what the faces depend on: each receiver's identity, change count, sizes, geometry hash and
+// matrix. Points are edited under a change count, so equal steps mean equal faces.
+std::uint64_t MixReceiverInputs(std::uint64_t h, const std::vector<LumaReceiverRef>& receivers) {
+    for (const LumaReceiverRef& ref : receivers) {
+        const PolygonObject* object = ref.object;
+        h = FnvMix(h, reinterpret_cast<std::uintptr_t>(object));
+        if (!object) continue;
+        h = FnvMix(h, object->GetGUID());
+        h = FnvMix(h, object->GetDirty(DirtyFlags::Matrix | DirtyFlags::Data | DirtyFlags::Cache));
+        h = FnvMix(h, PackPair(object->GetPointCount(), object->GetPolygonCount()));
+        h = FnvMix(h, ref.geometry_hash);
+        for (const Vector& v : {ref.mg.off, ref.mg.v1, ref.mg.v2, ref.mg.v3}) {
+            h = FnvMixDouble(FnvMixDouble(FnvMixDouble(h, v.x), v.y), v.z);
+        }
+    }
+    return h;
+}
+
 void Build(LumaMapOverlay& overlay, const LumaMapSettings& settings,
            const std::vector<LumaReceiverRef>& receivers) {
-    // The cell list is rewritten below, unless a build that reuses every tile in the same order finds it
-    // holding exactly those tiles' cells already.
-    overlay.partial = false;
     Clock::time_point start = Clock::now();
 
     common_ketra::LumaBeamSet& set = overlay.beam_set;
@@ -288,10 +308,11 @@ void Build(LumaMapOverlay& overlay, const LumaMapSettings& settings,
     overlay.maps_rebuilt = settings.shadows ? scene.rebuilt_grids : 0;
     overlay.beams = static_cast<std::int32_t>(set.beams.size());
     overlay.receivers = static_cast<std::int32_t>(receivers.size());
-    overlay.cell_count = overlay.samples = overlay.tasks = overlay.measured = 0;
     start = Clock::now();
 
     if (set.beams.empty() || receivers.empty()) {
+        overlay.partial = false;
+        overlay.cell_count = overlay.samples = overlay.tasks = overlay.measured = 0;
         overlay.cells.clear();
         overlay.tile_order.clear();
         overlay.DropTileCache();
@@ -312,6 +333,19 @@ void Build(LumaMapOverlay& overlay, const LumaMapSettings& settings,
                static_cast<std::uint64_t>(static_cast<std::int64_t>(settings.refineLevels)));
     settings_hash = FnvMix(settings_hash, settings.colourUnlit ? 1u : 2u);
     settings_hash = FnvMixDouble(settings_hash, settings.cellSize);
+
+    // Inputs equal to the last build's: its cells, cache and totals stand, nothing is measured.
+    std::uint64_t input_key = FnvMix(settings_hash, settings.shadows ? 1u : 2u);
+    for (const std::uint64_t h : beam_hash) input_key = FnvMix(input_key, h);
+    input_key = MixReceiverInputs(input_key, receivers);
+    if (input_key == overlay.input_key && overlay.input_key != 0) {
+        overlay.measured = 0;
+        overlay.sample_ms = MsSince(start);
+        return;
+    }
+    overlay.partial = false;
+    overlay.cell_count = overlay.samples = overlay.tasks = overlay.measured = 0;
+
     const double cell = std::max(settings.cellSize, kLumaSmallestCell);
 
     // Faces and the grid budget.
@@ -387,8 +421,8 @@ void Build(LumaMapOverlay& overlay, const LumaMapSettings& settings,
     context.results.resize(static_cast<std::size_t>(n));
     for (LumaTileResult& result : context.results) {
         if (overlay.spare_cell_lists.empty()) break;
-        result.cell_list = std::move(overlay.spare_cell_lists.back());
-        result.cell_list.clear();
+        result.lists = std::move(overlay.spare_cell_lists.back());
+        result.lists.clear();
         overlay.spare_cell_lists.pop_back();
     }
     RunLoop((n + g - 1) / g, [&](Int64 item) {
@@ -399,15 +433,14 @@ void Build(LumaMapOverlay& overlay, const LumaMapSettings& settings,
         }
     });
 
-    // The new cache, and the cells tile by tile. When every tile was reused in the same order as last time,
-    // the cache already holds exactly these tiles and the cell list their cells.
+    // The new cache, and the cell list over the tiles' own lists in tile order. When every tile was reused
+    // in the same order as last time, the cache already holds exactly these tiles.
     std::vector<std::uint64_t> order;
     order.reserve(context.tiles.size());
     for (const LumaTile& t : context.tiles) order.push_back(t.key);
-    std::vector<const LumaTileResult*> tile_results;
+    std::vector<LumaTileResult*> tile_results;
     tile_results.reserve(context.tiles.size());
     std::int64_t samples = 0;
-    std::size_t listed = 0;
     const bool same_tiles = n == 0 && order == overlay.tile_order;
     if (same_tiles) {
         for (const LumaTile& t : context.tiles) tile_results.push_back(&overlay.tile_cache.at(t.key));
@@ -420,7 +453,7 @@ void Build(LumaMapOverlay& overlay, const LumaMapSettings& settings,
                 t.reused ? std::move(overlay.tile_cache[t.key]) : std::move(context.results[next++]);
             // Equal keys (identical geometry twice) share the first tile's result.
             const auto [it, fresh] = cache.try_emplace(t.key, std::move(result));
-            if (!fresh) overlay.spare_cell_lists.push_back(std::move(result.cell_list));
+            if (!fresh) overlay.spare_cell_lists.push_back(std::move(result.lists));
             tile_results.push_back(&it->second);
         }
         overlay.DropTileCache();
@@ -429,29 +462,15 @@ void Build(LumaMapOverlay& overlay, const LumaMapSettings& settings,
         if (overlay.spare_cell_lists.size() > context.tiles.size())
             overlay.spare_cell_lists.resize(context.tiles.size());
     }
-    std::vector<std::size_t> first_cell(tile_results.size() + 1, 0);
-    for (std::size_t i = 0; i < tile_results.size(); ++i) {
-        const LumaTileResult* r = tile_results[i];
+    overlay.cells.clear();
+    overlay.cells.reserve(tile_results.size());
+    for (LumaTileResult* r : tile_results) {
         samples += r->samples;
         partial = partial || r->partial;
-        listed += r->cell_list.size();
-        first_cell[i + 1] = listed;
-    }
-    // The cell list tile by tile; the copies run side by side, each into its own stretch of the list, which
-    // keeps its memory from one build to the next.
-    if (!same_tiles || overlay.cells.size() != listed) {
-        overlay.cells.resize(listed);
-        const auto copies = static_cast<Int64>((tile_results.size() + kTilesPerCopy - 1) / kTilesPerCopy);
-        RunLoop(copies, [&](Int64 item) {
-            const auto end =
-                std::min(tile_results.size(), static_cast<std::size_t>((item + 1) * kTilesPerCopy));
-            for (auto i = static_cast<std::size_t>(item * kTilesPerCopy); i < end; ++i) {
-                std::copy(tile_results[i]->cell_list.begin(), tile_results[i]->cell_list.end(),
-                          overlay.cells.begin() + static_cast<std::ptrdiff_t>(first_cell[i]));
-            }
-        });
+        overlay.cells.Append(r->lists);
     }
     overlay.tile_order = std::move(order);
+    overlay.input_key = input_key;
 
     overlay.partial = partial || context.partial.load();
     overlay.samples = static_cast<std::int32_t>(std::min<std::int64_t>(samples, INT32_MAX));
@@ -470,12 +489,13 @@ void Build(LumaMapOverlay& overlay, const LumaMapSettings& settings,
 bool LumaCellWantsSplit(std::int32_t depth, std::int32_t refine_levels, const LumaSample& s00,
                         const LumaSample& s10, const LumaSample& s11, const LumaSample& s01) {
     if (depth >= refine_levels) return false;
-    const double edge =
-        std::max((s10.position - s00.position).GetLength(), (s01.position - s00.position).GetLength());
-    if (!(edge >= kLumaShortestSplitEdge)) return false;
+    // The light first: most cells are evenly lit, and their edges need no square roots.
     const double lo = std::min({s00.lux, s10.lux, s11.lux, s01.lux});
     const double hi = std::max({s00.lux, s10.lux, s11.lux, s01.lux});
-    return (lo <= 0.0 && 0.0 < hi) || (hi > 0.0 && hi - lo > kLumaSplitContrast * hi);
+    if (!((lo <= 0.0 && 0.0 < hi) || (hi > 0.0 && hi - lo > kLumaSplitContrast * hi))) return false;
+    const double edge =
+        std::max((s10.position - s00.position).GetLength(), (s01.position - s00.position).GetLength());
+    return edge >= kLumaShortestSplitEdge;
 }
 
 std::int32_t ScaleLumaCells(std::int32_t cells, double s) {
@@ -483,8 +503,10 @@ std::int32_t ScaleLumaCells(std::int32_t cells, double s) {
 }
 
 void LumaMapOverlay::DropTileCache() {
+    cells.clear();
+    input_key = 0;
     for (auto& [key, result] : tile_cache) {
-        if (result.cell_list.capacity() > 0) spare_cell_lists.push_back(std::move(result.cell_list));
+        if (result.lists.capacity() > 0) spare_cell_lists.push_back(std::move(result.lists));
     }
     tile_cache.clear();
 }
@@ -496,6 +518,7 @@ void BuildLumaMap(LumaMapOverlay& overlay, const LumaMapSettings& settings,
     } catch (const std::exception&) {
         // Out of memory: an empty, partial map; every tile is measured again next time.
         overlay.cells.clear();
+        overlay.input_key = 0;
         overlay.tile_order.clear();
         overlay.tile_cache.clear();
         overlay.spare_cell_lists.clear();

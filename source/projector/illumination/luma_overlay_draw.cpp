@@ -142,16 +142,22 @@ Vector LumaDisplayColour(const LumaMapSettings& settings, double t) {
 void ColourLumaCells(LumaMapOverlay& overlay, const LumaMapSettings& settings) {
     double peak = 0.0;
     if (settings.autoRange) {
-        for (const LumaCell& cell : overlay.cells) {
-            for (const LumaSample& s : cell.corners) peak = std::max(peak, s.lux);
+        for (const LumaTileCells* tile : overlay.cells.tiles()) {
+            for (const std::array<std::int32_t, 4>& corners : tile->corners) {
+                for (const std::int32_t s : corners)
+                    peak = std::max(peak, tile->samples[static_cast<std::size_t>(s)].lux);
+            }
         }
     }
     std::tie(overlay.display_min, overlay.display_max) =
         LumaMapRange(peak, settings.minLux, settings.maxLux, settings.autoRange);
     const double span = overlay.display_max - overlay.display_min;
-    for (LumaCell& cell : overlay.cells) {
-        for (std::size_t i = 0; i < cell.corners.size(); ++i) {
-            cell.colours[i] = LumaDisplayColour(settings, (cell.corners[i].lux - overlay.display_min) / span);
+    // Each sample once: the cells that share it share its colour.
+    for (LumaTileCells* tile : overlay.cells.tiles()) {
+        tile->colours.resize(tile->samples.size());
+        for (std::size_t i = 0; i < tile->samples.size(); ++i) {
+            tile->colours[i] =
+                LumaDisplayColour(settings, (tile->samples[i].lux - overlay.display_min) / span);
         }
     }
 }

@@ -21,6 +21,8 @@ using common_ketra::Vector3D;
 
 // Grid-map keys of beams without a distinct owner: the top bit and the beam's index.
 constexpr UInt64 kOwnerlessGridSlot = UInt64(1) << 63;
+// Most row bands one depth grid is built in.
+constexpr Int64 kLumaGridBands = 16;
 
 std::uint64_t MixMatrix(std::uint64_t h, const Matrix& m) {
     for (const Vector& v : {m.off, m.v1, m.v2, m.v3}) {
@@ -231,24 +233,36 @@ void LumaReceiverScene::BuildBeamGrids(common_ketra::LumaBeamSet& set, std::int3
                 if (!entry.triangles.empty()) receivers.push_back(&entry);
             }
         }
+        // Each grid in bands of rows, so that a few beams still keep every worker busy; the bands of a grid
+        // write disjoint rows and together give the whole grid.
         std::vector<std::shared_ptr<common_ketra::LumaSpatialGrid>> built(rebuild.size());
-        const auto build_one = [&](Int64 k) {
-            const std::size_t i = rebuild[static_cast<std::size_t>(k)];
+        for (auto& grid : built) {
+            grid = std::make_shared<common_ketra::LumaSpatialGrid>();
+            grid->Init(resolution);
+        }
+        const auto beams_to_build = static_cast<Int64>(rebuild.size());
+        const Int64 bands = std::clamp<Int64>(
+            (2 * maxon::ParallelWorkerCount() + beams_to_build - 1) / std::max<Int64>(beams_to_build, 1), 1,
+            kLumaGridBands);
+        const auto build_band = [&](Int64 item) {
+            const auto k = static_cast<std::size_t>(item / bands);
+            const std::size_t i = rebuild[k];
             const common_ketra::LumaBeam& beam = set.beams[i];
             const UInt64 owner = i < beam_owners.size() ? beam_owners[i] : 0;
-            auto grid = std::make_shared<common_ketra::LumaSpatialGrid>();
-            grid->Init(resolution);
+            common_ketra::LumaSpatialGrid& grid = *built[k];
+            const Int64 band = item % bands;
+            const auto row_begin = static_cast<std::int32_t>(band * grid.n / bands);
+            const auto row_end = static_cast<std::int32_t>((band + 1) * grid.n / bands);
             for (const LumaReceiverEntry* r : receivers) {
                 if (owner != 0 && r->owner == owner) continue;
                 if (!beam.CoversBox(r->box_min, r->box_max)) continue;
-                grid->Build(beam, r->triangles.data(), r->triangles.size(), -1);
+                grid.BuildRows(beam, r->triangles.data(), r->triangles.size(), -1, row_begin, row_end);
             }
-            built[static_cast<std::size_t>(k)] = std::move(grid);
         };
         if (!rebuild.empty()) {
-            const auto n = static_cast<Int64>(rebuild.size());
-            if (!maxon::ParallelFor(0, n, build_one)) {
-                for (Int64 k = 0; k < n; ++k) build_one(k);
+            const Int64 items = beams_to_build * bands;
+            if (!maxon::ParallelFor(0, items, build_band)) {
+                for (Int64 item = 0; item < items; ++item) build_band(item);
             }
         }
         for (std::size_t k = 0; k < rebuild.size(); ++k) entries[rebuild[k]]->grid = std::move(built[k]);
