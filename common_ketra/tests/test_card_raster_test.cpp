@@ -1,8 +1,11 @@
 #include "image/test_card_raster.h"
+#include "image/test_card_steps.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace common_ketra {
 namespace {
@@ -275,6 +278,58 @@ TEST(TestCardRaster, CoverageSamplingIsBilinearWithZeroOutside) {
     EXPECT_DOUBLE_EQ(SampleCoverageBilinear(buf, 2, 2, 1.0, 1.0), 0.5);
     EXPECT_DOUBLE_EQ(SampleCoverageBilinear(buf, 2, 2, 0.0, 0.5), 0.5);  // half of the tap lies outside
     EXPECT_DOUBLE_EQ(SampleCoverageBilinear(buf, 2, 2, -5, 0.5), 0.0);
+}
+
+TEST(TestCardRaster, CoverageSamplingInsideAgreesWithTheBorderTaps) {
+    // Interior points take a path without per-tap bounds; it must give the very bits of the bounded taps.
+    const std::int32_t w = 5, h = 4;
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(w) * h);
+    for (std::size_t k = 0; k < buf.size(); ++k) buf[k] = static_cast<std::uint8_t>((k * 97 + 13) % 256);
+    const auto bounded = [&](double dx, double dy) {
+        const double fi = std::floor(dx - 0.5), fj = std::floor(dy - 0.5);
+        const double fx = dx - 0.5 - fi, fy = dy - 0.5 - fj;
+        const auto tap = [&](double c, double r) -> double {
+            if (c < 0 || r < 0 || c >= w || r >= h) return 0.0;
+            return buf[static_cast<std::size_t>(r) * w + static_cast<std::size_t>(c)] / 255.0;
+        };
+        return tap(fi, fj) * (1 - fx) * (1 - fy) + tap(fi + 1, fj) * fx * (1 - fy) +
+               tap(fi, fj + 1) * (1 - fx) * fy + tap(fi + 1, fj + 1) * fx * fy;
+    };
+    for (double dy = -0.75; dy <= h + 0.75; dy += 0.3125) {
+        for (double dx = -0.75; dx <= w + 0.75; dx += 0.2875) {
+            EXPECT_EQ(SampleCoverageBilinear(buf, w, h, dx, dy), bounded(dx, dy)) << dx << ", " << dy;
+        }
+    }
+}
+
+TEST(TestCardRaster, RoundingMatchesTheLibrary) {
+    const double big = 4503599627370496.0;  // 2^52
+    const double cases[] = {0.0,
+                            -0.0,
+                            0.3,
+                            -0.3,
+                            0.5,
+                            -0.5,
+                            0.49999999999999994,
+                            1.5,
+                            2.5,
+                            -2.5,
+                            1e15 + 0.5,
+                            big - 0.5,
+                            -(big - 0.5),
+                            big,
+                            1e300,
+                            -7.75,
+                            3.0,
+                            std::nextafter(0.5, 1.0),
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity()};
+    for (const double v : cases) {
+        const double ours = card_steps::RoundHalfAway(v), library = std::round(v);
+        EXPECT_EQ(ours, library) << v;
+        EXPECT_EQ(std::signbit(ours), std::signbit(library)) << v;
+    }
+    EXPECT_TRUE(std::isnan(card_steps::RoundHalfAway(std::numeric_limits<double>::quiet_NaN())));
 }
 
 TEST(TestCardRaster, AreaSamplingAveragesLargeFootprints) {

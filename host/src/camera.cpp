@@ -15,28 +15,13 @@ Float AtLeast(Float v, Float floor) {
 
 }  // namespace
 
-Vector CameraProjectionFrame::CameraToScreen(const Vector& c) const {
-    if (projection == CameraProjection::Parallel) return {cx + c.x * zoom, cy - c.y * zoom, c.z};
-    const Float z = c.z != 0.0 ? c.z : 1e-30;
-    return {cx + focal_px * c.x / z, cy - focal_px * c.y / z, c.z};
-}
-
 Vector CameraProjectionFrame::ScreenToCamera(const Vector& s) const {
     if (projection == CameraProjection::Parallel) return {(s.x - cx) / zoom, (cy - s.y) / zoom, s.z};
     return {(s.x - cx) * s.z / focal_px, (cy - s.y) * s.z / focal_px, s.z};
 }
 
-Vector CameraProjectionFrame::WorldToScreen(const Vector& p) const {
-    return CameraToScreen(inv * p);
-}
-
 Vector CameraProjectionFrame::ScreenToWorld(const Vector& s) const {
     return mg * ScreenToCamera(s);
-}
-
-Float CameraProjectionFrame::PixelWorldSize(Float depth) const {
-    if (projection == CameraProjection::Parallel) return 1.0 / zoom;
-    return depth / focal_px;
 }
 
 CameraProjectionFrame MakeCameraProjection(const BaseObject* camera, Float left, Float top, Float width,

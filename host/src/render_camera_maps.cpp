@@ -101,8 +101,10 @@ Vector ApplyCameraMaps(const std::vector<CameraMap>& maps, const Vector& lit, co
                        const Vector& n, Float pixel_world, VolumeData& hit) {
     Vector out = lit, glow;
     for (const CameraMap& map : maps) {
-        const Vector s = map.frame.WorldToScreen(p);
-        if (!(s.z > std::max(kMinMapDepth, map.frame.near_clip))) continue;
+        // The depth first: a point behind the map's camera is not projected.
+        const Vector c = map.frame.inv * p;
+        if (!(c.z > std::max(kMinMapDepth, map.frame.near_clip))) continue;
+        const Vector s = map.frame.CameraToScreen(c);
         const Float u = s.x / map.aspect, v = s.y;
         if (!(u >= 0.0 && u <= 1.0 && v >= 0.0 && v <= 1.0)) continue;
         ChannelData cd;

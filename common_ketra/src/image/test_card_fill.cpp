@@ -210,8 +210,9 @@ public:
         }
         centre_band_ = L_.markerOutline + L_.markerSize + aa;
         centre_reach_ = L_.markerSize / 3.0 + outline;
-        const double mx = pattern_.odd ? std::floor(pattern_.cx) + 0.5 : std::round(pattern_.cx);
-        my_ = pattern_.odd ? std::floor(pattern_.cy) + 0.5 : std::round(pattern_.cy);
+        const double mx =
+            pattern_.odd ? std::floor(pattern_.cx) + 0.5 : card_steps::RoundHalfAway(pattern_.cx);
+        my_ = pattern_.odd ? std::floor(pattern_.cy) + 0.5 : card_steps::RoundHalfAway(pattern_.cy);
         centre_top_ = columns_.Of(mx - centre_reach_, mx + centre_reach_);
         centre_sides_ = {columns_.Of(-kInf, centre_band_), columns_.Of(W - centre_band_, kInf)};
         border_reach_ = L_.lineWidth + aa / 2.0;
@@ -345,7 +346,7 @@ private:
             } else {
                 if (y < edge_band_ || y > H - edge_band_) s = edge_columns_;
                 const double g = L_.gridStep;
-                const double e = pattern_.Snap(std::round((y - cy) / g) * g + cy);
+                const double e = pattern_.Snap(card_steps::RoundHalfAway((y - cy) / g) * g + cy);
                 if (std::fabs(y - e) <= edge_reach_ + 1.0)
                     s.insert(s.end(), edge_sides_.begin(), edge_sides_.end());
             }

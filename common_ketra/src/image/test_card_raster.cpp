@@ -10,6 +10,7 @@ namespace common_ketra {
 
 using card_steps::Clamp01;
 using card_steps::Length;
+using card_steps::RoundHalfAway;
 
 namespace {
 
@@ -100,6 +101,14 @@ double SampleCoverageBilinear(const std::vector<std::uint8_t>& buffer, std::int3
     const double fi = std::floor(dx - 0.5), fj = std::floor(dy - 0.5);
     const double fx = dx - 0.5 - fi, fy = dy - 0.5 - fj;
     const long long i = static_cast<long long>(fi), j = static_cast<long long>(fj);
+    if (i >= 0 && j >= 0 && i + 1 < width && j + 1 < height) {
+        // All four taps inside: no bounds test per tap.
+        const std::uint8_t* row =
+            buffer.data() + static_cast<std::size_t>(j) * width + static_cast<std::size_t>(i);
+        const std::uint8_t* next = row + width;
+        return row[0] / 255.0 * (1 - fx) * (1 - fy) + row[1] / 255.0 * fx * (1 - fy) +
+               next[0] / 255.0 * (1 - fx) * fy + next[1] / 255.0 * fx * fy;
+    }
     const auto tap = [&](long long c, long long r) -> double {
         if (c < 0 || r < 0 || c >= width || r >= height) return 0.0;
         return buffer[static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c)] / 255.0;
@@ -176,16 +185,18 @@ void DrawPictureLayer(Rgb& out, const TestCardPictureLayer& layer, bool linear, 
 
 CardPattern::CardPattern(const TestCardLayout& layout, double filter)
     : L(layout), aa(filter), cx(layout.width / 2.0), cy(layout.height / 2.0) {
-    const double rounded = std::round(layout.lineWidth);
-    odd = !(rounded >= 1.0) || std::fmod(std::min(rounded, 1e15), 2.0) == 1.0;  // max(round, 1) is odd
+    const double rounded = RoundHalfAway(layout.lineWidth);
+    // max(round, 1) is odd; a width beyond 1e15 counts as 1e15, even.
+    odd = !(rounded >= 1.0) || (rounded <= 1e15 && (static_cast<long long>(rounded) & 1) == 1);
 }
 
 void CardPattern::Rings(Rgb& out, double x, double y) const {
     const double q = L.gridStep * (L.ringSpacing + 1.0);
     const double r = Length(x - cx, y - cy);
-    const double i = std::round(r / q);
-    if (i > 0 && i <= std::ceil(Length(cx, cy) / q)) {
-        const double k = LineCoverage(L.lineWidth, std::fabs(r - i * q), aa);
+    const double i = RoundHalfAway(r / q);
+    // Most points lie between rings: the coverage first, the ring's count and colour only under a line.
+    const double k = LineCoverage(L.lineWidth, std::fabs(r - i * q), aa);
+    if (k > 0.0 && i > 0 && i <= std::ceil(Length(cx, cy) / q)) {
         const long long which = (static_cast<long long>(i) - 1) % 3;
         const Rgb& colour = which == 0 ? L.ringColour1 : which == 1 ? L.ringColour2 : L.ringColour3;
         out = BlendRgb(out, colour, k);
@@ -207,7 +218,7 @@ void CardPattern::EdgeMarkers(Rgb& out, double x, double y) const {
     const double h = L.markerSize / 2.0;
     const double b = L.markerOutline + h + aa;
     if (y < b || y > H - b) {
-        const double gc = std::round((x - cx) / g) * g + cx;
+        const double gc = RoundHalfAway((x - cx) / g) * g + cx;
         if (0.5 < gc && gc < W - 0.5) {
             const double d = Snap(gc);
             if (y < b)
@@ -217,7 +228,7 @@ void CardPattern::EdgeMarkers(Rgb& out, double x, double y) const {
         }
     }
     if (x < b || x > W - b) {
-        const double gr = std::round((y - cy) / g) * g + cy;
+        const double gr = RoundHalfAway((y - cy) / g) * g + cy;
         if (0.5 < gr && gr < H - 0.5) {
             const double e = Snap(gr);
             if (x < b)
@@ -233,8 +244,8 @@ void CardPattern::CentreMarkers(Rgb& out, double x, double y) const {
     const CardPoint p{x, y};
     const double h = L.markerSize;
     const double b = L.markerOutline + h + aa;
-    const double mx = odd ? std::floor(cx) + 0.5 : std::round(cx);
-    const double my = odd ? std::floor(cy) + 0.5 : std::round(cy);
+    const double mx = odd ? std::floor(cx) + 0.5 : RoundHalfAway(cx);
+    const double my = odd ? std::floor(cy) + 0.5 : RoundHalfAway(cy);
     if (y < b)
         DrawMarker(out, L, p, {mx, 0}, {mx - h / 3, h}, {mx + h / 3, h}, L.centreMarkerColour, aa);
     else if (y > H - b)

@@ -20,6 +20,19 @@ inline double Clamp01(double v) {
     return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0;
 }  // NaN gives 0
 
+// std::round (halves away from zero, the sign of a zero kept) without the library call it compiles to: the
+// card evaluation rounds several times a sample. Beyond 2^52 every double is already whole.
+inline double RoundHalfAway(double v) {
+    if (!(std::fabs(v) < 4503599627370496.0)) return v;         // also NaN and the infinities
+    double t = static_cast<double>(static_cast<long long>(v));  // towards zero, exact below 2^52
+    const double rest = v - t;                                  // exact
+    if (rest >= 0.5)
+        t += 1.0;
+    else if (rest <= -0.5)
+        t -= 1.0;
+    return std::copysign(t, v);
+}
+
 // A usable filter width: the evaluation divides by it.
 inline double SafeFilter(double aa) {
     return aa > 1e-6 ? aa : 1e-6;
@@ -38,11 +51,11 @@ struct CardPattern {
 
     CardPattern(const TestCardLayout& layout, double filter);
 
-    double Snap(double p) const { return odd ? std::floor(p) + 0.5 : std::round(p); }
+    double Snap(double p) const { return odd ? std::floor(p) + 0.5 : RoundHalfAway(p); }
 
     // Coverage of the nearest vertical grid line at x (of the nearest horizontal one when given y).
     double GridLine(double p, double centre) const {
-        const double line = Snap(std::round((p - centre) / L.gridStep) * L.gridStep + centre);
+        const double line = Snap(RoundHalfAway((p - centre) / L.gridStep) * L.gridStep + centre);
         return LineCoverage(L.lineWidth, std::fabs(p - line), aa);
     }
     // Coverage of the centre cross's vertical line at x (horizontal line when given y and cy).

@@ -30,15 +30,22 @@ struct CameraProjectionFrame {
     Float cx = 0.0, cy = 0.0;  // screen position of the camera's axis
     Float near_clip = 0.0;     // depths below are clipped (renders)
 
-    // World to screen (x, y in pixels, z the camera depth).
-    Vector WorldToScreen(const Vector& p) const;
+    // World to screen (x, y in pixels, z the camera depth). Inline: a render projects every shaded point
+    // through each camera map.
+    Vector WorldToScreen(const Vector& p) const { return CameraToScreen(inv * p); }
     // Screen (x, y, depth) to world.
     Vector ScreenToWorld(const Vector& s) const;
     // Camera space to screen, and back.
-    Vector CameraToScreen(const Vector& c) const;
+    Vector CameraToScreen(const Vector& c) const {
+        if (projection == CameraProjection::Parallel) return {cx + c.x * zoom, cy - c.y * zoom, c.z};
+        const Float z = c.z != 0.0 ? c.z : 1e-30;
+        return {cx + focal_px * c.x / z, cy - focal_px * c.y / z, c.z};
+    }
     Vector ScreenToCamera(const Vector& s) const;
     // The world size of one pixel at the depth (perspective: depth / focal_px; parallel: 1 / zoom).
-    Float PixelWorldSize(Float depth) const;
+    Float PixelWorldSize(Float depth) const {
+        return projection == CameraProjection::Parallel ? 1.0 / zoom : depth / focal_px;
+    }
 };
 
 // The projection through `camera` (null: a default camera at the origin) onto the frame from (left, top)
