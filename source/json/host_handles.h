@@ -1,4 +1,5 @@
-// Scoped ownership of the scratch host objects an engine case makes: freed through the host on every way out.
+// Scoped ownership of host objects (scratch objects of an engine case, report renders, loaded scenes): freed
+// through the host on every way out.
 #pragma once
 
 #include <memory>

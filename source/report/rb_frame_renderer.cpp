@@ -13,6 +13,7 @@
 #include "host/render.h"
 #include "host/render_data.h"
 #include "host_frames.h"
+#include "json/host_handles.h"
 #include "projector/illumination/scene_hook.h"
 #include "projector/object/lookups.h"
 #include "projector/object/slides.h"
@@ -49,18 +50,9 @@ TopViewLog& TheTopViewLog() {
     return log;
 }
 
-struct ObjectFree {
-    void operator()(BaseObject* op) const { BaseObject::Free(op); }
-};
-struct DocumentFree {
-    void operator()(BaseDocument* doc) const { BaseDocument::Free(doc); }
-};
-struct BitmapFree {
-    void operator()(BaseBitmap* bitmap) const { BaseBitmap::Free(bitmap); }
-};
-using OwnedObject = std::unique_ptr<BaseObject, ObjectFree>;
-using OwnedDocument = std::unique_ptr<BaseDocument, DocumentFree>;
-using OwnedBitmap = std::unique_ptr<BaseBitmap, BitmapFree>;
+using OwnedObject = ObjectHandle;
+using OwnedDocument = DocumentHandle;
+using OwnedBitmap = BitmapHandle;
 
 std::string ProjectorKey(const BaseObject* projector) {
     return "proj:" + RbObjectKey(ObjectGuidHash(projector));

@@ -11,6 +11,7 @@
 
 #include "host/bitmap.h"
 #include "host/document.h"
+#include "json/host_handles.h"
 #include "report/rb_model.h"
 
 namespace cinema {
@@ -69,10 +70,7 @@ public:
 
 private:
     using Key = std::pair<Int32, Int32>;
-    struct BitmapFree {
-        void operator()(BaseBitmap* bitmap) const { BaseBitmap::Free(bitmap); }
-    };
-    std::map<Key, std::unique_ptr<BaseBitmap, BitmapFree>> pictures_;
+    std::map<Key, BitmapHandle> pictures_;
     std::vector<Key> queue_;
     std::map<Int32, std::string> render_times_;
     std::map<Key, std::string> failures_;

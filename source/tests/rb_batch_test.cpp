@@ -18,6 +18,7 @@
 #include "host/document.h"
 #include "host/jobs.h"
 #include "host/module.h"
+#include "json/host_handles.h"
 #include "report/batch/fixture_scene.h"
 #include "report/batch/progress_log.h"
 #include "report/batch/report_batch.h"
@@ -50,10 +51,7 @@ protected:
     std::filesystem::path dir_;
 };
 
-struct BitmapFree {
-    void operator()(BaseBitmap* b) const { BaseBitmap::Free(b); }
-};
-using BitmapPtr = std::unique_ptr<BaseBitmap, BitmapFree>;
+using BitmapPtr = BitmapHandle;
 
 // A picture whose every pixel has its own colour: (x, y) is (10 x + 1, 10 y + 2, x + y).
 BitmapPtr DistinctPicture(Int32 width, Int32 height) {

@@ -16,6 +16,7 @@
 #include "batch_result_files.h"
 #include "host/dialog.h"
 #include "host/memory.h"
+#include "json/host_handles.h"
 #include "report/batch/scene_checks.h"
 #include "report/rb_frame_renderer.h"
 #include "report/report_builder_command.h"
@@ -50,10 +51,7 @@ std::set<std::string> ProbeFiles(const fs::path& folder) {
     return names;
 }
 
-struct BitmapFree {
-    void operator()(BaseBitmap* picture) const { BaseBitmap::Free(picture); }
-};
-using Picture = std::unique_ptr<BaseBitmap, BitmapFree>;
+using Picture = BitmapHandle;
 
 Picture LoadPicture(const fs::path& file) {
     Picture picture(BaseBitmap::Alloc());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "batch_result_files.h"
+#include "json/host_handles.h"
 #include "projector/record/projector_params.h"
 #include "projector/record/row_state.h"
 #include "report_venue_fixture.h"
@@ -25,10 +26,7 @@ using testing::ProgressSteps;
 using testing::ReadFile;
 using testing::ReportVenueTest;
 
-struct DocumentFree {
-    void operator()(BaseDocument* document) const { BaseDocument::Free(document); }
-};
-using Document = std::unique_ptr<BaseDocument, DocumentFree>;
+using Document = DocumentHandle;
 
 class RbSceneChecksTest : public ReportVenueTest {
 protected:

@@ -5,6 +5,7 @@
 
 #include "host/bitmap.h"
 #include "host/jobs.h"
+#include "json/host_handles.h"
 #include "report/rb_frame_renderer.h"
 #include "report/rb_numbers.h"
 #include "report/report_builder_command.h"
@@ -34,10 +35,7 @@ constexpr ProbeRow kProbes[] = {
     {"viewport renderer, test pattern", 0, -1, true},
 };
 
-struct BitmapFree {
-    void operator()(BaseBitmap* picture) const { BaseBitmap::Free(picture); }
-};
-using Picture = std::unique_ptr<BaseBitmap, BitmapFree>;
+using Picture = BitmapHandle;
 
 RbProbeRenderer& Renderer() {
     static RbProbeRenderer renderer = &RbRenderFrame;

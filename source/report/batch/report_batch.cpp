@@ -7,6 +7,7 @@
 
 #include "host/document.h"
 #include "host/module.h"
+#include "json/host_handles.h"
 #include "projector/illumination/scene_sync.h"
 #include "projector/object/lookups.h"
 #include "report/batch/fixture_scene.h"
@@ -34,22 +35,6 @@ ReportBatchFn& BatchForTesting() {
     static ReportBatchFn batch;
     return batch;
 }
-
-// The loaded scene's document, freed unless it was handed on.
-class LoadedDocument {
-public:
-    explicit LoadedDocument(BaseDocument* document) : document_(document) {}
-    LoadedDocument(const LoadedDocument&) = delete;
-    LoadedDocument& operator=(const LoadedDocument&) = delete;
-    ~LoadedDocument() {
-        if (document_ != nullptr) BaseDocument::Free(document_);
-    }
-    BaseDocument* Get() const { return document_; }
-    BaseDocument* Release() { return std::exchange(document_, nullptr); }
-
-private:
-    BaseDocument* document_;
-};
 
 void RunOfflinePhase(const std::filesystem::path& folder, TestLog& log) {
     const RbSceneData fixture = MakeFixtureScene();
@@ -84,8 +69,8 @@ void SyncCameraMapping(BaseDocument* document) {
 void RunScenePhase(const std::filesystem::path& folder, const std::string& scene_name, bool render,
                    TestLog& log) {
     SceneCheckResult checked = RunSceneChecks(folder, scene_name, log);
-    LoadedDocument document(checked.document);
-    if (document.Get() == nullptr) return;
+    DocumentHandle document(checked.document);  // freed unless handed to the host
+    if (document.get() == nullptr) return;
     ProgressLog progress = checked.progress ? *checked.progress : ProgressLog(folder / kProgressFile);
     const RbReport demo = RbDemoReport(checked.scene);
     RbRenderCache cache;
@@ -94,10 +79,10 @@ void RunScenePhase(const std::filesystem::path& folder, const std::string& scene
         Snapshot(folder, "scene", demo, checked.scene, cache, 0.0, 0.0, log);
         return;  // the document is freed here, before the result is written
     }
-    SyncCameraMapping(document.Get());
-    RunRenderProbes(document.Get(), checked.scene, folder, log, progress);  // nothing without projectors
+    SyncCameraMapping(document.get());
+    RunRenderProbes(document.get(), checked.scene, folder, log, progress);  // nothing without projectors
     // From here the host owns the document.
-    OpenWindowTest(document.Release(), folder, log, progress);
+    OpenWindowTest(document.release(), folder, log, progress);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "host/object.h"
 #include "host/string.h"
+#include "json/host_handles.h"
 #include "projector/record/projector_params.h"
 #include "projector/record/row_state.h"
 #include "report/rb_numbers.h"
@@ -17,11 +18,6 @@ namespace {
 constexpr double kLensExitToleranceCm = 0.5;
 constexpr double kParallelTolerance = 0.000001;
 constexpr double kAimToleranceDegrees = 0.001;
-
-struct DocumentFree {
-    void operator()(BaseDocument* document) const { BaseDocument::Free(document); }
-};
-using DocumentOwner = std::unique_ptr<BaseDocument, DocumentFree>;
 
 std::string F(double x, int decimals) {
     return RbFixed(x, decimals);
@@ -100,7 +96,7 @@ SceneCheckResult RunSceneChecks(const std::filesystem::path& folder, const std::
     const ProgressLog& progress = result.progress.emplace(folder / "report_progress.txt");
     progress.Line("loading " + scene_path);
     String error;
-    DocumentOwner document(
+    DocumentHandle document(
         LoadDocument(Filename(scene_path), SCENEFILTER_OBJECTS | SCENEFILTER_MATERIALS, nullptr, &error));
     std::string label = "scene loads: " + scene_path;
     if (!document && !error.Utf8().empty()) label += " (" + error.Utf8() + ")";
