@@ -281,7 +281,7 @@ void ReadObject(const Json& node, const std::string& path, BaseDocument& doc, Ba
 
 void ReadDocument(const Json& root, BaseDocument& doc) {
     if (!root.is_object()) throw SceneError("", "the scene file is not a JSON object");
-    scene::CheckKeys(root, "", {"format", "version", "document", "hooks", "render", "materials", "objects"});
+    scene::CheckKeys(root, "", {"format", "version", "document", "hooks", "render", "materials", "objects", "view"});
     const Json* format = Find(root, "format");
     if (!format || !format->is_string() || format->get<std::string>() != kSceneFileFormat) {
         throw SceneError("format",
@@ -359,6 +359,7 @@ void ReadDocument(const Json& root, BaseDocument& doc) {
             last = last ? last->GetNext() : doc.GetFirstObject();
         }
     }
+    if (const Json* view = Find(root, "view")) scene::ReadViewCamera(*view, doc);
 }
 
 // ---- writing ----
@@ -526,6 +527,7 @@ Json WriteDocument(const BaseDocument& doc) {
         objects.push_back(WriteObject(*op, Item("objects", objects.size()), 1, true));
     }
     root["objects"] = std::move(objects);
+    if (Json view = scene::WriteViewCamera(doc); !view.is_null()) root["view"] = std::move(view);
     return root;
 }
 

@@ -2,7 +2,9 @@
 
 #include <functional>
 
+#include "host/base_draw.h"
 #include "host/material.h"
+#include "host/object.h"
 #include "host/scene_file.h"
 #include "scene_json.h"
 
@@ -87,6 +89,31 @@ std::string LinkElementPath(const BaseLink& link) {
     if (!node || !t_paths) return {};
     const auto it = t_paths->find(node->GetNodeSerial());
     return it == t_paths->end() ? std::string() : it->second;
+}
+
+void ReadViewCamera(const Json& view, BaseDocument& document) {
+    if (!view.is_object()) throw SceneError("view", "{\"camera\"} expected");
+    CheckKeys(view, "view", {"camera"});
+    const Json* camera = Find(view, "camera");
+    if (!camera) return;
+    const std::string path = ReadText(*camera, "view.camera");
+    const BaseList2D* found = nullptr;
+    VisitElements(document, [&](const BaseList2D& node, const std::string& at) {
+        if (!found && at == path) found = &node;
+    });
+    const auto* object = dynamic_cast<const BaseObject*>(found);
+    if (!object || object->GetType() != kCameraObjectType)
+        throw SceneError("view.camera", "\"" + path + "\" is no camera object of the file");
+    if (BaseDraw* active = document.GetActiveBaseDraw()) active->SetSceneCamera(object);
+}
+
+Json WriteViewCamera(const BaseDocument& document) {
+    BaseDraw* active = const_cast<BaseDocument&>(document).GetActiveBaseDraw();
+    const BaseObject* camera = active ? active->GetSceneCamera(&document) : nullptr;
+    if (!camera || !t_paths) return Json();
+    const auto it = t_paths->find(camera->GetNodeSerial());
+    if (it == t_paths->end()) return Json();
+    return Json::object({{"camera", it->second}});
 }
 
 void ResolvePendingLinks(BaseDocument& document) {

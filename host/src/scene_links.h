@@ -8,6 +8,7 @@
 
 #include "host/document.h"
 #include "host/link.h"
+#include "scene_json.h"
 
 namespace cinema::scene {
 
@@ -28,6 +29,12 @@ private:
 };
 // The path that a link is written as: empty for an empty or unwritable link.
 std::string LinkElementPath(const BaseLink& link);
+
+// The view's camera: {"camera": PATH}, the element path of the camera object the active view looks through.
+// Read once the objects stand (a SceneError when the path names no camera of the file); written only when the
+// active view has a scene camera in the document and a LinkPathScope is open.
+void ReadViewCamera(const Json& view, BaseDocument& document);
+Json WriteViewCamera(const BaseDocument& document);
 
 // Points every pending link of the document's containers at the node of its path; a SceneError names a path
 // that is no element of the document.

@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 
+#include "host/base_draw.h"
 #include "host/file_io.h"
 #include "host/gradient.h"
 #include "host/hyper_file.h"
@@ -264,6 +265,29 @@ TEST_F(SceneFileTest, ADocumentRoundTripsEqual) {
     EXPECT_FALSE(loaded->GetChanged());
 }
 
+// The camera the active view looks through is kept by its element path, nested or not; a view without a
+// scene camera, or one whose camera is in another document, writes none.
+TEST_F(SceneFileTest, TheViewsCameraRoundTrips) {
+    auto doc = MakeDocument();
+    EXPECT_EQ(Text(*doc).find("\"view\""), std::string::npos);
+    BaseObject* nested = doc->GetFirstObject()->GetDown();
+    ASSERT_EQ(nested->GetType(), kCameraObjectType);
+    doc->GetActiveBaseDraw()->SetSceneCamera(nested);
+    const std::string text = Text(*doc);
+    EXPECT_NE(text.find(R"("view": {"camera": "objects[0].children[0]"})"), std::string::npos) << text;
+    String error;
+    const auto loaded = ReadSceneText(text, &error);
+    ASSERT_NE(loaded, nullptr) << error.Utf8();
+    const BaseObject* camera = loaded->GetActiveBaseDraw()->GetSceneCamera(loaded.get());
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera, loaded->GetFirstObject()->GetDown());
+    EXPECT_EQ(Text(*loaded), text);
+
+    const auto other = MakeDocument();
+    doc->GetActiveBaseDraw()->SetSceneCamera(other->GetFirstObject()->GetDown());
+    EXPECT_EQ(Text(*doc).find("\"view\""), std::string::npos);
+}
+
 TEST_F(SceneFileTest, NodesAreMadeByTypeAndTheFileSetsWhatDiffers) {
     const auto doc = ReadSceneText(R"({"format": "halyx.scene", "version": 1, "objects": [
         {"type": 424400, "name": "P", "data": [{"id": 11, "real": 2}, {"id": 12, "bool": true}]},
@@ -341,6 +365,13 @@ TEST_F(SceneFileTest, ElementsThatDoNotReadAreNamedByTheirPath) {
          "objects[0].tags[0].uvw: only UVW tags have uvw"},
         {R"("objects": [{"type": 5100, "tags": [{"type": 5673, "selection": [[4, 2]]}]}]})",
          "objects[0].tags[0].selection[0]: not a range of indices from 0"},
+        {R"("objects": [{"type": 5140}], "view": {"camera": "objects[0]"}})",
+         "view.camera: \"objects[0]\" is no camera object of the file"},
+        {R"("objects": [{"type": 5103}], "view": {"camera": "objects[1]"}})",
+         "view.camera: \"objects[1]\" is no camera object of the file"},
+        {R"("objects": [{"type": 5103}], "view": {"camera": 0}})", "view.camera: a text expected"},
+        {R"("objects": [{"type": 5103}], "view": {"editor": "objects[0]"}})", "view.editor: unknown member"},
+        {R"("view": [1]})", "view: {\"camera\"} expected"},
     });
     EXPECT_NE(Error(R"({"format": "other", "version": 1})").find("format: not a scene file"),
               std::string::npos);

@@ -1,7 +1,7 @@
 // The host's scene file: a document as JSON text, written by hand or saved by the host.
 //
 // {"format": "halyx.scene", "version": 1, "document": {"data": [...]}, "hooks": [...], "render": {...},
-//  "materials": [...], "objects": [...]}
+//  "materials": [...], "objects": [...], "view": {"camera": "objects[3]"}}
 //
 // Every node is made by its type, so that its plugin data initialises it with its defaults, and the file's
 // entries are then set over them: a file names only what differs. Entries are {"id": N, KIND: value} with
