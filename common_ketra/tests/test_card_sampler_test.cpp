@@ -292,5 +292,26 @@ TEST(TestCardSampler, AreaSamplesMatchTheStatesAreaSample) {
     }
 }
 
+// Shaders of the same card share one sampler while any holds it; a card that differs in any value, or in
+// the layout drawn, gets its own.
+TEST(TestCardSampler, SameCardsShareOneSampler) {
+    TestCardParams p;
+    p.name = "Stage rig";
+    p.lineWidth = 0.5;  // the viewport draws it one pixel wide
+    const TestCardState a = Built(p), b = Built(p);  // the text buffers come from the cache
+    const auto first = ShareTestCardSampler(a, a.layout, true);
+    EXPECT_EQ(ShareTestCardSampler(b, b.layout, true), first);
+    EXPECT_NE(ShareTestCardSampler(a, a.layout, false), first);
+    EXPECT_NE(ShareTestCardSampler(a, a.layout.ForViewport(), true), first);
+    TestCardState inverted = a;
+    inverted.invert = true;
+    const auto other = ShareTestCardSampler(inverted, inverted.layout, true);
+    EXPECT_NE(other, first);
+    EXPECT_TRUE(other->State().invert);
+    p.name = "Stage rig 2";
+    EXPECT_NE(ShareTestCardSampler(Built(p), a.layout, true), first);
+    EXPECT_EQ(first.use_count(), 1);  // the sharing itself keeps no sampler alive
+}
+
 }  // namespace
 }  // namespace common_ketra

@@ -80,8 +80,8 @@ bool TestPatternShader::Build(const BaseShader& shader, const BaseDocument* docu
     if (!container) return false;
     BuildTestCard(state_, *container, DocumentFolder(document), linearPictures);
     viewportLayout_ = state_.layout.ForViewport();
-    renderSampler_ = std::make_unique<const ck::TestCardSampler>(state_, state_.layout, true);
-    viewportSampler_ = std::make_unique<const ck::TestCardSampler>(state_, viewportLayout_, false);
+    renderSampler_ = ck::ShareTestCardSampler(state_, state_.layout, true);
+    viewportSampler_ = ck::ShareTestCardSampler(state_, viewportLayout_, false);
     return true;
 }
 

@@ -40,7 +40,7 @@ private:
     common_ketra::TestCardState state_;
     common_ketra::TestCardLayout viewportLayout_;  // state_.layout with lines of at least one pixel
     // The card as the render and the viewport sample it, made with each build.
-    std::unique_ptr<const common_ketra::TestCardSampler> renderSampler_, viewportSampler_;
+    std::shared_ptr<const common_ketra::TestCardSampler> renderSampler_, viewportSampler_;
 };
 
 // Registers the shader (with its banner line and icon); the host's answer.

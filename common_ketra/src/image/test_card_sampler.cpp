@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 
+#include "image/test_card_fill_cache.h"
 #include "image/test_card_steps.h"
 
 namespace common_ketra {
@@ -95,11 +99,8 @@ enum : std::uint32_t {
 constexpr int kFirstLayer = 8;
 constexpr std::size_t kMaxLayers = 32 - kFirstLayer;
 
-// Tiles of kTile x kTile card pixels, noted for filters up to kTileFilter: every point of a tile lies
-// within kTileMargin of its centre.
-constexpr double kTile = 8.0;
-constexpr double kTileFilter = 8.0;
-constexpr double kTileMargin = 5.7;  // above 4 sqrt(2)
+// Every point of a tile lies within kTileMargin of its centre.
+constexpr double kTileMargin = 0.71 * TestCardSampler::kTile;  // above half its diagonal
 constexpr std::int64_t kMaxTiles = std::int64_t{1} << 18;
 
 }  // namespace
@@ -192,6 +193,8 @@ void TestCardSampler::MakeTiles() {
     tilesWide_ = static_cast<std::int32_t>(wide);
     tilesHigh_ = static_cast<std::int32_t>(high);
     tiles_.resize(static_cast<std::size_t>(tilesWide_) * tilesHigh_);
+    tilesRight_ = tilesWide_ * kTile;
+    tilesBottom_ = tilesHigh_ * kTile;
     for (std::int32_t j = 0; j < tilesHigh_; ++j)
         for (std::int32_t i = 0; i < tilesWide_; ++i) {
             std::uint32_t may =
@@ -288,16 +291,9 @@ inline bool TestCardSampler::TextMayCover(const Layer& layer, double x, double y
                    static_cast<std::size_t>(i / kInkBlock)] != 0;
 }
 
-Rgb TestCardSampler::Evaluate(double x, double y, double aa) const {
-    aa = card_steps::SafeFilter(aa);
+Rgb TestCardSampler::EvaluateAt(double x, double y, double aa, std::uint32_t wanted) const {
     if (!bounded_ || !(Moderate(x) && Moderate(y) && aa <= kMaxFilter))
         return EvaluateTestCard(state_, layout_, x, y, aa);
-    std::uint32_t wanted = shown_;
-    if (aa <= kTileFilter && x >= 0.0 && y >= 0.0 && !tiles_.empty()) {
-        const auto i = static_cast<std::int64_t>(x * (1.0 / kTile)),
-                   j = static_cast<std::int64_t>(y * (1.0 / kTile));
-        if (i < tilesWide_ && j < tilesHigh_) wanted = tiles_[static_cast<std::size_t>(j * tilesWide_ + i)];
-    }
     const std::uint32_t may = wanted != 0 ? MayCover(x, y, aa, 0.0, wanted) : 0;
     if (may == 0) return ground_;
     const TestCardLayout& L = layout_;
@@ -321,6 +317,29 @@ Rgb TestCardSampler::Evaluate(double x, double y, double aa) const {
     }
     if (may & kBorder) card_steps::DrawBorder(out, L, x, y, aa);
     return card_steps::FinishColour(state_, out);
+}
+
+std::shared_ptr<const TestCardSampler> ShareTestCardSampler(const TestCardState& state,
+                                                            const TestCardLayout& layout, bool tiled) {
+    // The key of a region fill names every value of the card; the region is the same for every key.
+    TestCardState card = state;
+    card.layout = layout;
+    const std::string key = TestCardFillKey(card, TestCardRegion{}) + (tiled ? 't' : 'p');
+    static std::mutex mutex;
+    static auto* shared = new std::map<std::string, std::weak_ptr<const TestCardSampler>>();
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (const auto it = shared->find(key); it != shared->end())
+            if (auto sampler = it->second.lock()) return sampler;
+    }
+    // Made outside the lock: two threads may make the same card at once, and the first one kept wins.
+    auto made = std::make_shared<const TestCardSampler>(state, layout, tiled);
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::erase_if(*shared, [](const auto& entry) { return entry.second.expired(); });
+    auto& slot = (*shared)[key];
+    if (auto sampler = slot.lock()) return sampler;
+    slot = made;
+    return made;
 }
 
 Rgb SampleTestCardArea(const TestCardSampler& sampler, double x, double y, double f) {

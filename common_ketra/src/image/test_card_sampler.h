@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "image/rgb.h"
@@ -24,13 +25,32 @@ public:
     TestCardSampler(const TestCardSampler&) = delete;  // its layers point into its own state
     TestCardSampler& operator=(const TestCardSampler&) = delete;
 
-    // EvaluateTestCard(State(), layout, x, y, aa).
-    Rgb Evaluate(double x, double y, double aa) const;
+    // EvaluateTestCard(State(), layout, x, y, aa). Inline up to the tile that no element reaches, the
+    // answer of most samples.
+    Rgb Evaluate(double x, double y, double aa) const {
+        aa = aa > kMinFilter ? aa : kMinFilter;
+        std::uint32_t wanted = shown_;
+        if (x >= 0.0 && y >= 0.0 && x < tilesRight_ && y < tilesBottom_ && aa <= kTileFilter) {
+            const auto i = static_cast<std::size_t>(x * (1.0 / kTile)),
+                       j = static_cast<std::size_t>(y * (1.0 / kTile));
+            wanted = tiles_[j * static_cast<std::size_t>(tilesWide_) + i];
+            if (wanted == 0) return ground_;
+        }
+        return EvaluateAt(x, y, aa, wanted);
+    }
     const TestCardState& State() const { return state_; }
     // False when every sample takes EvaluateTestCard.
     bool Bounded() const { return bounded_; }
 
+    // Tiles of kTile x kTile card pixels, noted for filters up to kTileFilter.
+    static constexpr double kTile = 8.0;
+    static constexpr double kTileFilter = 8.0;
+
 private:
+    static constexpr double kMinFilter = 1e-6;  // as the evaluation's
+
+    // With a usable filter, the elements that may reach the point among `wanted`.
+    Rgb EvaluateAt(double x, double y, double aa, std::uint32_t wanted) const;
     // Where a text layer's coverage and halo taps are all 0: one flag per block of buffer pixels, set when
     // a tap of a point whose first tap lies in the block can read a byte above 0.
     struct TextInk {
@@ -67,8 +87,13 @@ private:
     double diagonalLength_ = 1.0;
     std::vector<Layer> layers_;
     std::int32_t tilesWide_ = 0, tilesHigh_ = 0;
-    std::vector<std::uint32_t> tiles_;  // the elements that may reach each tile, rows top first
+    double tilesRight_ = 0.0, tilesBottom_ = 0.0;  // the card x and y the tiles reach
+    std::vector<std::uint32_t> tiles_;             // the elements that may reach each tile, rows top first
 };
+
+// One sampler shared by every caller with the same card (state and layout) while any of them holds it.
+std::shared_ptr<const TestCardSampler> ShareTestCardSampler(const TestCardState& state,
+                                                            const TestCardLayout& layout, bool tiled);
 
 // SampleTestCardArea of the sampler's state, whose pattern the sampler must draw with the state's layout.
 Rgb SampleTestCardArea(const TestCardSampler& sampler, double x, double y, double footprint);
