@@ -9,24 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "image/test_card_build.h"
-#include "image_test_support.h"
+#include "random_test_cards.h"
 
 namespace common_ketra {
 namespace {
 
-using testing::DejaVuFont;
+using testing::BuiltCard;
+using testing::RandomCard;
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
-
-TestCardState Built(const TestCardParams& params) {
-    TestCardBuildInput in;
-    in.params = params;
-    in.font = DejaVuFont();
-    TestCardState state;
-    BuildTestCardState(state, in);
-    return state;
-}
 
 bool SameBits(const Rgb& a, const Rgb& b) {
     return std::memcmp(&a, &b, sizeof(Rgb)) == 0;
@@ -107,7 +98,7 @@ TEST(TestCardSampler, DefaultCardsInBothOrientations) {
     for (const auto& [params, what] :
          {std::pair{landscape, "1920 x 1080"}, std::pair{portrait, "1080 x 1920"},
           std::pair{even, "1280 x 800, even strokes"}}) {
-        const TestCardState state = Built(params);
+        const TestCardState state = BuiltCard(params);
         ASSERT_TRUE(TestCardSampler(state, state.layout, true).Bounded()) << what;
         ExpectSameAsEvaluation(state, what, 12000, 7, 2500);
     }
@@ -123,7 +114,7 @@ TEST(TestCardSampler, TextWithHalosAtEveryPixel) {
     p.haloPixels = 6.0;
     p.label = "jig";
     p.showGrid = p.showRings = p.showDiagonals = false;
-    const TestCardState state = Built(p);
+    const TestCardState state = BuiltCard(p);
     const TestCardSampler sampler(state, state.layout, true);
     int failures = 0;
     for (const double aa : {0.75, 2.5, 8.0})
@@ -136,73 +127,15 @@ TEST(TestCardSampler, TextWithHalosAtEveryPixel) {
     EXPECT_EQ(failures, 0);
 }
 
-std::shared_ptr<TestCardPicture> Picture(std::mt19937& rng, int w, int h) {
-    auto pic = std::make_shared<TestCardPicture>();
-    pic->width = w;
-    pic->height = h;
-    std::uniform_int_distribution<int> byte(0, 255);
-    for (int i = 0; i < w * h; ++i) {
-        const int a = i % 5 == 0 ? 0 : byte(rng);
-        for (int c = 0; c < 3; ++c) pic->pixels.push_back(static_cast<std::uint8_t>(byte(rng) * a / 255));
-        pic->pixels.push_back(static_cast<std::uint8_t>(a));
-    }
-    return pic;
-}
-
 // A seeded set of cards: every element on and off, odd, even and fractional strokes, the smallest grid
 // steps, rings, markers and outlines of all sizes, text with halos, pictures under and over the text,
 // greyscale and invert, tiny, odd, portrait and landscape sizes.
 TEST(TestCardSampler, RandomCardsMatchTheEvaluation) {
     std::mt19937 rng(55);
-    std::uniform_real_distribution<double> u(0.0, 1.0);
-    const auto coin = [&] { return u(rng) < 0.6; };
     const std::int32_t sizes[][2] = {{1, 1},     {7, 3},    {333, 211},  {211, 333},
                                      {640, 360}, {97, 400}, {1920, 1200}};
     for (int c = 0; c < 21; ++c) {
-        TestCardParams p;
-        p.width = sizes[c % 7][0];
-        p.height = sizes[c % 7][1];
-        p.patternScale = 1 + static_cast<int>(u(rng) * 4);
-        p.lineWidth = c % 3 == 0 ? std::floor(1 + u(rng) * 6) : 0.25 + u(rng) * 5;
-        p.gridStep = static_cast<int>(4 + u(rng) * (c % 4 == 0 ? 10 : 250));
-        p.ringSpacing = static_cast<int>(u(rng) * 4);
-        p.markerSize = static_cast<int>(4 + u(rng) * 120);
-        p.markerOutline = u(rng) * 6;
-        p.showBorder = coin();
-        p.showCentreCross = coin();
-        p.showCentreMarkers = coin();
-        p.showGrid = coin();
-        p.showEdgeMarkers = coin();
-        p.showDiagonals = coin();
-        p.showCornerMarkers = coin();
-        p.showRings = coin();
-        p.greyscale = u(rng) < 0.2;
-        p.invert = u(rng) < 0.2;
-        for (Rgb* colour : {&p.backgroundColour, &p.gridColour, &p.ringColour2, &p.markerOutlineColour})
-            *colour = {u(rng) * 1.4 - 0.2, u(rng), u(rng)};
-        p.showName = coin();
-        p.name = c % 2 ? "Hall B 7" : "Qy";
-        p.nameX = u(rng);
-        p.nameY = u(rng);
-        p.haloPixels = u(rng) * 6;
-        p.showLabel = coin();
-        p.label = "left wall";
-        TestCardState state = Built(p);
-        if (c % 3 == 1) {
-            for (int k = 0; k < 2; ++k) {
-                TestCardPictureLayer pic;
-                pic.active = true;
-                pic.left = (u(rng) - 0.2) * p.width;
-                pic.top = (u(rng) - 0.2) * p.height;
-                pic.width = 1 + u(rng) * p.width * 0.6;
-                pic.height = 1 + u(rng) * p.height * 0.6;
-                pic.picture = Picture(rng, 1 + c % 7, 1 + c % 5);
-                pic.opacity = u(rng);
-                state.pictureLayers.push_back(pic);
-            }
-            state.pictureLayerIndex = c % 9;
-            state.linearPictures = c % 2 == 0;
-        }
+        const TestCardState state = RandomCard(rng, c, sizes[c % 7][0], sizes[c % 7][1]);
         ExpectSameAsEvaluation(state, "card " + std::to_string(c), 3000, static_cast<std::uint32_t>(c));
     }
 }
@@ -210,7 +143,7 @@ TEST(TestCardSampler, RandomCardsMatchTheEvaluation) {
 // Settings outside the range where the bounds hold take the evaluation itself, as do samples far off the
 // card; both still match.
 TEST(TestCardSampler, StraySettingsAndPointsStillMatch) {
-    const TestCardState base = Built(TestCardParams{});
+    const TestCardState base = BuiltCard(TestCardParams{});
     const struct {
         const char* what;
         void (*change)(TestCardState&);
@@ -279,7 +212,7 @@ TEST(TestCardSampler, StraySettingsAndPointsStillMatch) {
 TEST(TestCardSampler, AreaSamplesMatchTheStatesAreaSample) {
     TestCardParams p;
     p.name = "Stage rig";
-    const TestCardState state = Built(p);
+    const TestCardState state = BuiltCard(p);
     const TestCardSampler sampler(state, state.layout, true);
     std::mt19937 rng(9);
     std::uniform_real_distribution<double> ux(-20, 1940), uy(-20, 1100);
@@ -297,8 +230,8 @@ TEST(TestCardSampler, AreaSamplesMatchTheStatesAreaSample) {
 TEST(TestCardSampler, SameCardsShareOneSampler) {
     TestCardParams p;
     p.name = "Stage rig";
-    p.lineWidth = 0.5;  // the viewport draws it one pixel wide
-    const TestCardState a = Built(p), b = Built(p);  // the text buffers come from the cache
+    p.lineWidth = 0.5;                                       // the viewport draws it one pixel wide
+    const TestCardState a = BuiltCard(p), b = BuiltCard(p);  // the text buffers come from the cache
     const auto first = ShareTestCardSampler(a, a.layout, true);
     EXPECT_EQ(ShareTestCardSampler(b, b.layout, true), first);
     EXPECT_NE(ShareTestCardSampler(a, a.layout, false), first);
@@ -309,7 +242,7 @@ TEST(TestCardSampler, SameCardsShareOneSampler) {
     EXPECT_NE(other, first);
     EXPECT_TRUE(other->State().invert);
     p.name = "Stage rig 2";
-    EXPECT_NE(ShareTestCardSampler(Built(p), a.layout, true), first);
+    EXPECT_NE(ShareTestCardSampler(BuiltCard(p), a.layout, true), first);
     EXPECT_EQ(first.use_count(), 1);  // the sharing itself keeps no sampler alive
 }
 
