@@ -29,9 +29,9 @@ std::string Text(const Rgb& c) {
     return buffer;
 }
 
-// The filters a render, an area sample and the viewport use, the tiles' limit on either side, beyond the
-// bounded range, and filters the evaluation repairs.
-const double kFilters[] = {0.75, 2.5, 4.2, 8.0, 8.0000001, 9.5, 64.0, 70.0, 1e-9, kNan};
+// The filters a render, an area sample and the viewport use, the limits of both tile sets on either side,
+// filters beyond the bounded range, and filters the evaluation repairs.
+const double kFilters[] = {0.75, 2.5, 3.0, 3.0000001, 4.2, 8.0, 8.0000001, 9.5, 64.0, 70.0, 1e-9, kNan};
 
 // The points of a card the comparison visits: a seeded scatter over the card and a margin around it, and
 // fine sweeps across the rows and columns where the elements' reaches end (the centre lines, the grid's

@@ -192,13 +192,14 @@ void TestCardSampler::MakeTiles() {
     if (!(wide * high <= double(kMaxTiles))) return;
     tilesWide_ = static_cast<std::int32_t>(wide);
     tilesHigh_ = static_cast<std::int32_t>(high);
-    tiles_.resize(static_cast<std::size_t>(tilesWide_) * tilesHigh_);
+    tileCount_ = static_cast<std::size_t>(tilesWide_) * tilesHigh_;
+    tiles_.resize(2 * tileCount_);
     tilesRight_ = tilesWide_ * kTile;
     tilesBottom_ = tilesHigh_ * kTile;
     for (std::int32_t j = 0; j < tilesHigh_; ++j)
         for (std::int32_t i = 0; i < tilesWide_; ++i) {
-            std::uint32_t may =
-                MayCover((i + 0.5) * kTile, (j + 0.5) * kTile, kTileFilter, kTileMargin, shown_);
+            const double x = (i + 0.5) * kTile, y = (j + 0.5) * kTile;
+            std::uint32_t may = MayCover(x, y, kTileFilter, kTileMargin, shown_);
             // A text layer whose taps from the tile read no ink draws nothing there.
             for (std::size_t k = 0; k < layers_.size(); ++k) {
                 const std::uint32_t bit = 1u << (kFirstLayer + k);
@@ -206,7 +207,9 @@ void TestCardSampler::MakeTiles() {
                     !TextInkNear(layers_[k], i * kTile, j * kTile, (i + 1) * kTile, (j + 1) * kTile))
                     may &= ~bit;
             }
-            tiles_[static_cast<std::size_t>(j) * tilesWide_ + i] = may;
+            const std::size_t at = static_cast<std::size_t>(j) * tilesWide_ + i;
+            tiles_[at] = MayCover(x, y, kFineTileFilter, kTileMargin, may);
+            tiles_[tileCount_ + at] = may;
         }
 }
 

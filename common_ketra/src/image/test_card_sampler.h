@@ -33,7 +33,8 @@ public:
         if (x >= 0.0 && y >= 0.0 && x < tilesRight_ && y < tilesBottom_ && aa <= kTileFilter) {
             const auto i = static_cast<std::size_t>(x * (1.0 / kTile)),
                        j = static_cast<std::size_t>(y * (1.0 / kTile));
-            wanted = tiles_[j * static_cast<std::size_t>(tilesWide_) + i];
+            wanted = tiles_[(aa <= kFineTileFilter ? 0 : tileCount_) +
+                            j * static_cast<std::size_t>(tilesWide_) + i];
             if (wanted == 0) return ground_;
         }
         return EvaluateAt(x, y, aa, wanted);
@@ -42,8 +43,9 @@ public:
     // False when every sample takes EvaluateTestCard.
     bool Bounded() const { return bounded_; }
 
-    // Tiles of kTile x kTile card pixels, noted for filters up to kTileFilter.
+    // Tiles of kTile x kTile card pixels, noted for filters up to kFineTileFilter and up to kTileFilter.
     static constexpr double kTile = 8.0;
+    static constexpr double kFineTileFilter = 3.0;
     static constexpr double kTileFilter = 8.0;
 
 private:
@@ -88,7 +90,9 @@ private:
     std::vector<Layer> layers_;
     std::int32_t tilesWide_ = 0, tilesHigh_ = 0;
     double tilesRight_ = 0.0, tilesBottom_ = 0.0;  // the card x and y the tiles reach
-    std::vector<std::uint32_t> tiles_;             // the elements that may reach each tile, rows top first
+    std::size_t tileCount_ = 0;
+    // The elements that may reach each tile, rows top first: for the fine filters, then for all.
+    std::vector<std::uint32_t> tiles_;
 };
 
 // One sampler shared by every caller with the same card (state and layout) while any of them holds it.
