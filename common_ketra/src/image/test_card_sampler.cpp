@@ -211,6 +211,9 @@ void TestCardSampler::MakeTiles() {
             tiles_[at] = MayCover(x, y, kFineTileFilter, kTileMargin, may);
             tiles_[tileCount_ + at] = may;
         }
+    quiet_.assign((tiles_.size() + 63) / 64, 0);
+    for (std::size_t at = 0; at < tiles_.size(); ++at)
+        if (tiles_[at] == 0) quiet_[at >> 6] |= std::uint64_t{1} << (at & 63);
 }
 
 // Whether the taps of a text layer from some point of the card rectangle [x0, x1) x [y0, y1) may read a

@@ -33,9 +33,10 @@ public:
         if (x >= 0.0 && y >= 0.0 && x < tilesRight_ && y < tilesBottom_ && aa <= kTileFilter) {
             const auto i = static_cast<std::size_t>(x * (1.0 / kTile)),
                        j = static_cast<std::size_t>(y * (1.0 / kTile));
-            wanted = tiles_[(aa <= kFineTileFilter ? 0 : tileCount_) +
-                            j * static_cast<std::size_t>(tilesWide_) + i];
-            if (wanted == 0) return ground_;
+            const std::size_t at =
+                (aa <= kFineTileFilter ? 0 : tileCount_) + j * static_cast<std::size_t>(tilesWide_) + i;
+            if ((quiet_[at >> 6] >> (at & 63)) & 1u) return ground_;
+            wanted = tiles_[at];
         }
         return EvaluateAt(x, y, aa, wanted);
     }
@@ -93,6 +94,8 @@ private:
     std::size_t tileCount_ = 0;
     // The elements that may reach each tile, rows top first: for the fine filters, then for all.
     std::vector<std::uint32_t> tiles_;
+    std::vector<std::uint64_t>
+        quiet_;  // a bit per entry of tiles_, set where it is 0 (small enough to stay cached)
 };
 
 // One sampler shared by every caller with the same card (state and layout) while any of them holds it.
