@@ -103,14 +103,34 @@ double TriangleSignedDistance(CardPoint p, CardPoint a, CardPoint b, CardPoint c
     return inside ? -d : d;
 }
 
-double SampleCoverageBilinear(const std::vector<std::uint8_t>& buffer, std::int32_t width,
-                              std::int32_t height, double dx, double dy) {
-    if (width < 1 || height < 1 || buffer.size() < static_cast<std::size_t>(width) * height) return 0.0;
+namespace {
+
+// The taps of a point (dx, dy) of a width x height buffer: the first one and the weights' fractions.
+struct BilinearTaps {
+    bool near = false;  // some tap may lie inside
+    long long i = 0, j = 0;
+    double fx = 0.0, fy = 0.0;
+};
+
+BilinearTaps TapsAt(std::int32_t width, std::int32_t height, double dx, double dy) {
+    BilinearTaps t;
     // Every tap of a point this far out (or not a number) lies outside.
-    if (!(dx > -1.0 && dy > -1.0 && dx < width + 1.0 && dy < height + 1.0)) return 0.0;
+    if (width < 1 || height < 1 || !(dx > -1.0 && dy > -1.0 && dx < width + 1.0 && dy < height + 1.0))
+        return t;
     const double fi = std::floor(dx - 0.5), fj = std::floor(dy - 0.5);
-    const double fx = dx - 0.5 - fi, fy = dy - 0.5 - fj;
-    const long long i = static_cast<long long>(fi), j = static_cast<long long>(fj);
+    t.near = true;
+    t.fx = dx - 0.5 - fi;
+    t.fy = dy - 0.5 - fj;
+    t.i = static_cast<long long>(fi);
+    t.j = static_cast<long long>(fj);
+    return t;
+}
+
+double SampleTaps(const std::vector<std::uint8_t>& buffer, std::int32_t width, std::int32_t height,
+                  const BilinearTaps& t) {
+    if (!t.near || buffer.size() < static_cast<std::size_t>(width) * height) return 0.0;
+    const long long i = t.i, j = t.j;
+    const double fx = t.fx, fy = t.fy;
     const std::array<double, 256>& fraction = ByteFractions();
     if (i >= 0 && j >= 0 && i + 1 < width && j + 1 < height) {
         // All four taps inside: no bounds test per tap.
@@ -128,6 +148,13 @@ double SampleCoverageBilinear(const std::vector<std::uint8_t>& buffer, std::int3
     };
     return tap(i, j) * (1 - fx) * (1 - fy) + tap(i + 1, j) * fx * (1 - fy) + tap(i, j + 1) * (1 - fx) * fy +
            tap(i + 1, j + 1) * fx * fy;
+}
+
+}  // namespace
+
+double SampleCoverageBilinear(const std::vector<std::uint8_t>& buffer, std::int32_t width,
+                              std::int32_t height, double dx, double dy) {
+    return SampleTaps(buffer, width, height, TapsAt(width, height, dx, dy));
 }
 
 namespace card_steps {
@@ -151,9 +178,11 @@ void DrawTextLayer(Rgb& out, const TestCardTextLayer& layer, double x, double y)
     const TextCoverage& cov = *layer.coverage;
     const double dx = x - cov.x, dy = y - cov.y;
     if (!TextLayerReaches(layer, dx, dy)) return;
-    const double e = SampleCoverageBilinear(cov.coverage, cov.width, cov.height, dx, dy);
+    // The coverage and the halo share their taps.
+    const BilinearTaps taps = TapsAt(cov.width, cov.height, dx, dy);
+    const double e = SampleTaps(cov.coverage, cov.width, cov.height, taps);
     if (e < 1.0 && !cov.halo.empty()) {
-        const double h = SampleCoverageBilinear(cov.halo, cov.width, cov.height, dx, dy);
+        const double h = SampleTaps(cov.halo, cov.width, cov.height, taps);
         out = BlendRgb(out, layer.haloColour, Clamp01(h * (1.0 - e) * layer.haloAlpha));
     }
     if (e > 0.0) out = BlendRgb(out, layer.textColour, Clamp01(e * layer.textAlpha));
