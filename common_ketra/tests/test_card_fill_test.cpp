@@ -10,12 +10,14 @@
 #include "image/test_card_fill_cache.h"
 #include "image/test_card_raster.h"
 #include "image_test_support.h"
+#include "random_test_cards.h"
 #include "reference/test_card_fill_reference.h"
 
 namespace common_ketra {
 namespace {
 
-using testing::DejaVuFont;
+using testing::BuiltCard;
+using testing::RandomCard;
 
 // The span fill and the evaluation at every pixel give the same bytes, over whole regions and over bands
 // of rows.
@@ -52,30 +54,8 @@ TestCardRegion Region(std::int32_t w, std::int32_t h, double u0 = 0, double v0 =
     return r;
 }
 
-TestCardState Built(const TestCardParams& params) {
-    TestCardBuildInput in;
-    in.params = params;
-    in.font = DejaVuFont();
-    TestCardState state;
-    BuildTestCardState(state, in);
-    return state;
-}
-
-std::shared_ptr<TestCardPicture> Picture(std::mt19937& rng, int w, int h) {
-    auto pic = std::make_shared<TestCardPicture>();
-    pic->width = w;
-    pic->height = h;
-    std::uniform_int_distribution<int> byte(0, 255);
-    for (int i = 0; i < w * h; ++i) {
-        const int a = i % 5 == 0 ? 0 : byte(rng);
-        for (int c = 0; c < 3; ++c) pic->pixels.push_back(static_cast<std::uint8_t>(byte(rng) * a / 255));
-        pic->pixels.push_back(static_cast<std::uint8_t>(a));
-    }
-    return pic;
-}
-
 TEST(TestCardFill, DefaultCardInEveryKindOfRegion) {
-    const TestCardState state = Built(TestCardParams{});
+    const TestCardState state = BuiltCard(TestCardParams{});
     ASSERT_EQ(std::count_if(state.textLayers.begin(), state.textLayers.end(),
                             [](const TestCardTextLayer& t) { return t.active && t.coverage; }),
               3);  // the name, the resolution and the ratio
@@ -100,56 +80,11 @@ TEST(TestCardFill, DefaultCardInEveryKindOfRegion) {
 TEST(TestCardFill, RandomCardsMatchTheEvaluationAtEveryPixel) {
     std::mt19937 rng(4102);
     std::uniform_real_distribution<double> u(0.0, 1.0);
-    const auto coin = [&] { return u(rng) < 0.6; };
     for (int c = 0; c < 40; ++c) {
-        TestCardParams p;
         const std::int32_t sizes[][2] = {{1, 1}, {7, 3}, {333, 211}, {640, 360}, {1920, 1080}, {97, 400}};
         const auto& size = sizes[c % 6];
-        p.width = size[0];
-        p.height = size[1];
-        p.patternScale = 1 + static_cast<int>(u(rng) * 4);
-        p.lineWidth = c % 3 == 0 ? std::floor(1 + u(rng) * 6) : 0.25 + u(rng) * 5;
-        p.gridStep = static_cast<int>(4 + u(rng) * (c % 4 == 0 ? 10 : 250));
-        p.ringSpacing = static_cast<int>(u(rng) * 4);
-        p.markerSize = static_cast<int>(4 + u(rng) * 120);
-        p.markerOutline = u(rng) * 6;
-        p.showBorder = coin();
-        p.showCentreCross = coin();
-        p.showCentreMarkers = coin();
-        p.showGrid = coin();
-        p.showEdgeMarkers = coin();
-        p.showDiagonals = coin();
-        p.showCornerMarkers = coin();
-        p.showRings = coin();
-        p.greyscale = u(rng) < 0.2;
-        p.invert = u(rng) < 0.2;
-        for (Rgb* colour : {&p.backgroundColour, &p.gridColour, &p.ringColour2, &p.markerOutlineColour})
-            *colour = {u(rng) * 1.4 - 0.2, u(rng), u(rng)};
-        p.showName = coin();
-        p.name = c % 2 ? "Hall B 7" : "Qy";
-        p.nameX = u(rng);
-        p.nameY = u(rng);
-        p.haloPixels = u(rng) * 6;
-        p.showLabel = coin();
-        p.label = "left wall";
-        TestCardState state = Built(p);
-        if (c % 3 == 1) {
-            // Pictures at odd places and scales, under some of the text lines.
-            for (int k = 0; k < 2; ++k) {
-                TestCardPictureLayer pic;
-                pic.active = true;
-                pic.left = (u(rng) - 0.2) * p.width;
-                pic.top = (u(rng) - 0.2) * p.height;
-                pic.width = 1 + u(rng) * p.width * 0.6;
-                pic.height = 1 + u(rng) * p.height * 0.6;
-                pic.picture = Picture(rng, 1 + c % 7, 1 + c % 5);
-                pic.opacity = u(rng);
-                state.pictureLayers.push_back(pic);
-            }
-            state.pictureLayerIndex = c % 9;
-            state.linearPictures = c % 2 == 0;
-        }
-        const std::int32_t w = std::max(1, std::min(p.width, 500)), h = std::max(1, std::min(p.height, 300));
+        const TestCardState state = RandomCard(rng, c, size[0], size[1]);
+        const std::int32_t w = std::max(1, std::min(size[0], 500)), h = std::max(1, std::min(size[1], 300));
         ExpectSameFill(state, Region(w, h), "card " + std::to_string(c));
         TestCardRegion viewport =
             Region(w / 2 + 1, h / 2 + 1, u(rng) - 0.3, u(rng) - 0.3, u(rng) + 0.5, u(rng) + 0.5);
@@ -160,13 +95,13 @@ TEST(TestCardFill, RandomCardsMatchTheEvaluationAtEveryPixel) {
 
 TEST(TestCardFill, StraySettingsStillMatch) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    TestCardState state = Built(TestCardParams{});
+    TestCardState state = BuiltCard(TestCardParams{});
     state.layout.lineWidth = nan;
     ExpectSameFill(state, Region(320, 180), "lines not a number");
-    state = Built(TestCardParams{});
+    state = BuiltCard(TestCardParams{});
     state.layout.markerOutline = nan;
     ExpectSameFill(state, Region(320, 180), "outline not a number");
-    state = Built(TestCardParams{});
+    state = BuiltCard(TestCardParams{});
     state.layout.gridColour = {1e300, -1e300, 0};  // a blend of coverage 0 is no longer the identity
     state.layout.ringColour1 = {std::numeric_limits<double>::infinity(), 0, 0};
     ExpectSameFill(state, Region(320, 180), "colours out of range");
@@ -188,10 +123,11 @@ TEST(TestCardFill, BackgroundOnlyCardIsOneColour) {
 }
 
 TEST(TestCardFill, CacheKeyNamesEverythingTheFillReads) {
-    const TestCardState state = Built(TestCardParams{});
+    const TestCardState state = BuiltCard(TestCardParams{});
     const TestCardRegion region = Region(64, 36);
     const std::string key = TestCardFillKey(state, region);
-    EXPECT_EQ(TestCardFillKey(Built(TestCardParams{}), region), key);  // the text buffers come from the cache
+    EXPECT_EQ(TestCardFillKey(BuiltCard(TestCardParams{}), region),
+              key);  // the text buffers come from the cache
     std::vector<std::pair<const char*, std::string>> changed;
     const auto with = [&](const char* what, auto change) {
         TestCardState s = state;

@@ -21,6 +21,7 @@ namespace render {
 struct CameraMap {
     CameraProjectionFrame frame;
     Float aspect = 1.0;
+    Float min_depth = 1e-9;           // points not deeper are not projected
     BaseShader* luminance = nullptr;  // adds light
     Float luminance_brightness = 1.0;
     BaseShader* colour = nullptr;  // multiplies the lit colour

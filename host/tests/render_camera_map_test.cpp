@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/base_draw.h"
 #include "host/bitmap.h"
@@ -189,6 +190,58 @@ TEST_F(CameraMapRender, AColourChannelMultipliesTheLitColour) {
     EXPECT_GT(outside.r, 100);
     EXPECT_EQ(outside.r, outside.g);
     EXPECT_EQ(inside, (Rgb{outside.r, 0, 0}));
+}
+
+// The maps of an object are projected two at a time: maps that cover nothing (of a green material), a
+// parallel camera's among them, beside the map that shows the picture, in every order and count, leave the
+// picture the map alone makes.
+TEST_F(CameraMapRender, MapsThatCoverNothingLeaveThePictureAsItIs) {
+    BaseTag* picture = AddTag(map_camera_, material_);
+    const auto alone = RenderIt();
+    BaseTag::Free(picture);
+    BaseMaterial* green = BaseMaterial::Alloc();
+    doc_->InsertMaterial(green);
+    BaseShader* colour = BaseShader::Alloc(kColourShaderType);
+    colour->GetDataInstance()->SetVector(kColourShaderColour, Vector(0, 1, 0));
+    green->InsertShader(colour);
+    green->GetDataInstance()->SetLink(kMaterialLuminanceShader, colour);
+    green->SetChannelState(kChannelLuminance, true);
+    BaseObject* away = BaseObject::Alloc(kCameraObjectType);  // looks away from the wall
+    away->SetMl(Matrix(Vector(0, 0, -500), Vector(-1, 0, 0), Vector(0, 1, 0), Vector(0, 0, -1)));
+    doc_->InsertObject(away, nullptr);
+    BaseObject* beside = BaseObject::Alloc(kCameraObjectType);  // parallel, its frame off the wall's side
+    beside->SetRelPos(Vector(5000, 0, -500));
+    beside->GetDataInstance()->SetInt32(kCameraProjection, 1);
+    doc_->InsertObject(beside, nullptr);
+    const struct {
+        const char* what;
+        std::vector<const BaseList2D*> cameras;
+    } cases[] = {
+        {"after one", {away, map_camera_}},
+        {"before one", {map_camera_, away}},
+        {"between two", {away, map_camera_, beside}},
+        {"third of four", {beside, away, map_camera_, away}},
+        {"after a parallel one", {beside, map_camera_}},
+        {"seventeenth",
+         {away, away, away, away, away, away, away, away, away, away, away, away, away, away, away, away,
+          map_camera_}},
+    };
+    for (const auto& c : cases) {
+        std::vector<BaseTag*> tags;
+        for (const BaseList2D* camera : c.cameras)
+            tags.push_back(AddTag(camera, camera == map_camera_ ? material_ : green));
+        const auto bmp = RenderIt();
+        int differ = 0;
+        for (Int32 y = 0; y < alone->GetBh(); ++y)
+            for (Int32 x = 0; x < alone->GetBw(); ++x) {
+                Int32 r0, g0, b0, r1, g1, b1;
+                alone->GetPixel(x, y, r0, g0, b0);
+                bmp->GetPixel(x, y, r1, g1, b1);
+                differ += r0 != r1 || g0 != g1 || b0 != b1;
+            }
+        EXPECT_EQ(differ, 0) << c.what;
+        for (BaseTag* tag : tags) BaseTag::Free(tag);
+    }
 }
 
 }  // namespace

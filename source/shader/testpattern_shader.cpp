@@ -62,8 +62,7 @@ NodeData* TestPatternShader::Alloc() {
 }
 
 TestPatternShader::~TestPatternShader() {
-    state_.textLayers.clear();
-    state_.pictureLayers.clear();
+    FreeRender(nullptr);
 }
 
 bool TestPatternShader::Init(GeListNode* node, bool is_clone_init) {
@@ -81,6 +80,8 @@ bool TestPatternShader::Build(const BaseShader& shader, const BaseDocument* docu
     if (!container) return false;
     BuildTestCard(state_, *container, DocumentFolder(document), linearPictures);
     viewportLayout_ = state_.layout.ForViewport();
+    renderSampler_ = ck::ShareTestCardSampler(state_, state_.layout, true);
+    viewportSampler_ = ck::ShareTestCardSampler(state_, viewportLayout_, false);
     return true;
 }
 
@@ -90,6 +91,8 @@ InitRenderResult TestPatternShader::InitRender(BaseShader* shader, const InitRen
 }
 
 void TestPatternShader::FreeRender(BaseShader*) {
+    renderSampler_.reset();
+    viewportSampler_.reset();
     state_.textLayers.clear();
     state_.pictureLayers.clear();
 }
@@ -103,13 +106,18 @@ Vector TestPatternShader::Output(BaseShader*, ChannelData* cd) {
     const double x = (u - std::floor(u)) * W;
     const double y = (v - std::floor(v)) * H;
     const double f = ck::ClampCardFootprint(std::max(W * cd->d.x, H * cd->d.y));
-    if (!cd->vd) return ToVector(ck::EvaluateTestCard(state_, viewportLayout_, x, y, std::max(2.5, f)));
+    if (!renderSampler_ || !viewportSampler_) {
+        // Not built: the card as it stands.
+        if (!cd->vd) return ToVector(ck::EvaluateTestCard(state_, viewportLayout_, x, y, std::max(2.5, f)));
+        return ToVector(ck::EvaluateTestCard(state_, state_.layout, x, y, f));
+    }
+    if (!cd->vd) return ToVector(viewportSampler_->Evaluate(x, y, std::max(2.5, f)));
     if (cd->d.x == 0.0 && cd->d.y == 0.0) {
         if (const auto m = EstimateRenderFootprint(*cd->vd, u, v, W, H); m && *m > f) {
-            return ToVector(ck::SampleTestCardArea(state_, x, y, *m));
+            return ToVector(ck::SampleTestCardArea(*renderSampler_, x, y, *m));
         }
     }
-    return ToVector(ck::EvaluateTestCard(state_, state_.layout, x, y, f));
+    return ToVector(renderSampler_->Evaluate(x, y, f));
 }
 
 bool TestPatternShader::InitGLImage(BaseShader* shader, BaseDocument* document, BaseThread* thread,

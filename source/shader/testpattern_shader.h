@@ -4,6 +4,7 @@
 // below.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "host/bitmap.h"
@@ -11,6 +12,7 @@
 #include "host/shader.h"
 #include "host/thread.h"
 #include "image/test_card_raster.h"
+#include "image/test_card_sampler.h"
 
 namespace cinema {
 
@@ -37,6 +39,8 @@ public:
 private:
     common_ketra::TestCardState state_;
     common_ketra::TestCardLayout viewportLayout_;  // state_.layout with lines of at least one pixel
+    // The card as the render and the viewport sample it, made with each build.
+    std::shared_ptr<const common_ketra::TestCardSampler> renderSampler_, viewportSampler_;
 };
 
 // Registers the shader (with its banner line and icon); the host's answer.

@@ -39,6 +39,16 @@ const std::array<std::uint8_t, 4096>& EncodeTable() {
     return table;
 }
 
+// b / 255.0 for every byte b: the same values as the division, without one per tap.
+const std::array<double, 256>& ByteFractions() {
+    static const std::array<double, 256> table = [] {
+        std::array<double, 256> t{};
+        for (int b = 0; b < 256; ++b) t[b] = b / 255.0;
+        return t;
+    }();
+    return table;
+}
+
 }  // namespace
 
 TestCardLayout TestCardLayout::ForViewport() const {
@@ -93,28 +103,58 @@ double TriangleSignedDistance(CardPoint p, CardPoint a, CardPoint b, CardPoint c
     return inside ? -d : d;
 }
 
-double SampleCoverageBilinear(const std::vector<std::uint8_t>& buffer, std::int32_t width,
-                              std::int32_t height, double dx, double dy) {
-    if (width < 1 || height < 1 || buffer.size() < static_cast<std::size_t>(width) * height) return 0.0;
+namespace {
+
+// The taps of a point (dx, dy) of a width x height buffer: the first one and the weights' fractions.
+struct BilinearTaps {
+    bool near = false;  // some tap may lie inside
+    long long i = 0, j = 0;
+    double fx = 0.0, fy = 0.0;
+};
+
+BilinearTaps TapsAt(std::int32_t width, std::int32_t height, double dx, double dy) {
+    BilinearTaps t;
     // Every tap of a point this far out (or not a number) lies outside.
-    if (!(dx > -1.0 && dy > -1.0 && dx < width + 1.0 && dy < height + 1.0)) return 0.0;
+    if (width < 1 || height < 1 || !(dx > -1.0 && dy > -1.0 && dx < width + 1.0 && dy < height + 1.0))
+        return t;
     const double fi = std::floor(dx - 0.5), fj = std::floor(dy - 0.5);
-    const double fx = dx - 0.5 - fi, fy = dy - 0.5 - fj;
-    const long long i = static_cast<long long>(fi), j = static_cast<long long>(fj);
+    t.near = true;
+    t.fx = dx - 0.5 - fi;
+    t.fy = dy - 0.5 - fj;
+    t.i = static_cast<long long>(fi);
+    t.j = static_cast<long long>(fj);
+    return t;
+}
+
+double SampleTaps(const std::vector<std::uint8_t>& buffer, std::int32_t width, std::int32_t height,
+                  const BilinearTaps& t) {
+    if (!t.near || buffer.size() < static_cast<std::size_t>(width) * height) return 0.0;
+    const long long i = t.i, j = t.j;
+    const double fx = t.fx, fy = t.fy;
+    const std::array<double, 256>& fraction = ByteFractions();
     if (i >= 0 && j >= 0 && i + 1 < width && j + 1 < height) {
         // All four taps inside: no bounds test per tap.
         const std::uint8_t* row =
             buffer.data() + static_cast<std::size_t>(j) * width + static_cast<std::size_t>(i);
         const std::uint8_t* next = row + width;
-        return row[0] / 255.0 * (1 - fx) * (1 - fy) + row[1] / 255.0 * fx * (1 - fy) +
-               next[0] / 255.0 * (1 - fx) * fy + next[1] / 255.0 * fx * fy;
+        // Four taps of 0 sum to 0 (every weight is at least 0).
+        if ((row[0] | row[1] | next[0] | next[1]) == 0) return 0.0;
+        return fraction[row[0]] * (1 - fx) * (1 - fy) + fraction[row[1]] * fx * (1 - fy) +
+               fraction[next[0]] * (1 - fx) * fy + fraction[next[1]] * fx * fy;
     }
     const auto tap = [&](long long c, long long r) -> double {
         if (c < 0 || r < 0 || c >= width || r >= height) return 0.0;
-        return buffer[static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c)] / 255.0;
+        return fraction[buffer[static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c)]];
     };
     return tap(i, j) * (1 - fx) * (1 - fy) + tap(i + 1, j) * fx * (1 - fy) + tap(i, j + 1) * (1 - fx) * fy +
            tap(i + 1, j + 1) * fx * fy;
+}
+
+}  // namespace
+
+double SampleCoverageBilinear(const std::vector<std::uint8_t>& buffer, std::int32_t width,
+                              std::int32_t height, double dx, double dy) {
+    return SampleTaps(buffer, width, height, TapsAt(width, height, dx, dy));
 }
 
 namespace card_steps {
@@ -137,12 +177,12 @@ void DrawTextLayer(Rgb& out, const TestCardTextLayer& layer, double x, double y)
     if (!layer.active || !layer.coverage) return;
     const TextCoverage& cov = *layer.coverage;
     const double dx = x - cov.x, dy = y - cov.y;
-    if (!(dx >= layer.inkLeft - 1 && dy >= layer.inkTop - 1 && dx <= layer.inkRight + 2 &&
-          dy <= layer.inkBottom + 2))
-        return;
-    const double e = SampleCoverageBilinear(cov.coverage, cov.width, cov.height, dx, dy);
+    if (!TextLayerReaches(layer, dx, dy)) return;
+    // The coverage and the halo share their taps.
+    const BilinearTaps taps = TapsAt(cov.width, cov.height, dx, dy);
+    const double e = SampleTaps(cov.coverage, cov.width, cov.height, taps);
     if (e < 1.0 && !cov.halo.empty()) {
-        const double h = SampleCoverageBilinear(cov.halo, cov.width, cov.height, dx, dy);
+        const double h = SampleTaps(cov.halo, cov.width, cov.height, taps);
         out = BlendRgb(out, layer.haloColour, Clamp01(h * (1.0 - e) * layer.haloAlpha));
     }
     if (e > 0.0) out = BlendRgb(out, layer.textColour, Clamp01(e * layer.textAlpha));
@@ -329,26 +369,9 @@ Rgb EvaluateTestCard(const TestCardState& state, const TestCardLayout& L, double
 }
 
 Rgb SampleTestCardArea(const TestCardState& state, double x, double y, double f) {
-    if (!(f > 8.0)) return EvaluateTestCard(state, state.layout, x, y, f);
-    const int n = static_cast<int>(std::min(4.0, std::ceil(f / 8.0)));
-    const double t = f / n;
-    const double aa = std::min(8.0, t);
-    Rgb sum;
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            const Rgb c = EvaluateTestCard(state, state.layout, x - f / 2 + (j + 0.5) * t,
-                                           y - f / 2 + (i + 0.5) * t, aa);
-            sum.r += c.r;
-            sum.g += c.g;
-            sum.b += c.b;
-        }
-    const double count = double(n) * n;
-    return {sum.r / count, sum.g / count, sum.b / count};
-}
-
-double ClampCardFootprint(double f) {
-    if (!(f >= 0.75)) return 0.75;
-    return std::min(f, 8.0);
+    return card_steps::AreaSample(x, y, f, [&](double px, double py, double aa) {
+        return EvaluateTestCard(state, state.layout, px, py, aa);
+    });
 }
 
 RegionFilter TestCardRegionFilter(const TestCardState& state, const TestCardRegion& R) {

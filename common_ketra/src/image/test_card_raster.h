@@ -104,7 +104,11 @@ Rgb EvaluateCardPattern(const TestCardLayout& layout, double x, double y, double
 Rgb EvaluateTestCard(const TestCardState& state, const TestCardLayout& patternLayout, double x, double y,
                      double aa);
 Rgb SampleTestCardArea(const TestCardState& state, double x, double y, double footprint);
-double ClampCardFootprint(double footprint);
+// The footprint clamped to 0.75..8 card pixels (not a number: 0.75).
+inline double ClampCardFootprint(double footprint) {
+    if (!(footprint >= 0.75)) return 0.75;
+    return 8.0 < footprint ? 8.0 : footprint;
+}
 
 // The pattern layout and filter width of a region fill: the viewport variant of the state's layout and a
 // filter of 2.5 to 8 card pixels with viewportStyle 1, else the state's layout and 0.75 to 8.

@@ -4,6 +4,7 @@
 // `out` as it is, which is what lets the fill skip it.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 #include "image/rgb.h"
@@ -50,6 +51,9 @@ struct CardPattern {
     bool odd;       // (int) max(round(lineWidth), 1) is odd: lines sit on pixel centres
 
     CardPattern(const TestCardLayout& layout, double filter);
+    // With `odd` already known for the layout.
+    CardPattern(const TestCardLayout& layout, double filter, bool oddLines)
+        : L(layout), aa(filter), cx(layout.width / 2.0), cy(layout.height / 2.0), odd(oddLines) {}
 
     double Snap(double p) const { return odd ? std::floor(p) + 0.5 : RoundHalfAway(p); }
 
@@ -80,9 +84,34 @@ struct CardPattern {
     bool EdgeMarkersOn() const { return L.showEdgeMarkers && L.gridStep >= 1.0; }
 };
 
+// Whether a text layer's taps at the card point can read its buffers at all: an active layer with a
+// coverage, the point (dx, dy) from the buffer's corner within a pixel of its ink.
+inline bool TextLayerReaches(const TestCardTextLayer& layer, double dx, double dy) {
+    return layer.active && layer.coverage && dx >= layer.inkLeft - 1 && dy >= layer.inkTop - 1 &&
+           dx <= layer.inkRight + 2 && dy <= layer.inkBottom + 2;
+}
 void DrawTextLayer(Rgb& out, const TestCardTextLayer& layer, double x, double y);
 void DrawPictureLayer(Rgb& out, const TestCardPictureLayer& layer, bool linear, double x, double y);
 void DrawBorder(Rgb& out, const TestCardLayout& L, double x, double y, double aa);
+// The area sample of footprint f through `evaluate(x, y, aa)`: one evaluation up to 8 card pixels, else
+// n x n evaluations (n up to 4) with a filter of at most 8, averaged.
+template <typename Evaluate>
+Rgb AreaSample(double x, double y, double f, const Evaluate& evaluate) {
+    if (!(f > 8.0)) return evaluate(x, y, f);
+    const int n = static_cast<int>(std::min(4.0, std::ceil(f / 8.0)));
+    const double t = f / n;
+    const double aa = std::min(8.0, t);
+    Rgb sum;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const Rgb c = evaluate(x - f / 2 + (j + 0.5) * t, y - f / 2 + (i + 0.5) * t, aa);
+            sum.r += c.r;
+            sum.g += c.g;
+            sum.b += c.b;
+        }
+    const double count = double(n) * n;
+    return {sum.r / count, sum.g / count, sum.b / count};
+}
 // Greyscale, then invert, when the state asks for them.
 Rgb FinishColour(const TestCardState& state, Rgb out);
 // The 8-bit value of a channel: clamped, then through the sRGB table or scaled to 255.
