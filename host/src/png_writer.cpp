@@ -1,5 +1,6 @@
 #include "png_writer.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "host/parallel.h"
 
@@ -20,6 +22,8 @@ constexpr std::int64_t kWindow = 32768;
 constexpr int kMaxMatch = 258;
 // Rows of a picture a worker filters at a time.
 constexpr std::int64_t kFilterRowsPerChunk = 16;
+// libdeflate's level for the fast compression: its fastest.
+constexpr int kFastLevel = 1;
 
 constexpr std::uint16_t kLengthBase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23,  27,
                                          31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 259};
@@ -304,13 +308,21 @@ std::vector<std::uint8_t> DeflateFixedHuffman(const std::uint8_t* data, std::int
     return out;
 }
 
-std::vector<std::uint8_t> EncodePng(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
-                                    int channels) {
-    if (!pixels || width < 1 || height < 1 || (channels != 3 && channels != 4)) return {};
-    const std::int64_t row_bytes = static_cast<std::int64_t>(width) * channels;
-    const std::int64_t filtered_size = (row_bytes + 1) * height;
-    if (filtered_size >= std::numeric_limits<std::int32_t>::max()) return {};
-    std::vector<std::uint8_t> filtered(static_cast<std::size_t>(filtered_size));
+namespace {
+
+// The rows each behind its filter byte: the adaptive filters of the default, or none for the fast
+// compression.
+std::vector<std::uint8_t> FilteredRows(const std::uint8_t* pixels, std::int32_t height,
+                                       std::int64_t row_bytes, int channels, PngCompression compression) {
+    std::vector<std::uint8_t> filtered(static_cast<std::size_t>((row_bytes + 1) * height));
+    if (compression == PngCompression::Fast) {
+        for (std::int64_t y = 0; y < height; ++y) {
+            std::uint8_t* out = filtered.data() + y * (row_bytes + 1);
+            out[0] = 0;
+            std::memcpy(out + 1, pixels + y * row_bytes, static_cast<std::size_t>(row_bytes));
+        }
+        return filtered;
+    }
     const auto filter = [&](cinema::Int64 first, cinema::Int64 end) {
         for (cinema::Int64 y = first; y < end; ++y) {
             const std::uint8_t* z = pixels + y * row_bytes;
@@ -319,7 +331,32 @@ std::vector<std::uint8_t> EncodePng(const std::uint8_t* pixels, std::int32_t wid
         }
     };
     if (!maxon::ParallelForChunks(0, height, kFilterRowsPerChunk, filter)) filter(0, height);
-    const std::vector<std::uint8_t> stream = DeflateFixedHuffman(filtered.data(), filtered_size);
+    return filtered;
+}
+
+// The zlib stream of libdeflate's fastest level; empty when it cannot be made.
+std::vector<std::uint8_t> DeflateFast(const std::vector<std::uint8_t>& data) {
+    const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+        libdeflate_alloc_compressor(kFastLevel), &libdeflate_free_compressor);
+    if (!compressor) return {};
+    std::vector<std::uint8_t> out(libdeflate_zlib_compress_bound(compressor.get(), data.size()));
+    out.resize(libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), out.data(), out.size()));
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodePng(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+                                    int channels, PngCompression compression) {
+    if (!pixels || width < 1 || height < 1 || (channels != 3 && channels != 4)) return {};
+    const std::int64_t row_bytes = static_cast<std::int64_t>(width) * channels;
+    const std::int64_t filtered_size = (row_bytes + 1) * height;
+    if (filtered_size >= std::numeric_limits<std::int32_t>::max()) return {};
+    const std::vector<std::uint8_t> filtered = FilteredRows(pixels, height, row_bytes, channels, compression);
+    const std::vector<std::uint8_t> stream = compression == PngCompression::Fast
+                                                 ? DeflateFast(filtered)
+                                                 : DeflateFixedHuffman(filtered.data(), filtered_size);
+    if (stream.empty()) return {};
 
     std::vector<std::uint8_t> png = {137, 80, 78, 71, 13, 10, 26, 10};
     png.reserve(stream.size() + 64);

@@ -1,6 +1,7 @@
 // The host's PNG writer against the stb image writer it stands in for: the same bytes for every kind of input
 // the match search and the filter choice treat apart.
 #include <gtest/gtest.h>
+#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include <cstdlib>
@@ -154,6 +155,35 @@ TEST(PngWriter, FilesAreTheReferenceFiles) {
         }
     }
     maxon::SetParallelLoopsSerial(false);
+}
+
+// The fast compression: every kind of picture decodes to its pixels, by a decoder other than the host's.
+TEST(PngWriter, FastFilesDecodeToTheirPixels) {
+    const PngCase cases[] = {
+        {"one pixel", 1, 1, 3, Gradient},
+        {"one column", 1, 300, 4, Gradient},
+        {"noise with alpha", 64, 40, 4, Noise},
+        {"scene", 640, 360, 3, Scene},
+    };
+    for (const PngCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes pixels = c.pixels(c.width, c.height, c.channels);
+        const Bytes png = cinema::detail::EncodePng(pixels.data(), c.width, c.height, c.channels,
+                                                    cinema::detail::PngCompression::Fast);
+        ASSERT_FALSE(png.empty());
+        int width = 0, height = 0, channels = 0;
+        unsigned char* decoded = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width,
+                                                       &height, &channels, c.channels);
+        ASSERT_NE(decoded, nullptr) << stbi_failure_reason();
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        EXPECT_EQ(channels, c.channels);
+        EXPECT_EQ(Bytes(decoded, decoded + pixels.size()), pixels);
+        stbi_image_free(decoded);
+    }
+    const Bytes none(12, 0);
+    EXPECT_TRUE(
+        cinema::detail::EncodePng(none.data(), 0, 1, 3, cinema::detail::PngCompression::Fast).empty());
 }
 
 TEST(PngWriter, RefusesSizesItCannotWrite) {

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "host/string.h"
 #include "report/batch/pdf_structure_check.h"
@@ -40,7 +41,9 @@ std::string ReadBytes(const std::filesystem::path& file) {
 
 void Snapshot(const std::filesystem::path& folder, const std::string& name, RbReport report,
               const RbSceneData& scene, RbRenderCache& render_cache, double sheet_scroll,
-              double continuous_scroll, TestLog& log) {
+              double continuous_scroll, TestLog& log, PictureWriter* picture_writer) {
+    std::optional<PictureWriter> own_writer;
+    PictureWriter& writer = picture_writer ? *picture_writer : own_writer.emplace();
     RbSceneData scene_copy = scene;
     SilentEditorHost host;
     RbEditor editor;
@@ -66,7 +69,7 @@ void Snapshot(const std::filesystem::path& folder, const std::string& name, RbRe
         editor.Paint(canvas, kEditorWidth, kEditorHeight, 1.0);
         canvas.End();
     }
-    log.Check(SavePng(canvas.Bitmap(), folder / (name + ".png")), name + ".png written");
+    writer.Save(canvas.Bitmap(), folder / (name + ".png"), &log, name + ".png written");
 
     for (std::size_t page = 0; page < pages.size(); ++page) {
         for (int s = 1; s <= 2; ++s) {
@@ -75,7 +78,7 @@ void Snapshot(const std::filesystem::path& folder, const std::string& name, RbRe
             sheet.PaintPage(pages[page], 0.0, 0.0, s * kPageWidth / kPagePoints, pictures);
             sheet.End();
             const std::string stem = name + "_page" + std::to_string(page + 1) + (s == 2 ? "@2x" : "");
-            SavePng(sheet.Bitmap(), folder / (stem + ".png"));
+            writer.Save(sheet.Bitmap(), folder / (stem + ".png"));
         }
     }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "report/batch/picture_writer.h"
 #include "report/rb_model.h"
 #include "report/rb_render_cache.h"
 #include "report/test_log.h"
@@ -15,9 +16,10 @@ namespace cinema {
 // `continuous_scroll` in its continuous view), NAME_pageN.png (560 x 792) and NAME_pageN@2x.png for every
 // page, and NAME.pdf, and logs "NAME.png written", "NAME.pdf written <error>", "NAME.pdf well formed
 // <reason>" and "NAME: <pages> page(s)". A canvas that cannot begin for the editor ends it with
-// "NAME: canvas". The render cache is only read.
+// "NAME: canvas". The render cache is only read. The pictures go to `picture_writer`, whose Finish settles
+// "NAME.png written"; without one they are written before the call returns.
 void Snapshot(const std::filesystem::path& folder, const std::string& name, RbReport report,
               const RbSceneData& scene, RbRenderCache& render_cache, double sheet_scroll,
-              double continuous_scroll, TestLog& log);
+              double continuous_scroll, TestLog& log, PictureWriter* picture_writer = nullptr);
 
 }  // namespace cinema
