@@ -21,5 +21,10 @@ enum class PngCompression { Default, Fast };
 // are not positive or too large for one zlib stream of 2 GiB.
 std::vector<std::uint8_t> EncodePng(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
                                     int channels, PngCompression compression = PngCompression::Default);
+// The same file from `width` x `height` RGB bytes and, when not null, a plane of one alpha byte per pixel
+// (the file is then RGBA).
+std::vector<std::uint8_t> EncodePngPlanes(const std::uint8_t* rgb, const std::uint8_t* alpha,
+                                          std::int32_t width, std::int32_t height,
+                                          PngCompression compression);
 
 }  // namespace cinema::detail

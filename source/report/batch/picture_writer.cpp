@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -13,6 +14,9 @@
 namespace cinema {
 
 namespace {
+
+// Saved pictures kept for the next copies, so that copying a picture seldom touches fresh memory.
+constexpr std::size_t kSparePictures = 6;
 
 std::size_t PixelBytes(const BaseBitmap& picture) {
     return picture.RgbBytes().size() + picture.AlphaBytes().size();
@@ -30,6 +34,7 @@ struct PictureWriter::Queue {
     std::mutex lock;
     std::condition_variable changed;
     std::deque<Item> items;
+    std::vector<std::unique_ptr<BaseBitmap>> spare;
     std::size_t queued_bytes = 0;
     std::size_t queued_limit = 0;
     std::size_t busy = 0;  // items taken by a job and not yet saved
@@ -54,8 +59,8 @@ struct PictureWriter::Queue {
             }
             *item.written = saved;
             const std::size_t bytes = PixelBytes(*item.picture);
-            item.picture.reset();
             guard.lock();
+            if (spare.size() < kSparePictures) spare.push_back(std::move(item.picture));
             queued_bytes -= bytes;
             --busy;
             changed.notify_all();
@@ -91,8 +96,25 @@ PictureWriter::~PictureWriter() {
 void PictureWriter::Save(const BaseBitmap* picture, std::filesystem::path file, TestLog* log,
                          const std::string& label) {
     std::unique_ptr<BaseBitmap> copy;
-    if (picture != nullptr) copy.reset(picture->GetClone());
-    if (!copy || copy->GetBw() <= 0) {
+    if (picture != nullptr && picture->GetBw() > 0) {
+        {
+            std::lock_guard guard(queue_->lock);
+            if (!queue_->spare.empty()) {
+                copy = std::move(queue_->spare.back());
+                queue_->spare.pop_back();
+            }
+        }
+        try {
+            if (copy) {
+                *copy = *picture;  // into the spare's pixels where they are large enough
+            } else {
+                copy = std::make_unique<BaseBitmap>(*picture);
+            }
+        } catch (const std::bad_alloc&) {
+            copy.reset();
+        }
+    }
+    if (!copy) {
         if (log) log->Check(false, label);
         return;
     }

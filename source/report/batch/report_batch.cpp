@@ -40,21 +40,20 @@ ReportBatchFn& BatchForTesting() {
 void RunOfflinePhase(const std::filesystem::path& folder, TestLog& log, PictureWriter& pictures) {
     const RbSceneData fixture = MakeFixtureScene();
     RunReportUnitChecks(log, fixture);
-    {
-        RbCanvas canvas;
-        if (canvas.Begin(4, 4)) canvas.End();
-        log.text += canvas.FontLog();
-    }
+    SnapshotCanvases canvases;  // the font report is the editor canvas's
+    if (canvases.editor.Begin(4, 4)) canvases.editor.End();
+    log.text += canvases.editor.FontLog();
     RbRenderCache cache;
     RbReport demo = RbDemoReport(fixture);
     demo.header.version = kSnapshotVersion;
-    Snapshot(folder, "default", RbNewReport(fixture), fixture, cache, 0.0, 0.0, log, &pictures);
-    Snapshot(folder, "demo", demo, fixture, cache, 0.0, 0.0, log, &pictures);
-    Snapshot(folder, "demo_scrolled", demo, fixture, cache, 700.0, 860.0, log, &pictures);
+    Snapshot(folder, "default", RbNewReport(fixture), fixture, cache, 0.0, 0.0, log, &pictures, &canvases);
+    Snapshot(folder, "demo", demo, fixture, cache, 0.0, 0.0, log, &pictures, &canvases);
+    Snapshot(folder, "demo_scrolled", demo, fixture, cache, 700.0, 860.0, log, &pictures, &canvases);
     RbReport all_views = demo;
     RbBlock block = RbNewBlock(all_views, kRbBlockAllViews);
     if (!all_views.sections.empty()) all_views.sections.front().blocks.push_back(std::move(block));
-    Snapshot(folder, "demo_allvps", std::move(all_views), fixture, cache, 520.0, 0.0, log, &pictures);
+    Snapshot(folder, "demo_allvps", std::move(all_views), fixture, cache, 520.0, 0.0, log, &pictures,
+             &canvases);
 }
 
 // The host brings camera mapping in line only for its active document, after an evaluation; a loaded scene
