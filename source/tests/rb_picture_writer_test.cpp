@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,45 @@ TEST_F(RbPictureWriter, AFullQueueWaitsAndNoThreadsWritesAtOnce) {
     PictureWriter direct(0);
     direct.Save(&picture, dir_ / "direct.png");
     EXPECT_EQ(HashOfFile(dir_ / "direct.png"), PictureHash(&picture));
+}
+
+// Pictures of other sizes and channels one after another, copied into the memory of pictures saved
+// before: each file has its own picture, whatever the writer's earlier pictures were.
+TEST_F(RbPictureWriter, PicturesOfOtherShapesInTurnEachKeepTheirOwn) {
+    struct Shape {
+        Int32 width, height;
+        bool alpha;
+    };
+    const Shape shapes[] = {
+        {200, 100, false}, {10, 5, true}, {30, 300, false}, {200, 100, true}, {1, 1, false}};
+    std::vector<BaseBitmap> pictures;
+    for (int round = 0; round < 3; ++round) {
+        for (const Shape& shape : shapes) {
+            BaseBitmap picture = Flat(static_cast<Int32>(pictures.size()), shape.width, shape.height);
+            if (shape.alpha) {
+                picture.AddAlphaChannel();
+                picture.SetAlphaPixel(0, 0, 17);
+            }
+            pictures.push_back(std::move(picture));
+        }
+    }
+    {
+        PictureWriter writer(1);
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            writer.Save(&pictures[i], dir_ / ("s" + std::to_string(i) + ".png"));
+            if (i % 2 == 1) writer.Finish();  // the pictures saved so far go to the next copies
+        }
+    }
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        BaseBitmap loaded;
+        ASSERT_EQ(loaded.Init(Filename((dir_ / ("s" + std::to_string(i) + ".png")).string())),
+                  ImageResult::Ok)
+            << i;
+        EXPECT_EQ(loaded.GetBw(), pictures[i].GetBw()) << i;
+        EXPECT_EQ(loaded.GetBh(), pictures[i].GetBh()) << i;
+        EXPECT_EQ(loaded.RgbBytes(), pictures[i].RgbBytes()) << i;
+        EXPECT_EQ(loaded.AlphaBytes(), pictures[i].AlphaBytes()) << i;
+    }
 }
 
 }  // namespace
