@@ -237,16 +237,12 @@ maxon::Result<std::vector<std::uint8_t>> BaseBitmap::Encode(Int32 format,
     std::vector<std::uint8_t> out;
     int ok = 0;
     if (format == kImageFormatPng) {
-        if (has_alpha_) {
-            std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width_) * height_ * 4);
-            for (std::size_t i = 0; i < alpha_.size(); ++i) {
-                std::copy_n(&rgb_[i * 3], 3, &rgba[i * 4]);
-                rgba[i * 4 + 3] = alpha_[i];
-            }
-            out = detail::EncodePng(rgba.data(), width_, height_, 4);
-        } else {
-            out = detail::EncodePng(rgb_.data(), width_, height_, 3);
-        }
+        const detail::PngCompression compression =
+            settings && settings->GetBool(kImageSettingPngFastCompression, false)
+                ? detail::PngCompression::Fast
+                : detail::PngCompression::Default;
+        out = detail::EncodePngPlanes(rgb_.data(), has_alpha_ ? alpha_.data() : nullptr, width_, height_,
+                                      compression);
         ok = 1;
     } else if (format == kImageFormatTiff) {
         detail::TiffImage tiff;

@@ -1,5 +1,6 @@
 #include "png_writer.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "host/parallel.h"
 
@@ -20,6 +22,11 @@ constexpr std::int64_t kWindow = 32768;
 constexpr int kMaxMatch = 258;
 // Rows of a picture a worker filters at a time.
 constexpr std::int64_t kFilterRowsPerChunk = 16;
+// libdeflate's level for the fast compression: its fastest.
+constexpr int kFastLevel = 1;
+// The fast compression's rows are kept per thread up to this size, so that a thread saving picture after
+// picture reuses its memory rather than touching fresh pages each time.
+constexpr std::size_t kKeptRowBytes = std::size_t(64) << 20;
 
 constexpr std::uint16_t kLengthBase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23,  27,
                                          31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 259};
@@ -304,13 +311,12 @@ std::vector<std::uint8_t> DeflateFixedHuffman(const std::uint8_t* data, std::int
     return out;
 }
 
-std::vector<std::uint8_t> EncodePng(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
-                                    int channels) {
-    if (!pixels || width < 1 || height < 1 || (channels != 3 && channels != 4)) return {};
-    const std::int64_t row_bytes = static_cast<std::int64_t>(width) * channels;
-    const std::int64_t filtered_size = (row_bytes + 1) * height;
-    if (filtered_size >= std::numeric_limits<std::int32_t>::max()) return {};
-    std::vector<std::uint8_t> filtered(static_cast<std::size_t>(filtered_size));
+namespace {
+
+// The filtered rows of the default: each row behind the filter its bytes chose, the rows side by side.
+std::vector<std::uint8_t> FilteredRows(const std::uint8_t* pixels, std::int32_t height,
+                                       std::int64_t row_bytes, int channels) {
+    std::vector<std::uint8_t> filtered(static_cast<std::size_t>((row_bytes + 1) * height));
     const auto filter = [&](cinema::Int64 first, cinema::Int64 end) {
         for (cinema::Int64 y = first; y < end; ++y) {
             const std::uint8_t* z = pixels + y * row_bytes;
@@ -319,8 +325,47 @@ std::vector<std::uint8_t> EncodePng(const std::uint8_t* pixels, std::int32_t wid
         }
     };
     if (!maxon::ParallelForChunks(0, height, kFilterRowsPerChunk, filter)) filter(0, height);
-    const std::vector<std::uint8_t> stream = DeflateFixedHuffman(filtered.data(), filtered_size);
+    return filtered;
+}
 
+// The rows of the fast compression, unfiltered (filter byte 0), RGB or with the alpha plane interleaved,
+// into `rows`.
+void UnfilteredRows(const std::uint8_t* rgb, const std::uint8_t* alpha, std::int32_t width,
+                    std::int32_t height, std::vector<std::uint8_t>& rows) {
+    const int channels = alpha ? 4 : 3;
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * channels;
+    rows.resize((row_bytes + 1) * static_cast<std::size_t>(height));
+    for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+        std::uint8_t* out = rows.data() + y * (row_bytes + 1);
+        *out++ = 0;
+        const std::uint8_t* in = rgb + y * static_cast<std::size_t>(width) * 3;
+        if (!alpha) {
+            std::memcpy(out, in, row_bytes);
+            continue;
+        }
+        const std::uint8_t* a = alpha + y * static_cast<std::size_t>(width);
+        for (std::int32_t x = 0; x < width; ++x, in += 3, out += 4) {
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
+            out[3] = a[x];
+        }
+    }
+}
+
+// The zlib stream of libdeflate's fastest level; empty when it cannot be made.
+std::vector<std::uint8_t> DeflateFast(const std::vector<std::uint8_t>& data) {
+    const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+        libdeflate_alloc_compressor(kFastLevel), &libdeflate_free_compressor);
+    if (!compressor) return {};
+    std::vector<std::uint8_t> out(libdeflate_zlib_compress_bound(compressor.get(), data.size()));
+    out.resize(libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), out.data(), out.size()));
+    return out;
+}
+
+// The PNG file around a zlib stream of its rows.
+std::vector<std::uint8_t> PngFile(const std::vector<std::uint8_t>& stream, std::int32_t width,
+                                  std::int32_t height, int channels) {
     std::vector<std::uint8_t> png = {137, 80, 78, 71, 13, 10, 26, 10};
     png.reserve(stream.size() + 64);
     std::uint8_t header[13];
@@ -335,6 +380,56 @@ std::vector<std::uint8_t> EncodePng(const std::uint8_t* pixels, std::int32_t wid
     AppendChunk(png, "IDAT", stream.data(), stream.size());
     AppendChunk(png, "IEND", nullptr, 0);
     return png;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodePng(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+                                    int channels, PngCompression compression) {
+    if (!pixels || (channels != 3 && channels != 4)) return {};
+    if (compression == PngCompression::Fast && channels == 3)
+        return EncodePngPlanes(pixels, nullptr, width, height, compression);
+    if (width < 1 || height < 1) return {};
+    const std::int64_t row_bytes = static_cast<std::int64_t>(width) * channels;
+    const std::int64_t filtered_size = (row_bytes + 1) * height;
+    if (filtered_size >= std::numeric_limits<std::int32_t>::max()) return {};
+    if (compression == PngCompression::Fast) {
+        // RGBA rows split into planes would be copied twice; unfiltered rows are the pixels behind a zero.
+        std::vector<std::uint8_t> rows(static_cast<std::size_t>(filtered_size));
+        for (std::int64_t y = 0; y < height; ++y) {
+            rows[static_cast<std::size_t>(y * (row_bytes + 1))] = 0;
+            std::memcpy(rows.data() + y * (row_bytes + 1) + 1, pixels + y * row_bytes,
+                        static_cast<std::size_t>(row_bytes));
+        }
+        const std::vector<std::uint8_t> stream = DeflateFast(rows);
+        return stream.empty() ? std::vector<std::uint8_t>() : PngFile(stream, width, height, channels);
+    }
+    const std::vector<std::uint8_t> filtered = FilteredRows(pixels, height, row_bytes, channels);
+    return PngFile(DeflateFixedHuffman(filtered.data(), filtered_size), width, height, channels);
+}
+
+std::vector<std::uint8_t> EncodePngPlanes(const std::uint8_t* rgb, const std::uint8_t* alpha,
+                                          std::int32_t width, std::int32_t height,
+                                          PngCompression compression) {
+    if (!rgb || width < 1 || height < 1) return {};
+    const int channels = alpha ? 4 : 3;
+    const std::int64_t filtered_size = (static_cast<std::int64_t>(width) * channels + 1) * height;
+    if (filtered_size >= std::numeric_limits<std::int32_t>::max()) return {};
+    if (compression == PngCompression::Default) {
+        if (!alpha) return EncodePng(rgb, width, height, 3);
+        const std::size_t n = static_cast<std::size_t>(width) * height;
+        std::vector<std::uint8_t> rgba(n * 4);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::copy_n(rgb + i * 3, 3, &rgba[i * 4]);
+            rgba[i * 4 + 3] = alpha[i];
+        }
+        return EncodePng(rgba.data(), width, height, 4);
+    }
+    thread_local std::vector<std::uint8_t> rows;  // reused picture after picture
+    UnfilteredRows(rgb, alpha, width, height, rows);
+    const std::vector<std::uint8_t> stream = DeflateFast(rows);
+    if (rows.capacity() > kKeptRowBytes) std::vector<std::uint8_t>().swap(rows);
+    return stream.empty() ? std::vector<std::uint8_t>() : PngFile(stream, width, height, channels);
 }
 
 }  // namespace cinema::detail

@@ -97,6 +97,40 @@ TEST(BaseBitmap, LosslessRoundTripsOnDiskAndRamDisk) {
     ExpectSamePixels(original, loaded);
 }
 
+// The fast PNG compression: a file of other bytes that loads back to the same pixels, alpha included; the
+// default, asked for or not, keeps its bytes.
+TEST(BaseBitmap, FastPngCompressionKeepsThePixelsAndLeavesTheDefaultBytes) {
+    for (bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha ? "rgba" : "rgb");
+        BaseBitmap picture;
+        ASSERT_EQ(picture.Init(300, 200, alpha ? 32 : 24), ImageResult::Ok);
+        for (Int32 y = 0; y < 200; ++y) {
+            for (Int32 x = 0; x < 300; ++x) {
+                const bool panel = x > 60 && x < 240 && y > 40;
+                picture.SetPixel(x, y, panel ? 230 : x, panel ? 225 : y, (x * y) % 251);
+                picture.SetAlphaPixel(x, y, panel ? 255 : x % 256);
+            }
+        }
+        BaseContainer fast;
+        fast.SetBool(kImageSettingPngFastCompression, true);
+        BaseContainer default_asked;
+        default_asked.SetBool(kImageSettingPngFastCompression, false);
+        const auto plain = picture.Encode(kImageFormatPng);
+        const auto quick = picture.Encode(kImageFormatPng, &fast);
+        const auto asked = picture.Encode(kImageFormatPng, &default_asked);
+        ASSERT_TRUE(plain && quick && asked);
+        EXPECT_EQ(asked.GetValue(), plain.GetValue());
+        EXPECT_NE(quick.GetValue(), plain.GetValue());
+
+        const auto path = TempFolder("fast_png") / (alpha ? "rgba.png" : "rgb.png");
+        ASSERT_EQ(picture.Save(Filename::FromPath(path), kImageFormatPng, &fast), ImageResult::Ok);
+        BaseBitmap loaded;
+        ASSERT_EQ(loaded.Init(Filename::FromPath(path)), ImageResult::Ok);
+        EXPECT_EQ(loaded.HasAlphaChannel(), alpha);
+        ExpectSamePixels(picture, loaded);
+    }
+}
+
 TEST(BaseBitmap, JpegKeepsColoursApproximately) {
     BaseBitmap bmp;
     ASSERT_EQ(bmp.Init(32, 32, 32), ImageResult::Ok);

@@ -1,6 +1,7 @@
 // The host's PNG writer against the stb image writer it stands in for: the same bytes for every kind of input
 // the match search and the filter choice treat apart.
 #include <gtest/gtest.h>
+#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include <cstdlib>
@@ -154,6 +155,69 @@ TEST(PngWriter, FilesAreTheReferenceFiles) {
         }
     }
     maxon::SetParallelLoopsSerial(false);
+}
+
+// The fast compression: every kind of picture decodes to its pixels, by a decoder other than the host's.
+TEST(PngWriter, FastFilesDecodeToTheirPixels) {
+    const PngCase cases[] = {
+        {"one pixel", 1, 1, 3, Gradient},
+        {"one column", 1, 300, 4, Gradient},
+        {"noise with alpha", 64, 40, 4, Noise},
+        {"scene", 640, 360, 3, Scene},
+    };
+    for (const PngCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes pixels = c.pixels(c.width, c.height, c.channels);
+        const Bytes png = cinema::detail::EncodePng(pixels.data(), c.width, c.height, c.channels,
+                                                    cinema::detail::PngCompression::Fast);
+        ASSERT_FALSE(png.empty());
+        int width = 0, height = 0, channels = 0;
+        unsigned char* decoded = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width,
+                                                       &height, &channels, c.channels);
+        ASSERT_NE(decoded, nullptr) << stbi_failure_reason();
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        EXPECT_EQ(channels, c.channels);
+        EXPECT_EQ(Bytes(decoded, decoded + pixels.size()), pixels);
+        stbi_image_free(decoded);
+    }
+    const Bytes none(12, 0);
+    EXPECT_TRUE(
+        cinema::detail::EncodePng(none.data(), 0, 1, 3, cinema::detail::PngCompression::Fast).empty());
+}
+
+// RGB bytes beside an alpha plane, as the host's bitmaps hold them: the default still gives the reference
+// file of the interleaved pixels, the fast compression a file that decodes to them.
+TEST(PngWriter, PlanesGiveTheFileOfTheirInterleavedPixels) {
+    const int width = 200, height = 130;
+    const Bytes rgba = Scene(width, height, 4);
+    Bytes rgb, alpha;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        rgb.insert(rgb.end(), rgba.begin() + static_cast<std::ptrdiff_t>(i),
+                   rgba.begin() + static_cast<std::ptrdiff_t>(i) + 3);
+        alpha.push_back(static_cast<std::uint8_t>(rgba[i + 3] ^ (i / 4 % 7)));
+    }
+    Bytes interleaved = rgba;
+    for (std::size_t i = 0; i < alpha.size(); ++i) interleaved[i * 4 + 3] = alpha[i];
+    using cinema::detail::PngCompression;
+    EXPECT_EQ(
+        cinema::detail::EncodePngPlanes(rgb.data(), alpha.data(), width, height, PngCompression::Default),
+        ReferencePng(interleaved, width, height, 4));
+    EXPECT_EQ(cinema::detail::EncodePngPlanes(rgb.data(), nullptr, width, height, PngCompression::Default),
+              ReferencePng(rgb, width, height, 3));
+    for (const bool with_alpha : {true, false}) {
+        SCOPED_TRACE(with_alpha ? "rgba" : "rgb");
+        const Bytes png = cinema::detail::EncodePngPlanes(rgb.data(), with_alpha ? alpha.data() : nullptr,
+                                                          width, height, PngCompression::Fast);
+        int w = 0, h = 0, n = 0;
+        unsigned char* decoded =
+            stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &n, with_alpha ? 4 : 3);
+        ASSERT_NE(decoded, nullptr) << stbi_failure_reason();
+        const Bytes& expected = with_alpha ? interleaved : rgb;
+        EXPECT_EQ(Bytes(decoded, decoded + expected.size()), expected);
+        EXPECT_EQ(n, with_alpha ? 4 : 3);
+        stbi_image_free(decoded);
+    }
 }
 
 TEST(PngWriter, RefusesSizesItCannotWrite) {

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "host/bitmap.h"
+#include "host/container.h"
 #include "host/jobs.h"
 #include "host/module.h"
 #include "host/output.h"
@@ -110,8 +111,10 @@ void ReportBuilderDialog::SelfTestTick() {
         editorArea.editor.Paint(canvas, kReportTestWindowWidth, kReportTestWindowHeight, 1.0);
         canvas.End();
         BaseBitmap* bitmap = canvas.Bitmap();
+        BaseContainer fast;  // the test reads the picture's pixels, never its bytes
+        fast.SetBool(kImageSettingPngFastCompression, true);
         const bool saved = bitmap && bitmap->Save(Filename::FromPath(testFolder / kPictureFile),
-                                                  kImageFormatPng) == ImageResult::Ok;
+                                                  kImageFormatPng, &fast) == ImageResult::Ok;
         log.Check(saved, "window: painted to dialog.png");
     }
 

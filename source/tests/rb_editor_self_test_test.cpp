@@ -11,6 +11,7 @@
 #include "report/editor/rb_editor_self_test.h"
 #include "report_test_fixtures.h"
 #include "report_venue_fixture.h"
+#include "ui/gui/inline_text_edit.h"
 
 namespace cinema {
 namespace {
@@ -117,6 +118,49 @@ TEST(RbEditorSelfTest, AControlIsFoundOnlyWhereAPressReachesIt) {
     EXPECT_TRUE(RbFindActionPoint(editor, "field_title", 0, x, y));
     EXPECT_FALSE(RbFindActionPoint(editor, "field_summary", 0, x, y));
     EXPECT_FALSE(RbFindActionPoint(editor, "no_such_action", 0, x, y));
+}
+
+// A search repaints the editor only when something it paints from changed since the last paint: the
+// report, the scroll, a key, a press (whose repaint waits for the next search or key).
+TEST(RbEditorSelfTest, ASearchRepaintsOnlyAfterAChange) {
+    struct Case {
+        const char* name;
+        void (*change)(RbEditorTestBench& bench);
+        bool repaints;
+    };
+    const Case cases[] = {
+        {"nothing", [](RbEditorTestBench&) {}, false},
+        {"the report's title", [](RbEditorTestBench& b) { b.report.header.title += " (draft)"; }, true},
+        {"the scroll", [](RbEditorTestBench& b) { b.editor.scroll[0] += 40.0; }, true},
+        {"a key", [](RbEditorTestBench& b) { b.Key(kKeyEnd); }, true},
+        {"a press", [](RbEditorTestBench& b) { EXPECT_TRUE(b.Click("export", 0)); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RbEditorTestBench bench(MakeFixtureScene());
+        ASSERT_TRUE(bench.Find("demo", 0));
+        ASSERT_TRUE(bench.Find("demo", 0));  // settled: a paint that left the view as it found it
+        const Int32 paints = bench.canvas.HostFontSets();
+        ASSERT_TRUE(bench.Find("demo", 0));
+        EXPECT_EQ(bench.canvas.HostFontSets(), paints);
+        c.change(bench);
+        const Int32 before = bench.canvas.HostFontSets();
+        EXPECT_TRUE(bench.Find("demo", 0));
+        EXPECT_EQ(bench.canvas.HostFontSets() > before, c.repaints);
+    }
+    // A press leaves the repaint to the next search: nothing is painted until then.
+    RbEditorTestBench bench(MakeFixtureScene());
+    ASSERT_TRUE(bench.Find("demo", 0));
+    ASSERT_TRUE(bench.Find("demo", 0));
+    const Int32 paints = bench.canvas.HostFontSets();
+    ASSERT_TRUE(bench.Click("export", 0));
+    EXPECT_EQ(bench.canvas.HostFontSets(), paints);
+    // A view that has just grown is painted again before its controls are searched.
+    RbEditorTestBench fresh(MakeFixtureScene());
+    ASSERT_TRUE(fresh.Find("demo", 0));  // the first paint measures the views
+    const Int32 first = fresh.canvas.HostFontSets();
+    ASSERT_TRUE(fresh.Find("demo", 0));
+    EXPECT_GT(fresh.canvas.HostFontSets(), first);
 }
 
 TEST(RbEditorSelfTest, TheSearchScrollsDownTo3600Pixels) {

@@ -30,6 +30,9 @@ inline constexpr Int32 kImageFormatJpeg = 1104;
 inline constexpr Int32 kImageFormatTiff = 1100;
 // Save settings: the JPEG quality (1 to 100, default 90).
 inline constexpr Int32 kImageSettingJpegQuality = 10021;
+// Save settings: PNG with fast compression (a bool, default false). The file is larger and its bytes differ
+// from the default's, its pixels are the same; without it a picture saves to the same bytes every time.
+inline constexpr Int32 kImageSettingPngFastCompression = 10022;
 
 // Bitmaps beyond these sizes are refused as out of memory.
 inline constexpr Int32 kMaxBitmapEdge = 32768;

@@ -1,6 +1,7 @@
 #include "report/batch/probes.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "host/bitmap.h"
@@ -60,8 +61,10 @@ void SetProbeRendererForTesting(RbProbeRenderer renderer) {
 }
 
 void RunRenderProbes(BaseDocument* document, const RbSceneData& scene, const std::filesystem::path& folder,
-                     TestLog& log, ProgressLog& progress) {
+                     TestLog& log, ProgressLog& progress, PictureWriter* pictures) {
     if (scene.projectors.empty()) return;
+    std::optional<PictureWriter> own_writer;
+    PictureWriter& writer = pictures ? *pictures : own_writer.emplace();
     const std::string& key = scene.projectors.front().key;
     const std::string& label = scene.projectors.front().label;
 
@@ -79,7 +82,7 @@ void RunRenderProbes(BaseDocument* document, const RbSceneData& scene, const std
         progress.Line("  " + took + (message.empty() ? "" : " -- " + message));
         log.Note(std::string("probe ") + row.name + ": " + took +
                  (message.empty() ? "" : " (" + message + ")"));
-        if (picture) SavePng(picture.get(), folder / ("probe_" + std::to_string(n + 1) + ".png"));
+        if (picture) writer.Save(picture.get(), folder / ("probe_" + std::to_string(n + 1) + ".png"));
     }
 
     progress.Line("probe test pattern on / off from " + label);
@@ -88,8 +91,8 @@ void RunRenderProbes(BaseDocument* document, const RbSceneData& scene, const std
     const Picture content = RenderProbe(document, key, kProbeWidth, kProbeHeight, 0, {}, message, -1, {key});
     log.Check(card && content && PictureHash(card.get()) != PictureHash(content.get()),
               "renders: 'Show test pattern' changes the picture (card vs content)");
-    if (card) SavePng(card.get(), folder / "probe_card.png");
-    if (content) SavePng(content.get(), folder / "probe_content.png");
+    if (card) writer.Save(card.get(), folder / "probe_card.png");
+    if (content) writer.Save(content.get(), folder / "probe_content.png");
     progress.Line(card && content ? std::string("  two pictures") : "  missing picture -- " + message);
 
     progress.Line("probe top view");
@@ -99,7 +102,7 @@ void RunRenderProbes(BaseDocument* document, const RbSceneData& scene, const std
     progress.Line(std::string("  ") + Outcome(top) + " -- " + text +
                   (top_message.empty() ? "" : " -- " + top_message));
     log.Note("probe top view: " + text);
-    if (top) SavePng(top.get(), folder / "probe_top.png");
+    if (top) writer.Save(top.get(), folder / "probe_top.png");
 }
 
 bool OpenWindowTest(BaseDocument* document, const std::filesystem::path& folder, TestLog& log,

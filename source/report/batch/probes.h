@@ -9,6 +9,7 @@
 
 #include "host/bitmap.h"
 #include "host/document.h"
+#include "report/batch/picture_writer.h"
 #include "report/batch/progress_log.h"
 #include "report/rb_model.h"
 #include "report/test_log.h"
@@ -24,9 +25,10 @@ using RbProbeRenderer = std::function<BaseBitmap*(
 // An empty renderer restores RbRenderFrame.
 void SetProbeRendererForTesting(RbProbeRenderer renderer);
 
-// Runs only when `scene` holds a projector; every picture is saved into `folder` and freed.
+// Runs only when `scene` holds a projector; every picture is saved into `folder` through `pictures` (at once
+// without one) and freed.
 void RunRenderProbes(BaseDocument* document, const RbSceneData& scene, const std::filesystem::path& folder,
-                     TestLog& log, ProgressLog& progress);
+                     TestLog& log, ProgressLog& progress, PictureWriter* pictures = nullptr);
 
 // Hands `document` to the host (inserted and made active) and opens the report window on it with its window
 // test; true when the window opened. The window belongs to the report window holder

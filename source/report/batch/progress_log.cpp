@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "host/container.h"
 #include "host/jobs.h"
 #include "host/string.h"
 #include "json/picture_json.h"
@@ -32,7 +33,9 @@ bool SavePng(const BaseBitmap* picture, const std::filesystem::path& file) {
     if (picture == nullptr) return false;
     const std::u8string utf8 = file.u8string();
     const Filename name(std::string(utf8.begin(), utf8.end()));
-    return picture->Save(name, kImageFormatPng, nullptr, 0) == ImageResult::Ok;
+    BaseContainer settings;
+    settings.SetBool(kImageSettingPngFastCompression, true);
+    return picture->Save(name, kImageFormatPng, &settings, 0) == ImageResult::Ok;
 }
 
 std::uint64_t PictureHash(const BaseBitmap* picture) {

@@ -33,7 +33,8 @@ private:
 // "x / y / z", each with one decimal and no negative zero.
 std::string FormatVector3(const Vector& v);
 
-// Saves through the host's PNG saver; false for a null picture or when the host refuses.
+// Saves through the host's PNG saver with its fast compression (the checks read pixels, never the file's
+// bytes); false for a null picture or when the host refuses.
 bool SavePng(const BaseBitmap* picture, const std::filesystem::path& file);
 
 // Hash of every third pixel of every third row (rows outer), from the picture digests' start value;

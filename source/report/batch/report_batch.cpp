@@ -11,6 +11,7 @@
 #include "projector/illumination/scene_sync.h"
 #include "projector/object/lookups.h"
 #include "report/batch/fixture_scene.h"
+#include "report/batch/picture_writer.h"
 #include "report/batch/probes.h"
 #include "report/batch/progress_log.h"
 #include "report/batch/scene_checks.h"
@@ -36,24 +37,23 @@ ReportBatchFn& BatchForTesting() {
     return batch;
 }
 
-void RunOfflinePhase(const std::filesystem::path& folder, TestLog& log) {
+void RunOfflinePhase(const std::filesystem::path& folder, TestLog& log, PictureWriter& pictures) {
     const RbSceneData fixture = MakeFixtureScene();
     RunReportUnitChecks(log, fixture);
-    {
-        RbCanvas canvas;
-        if (canvas.Begin(4, 4)) canvas.End();
-        log.text += canvas.FontLog();
-    }
+    SnapshotCanvases canvases;  // the font report is the editor canvas's
+    if (canvases.editor.Begin(4, 4)) canvases.editor.End();
+    log.text += canvases.editor.FontLog();
     RbRenderCache cache;
     RbReport demo = RbDemoReport(fixture);
     demo.header.version = kSnapshotVersion;
-    Snapshot(folder, "default", RbNewReport(fixture), fixture, cache, 0.0, 0.0, log);
-    Snapshot(folder, "demo", demo, fixture, cache, 0.0, 0.0, log);
-    Snapshot(folder, "demo_scrolled", demo, fixture, cache, 700.0, 860.0, log);
+    Snapshot(folder, "default", RbNewReport(fixture), fixture, cache, 0.0, 0.0, log, &pictures, &canvases);
+    Snapshot(folder, "demo", demo, fixture, cache, 0.0, 0.0, log, &pictures, &canvases);
+    Snapshot(folder, "demo_scrolled", demo, fixture, cache, 700.0, 860.0, log, &pictures, &canvases);
     RbReport all_views = demo;
     RbBlock block = RbNewBlock(all_views, kRbBlockAllViews);
     if (!all_views.sections.empty()) all_views.sections.front().blocks.push_back(std::move(block));
-    Snapshot(folder, "demo_allvps", std::move(all_views), fixture, cache, 520.0, 0.0, log);
+    Snapshot(folder, "demo_allvps", std::move(all_views), fixture, cache, 520.0, 0.0, log, &pictures,
+             &canvases);
 }
 
 // The host brings camera mapping in line only for its active document, after an evaluation; a loaded scene
@@ -67,7 +67,7 @@ void SyncCameraMapping(BaseDocument* document) {
 }
 
 void RunScenePhase(const std::filesystem::path& folder, const std::string& scene_name, bool render,
-                   TestLog& log) {
+                   TestLog& log, PictureWriter& pictures) {
     SceneCheckResult checked = RunSceneChecks(folder, scene_name, log);
     DocumentHandle document(checked.document);  // freed unless handed to the host
     if (document.get() == nullptr) return;
@@ -76,11 +76,12 @@ void RunScenePhase(const std::filesystem::path& folder, const std::string& scene
     RbRenderCache cache;
     if (!render) {
         progress.Line("snapshot");
-        Snapshot(folder, "scene", demo, checked.scene, cache, 0.0, 0.0, log);
+        Snapshot(folder, "scene", demo, checked.scene, cache, 0.0, 0.0, log, &pictures);
         return;  // the document is freed here, before the result is written
     }
     SyncCameraMapping(document.get());
-    RunRenderProbes(document.get(), checked.scene, folder, log, progress);  // nothing without projectors
+    RunRenderProbes(document.get(), checked.scene, folder, log, progress,
+                    &pictures);  // nothing without projectors
     // From here the host owns the document.
     OpenWindowTest(document.release(), folder, log, progress);
 }
@@ -112,9 +113,13 @@ void RunReportBatch(const std::string& test_path, const std::string& scene_name,
         std::filesystem::remove(folder / kResultFile, ignored);
         std::filesystem::remove(folder / kWindowResultFile, ignored);
 
-        RunBatchPhase(log, "offline phase", [&] { RunOfflinePhase(folder, log); });
+        // The pictures are written while the checks go on and are all on disk before the result.
+        PictureWriter pictures;
+        RunBatchPhase(log, "offline phase", [&] { RunOfflinePhase(folder, log, pictures); });
         if (!scene_name.empty())
-            RunBatchPhase(log, "scene phase", [&] { RunScenePhase(folder, scene_name, render, log); });
+            RunBatchPhase(log, "scene phase",
+                          [&] { RunScenePhase(folder, scene_name, render, log, pictures); });
+        pictures.Finish();
         written = WriteResultFile(log, folder / kResultFile);
     } catch (...) {
         written = false;  // never into the host's message handler

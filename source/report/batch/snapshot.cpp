@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "host/string.h"
 #include "report/batch/pdf_structure_check.h"
@@ -40,7 +41,15 @@ std::string ReadBytes(const std::filesystem::path& file) {
 
 void Snapshot(const std::filesystem::path& folder, const std::string& name, RbReport report,
               const RbSceneData& scene, RbRenderCache& render_cache, double sheet_scroll,
-              double continuous_scroll, TestLog& log) {
+              double continuous_scroll, TestLog& log, PictureWriter* picture_writer,
+              SnapshotCanvases* canvases) {
+    std::optional<PictureWriter> own_writer;
+    PictureWriter& writer = picture_writer ? *picture_writer : own_writer.emplace();
+    std::optional<SnapshotCanvases> own_canvases;
+    SnapshotCanvases& painted = canvases ? *canvases : own_canvases.emplace();
+    // Pictures are cached by their address, which another report's pictures may take after these are gone.
+    painted.editor.ClearImageCache();
+    for (RbCanvas& sheet : painted.pages) sheet.ClearImageCache();
     RbSceneData scene_copy = scene;
     SilentEditorHost host;
     RbEditor editor;
@@ -56,7 +65,7 @@ void Snapshot(const std::filesystem::path& folder, const std::string& name, RbRe
     const RbPageMap page_map = RbContinuousLayout(report, scene_copy, state);
     editor.SetLayout(&pages, &page_map);
 
-    RbCanvas canvas;
+    RbCanvas& canvas = painted.editor;
     for (int paint = 0; paint < 2; ++paint) {
         if (paint == 1) editor.scroll = {sheet_scroll, continuous_scroll};
         if (!canvas.Begin(kEditorWidth, kEditorHeight)) {
@@ -66,16 +75,18 @@ void Snapshot(const std::filesystem::path& folder, const std::string& name, RbRe
         editor.Paint(canvas, kEditorWidth, kEditorHeight, 1.0);
         canvas.End();
     }
-    log.Check(SavePng(canvas.Bitmap(), folder / (name + ".png")), name + ".png written");
+    writer.Save(canvas.Bitmap(), folder / (name + ".png"), &log, name + ".png written");
 
     for (std::size_t page = 0; page < pages.size(); ++page) {
         for (int s = 1; s <= 2; ++s) {
-            RbCanvas sheet;
+            RbCanvas& sheet = painted.pages[static_cast<std::size_t>(s - 1)];
             if (!sheet.Begin(kPageWidth * s, kPageHeight * s)) continue;
+            // A page paints over what the canvas holds: the black of a new canvas first.
+            sheet.FillRect(0.0, 0.0, kPageWidth * s, kPageHeight * s, RbColour{});
             sheet.PaintPage(pages[page], 0.0, 0.0, s * kPageWidth / kPagePoints, pictures);
             sheet.End();
             const std::string stem = name + "_page" + std::to_string(page + 1) + (s == 2 ? "@2x" : "");
-            SavePng(sheet.Bitmap(), folder / (stem + ".png"));
+            writer.Save(sheet.Bitmap(), folder / (stem + ".png"));
         }
     }
 

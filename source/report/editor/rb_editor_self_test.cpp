@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "report/rb_pagination.h"
 #include "report/rb_render_cache.h"
@@ -30,6 +31,22 @@ constexpr Int32 kSecondMenuEntry = kRbMenuFirstId + 1;
 bool Matches(const RbHitArea& hit, const RbActionName& action) {
     if (action.field != kRbFieldNone) return hit.kind == kRbHitTextField && hit.field.kind == action.field;
     return hit.kind != kRbHitTextField && hit.op == action.op && (action.arg < 0 || hit.arg == action.arg);
+}
+
+// What a paint starts from besides the model and what it may move: the scrolls, the views' heights, the
+// body and inspector tops and an edited field's own scroll.
+std::array<double, 9> PaintState(const RbEditor& editor) {
+    return {editor.scroll[0],         editor.scroll[1],     editor.content_height[0],
+            editor.content_height[1], editor.body_top,      editor.body_height,
+            editor.inspector_top,     editor.edit_scroll_x, editor.edit_scroll_y};
+}
+
+// Equal but for the rounding of sums that start from another scroll.
+bool SamePaintState(const std::array<double, 9>& a, const std::array<double, 9>& b) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::fabs(a[i] - b[i]) > 1e-6 * std::max(1.0, std::fabs(b[i]))) return false;
+    }
+    return true;
 }
 
 std::string TitleOf(const RbSection* section) {
@@ -66,14 +83,35 @@ void RbEditorTestBench::LayOut() {
 }
 
 void RbEditorTestBench::Refresh() {
+    painted = false;
     LayOut();
     if (!canvas.Begin(kRbSelfTestWidth, kRbSelfTestHeight)) return;
+    const std::array<double, 9> before = PaintState(editor);
     editor.Paint(canvas, kRbSelfTestWidth, kRbSelfTestHeight, 1.0);
     canvas.End();
+    // A paint that moved what the next one starts from (a view that grew or shrank, a field that scrolled)
+    // is not repeated by the next one.
+    painted_state = PaintState(editor);
+    painted = SamePaintState(painted_state, before);
+    painted_report = report;
+    painted_scene = scene;
+}
+
+void RbEditorTestBench::RefreshIfChanged() {
+    const bool same = painted && SamePaintState(PaintState(editor), painted_state) &&
+                      report == painted_report && scene == painted_scene;
+    if (!same) Refresh();
+}
+
+void RbEditorTestBench::RefreshAfterPress() {
+    if (!pressed) return;
+    pressed = false;
+    Refresh();
 }
 
 bool RbEditorTestBench::Find(const std::string& name, Int32 index, double& x, double& y) {
-    Refresh();
+    RefreshAfterPress();
+    RefreshIfChanged();
     if (RbFindActionPoint(editor, name, index, x, y)) return true;
     for (double scroll = 0.0; scroll <= kRbSearchScrollMax; scroll += kRbSearchScrollStep) {
         editor.scroll = {scroll, 0.0};
@@ -91,17 +129,22 @@ bool RbEditorTestBench::Find(const std::string& name, Int32 index) {
 bool RbEditorTestBench::Click(const std::string& name, Int32 index) {
     double x = 0.0, y = 0.0;
     if (!Find(name, index, x, y)) return false;
+    painted = false;
     editor.OnMouse(x, y, false);
     editor.EndDrag();
-    Refresh();
+    pressed = true;  // repainted before the next search or key
     return true;
 }
 
 void RbEditorTestBench::Key(Int32 key, Int32 qualifiers, const std::string& text) {
+    RefreshAfterPress();
+    painted = false;
     editor.OnKey(key, qualifiers, text);
 }
 
 void RbEditorTestBench::Type(const std::string& text) {
+    RefreshAfterPress();
+    painted = false;
     for (char c : text) editor.OnKey(static_cast<unsigned char>(c), 0, std::string(1, c));
     Refresh();
 }

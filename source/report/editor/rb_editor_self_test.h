@@ -3,6 +3,7 @@
 // checked into a TestLog. And a probe of the lens-range marks that a table lays out.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "report/editor/rb_editor.h"
@@ -61,11 +62,14 @@ public:
 
     // Lays the report out again and repaints the editor.
     void Refresh();
+    // Refresh, unless the report, the scene, the scrolls and view heights are those of the last paint, the
+    // editor has taken no input since and that paint left them as it found them: it would be the same.
+    void RefreshIfChanged();
     // The control's point; the Edit view is scrolled to 0, 400, ... 3600 pixels in turn while it is not
     // found, and stays where the search ended.
     bool Find(const std::string& name, Int32 index, double& x, double& y);
     bool Find(const std::string& name, Int32 index);
-    // Find, then a press at the point.
+    // Find, then a press at the point; the editor is repainted before the next search, key or typing.
     bool Click(const std::string& name, Int32 index);
     void Key(Int32 key, Int32 qualifiers = 0, const std::string& text = {});
     // Types the text byte by byte, then refreshes.
@@ -91,6 +95,15 @@ public:
 
 private:
     void LayOut();
+
+    // The repaint a press owes, done by the next search, key or typing.
+    void RefreshAfterPress();
+    bool pressed = false;
+    // What the last paint showed; `painted` is cleared by every input handed to the editor.
+    bool painted = false;
+    RbReport painted_report;
+    RbSceneData painted_scene;
+    std::array<double, 9> painted_state{};
 };
 
 // Runs the editor's checks over the demo report of the scene: 32 lines in the log.
