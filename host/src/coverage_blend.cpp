@@ -148,9 +148,13 @@ __attribute__((target("avx2"))) inline bool AlphaStays(__m256i alpha, __m256i co
 __attribute__((target("avx2"))) void BlendCoverageAvx2(std::uint8_t* rgb, std::uint8_t* alpha,
                                                        const std::uint8_t* coverage, std::size_t count,
                                                        const BlendColour& colour, bool padded) {
+    // Each lane's pixel for each byte of the tripled coverage: vector k's lanes start on bytes 32k and
+    // 32k + 16, pixels 16 to 31 sit in the upper lane.
     const __m128i t0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
     const __m128i t1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
     const __m128i t2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    const __m256i t01 = _mm256_set_m128i(t1, t0), t20 = _mm256_set_m128i(t0, t2),
+                  t12 = _mm256_set_m128i(t2, t1);
     // The colour at byte offsets 0, 32 and 64 of 96 (a multiple of 3 bytes).
     const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour.biased));
     const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour.biased + 2));
@@ -160,10 +164,10 @@ __attribute__((target("avx2"))) void BlendCoverageAvx2(std::uint8_t* rgb, std::u
     for (; px < count && (padded || count - px >= 32); px += 32) {
         const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coverage + px));
         if (_mm256_testz_si256(c, c)) continue;
-        const __m128i lo = _mm256_castsi256_si128(c), hi = _mm256_extracti128_si256(c, 1);
-        const __m256i a0 = _mm256_set_m128i(_mm_shuffle_epi8(lo, t1), _mm_shuffle_epi8(lo, t0));
-        const __m256i a1 = _mm256_set_m128i(_mm_shuffle_epi8(hi, t0), _mm_shuffle_epi8(lo, t2));
-        const __m256i a2 = _mm256_set_m128i(_mm_shuffle_epi8(hi, t2), _mm_shuffle_epi8(hi, t1));
+        // Pixels 0 to 15 in both lanes for the first vector, 16 to 31 in both for the third.
+        const __m256i a0 = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(c, 0x44), t01);
+        const __m256i a1 = _mm256_shuffle_epi8(c, t20);
+        const __m256i a2 = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(c, 0xEE), t12);
         auto* out = reinterpret_cast<__m256i*>(rgb + 3 * px);
         _mm256_storeu_si256(out, Blend32Avx2(_mm256_loadu_si256(out), a0, s0));
         _mm256_storeu_si256(out + 1, Blend32Avx2(_mm256_loadu_si256(out + 1), a1, s1));

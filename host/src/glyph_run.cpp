@@ -85,24 +85,34 @@ inline void LayApart(const std::uint8_t* from, std::uint8_t* to) {
 // glyph's box cannot meet their coverage.
 void GlyphRun::Merge() {
     Int32 reach = std::numeric_limits<Int32>::min();  // the rightmost column of the boxes so far
+    std::uint8_t* const buffer = buffer_.data();
+    const std::size_t pitch = pitch_;
     for (const Placed& glyph : glyphs_) {
-        const GlyphImage& image = *glyph.image;
+        const GlyphImage image = *glyph.image;
         const Int32 column = glyph.x - origin_;
         const Int32 shift = column % 16;
         const Int32 blocks = (shift + image.width + 15) / 16;
         const std::uint8_t* from = image.coverage - shift;
-        std::uint8_t* to = buffer_.data() + std::size_t(glyph.y - top_) * pitch_ + (column - shift);
+        std::uint8_t* to = buffer + std::size_t(glyph.y - top_) * pitch + (column - shift);
+        const std::size_t stride = std::size_t(image.stride);
+        const Int32 rows = image.rows;
         const bool apart = glyph.x > reach;
+        // The first block holds no earlier glyph's pixels when the boxes so far end left of it.
+        const bool fresh = reach < glyph.x - shift;
         reach = std::max(reach, glyph.x + image.width - 1);
         if (apart && blocks <= 2) {
             // The second block lies wholly right of the earlier boxes: still empty.
-            for (Int32 j = 0; j < image.rows; ++j, from += image.stride, to += pitch_) {
-                LayApart(from, to);
-                std::memcpy(to + 16, from + 16, 16);
+            if (fresh) {
+                for (Int32 j = 0; j < rows; ++j, from += stride, to += pitch) std::memcpy(to, from, 32);
+            } else {
+                for (Int32 j = 0; j < rows; ++j, from += stride, to += pitch) {
+                    LayApart(from, to);
+                    std::memcpy(to + 16, from + 16, 16);
+                }
             }
             continue;
         }
-        for (Int32 j = 0; j < image.rows; ++j, from += image.stride, to += pitch_) {
+        for (Int32 j = 0; j < rows; ++j, from += stride, to += pitch) {
             // Two blocks always (the rows' zeros reach that far), more for a wide glyph.
             std::uint32_t both = Lay(from, to) | (Lay(from + 16, to + 16) << 16);
             for (Int32 k = 2; k < blocks; ++k) {
