@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -11,12 +12,18 @@
 namespace cinema::detail {
 
 BlendColour MakeBlendColour(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    BlendColour colour{};
-    const std::uint8_t rgb[3] = {r, g, b};
-    for (std::size_t i = 0; i < BlendColour::kSize; ++i) {
-        colour.bytes[i] = rgb[i % 3];
-        colour.biased[i] = static_cast<std::uint8_t>(rgb[i % 3] ^ 0x80);
+    BlendColour colour;
+    colour.bytes[0] = r;
+    colour.bytes[1] = g;
+    colour.bytes[2] = b;
+    // The pattern doubled while it fits: each copy starts on a multiple of three bytes.
+    for (std::size_t n = 3; n < BlendColour::kSize;) {
+        const std::size_t m = std::min(n, BlendColour::kSize - n);
+        std::memcpy(colour.bytes + n, colour.bytes, m);
+        n += m;
     }
+    for (std::size_t i = 0; i < BlendColour::kSize; ++i)
+        colour.biased[i] = static_cast<std::uint8_t>(colour.bytes[i] ^ 0x80);
     return colour;
 }
 

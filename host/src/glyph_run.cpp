@@ -16,8 +16,8 @@ namespace cinema::detail {
 void GlyphRun::Clear() {
     glyphs_.clear();
     later_.clear();
-    left_ = top_ = 0;
-    right_ = bottom_ = -1;
+    left_ = top_ = std::numeric_limits<Int32>::max();
+    right_ = bottom_ = std::numeric_limits<Int32>::min();
 }
 
 bool GlyphRun::Compose(Int64 max_pixels) {
@@ -101,8 +101,15 @@ void GlyphRun::Merge() {
         const bool fresh = reach < glyph.x - shift;
         reach = std::max(reach, glyph.x + image.width - 1);
         if (apart && blocks <= 2) {
-            // The second block lies wholly right of the earlier boxes: still empty.
-            if (fresh) {
+            // The second block lies wholly right of the earlier boxes: still empty, and left so when the
+            // glyph ends in the first.
+            if (blocks == 1) {
+                if (fresh) {
+                    for (Int32 j = 0; j < rows; ++j, from += stride, to += pitch) std::memcpy(to, from, 16);
+                } else {
+                    for (Int32 j = 0; j < rows; ++j, from += stride, to += pitch) LayApart(from, to);
+                }
+            } else if (fresh) {
                 for (Int32 j = 0; j < rows; ++j, from += stride, to += pitch) std::memcpy(to, from, 32);
             } else {
                 for (Int32 j = 0; j < rows; ++j, from += stride, to += pitch) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "face_raster.h"
@@ -26,23 +27,15 @@ public:
 
     void Clear();
     void Add(Int32 x, Int32 y, const GlyphImage& glyph) {
-        const Int32 right = x + glyph.width - 1, bottom = y + glyph.rows - 1;
-        if (glyphs_.empty()) {
-            left_ = x;
-            top_ = y;
-            right_ = right;
-            bottom_ = bottom;
-        } else {
-            left_ = std::min(left_, x);
-            top_ = std::min(top_, y);
-            right_ = std::max(right_, right);
-            bottom_ = std::max(bottom_, bottom);
-        }
+        left_ = std::min(left_, x);
+        top_ = std::min(top_, y);
+        right_ = std::max(right_, x + glyph.width - 1);
+        bottom_ = std::max(bottom_, y + glyph.rows - 1);
         glyphs_.push_back({x, y, &glyph});
     }
     const std::vector<Placed>& Glyphs() const { return glyphs_; }
     bool Empty() const { return glyphs_.empty(); }
-    // The box of the glyphs' pixels (both corners included).
+    // The box of the glyphs' pixels (both corners included), when there are glyphs.
     Int32 Left() const { return left_; }
     Int32 Top() const { return top_; }
     Int32 Right() const { return right_; }
@@ -67,7 +60,8 @@ private:
     std::vector<std::uint8_t> buffer_;
     std::size_t pitch_ = 0;
     Int32 origin_ = 0;  // the buffer's first column, a multiple of 16
-    Int32 left_ = 0, top_ = 0, right_ = -1, bottom_ = -1;
+    Int32 left_ = std::numeric_limits<Int32>::max(), top_ = std::numeric_limits<Int32>::max();
+    Int32 right_ = std::numeric_limits<Int32>::min(), bottom_ = std::numeric_limits<Int32>::min();
 };
 
 }  // namespace cinema::detail
