@@ -90,7 +90,7 @@ void GlyphRun::Merge() {
     for (const Placed& glyph : glyphs_) {
         const GlyphImage image = *glyph.image;
         const Int32 column = glyph.x - origin_;
-        const Int32 shift = column % 16;
+        const Int32 shift = column & 15;  // the column counts from the origin: never negative
         const Int32 blocks = (shift + image.width + 15) / 16;
         const std::uint8_t* from = image.coverage - shift;
         std::uint8_t* to = buffer + std::size_t(glyph.y - top_) * pitch + (column - shift);
