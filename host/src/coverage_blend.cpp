@@ -137,6 +137,18 @@ void BlendCoverageScalar(std::uint8_t* rgb, std::uint8_t* alpha, const std::uint
     BlendCoverageWith(AvailableBlendKernels()[0], rgb, alpha, coverage, count, colour);
 }
 
+std::size_t ReadLength(std::size_t count, bool padded) {
+    return padded ? (count + kCoveragePadding - 1) / kCoveragePadding * kCoveragePadding : count;
+}
+
+// A kernel's blend, then its coverage cleared.
+template <BlendCoverage kBlend>
+void BlendThenClear(std::uint8_t* rgb, std::uint8_t* alpha, std::uint8_t* coverage, std::size_t count,
+                    const BlendColour& colour, bool padded) {
+    kBlend(rgb, alpha, coverage, count, colour, padded);
+    std::memset(coverage, 0, ReadLength(count, padded));
+}
+
 #ifdef HALYX_BLEND_X86
 
 void BlendCoverageSse2(std::uint8_t* rgb, std::uint8_t* alpha, const std::uint8_t* coverage,
@@ -151,10 +163,12 @@ __attribute__((target("avx2"))) inline bool AlphaStays(__m256i alpha, __m256i co
     return _mm256_movemask_epi8(stays) == -1;
 }
 
-// 32 pixels at a time: all-zero coverage skipped, each coverage tripled in place by byte shuffles.
-__attribute__((target("avx2"))) void BlendCoverageAvx2(std::uint8_t* rgb, std::uint8_t* alpha,
-                                                       const std::uint8_t* coverage, std::size_t count,
-                                                       const BlendColour& colour, bool padded) {
+// 32 pixels at a time: all-zero coverage skipped, each coverage tripled in place by byte shuffles;
+// `kClear`: each piece of coverage with ink is zeroed once read.
+template <bool kClear, typename Coverage>
+__attribute__((target("avx2"))) inline void BlendCoverageAvx2With(std::uint8_t* rgb, std::uint8_t* alpha,
+                                                                  Coverage* coverage, std::size_t count,
+                                                                  const BlendColour& colour, bool padded) {
     // Each lane's pixel for each byte of the tripled coverage: vector k's lanes start on bytes 32k and
     // 32k + 16, pixels 16 to 31 sit in the upper lane.
     const __m128i t0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
@@ -171,6 +185,8 @@ __attribute__((target("avx2"))) void BlendCoverageAvx2(std::uint8_t* rgb, std::u
     for (; px < count && (padded || count - px >= 32); px += 32) {
         const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coverage + px));
         if (_mm256_testz_si256(c, c)) continue;
+        if constexpr (kClear)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(coverage + px), _mm256_setzero_si256());
         // Pixels 0 to 15 in both lanes for the first vector, 16 to 31 in both for the third.
         const __m256i a0 = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(c, 0x44), t01);
         const __m256i a1 = _mm256_shuffle_epi8(c, t20);
@@ -186,7 +202,20 @@ __attribute__((target("avx2"))) void BlendCoverageAvx2(std::uint8_t* rgb, std::u
     if (px < count) {
         BlendCoverageWith(AvailableBlendKernels()[2], rgb + 3 * px, alpha + px, coverage + px, count - px,
                           colour);
+        if constexpr (kClear) std::memset(coverage + px, 0, count - px);
     }
+}
+
+__attribute__((target("avx2"))) void BlendCoverageAvx2(std::uint8_t* rgb, std::uint8_t* alpha,
+                                                       const std::uint8_t* coverage, std::size_t count,
+                                                       const BlendColour& colour, bool padded) {
+    BlendCoverageAvx2With<false>(rgb, alpha, coverage, count, colour, padded);
+}
+
+__attribute__((target("avx2"))) void BlendClearingCoverageAvx2(std::uint8_t* rgb, std::uint8_t* alpha,
+                                                               std::uint8_t* coverage, std::size_t count,
+                                                               const BlendColour& colour, bool padded) {
+    BlendCoverageAvx2With<true>(rgb, alpha, coverage, count, colour, padded);
 }
 
 #endif
@@ -197,11 +226,12 @@ struct Kernels {
     const BlendKernel* active = nullptr;
 
     Kernels() {
-        all[count++] = {"scalar", BlendScalar, BlendCoverageScalar};
+        all[count++] = {"scalar", BlendScalar, BlendCoverageScalar, BlendThenClear<BlendCoverageScalar>};
 #ifdef HALYX_BLEND_X86
-        all[count++] = {"sse2", BlendSse2, BlendCoverageSse2};
+        all[count++] = {"sse2", BlendSse2, BlendCoverageSse2, BlendThenClear<BlendCoverageSse2>};
         __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx2")) all[count++] = {"avx2", BlendAvx2, BlendCoverageAvx2};
+        if (__builtin_cpu_supports("avx2"))
+            all[count++] = {"avx2", BlendAvx2, BlendCoverageAvx2, BlendClearingCoverageAvx2};
 #endif
         active = &all[count - 1];
     }

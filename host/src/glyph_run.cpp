@@ -29,7 +29,11 @@ bool GlyphRun::Compose(Int64 max_pixels) {
     const Int64 rows = Int64(bottom_) - top_ + 1;
     if (columns * rows > max_pixels) return false;
     pitch_ = static_cast<std::size_t>((columns + 15) / 16 * 16);
-    buffer_.assign(pitch_ * static_cast<std::size_t>(rows), 0);
+    // The buffer stays zero outside what a composing used, and a blend that clears leaves it all zero.
+    if (!clean_) std::memset(buffer_.data(), 0, used_);
+    used_ = pitch_ * static_cast<std::size_t>(rows);
+    if (buffer_.size() < used_) buffer_.resize(used_, 0);
+    clean_ = false;
     Merge();
     return true;
 }

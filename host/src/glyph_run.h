@@ -48,6 +48,12 @@ public:
     const std::uint8_t* Row(Int32 y) const {
         return buffer_.data() + std::size_t(y - top_) * pitch_ + std::size_t(left_ - origin_);
     }
+    std::uint8_t* Row(Int32 y) {
+        return buffer_.data() + std::size_t(y - top_) * pitch_ + std::size_t(left_ - origin_);
+    }
+    // Tells the run that every row of its box was read and zeroed (to the padding's end), so that the
+    // next composing need not clear the buffer.
+    void Blended() { clean_ = true; }
     const std::vector<Later>& LaterCoverage() const { return later_; }
 
 private:
@@ -58,6 +64,8 @@ private:
     std::vector<Placed> glyphs_;
     std::vector<Later> later_;
     std::vector<std::uint8_t> buffer_;
+    std::size_t used_ = 0;  // the bytes of the buffer the last composing used
+    bool clean_ = true;     // every byte of the buffer zero
     std::size_t pitch_ = 0;
     Int32 origin_ = 0;  // the buffer's first column, a multiple of 16
     Int32 left_ = std::numeric_limits<Int32>::max(), top_ = std::numeric_limits<Int32>::max();
