@@ -156,11 +156,11 @@ void BlendCoverageSse2(std::uint8_t* rgb, std::uint8_t* alpha, const std::uint8_
     BlendCoverageWith(AvailableBlendKernels()[1], rgb, alpha, coverage, count, colour);
 }
 
-// Pixels whose alpha is 255 keep it (255 x a + 255 x (255 - a) is 255 x 255), as do uncovered ones.
+// Pixels whose alpha is 255 keep it (255 x a + 255 x (255 - a) is 255 x 255), as do uncovered ones: where
+// each pixel has 255 - alpha or its coverage zero.
 __attribute__((target("avx2"))) inline bool AlphaStays(__m256i alpha, __m256i coverage) {
-    const __m256i stays = _mm256_or_si256(_mm256_cmpeq_epi8(alpha, _mm256_set1_epi8(-1)),
-                                          _mm256_cmpeq_epi8(coverage, _mm256_setzero_si256()));
-    return _mm256_movemask_epi8(stays) == -1;
+    const __m256i least = _mm256_min_epu8(_mm256_xor_si256(alpha, _mm256_set1_epi8(-1)), coverage);
+    return _mm256_testz_si256(least, least);
 }
 
 // 32 pixels at a time: all-zero coverage skipped, each coverage tripled in place by byte shuffles;
@@ -181,16 +181,19 @@ __attribute__((target("avx2"))) inline void BlendCoverageAvx2With(std::uint8_t* 
     const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour.biased + 2));
     const __m256i s2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour.biased + 1));
     const __m256i opaque = _mm256_set1_epi8(0x7F);
+    // Whole vectors, the last one into the padding when there is one.
+    const std::size_t end = padded ? count : count / 32 * 32;
     std::size_t px = 0;
-    for (; px < count && (padded || count - px >= 32); px += 32) {
+    for (; px < end; px += 32) {
         const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coverage + px));
         if (_mm256_testz_si256(c, c)) continue;
+        // Pixels 0 to 15 in both lanes for the first vector, 16 to 31 in both for the third (loaded so).
+        const auto* half = reinterpret_cast<const __m128i*>(coverage + px);
+        const __m256i a0 = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(half)), t01);
+        const __m256i a1 = _mm256_shuffle_epi8(c, t20);
+        const __m256i a2 = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(half + 1)), t12);
         if constexpr (kClear)
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(coverage + px), _mm256_setzero_si256());
-        // Pixels 0 to 15 in both lanes for the first vector, 16 to 31 in both for the third.
-        const __m256i a0 = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(c, 0x44), t01);
-        const __m256i a1 = _mm256_shuffle_epi8(c, t20);
-        const __m256i a2 = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(c, 0xEE), t12);
         auto* out = reinterpret_cast<__m256i*>(rgb + 3 * px);
         _mm256_storeu_si256(out, Blend32Avx2(_mm256_loadu_si256(out), a0, s0));
         _mm256_storeu_si256(out + 1, Blend32Avx2(_mm256_loadu_si256(out + 1), a1, s1));
