@@ -190,6 +190,9 @@ Int32 FaceRaster::Render(std::string_view utf8, Float pixel_size, Int32 x, Int32
     const Int32 baseline = y + cache.ascent;
     long pen = 0;
     char32_t previous = 0;
+    // The run's box, kept here.
+    Int32 left = std::numeric_limits<Int32>::max(), top = left;
+    Int32 right = std::numeric_limits<Int32>::min(), bottom = right;
     for (std::size_t i = 0; i < utf8.size();) {
         const bool first = i == 0;
         const auto byte = static_cast<unsigned char>(utf8[i]);
@@ -201,11 +204,18 @@ Int32 FaceRaster::Render(std::string_view utf8, Float pixel_size, Int32 x, Int32
         }
         const Glyph* held = cp < 256 ? cache.latin[cp] : nullptr;
         const Glyph& glyph = held ? *held : impl_->GlyphOf(cache, cp);
-        if (run && glyph.image.rows > 0)
-            run->Add(x + static_cast<Int32>((pen + 32) >> 6) + glyph.left, baseline - glyph.top, glyph.image);
+        if (run && glyph.image.rows > 0) {
+            const Int32 gx = x + static_cast<Int32>((pen + 32) >> 6) + glyph.left, gy = baseline - glyph.top;
+            run->Place(gx, gy, glyph.image);
+            left = std::min(left, gx);
+            top = std::min(top, gy);
+            right = std::max(right, gx + glyph.image.width - 1);
+            bottom = std::max(bottom, gy + glyph.image.rows - 1);
+        }
         pen += glyph.advance;
         previous = cp;
     }
+    if (run && left <= right) run->Extend(left, top, right, bottom);
     return static_cast<Int32>((pen + 32) >> 6);
 }
 

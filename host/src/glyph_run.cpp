@@ -89,15 +89,19 @@ inline void LayApart(const std::uint8_t* from, std::uint8_t* to) {
 // glyph's box cannot meet their coverage.
 void GlyphRun::Merge() {
     Int32 reach = std::numeric_limits<Int32>::min();  // the rightmost column of the boxes so far
+    // Locals: the buffer's stores may alias the members.
     std::uint8_t* const buffer = buffer_.data();
     const std::size_t pitch = pitch_;
-    for (const Placed& glyph : glyphs_) {
+    const Int32 origin = origin_, top = top_;
+    const Placed* const end = glyphs_.data() + glyphs_.size();
+    for (const Placed* placed = glyphs_.data(); placed != end; ++placed) {
+        const Placed& glyph = *placed;
         const GlyphImage image = *glyph.image;
-        const Int32 column = glyph.x - origin_;
+        const Int32 column = glyph.x - origin;
         const Int32 shift = column & 15;  // the column counts from the origin: never negative
         const Int32 blocks = (shift + image.width + 15) / 16;
         const std::uint8_t* from = image.coverage - shift;
-        std::uint8_t* to = buffer + std::size_t(glyph.y - top_) * pitch + (column - shift);
+        std::uint8_t* to = buffer + std::size_t(glyph.y - top) * pitch + (column - shift);
         const std::size_t stride = std::size_t(image.stride);
         const Int32 rows = image.rows;
         const bool apart = glyph.x > reach;

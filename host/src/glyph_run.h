@@ -27,11 +27,17 @@ public:
 
     void Clear();
     void Add(Int32 x, Int32 y, const GlyphImage& glyph) {
-        left_ = std::min(left_, x);
-        top_ = std::min(top_, y);
-        right_ = std::max(right_, x + glyph.width - 1);
-        bottom_ = std::max(bottom_, y + glyph.rows - 1);
-        glyphs_.push_back({x, y, &glyph});
+        Place(x, y, glyph);
+        Extend(x, y, x + glyph.width - 1, y + glyph.rows - 1);
+    }
+    // Add in two steps, for a caller that keeps the box of what it places itself: the glyph, then (once
+    // for many) a box holding them.
+    void Place(Int32 x, Int32 y, const GlyphImage& glyph) { glyphs_.push_back({x, y, &glyph}); }
+    void Extend(Int32 left, Int32 top, Int32 right, Int32 bottom) {
+        left_ = std::min(left_, left);
+        top_ = std::min(top_, top);
+        right_ = std::max(right_, right);
+        bottom_ = std::max(bottom_, bottom);
     }
     const std::vector<Placed>& Glyphs() const { return glyphs_; }
     bool Empty() const { return glyphs_.empty(); }
