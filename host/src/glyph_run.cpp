@@ -107,6 +107,8 @@ void GlyphRun::Merge() {
         const bool apart = glyph.x > reach;
         // The first block holds no earlier glyph's pixels when the boxes so far end left of it.
         const bool fresh = reach < glyph.x - shift;
+        // The later blocks hold none when the boxes so far end in the first.
+        const bool first_only = reach < glyph.x - shift + 16;
         reach = std::max(reach, glyph.x + image.width - 1);
         if (apart && blocks <= 2) {
             // The second block lies wholly right of the earlier boxes: still empty, and left so when the
@@ -124,6 +126,15 @@ void GlyphRun::Merge() {
                     LayApart(from, to);
                     std::memcpy(to + 16, from + 16, 16);
                 }
+            }
+            continue;
+        }
+        if (first_only && blocks <= 2) {
+            // Met in the first block only: the second, untouched, takes the glyph's as they are.
+            for (Int32 j = 0; j < rows; ++j, from += stride, to += pitch) {
+                const std::uint32_t both = Lay(from, to);
+                if (blocks == 2) std::memcpy(to + 16, from + 16, 16);
+                if (both) Keep(both, from, glyph.y + j, to);
             }
             continue;
         }
