@@ -62,9 +62,7 @@ GeData::GeData(Int32 type, const CustomDataType& record) {
 GeData::GeData(const BaseContainer& v) : value_(ContainerBox{std::make_unique<BaseContainer>(v)}) {}
 GeData::~GeData() = default;
 
-GeData::GeData(const GeData& o) {
-    *this = o;
-}
+GeData::GeData(const GeData& o) { *this = o; }
 
 GeData& GeData::operator=(const GeData& o) {
     if (this == &o) return *this;
@@ -72,38 +70,17 @@ GeData& GeData::operator=(const GeData& o) {
         value_ = ContainerBox{std::make_unique<BaseContainer>(*box->ptr)};
     } else {
         switch (o.value_.index()) {
-            case 0:
-                value_ = std::monostate{};
-                break;
-            case 1:
-                value_ = std::get<1>(o.value_);
-                break;
-            case 2:
-                value_ = std::get<2>(o.value_);
-                break;
-            case 3:
-                value_ = std::get<3>(o.value_);
-                break;
-            case 4:
-                value_ = std::get<4>(o.value_);
-                break;
-            case 5:
-                value_ = std::get<5>(o.value_);
-                break;
-            case 6:
-                value_ = std::get<6>(o.value_);
-                break;
-            case 7:
-                value_ = std::get<7>(o.value_);
-                break;
-            case 9:
-                value_ = std::get<9>(o.value_);
-                break;
-            case 10:
-                value_ = std::get<10>(o.value_);
-                break;
-            default:
-                break;
+            case 0: value_ = std::monostate{}; break;
+            case 1: value_ = std::get<1>(o.value_); break;
+            case 2: value_ = std::get<2>(o.value_); break;
+            case 3: value_ = std::get<3>(o.value_); break;
+            case 4: value_ = std::get<4>(o.value_); break;
+            case 5: value_ = std::get<5>(o.value_); break;
+            case 6: value_ = std::get<6>(o.value_); break;
+            case 7: value_ = std::get<7>(o.value_); break;
+            case 9: value_ = std::get<9>(o.value_); break;
+            case 10: value_ = std::get<10>(o.value_); break;
+            default: break;
         }
     }
     return *this;
@@ -177,15 +154,9 @@ BaseContainer* GeData::GetContainer() {
     return nullptr;
 }
 
-const CustomData* GeData::GetCustomData() const {
-    return std::get_if<CustomData>(&value_);
-}
-const BaseLink* GeData::GetBaseLink() const {
-    return std::get_if<BaseLink>(&value_);
-}
-BaseLink* GeData::GetBaseLink() {
-    return std::get_if<BaseLink>(&value_);
-}
+const CustomData* GeData::GetCustomData() const { return std::get_if<CustomData>(&value_); }
+const BaseLink* GeData::GetBaseLink() const { return std::get_if<BaseLink>(&value_); }
+BaseLink* GeData::GetBaseLink() { return std::get_if<BaseLink>(&value_); }
 BaseList2D* GeData::GetLink(const BaseDocument* document) const {
     const BaseLink* link = GetBaseLink();
     return link ? link->GetLink(document) : nullptr;
@@ -217,28 +188,17 @@ bool GeData::operator==(const GeData& o) const {
     if (value_.index() != o.value_.index()) return false;
     if (const auto* a = GetContainer()) return *a == *o.GetContainer();
     switch (value_.index()) {
-        case 0:
-            return true;
-        case 1:
-            return std::get<1>(value_) == std::get<1>(o.value_);
-        case 2:
-            return std::get<2>(value_) == std::get<2>(o.value_);
-        case 3:
-            return std::get<3>(value_) == std::get<3>(o.value_);
-        case 4:
-            return std::get<4>(value_) == std::get<4>(o.value_);
-        case 5:
-            return std::get<5>(value_) == std::get<5>(o.value_);
-        case 6:
-            return std::get<6>(value_) == std::get<6>(o.value_);
-        case 7:
-            return std::get<7>(value_) == std::get<7>(o.value_);
-        case 9:
-            return std::get<9>(value_) == std::get<9>(o.value_);
-        case 10:
-            return std::get<10>(value_) == std::get<10>(o.value_);
-        default:
-            return false;
+        case 0: return true;
+        case 1: return std::get<1>(value_) == std::get<1>(o.value_);
+        case 2: return std::get<2>(value_) == std::get<2>(o.value_);
+        case 3: return std::get<3>(value_) == std::get<3>(o.value_);
+        case 4: return std::get<4>(value_) == std::get<4>(o.value_);
+        case 5: return std::get<5>(value_) == std::get<5>(o.value_);
+        case 6: return std::get<6>(value_) == std::get<6>(o.value_);
+        case 7: return std::get<7>(value_) == std::get<7>(o.value_);
+        case 9: return std::get<9>(value_) == std::get<9>(o.value_);
+        case 10: return std::get<10>(value_) == std::get<10>(o.value_);
+        default: return false;
     }
 }
 

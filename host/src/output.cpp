@@ -101,19 +101,12 @@ void WriteOutput(OutputChannel channel, std::string text, const SourceLocation& 
     std::lock_guard<std::mutex> guard(s.lock);
     if (shown && s.echo.load()) Echo(text);
     // Diagnostic lines are captured whether or not they are shown, so tests can read them.
-    s.lines.push_back(
-        OutputLine{channel, std::move(text), where.file_name(), static_cast<int>(where.line())});
+    s.lines.push_back(OutputLine{channel, std::move(text), where.file_name(), static_cast<int>(where.line())});
 }
 
-void SetDiagnosticOutputEnabled(bool on) {
-    State().diagnostic_on = on;
-}
-bool IsDiagnosticOutputEnabled() {
-    return State().diagnostic_on;
-}
-void SetOutputEcho(bool on) {
-    State().echo = on;
-}
+void SetDiagnosticOutputEnabled(bool on) { State().diagnostic_on = on; }
+bool IsDiagnosticOutputEnabled() { return State().diagnostic_on; }
+void SetOutputEcho(bool on) { State().echo = on; }
 
 void EchoLine(const std::string& text) {
     OutputState& s = State();

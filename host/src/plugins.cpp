@@ -24,28 +24,17 @@ RegistryState& State() {
 
 const char* PluginKindName(PluginKind kind) {
     switch (kind) {
-        case PluginKind::CustomDataType:
-            return "data type";
-        case PluginKind::CustomGui:
-            return "custom GUI";
-        case PluginKind::Library:
-            return "library";
-        case PluginKind::Object:
-            return "object";
-        case PluginKind::Tag:
-            return "tag";
-        case PluginKind::PreferencePage:
-            return "preference page";
-        case PluginKind::SceneHook:
-            return "scene hook";
-        case PluginKind::Tool:
-            return "tool";
-        case PluginKind::Command:
-            return "command";
-        case PluginKind::Shader:
-            return "shader";
-        case PluginKind::VideoPost:
-            return "video post";
+        case PluginKind::CustomDataType: return "data type";
+        case PluginKind::CustomGui: return "custom GUI";
+        case PluginKind::Library: return "library";
+        case PluginKind::Object: return "object";
+        case PluginKind::Tag: return "tag";
+        case PluginKind::PreferencePage: return "preference page";
+        case PluginKind::SceneHook: return "scene hook";
+        case PluginKind::Tool: return "tool";
+        case PluginKind::Command: return "command";
+        case PluginKind::Shader: return "shader";
+        case PluginKind::VideoPost: return "video post";
     }
     return "plugin";
 }
@@ -81,8 +70,7 @@ std::vector<RegisteredPlugin> PluginRegistry::Plugins() const {
 std::vector<RegisteredPlugin> MenuCommands() {
     std::vector<RegisteredPlugin> commands;
     for (RegisteredPlugin& p : PluginRegistry::Instance().Plugins())
-        if (p.kind == PluginKind::Command && (p.flags & PLUGINFLAG_HIDE) == 0)
-            commands.push_back(std::move(p));
+        if (p.kind == PluginKind::Command && (p.flags & PLUGINFLAG_HIDE) == 0) commands.push_back(std::move(p));
     return commands;
 }
 
@@ -186,8 +174,8 @@ bool RegisterVideoPostPlugin(Int32 id, const String& name, Int32 flags, DataAllo
     return PluginRegistry::Instance().Register(std::move(p));
 }
 
-bool RegisterSceneHookPlugin(Int32 id, const String& name, Int32 flags, DataAllocator* allocator,
-                             Int32 priority, Int32 disk_level) {
+bool RegisterSceneHookPlugin(Int32 id, const String& name, Int32 flags, DataAllocator* allocator, Int32 priority,
+                             Int32 disk_level) {
     RegisteredPlugin p = Describe(PluginKind::SceneHook, id, name, flags);
     p.allocator = allocator;
     p.priority = priority;
@@ -205,8 +193,8 @@ bool RegisterPreferencePlugin(Int32 id, const String& name, Int32 flags, DataAll
     return PluginRegistry::Instance().Register(std::move(p));
 }
 
-bool RegisterCommandPlugin(Int32 id, const String& name, Int32 flags, const BaseBitmap* icon,
-                           const String& help, CommandData* data) {
+bool RegisterCommandPlugin(Int32 id, const String& name, Int32 flags, const BaseBitmap* icon, const String& help,
+                           CommandData* data) {
     std::shared_ptr<CommandData> owned(data);
     RegisteredPlugin p = Describe(PluginKind::Command, id, name, flags);
     p.has_icon = icon != nullptr;
