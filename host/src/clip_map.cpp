@@ -170,14 +170,15 @@ void GeClipMap::CoverGlyph(void* target, Int32 x, Int32 y, const detail::GlyphIm
                            text.colour);
 }
 
-void GeClipMap::CoverRun(const detail::GlyphRun& run, const BlendColour& colour) {
+void GeClipMap::CoverRun(detail::GlyphRun& run, const BlendColour& colour) {
     const Int32 w = GetBw();
     const std::uint8_t* rgb_end = surface_.RgbRow(0) + std::size_t(w) * GetBh() * 3;
     const std::uint8_t* alpha_end = surface_.AlphaRow(0) + std::size_t(w) * GetBh();
     const std::size_t count = std::size_t(run.Right() - run.Left() + 1);
     const std::size_t padded =
         (count + detail::kCoveragePadding - 1) / detail::kCoveragePadding * detail::kCoveragePadding;
-    const detail::BlendCoverage blend = detail::ActiveBlendKernel().coverage;
+    // The box's coverage is zeroed as it is read, which leaves the run's buffer clear for the next text.
+    const detail::BlendClearingCoverage blend = detail::ActiveBlendKernel().clearing;
     for (Int32 y = run.Top(); y <= run.Bottom(); ++y) {
         std::uint8_t* rgb = surface_.RgbRow(y) + std::size_t(run.Left()) * 3;
         std::uint8_t* alpha = surface_.AlphaRow(y) + run.Left();
@@ -185,6 +186,7 @@ void GeClipMap::CoverRun(const detail::GlyphRun& run, const BlendColour& colour)
         const bool room = rgb + padded * 3 <= rgb_end && alpha + padded <= alpha_end;
         blend(rgb, alpha, run.Row(y), count, colour, room);
     }
+    run.Blended();
     for (const detail::GlyphRun::Later& later : run.LaterCoverage()) {
         PaintPixel(surface_.RgbRow(later.y) + std::size_t(later.x) * 3, surface_.AlphaRow(later.y) + later.x,
                    r_, g_, b_, later.coverage);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -11,12 +12,18 @@
 namespace cinema::detail {
 
 BlendColour MakeBlendColour(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    BlendColour colour{};
-    const std::uint8_t rgb[3] = {r, g, b};
-    for (std::size_t i = 0; i < BlendColour::kSize; ++i) {
-        colour.bytes[i] = rgb[i % 3];
-        colour.biased[i] = static_cast<std::uint8_t>(rgb[i % 3] ^ 0x80);
+    BlendColour colour;
+    colour.bytes[0] = r;
+    colour.bytes[1] = g;
+    colour.bytes[2] = b;
+    // The pattern doubled while it fits: each copy starts on a multiple of three bytes.
+    for (std::size_t n = 3; n < BlendColour::kSize;) {
+        const std::size_t m = std::min(n, BlendColour::kSize - n);
+        std::memcpy(colour.bytes + n, colour.bytes, m);
+        n += m;
     }
+    for (std::size_t i = 0; i < BlendColour::kSize; ++i)
+        colour.biased[i] = static_cast<std::uint8_t>(colour.bytes[i] ^ 0x80);
     return colour;
 }
 
@@ -130,6 +137,18 @@ void BlendCoverageScalar(std::uint8_t* rgb, std::uint8_t* alpha, const std::uint
     BlendCoverageWith(AvailableBlendKernels()[0], rgb, alpha, coverage, count, colour);
 }
 
+std::size_t ReadLength(std::size_t count, bool padded) {
+    return padded ? (count + kCoveragePadding - 1) / kCoveragePadding * kCoveragePadding : count;
+}
+
+// A kernel's blend, then its coverage cleared.
+template <BlendCoverage kBlend>
+void BlendThenClear(std::uint8_t* rgb, std::uint8_t* alpha, std::uint8_t* coverage, std::size_t count,
+                    const BlendColour& colour, bool padded) {
+    kBlend(rgb, alpha, coverage, count, colour, padded);
+    std::memset(coverage, 0, ReadLength(count, padded));
+}
+
 #ifdef HALYX_BLEND_X86
 
 void BlendCoverageSse2(std::uint8_t* rgb, std::uint8_t* alpha, const std::uint8_t* coverage,
@@ -137,33 +156,44 @@ void BlendCoverageSse2(std::uint8_t* rgb, std::uint8_t* alpha, const std::uint8_
     BlendCoverageWith(AvailableBlendKernels()[1], rgb, alpha, coverage, count, colour);
 }
 
-// Pixels whose alpha is 255 keep it (255 x a + 255 x (255 - a) is 255 x 255), as do uncovered ones.
+// Pixels whose alpha is 255 keep it (255 x a + 255 x (255 - a) is 255 x 255), as do uncovered ones: where
+// each pixel has 255 - alpha or its coverage zero.
 __attribute__((target("avx2"))) inline bool AlphaStays(__m256i alpha, __m256i coverage) {
-    const __m256i stays = _mm256_or_si256(_mm256_cmpeq_epi8(alpha, _mm256_set1_epi8(-1)),
-                                          _mm256_cmpeq_epi8(coverage, _mm256_setzero_si256()));
-    return _mm256_movemask_epi8(stays) == -1;
+    const __m256i least = _mm256_min_epu8(_mm256_xor_si256(alpha, _mm256_set1_epi8(-1)), coverage);
+    return _mm256_testz_si256(least, least);
 }
 
-// 32 pixels at a time: all-zero coverage skipped, each coverage tripled in place by byte shuffles.
-__attribute__((target("avx2"))) void BlendCoverageAvx2(std::uint8_t* rgb, std::uint8_t* alpha,
-                                                       const std::uint8_t* coverage, std::size_t count,
-                                                       const BlendColour& colour, bool padded) {
+// 32 pixels at a time: all-zero coverage skipped, each coverage tripled in place by byte shuffles;
+// `kClear`: each piece of coverage with ink is zeroed once read.
+template <bool kClear, typename Coverage>
+__attribute__((target("avx2"))) inline void BlendCoverageAvx2With(std::uint8_t* rgb, std::uint8_t* alpha,
+                                                                  Coverage* coverage, std::size_t count,
+                                                                  const BlendColour& colour, bool padded) {
+    // Each lane's pixel for each byte of the tripled coverage: vector k's lanes start on bytes 32k and
+    // 32k + 16, pixels 16 to 31 sit in the upper lane.
     const __m128i t0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
     const __m128i t1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
     const __m128i t2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    const __m256i t01 = _mm256_set_m128i(t1, t0), t20 = _mm256_set_m128i(t0, t2),
+                  t12 = _mm256_set_m128i(t2, t1);
     // The colour at byte offsets 0, 32 and 64 of 96 (a multiple of 3 bytes).
     const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour.biased));
     const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour.biased + 2));
     const __m256i s2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour.biased + 1));
     const __m256i opaque = _mm256_set1_epi8(0x7F);
+    // Whole vectors, the last one into the padding when there is one.
+    const std::size_t end = padded ? count : count / 32 * 32;
     std::size_t px = 0;
-    for (; px < count && (padded || count - px >= 32); px += 32) {
+    for (; px < end; px += 32) {
         const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coverage + px));
         if (_mm256_testz_si256(c, c)) continue;
-        const __m128i lo = _mm256_castsi256_si128(c), hi = _mm256_extracti128_si256(c, 1);
-        const __m256i a0 = _mm256_set_m128i(_mm_shuffle_epi8(lo, t1), _mm_shuffle_epi8(lo, t0));
-        const __m256i a1 = _mm256_set_m128i(_mm_shuffle_epi8(hi, t0), _mm_shuffle_epi8(lo, t2));
-        const __m256i a2 = _mm256_set_m128i(_mm_shuffle_epi8(hi, t2), _mm_shuffle_epi8(hi, t1));
+        // Pixels 0 to 15 in both lanes for the first vector, 16 to 31 in both for the third (loaded so).
+        const auto* half = reinterpret_cast<const __m128i*>(coverage + px);
+        const __m256i a0 = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(half)), t01);
+        const __m256i a1 = _mm256_shuffle_epi8(c, t20);
+        const __m256i a2 = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(half + 1)), t12);
+        if constexpr (kClear)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(coverage + px), _mm256_setzero_si256());
         auto* out = reinterpret_cast<__m256i*>(rgb + 3 * px);
         _mm256_storeu_si256(out, Blend32Avx2(_mm256_loadu_si256(out), a0, s0));
         _mm256_storeu_si256(out + 1, Blend32Avx2(_mm256_loadu_si256(out + 1), a1, s1));
@@ -175,7 +205,20 @@ __attribute__((target("avx2"))) void BlendCoverageAvx2(std::uint8_t* rgb, std::u
     if (px < count) {
         BlendCoverageWith(AvailableBlendKernels()[2], rgb + 3 * px, alpha + px, coverage + px, count - px,
                           colour);
+        if constexpr (kClear) std::memset(coverage + px, 0, count - px);
     }
+}
+
+__attribute__((target("avx2"))) void BlendCoverageAvx2(std::uint8_t* rgb, std::uint8_t* alpha,
+                                                       const std::uint8_t* coverage, std::size_t count,
+                                                       const BlendColour& colour, bool padded) {
+    BlendCoverageAvx2With<false>(rgb, alpha, coverage, count, colour, padded);
+}
+
+__attribute__((target("avx2"))) void BlendClearingCoverageAvx2(std::uint8_t* rgb, std::uint8_t* alpha,
+                                                               std::uint8_t* coverage, std::size_t count,
+                                                               const BlendColour& colour, bool padded) {
+    BlendCoverageAvx2With<true>(rgb, alpha, coverage, count, colour, padded);
 }
 
 #endif
@@ -186,11 +229,12 @@ struct Kernels {
     const BlendKernel* active = nullptr;
 
     Kernels() {
-        all[count++] = {"scalar", BlendScalar, BlendCoverageScalar};
+        all[count++] = {"scalar", BlendScalar, BlendCoverageScalar, BlendThenClear<BlendCoverageScalar>};
 #ifdef HALYX_BLEND_X86
-        all[count++] = {"sse2", BlendSse2, BlendCoverageSse2};
+        all[count++] = {"sse2", BlendSse2, BlendCoverageSse2, BlendThenClear<BlendCoverageSse2>};
         __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx2")) all[count++] = {"avx2", BlendAvx2, BlendCoverageAvx2};
+        if (__builtin_cpu_supports("avx2"))
+            all[count++] = {"avx2", BlendAvx2, BlendCoverageAvx2, BlendClearingCoverageAvx2};
 #endif
         active = &all[count - 1];
     }

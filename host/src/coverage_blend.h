@@ -42,11 +42,15 @@ using BlendBytes = void (*)(std::uint8_t* dst, const std::uint8_t* alpha, const 
 inline constexpr std::size_t kCoveragePadding = 32;
 using BlendCoverage = void (*)(std::uint8_t* rgb, std::uint8_t* alpha, const std::uint8_t* coverage,
                                std::size_t count, const BlendColour& colour, bool padded);
+// The same, leaving the coverage it read zero (up to the padding's end when `padded`).
+using BlendClearingCoverage = void (*)(std::uint8_t* rgb, std::uint8_t* alpha, std::uint8_t* coverage,
+                                       std::size_t count, const BlendColour& colour, bool padded);
 
 struct BlendKernel {
     const char* name;
     BlendBytes bytes;
     BlendCoverage coverage;
+    BlendClearingCoverage clearing;
 };
 
 // The fastest kernel this processor runs.

@@ -51,12 +51,13 @@ struct SizeCache {
     // The glyphs of the first 256 code points once looked up (elements of `glyphs`, which keep their place).
     std::array<const Glyph*, 256> latin{};
     // The kerning of the pairs looked up so far, by (first << 32 | second); pairs of the first 256 code
-    // points in a table of their own, kNoKerning where not looked up yet.
+    // points in a table of their own (first << 8 | second), kNoKerning where not looked up yet or where
+    // the kerning does not fit (those pairs are kept with the others).
     std::unordered_map<std::uint64_t, long> kerning;
-    std::vector<std::int32_t> latin_kerning;
+    std::vector<std::int16_t> latin_kerning;
 };
 
-constexpr std::int32_t kNoKerning = std::numeric_limits<std::int32_t>::min();
+constexpr std::int16_t kNoKerning = std::numeric_limits<std::int16_t>::min();
 
 // Kerning pairs kept per size; the cache starts again beyond them.
 constexpr std::size_t kKerningCacheLimit = 1 << 16;
@@ -113,26 +114,22 @@ struct FaceRaster::Impl {
         return cache.glyphs.emplace(cp, std::move(glyph)).first->second;
     }
 
-    // The kerning at the cache's size (the face's current one).
+    // The kerning at the cache's size (the face's current one), for a face that has kerning.
     long Kerning(SizeCache& cache, char32_t a, char32_t b) {
-        if (!FT_HAS_KERNING(face)) return 0;
-        if (a < 256 && b < 256) {
+        const bool latin = a < 256 && b < 256;
+        if (latin) {
             if (cache.latin_kerning.empty()) cache.latin_kerning.assign(256 * 256, kNoKerning);
-            std::int32_t& held = cache.latin_kerning[(a << 8) | b];
-            if (held == kNoKerning) {
-                FT_Vector delta{};
-                FT_Get_Kerning(face, FT_Get_Char_Index(face, a), FT_Get_Char_Index(face, b),
-                               FT_KERNING_UNFITTED, &delta);
-                held = static_cast<std::int32_t>(
-                    std::clamp<long>(delta.x, kNoKerning + 1, std::numeric_limits<std::int32_t>::max()));
-            }
-            return held;
+            if (const std::int16_t held = cache.latin_kerning[(a << 8) | b]; held != kNoKerning) return held;
         }
         const std::uint64_t key = (std::uint64_t(a) << 32) | b;
         if (auto it = cache.kerning.find(key); it != cache.kerning.end()) return it->second;
         FT_Vector delta{};
         FT_Get_Kerning(face, FT_Get_Char_Index(face, a), FT_Get_Char_Index(face, b), FT_KERNING_UNFITTED,
                        &delta);
+        if (latin && delta.x > kNoKerning && delta.x <= std::numeric_limits<std::int16_t>::max()) {
+            cache.latin_kerning[(a << 8) | b] = static_cast<std::int16_t>(delta.x);
+            return delta.x;
+        }
         if (cache.kerning.size() >= kKerningCacheLimit) cache.kerning.clear();
         cache.kerning.emplace(key, delta.x);
         return delta.x;
@@ -187,20 +184,38 @@ Int32 FaceRaster::LineHeight(Float pixel_size) {
 Int32 FaceRaster::Render(std::string_view utf8, Float pixel_size, Int32 x, Int32 y, GlyphRun* run) {
     std::lock_guard lock(g_mutex);
     SizeCache& cache = impl_->Size(SizeKey(pixel_size));
+    const bool kerns = FT_HAS_KERNING(impl_->face);
+    if (kerns && cache.latin_kerning.empty()) cache.latin_kerning.assign(256 * 256, kNoKerning);
+    const std::int16_t* const latin_kerning = cache.latin_kerning.data();
     const Int32 baseline = y + cache.ascent;
     long pen = 0;
     char32_t previous = 0;
+    // The run's box, kept here.
+    Int32 left = std::numeric_limits<Int32>::max(), top = left;
+    Int32 right = std::numeric_limits<Int32>::min(), bottom = right;
     for (std::size_t i = 0; i < utf8.size();) {
         const bool first = i == 0;
         const auto byte = static_cast<unsigned char>(utf8[i]);
         const char32_t cp = byte < 0x80 ? (++i, char32_t(byte)) : NextCodePoint(utf8, i);
-        if (!first) pen += impl_->Kerning(cache, previous, cp);
-        const Glyph& glyph = impl_->GlyphOf(cache, cp);
-        if (run && glyph.image.rows > 0)
-            run->Add(x + static_cast<Int32>((pen + 32) >> 6) + glyph.left, baseline - glyph.top, glyph.image);
+        if (kerns && !first) {
+            const std::int16_t held =
+                (previous | cp) < 256 ? latin_kerning[(previous << 8) | cp] : kNoKerning;
+            pen += held != kNoKerning ? held : impl_->Kerning(cache, previous, cp);
+        }
+        const Glyph* held = cp < 256 ? cache.latin[cp] : nullptr;
+        const Glyph& glyph = held ? *held : impl_->GlyphOf(cache, cp);
+        if (run && glyph.image.rows > 0) {
+            const Int32 gx = x + static_cast<Int32>((pen + 32) >> 6) + glyph.left, gy = baseline - glyph.top;
+            run->Place(gx, gy, glyph.image);
+            left = std::min(left, gx);
+            top = std::min(top, gy);
+            right = std::max(right, gx + glyph.image.width - 1);
+            bottom = std::max(bottom, gy + glyph.image.rows - 1);
+        }
         pen += glyph.advance;
         previous = cp;
     }
+    if (run && left <= right) run->Extend(left, top, right, bottom);
     return static_cast<Int32>((pen + 32) >> 6);
 }
 

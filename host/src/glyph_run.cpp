@@ -16,8 +16,8 @@ namespace cinema::detail {
 void GlyphRun::Clear() {
     glyphs_.clear();
     later_.clear();
-    left_ = top_ = 0;
-    right_ = bottom_ = -1;
+    left_ = top_ = std::numeric_limits<Int32>::max();
+    right_ = bottom_ = std::numeric_limits<Int32>::min();
 }
 
 bool GlyphRun::Compose(Int64 max_pixels) {
@@ -29,7 +29,11 @@ bool GlyphRun::Compose(Int64 max_pixels) {
     const Int64 rows = Int64(bottom_) - top_ + 1;
     if (columns * rows > max_pixels) return false;
     pitch_ = static_cast<std::size_t>((columns + 15) / 16 * 16);
-    buffer_.assign(pitch_ * static_cast<std::size_t>(rows), 0);
+    // The buffer stays zero outside what a composing used, and a blend that clears leaves it all zero.
+    if (!clean_) std::memset(buffer_.data(), 0, used_);
+    used_ = pitch_ * static_cast<std::size_t>(rows);
+    if (buffer_.size() < used_) buffer_.resize(used_, 0);
+    clean_ = false;
     Merge();
     return true;
 }
@@ -85,24 +89,56 @@ inline void LayApart(const std::uint8_t* from, std::uint8_t* to) {
 // glyph's box cannot meet their coverage.
 void GlyphRun::Merge() {
     Int32 reach = std::numeric_limits<Int32>::min();  // the rightmost column of the boxes so far
-    for (const Placed& glyph : glyphs_) {
-        const GlyphImage& image = *glyph.image;
-        const Int32 column = glyph.x - origin_;
-        const Int32 shift = column % 16;
+    // Locals: the buffer's stores may alias the members.
+    std::uint8_t* const buffer = buffer_.data();
+    const std::size_t pitch = pitch_;
+    const Int32 origin = origin_, top = top_;
+    const Placed* const end = glyphs_.data() + glyphs_.size();
+    for (const Placed* placed = glyphs_.data(); placed != end; ++placed) {
+        const Placed& glyph = *placed;
+        const GlyphImage image = *glyph.image;
+        const Int32 column = glyph.x - origin;
+        const Int32 shift = column & 15;  // the column counts from the origin: never negative
         const Int32 blocks = (shift + image.width + 15) / 16;
         const std::uint8_t* from = image.coverage - shift;
-        std::uint8_t* to = buffer_.data() + std::size_t(glyph.y - top_) * pitch_ + (column - shift);
+        std::uint8_t* to = buffer + std::size_t(glyph.y - top) * pitch + (column - shift);
+        const std::size_t stride = std::size_t(image.stride);
+        const Int32 rows = image.rows;
         const bool apart = glyph.x > reach;
+        // The first block holds no earlier glyph's pixels when the boxes so far end left of it.
+        const bool fresh = reach < glyph.x - shift;
+        // The later blocks hold none when the boxes so far end in the first.
+        const bool first_only = reach < glyph.x - shift + 16;
         reach = std::max(reach, glyph.x + image.width - 1);
         if (apart && blocks <= 2) {
-            // The second block lies wholly right of the earlier boxes: still empty.
-            for (Int32 j = 0; j < image.rows; ++j, from += image.stride, to += pitch_) {
-                LayApart(from, to);
-                std::memcpy(to + 16, from + 16, 16);
+            // The second block lies wholly right of the earlier boxes: still empty, and left so when the
+            // glyph ends in the first.
+            if (blocks == 1) {
+                if (fresh) {
+                    for (Int32 j = 0; j < rows; ++j, from += stride, to += pitch) std::memcpy(to, from, 16);
+                } else {
+                    for (Int32 j = 0; j < rows; ++j, from += stride, to += pitch) LayApart(from, to);
+                }
+            } else if (fresh) {
+                for (Int32 j = 0; j < rows; ++j, from += stride, to += pitch) std::memcpy(to, from, 32);
+            } else {
+                for (Int32 j = 0; j < rows; ++j, from += stride, to += pitch) {
+                    LayApart(from, to);
+                    std::memcpy(to + 16, from + 16, 16);
+                }
             }
             continue;
         }
-        for (Int32 j = 0; j < image.rows; ++j, from += image.stride, to += pitch_) {
+        if (first_only && blocks <= 2) {
+            // Met in the first block only: the second, untouched, takes the glyph's as they are.
+            for (Int32 j = 0; j < rows; ++j, from += stride, to += pitch) {
+                const std::uint32_t both = Lay(from, to);
+                if (blocks == 2) std::memcpy(to + 16, from + 16, 16);
+                if (both) Keep(both, from, glyph.y + j, to);
+            }
+            continue;
+        }
+        for (Int32 j = 0; j < rows; ++j, from += stride, to += pitch) {
             // Two blocks always (the rows' zeros reach that far), more for a wide glyph.
             std::uint32_t both = Lay(from, to) | (Lay(from + 16, to + 16) << 16);
             for (Int32 k = 2; k < blocks; ++k) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "face_raster.h"
@@ -26,23 +27,21 @@ public:
 
     void Clear();
     void Add(Int32 x, Int32 y, const GlyphImage& glyph) {
-        const Int32 right = x + glyph.width - 1, bottom = y + glyph.rows - 1;
-        if (glyphs_.empty()) {
-            left_ = x;
-            top_ = y;
-            right_ = right;
-            bottom_ = bottom;
-        } else {
-            left_ = std::min(left_, x);
-            top_ = std::min(top_, y);
-            right_ = std::max(right_, right);
-            bottom_ = std::max(bottom_, bottom);
-        }
-        glyphs_.push_back({x, y, &glyph});
+        Place(x, y, glyph);
+        Extend(x, y, x + glyph.width - 1, y + glyph.rows - 1);
+    }
+    // Add in two steps, for a caller that keeps the box of what it places itself: the glyph, then (once
+    // for many) a box holding them.
+    void Place(Int32 x, Int32 y, const GlyphImage& glyph) { glyphs_.push_back({x, y, &glyph}); }
+    void Extend(Int32 left, Int32 top, Int32 right, Int32 bottom) {
+        left_ = std::min(left_, left);
+        top_ = std::min(top_, top);
+        right_ = std::max(right_, right);
+        bottom_ = std::max(bottom_, bottom);
     }
     const std::vector<Placed>& Glyphs() const { return glyphs_; }
     bool Empty() const { return glyphs_.empty(); }
-    // The box of the glyphs' pixels (both corners included).
+    // The box of the glyphs' pixels (both corners included), when there are glyphs.
     Int32 Left() const { return left_; }
     Int32 Top() const { return top_; }
     Int32 Right() const { return right_; }
@@ -55,6 +54,12 @@ public:
     const std::uint8_t* Row(Int32 y) const {
         return buffer_.data() + std::size_t(y - top_) * pitch_ + std::size_t(left_ - origin_);
     }
+    std::uint8_t* Row(Int32 y) {
+        return buffer_.data() + std::size_t(y - top_) * pitch_ + std::size_t(left_ - origin_);
+    }
+    // Tells the run that every row of its box was read and zeroed (to the padding's end), so that the
+    // next composing need not clear the buffer.
+    void Blended() { clean_ = true; }
     const std::vector<Later>& LaterCoverage() const { return later_; }
 
 private:
@@ -65,9 +70,12 @@ private:
     std::vector<Placed> glyphs_;
     std::vector<Later> later_;
     std::vector<std::uint8_t> buffer_;
+    std::size_t used_ = 0;  // the bytes of the buffer the last composing used
+    bool clean_ = true;     // every byte of the buffer zero
     std::size_t pitch_ = 0;
     Int32 origin_ = 0;  // the buffer's first column, a multiple of 16
-    Int32 left_ = 0, top_ = 0, right_ = -1, bottom_ = -1;
+    Int32 left_ = std::numeric_limits<Int32>::max(), top_ = std::numeric_limits<Int32>::max();
+    Int32 right_ = std::numeric_limits<Int32>::min(), bottom_ = std::numeric_limits<Int32>::min();
 };
 
 }  // namespace cinema::detail

@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cinema::detail {
@@ -61,26 +62,39 @@ TEST(CoverageBlend, RunsOfAnyLengthKeepTheColourPhaseAndTheirEnd) {
     }
 }
 
-// A row of pixels: each colour byte toward the colour, the alpha toward 255, at the pixel's coverage.
+// A row of pixels: each colour byte toward the colour, the alpha toward 255, at the pixel's coverage; the
+// clearing blend paints the same and leaves the coverage it read zero, and nothing after it.
 TEST(CoverageBlend, CoverageRowsPaintColourAndAlphaByTheRule) {
     std::mt19937 random(9);
     const auto any = [&random] { return static_cast<std::uint8_t>(random() & 255); };
     for (const BlendKernel& kernel : AvailableBlendKernels()) {
         for (std::size_t count = 0; count <= 130; ++count) {
-            for (const bool padded : {false, true}) {
+            for (const auto& [padded, clearing] : {std::pair{false, false}, std::pair{true, false},
+                                                   std::pair{false, true}, std::pair{true, true}}) {
                 const std::uint8_t col[3] = {any(), any(), any()};
                 const BlendColour colour = MakeBlendColour(col[0], col[1], col[2]);
                 const std::size_t room = count + kCoveragePadding;
-                std::vector<std::uint8_t> rgb(room * 3), alpha(room), coverage(room, 0);
+                // A guard byte past the padding, which a clearing blend leaves as it is.
+                std::vector<std::uint8_t> rgb(room * 3), alpha(room), coverage(room + 1, 0);
+                coverage[room] = 1;
                 for (auto& b : rgb) b = any();
                 for (std::size_t i = 0; i < room; ++i) alpha[i] = i % 3 == 0 ? 255 : any();
                 // Zero runs longer than a vector, opaque runs and everything between.
                 for (std::size_t i = 0; i < count; ++i)
                     coverage[i] = (i / 40) % 2 == 1 ? 0 : i % 7 == 0 ? 255 : any();
-                const auto rgb0 = rgb, alpha0 = alpha;
-                kernel.coverage(rgb.data(), alpha.data(), coverage.data(), count, colour, padded);
+                const auto rgb0 = rgb, alpha0 = alpha, coverage0 = coverage;
+                if (clearing) {
+                    kernel.clearing(rgb.data(), alpha.data(), coverage.data(), count, colour, padded);
+                    const std::size_t read = padded ? (count + 31) / 32 * 32 : count;
+                    for (std::size_t i = 0; i <= room; ++i)
+                        ASSERT_EQ(coverage[i], i < read ? 0 : coverage0[i])
+                            << kernel.name << " count " << count << " coverage " << i;
+                } else {
+                    kernel.coverage(rgb.data(), alpha.data(), coverage.data(), count, colour, padded);
+                    ASSERT_EQ(coverage, coverage0) << kernel.name << " count " << count;
+                }
                 for (std::size_t i = 0; i < room; ++i) {
-                    const std::uint8_t c = i < count ? coverage[i] : 0;
+                    const std::uint8_t c = i < count ? coverage0[i] : 0;
                     for (int k = 0; k < 3; ++k) {
                         ASSERT_EQ(rgb[3 * i + k], Rule(col[k], rgb0[3 * i + k], c))
                             << kernel.name << " count " << count << " pixel " << i << " byte " << k;

@@ -97,7 +97,7 @@ private:
     // drawing.
     static void CoverGlyph(void* target, Int32 x, Int32 y, const detail::GlyphImage& glyph);
     // Paints a composed text lying wholly inside the clip at the pen's full alpha.
-    void CoverRun(const detail::GlyphRun& run, const detail::BlendColour& colour);
+    void CoverRun(detail::GlyphRun& run, const detail::BlendColour& colour);
     bool InClip(Int32 x, Int32 y) const {
         return x >= clip_x1_ && x <= clip_x2_ && y >= clip_y1_ && y <= clip_y2_;
     }

@@ -1,0 +1,143 @@
+// A glyph run's composed coverage against its rule, on hand-made glyphs: each pixel of the box holds the
+// first glyph's coverage there, and every later glyph that covers it again is kept, in order, for the
+// second pass; nothing else of the buffer is written.
+#include "../src/glyph_run.h"
+
+#include "../src/coverage_blend.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cinema::detail {
+namespace {
+
+// A glyph's rows laid out as the glyph cache keeps them: kGlyphRowLead zeros before each row and at least
+// as many after the last.
+struct MadeGlyph {
+    std::vector<std::uint8_t> pixels;
+    GlyphImage image;
+
+    MadeGlyph(Int32 width, Int32 rows, int seed) {
+        image.width = width;
+        image.rows = rows;
+        image.stride = kGlyphRowLead + (width + 15) / 16 * 16;
+        pixels.assign(std::size_t(image.stride) * rows + 2 * kGlyphRowLead, 0);
+        image.coverage = pixels.data() + kGlyphRowLead;
+        for (Int32 j = 0; j < rows; ++j) {
+            for (Int32 i = 0; i < width; ++i) {
+                // Holes inside the glyph, so that two glyphs meet on some of their pixels only.
+                const bool hole = (i + 2 * j + seed) % 5 == 0;
+                pixels[kGlyphRowLead + std::size_t(j) * image.stride + i] =
+                    hole ? 0 : static_cast<std::uint8_t>(1 + (i * 37 + j * 11 + seed * 53) % 255);
+            }
+        }
+    }
+    std::uint8_t At(Int32 i, Int32 j) const { return image.coverage[std::size_t(j) * image.stride + i]; }
+};
+
+struct Placement {
+    Int32 x, y, width, rows;
+};
+
+struct Case {
+    std::string what;
+    std::vector<Placement> glyphs;
+};
+
+TEST(GlyphRun, ComposedCoverageKeepsTheFirstGlyphAndListsTheLaterOnesInOrder) {
+    const std::vector<Case> cases = {
+        {"apart, each in a block of its own", {{0, 0, 5, 6}, {40, 2, 5, 4}, {70, 1, 9, 5}}},
+        {"apart, sharing the first block", {{0, 0, 5, 6}, {6, 1, 5, 5}, {12, 0, 3, 6}}},
+        {"apart, the later one over two untouched blocks", {{0, 0, 5, 6}, {30, 0, 12, 6}}},
+        {"apart, over two blocks, the first shared", {{0, 0, 10, 6}, {12, 2, 10, 4}, {23, 0, 14, 7}}},
+        {"boxes meeting", {{0, 0, 10, 6}, {5, 1, 10, 6}, {9, 0, 8, 8}}},
+        {"one glyph covered three times", {{3, 0, 6, 5}, {3, 0, 6, 5}, {4, 1, 6, 5}}},
+        {"a wide glyph over three blocks and more", {{0, 0, 4, 6}, {3, 1, 40, 4}, {20, 0, 50, 6}}},
+        {"left of the origin, uneven rows", {{-7, -3, 6, 9}, {-1, 2, 5, 2}, {15, -5, 17, 3}, {31, 0, 1, 1}}},
+        {"a single pixel", {{100, 100, 1, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::deque<MadeGlyph> made;
+        GlyphRun run;
+        run.Clear();
+        Int32 left = c.glyphs[0].x, top = c.glyphs[0].y, right = left, bottom = top;
+        for (std::size_t k = 0; k < c.glyphs.size(); ++k) {
+            const Placement& p = c.glyphs[k];
+            made.emplace_back(p.width, p.rows, int(k) + 1);
+            run.Add(p.x, p.y, made.back().image);
+            left = std::min(left, p.x);
+            top = std::min(top, p.y);
+            right = std::max(right, p.x + p.width - 1);
+            bottom = std::max(bottom, p.y + p.rows - 1);
+        }
+        ASSERT_EQ(run.Left(), left);
+        ASSERT_EQ(run.Top(), top);
+        ASSERT_EQ(run.Right(), right);
+        ASSERT_EQ(run.Bottom(), bottom);
+        ASSERT_TRUE(run.Compose(Int64(1) << 22));
+
+        // The rule, glyph after glyph.
+        std::map<std::pair<Int32, Int32>, std::uint8_t> first;
+        std::map<std::pair<Int32, Int32>, std::vector<std::uint8_t>> later;
+        for (std::size_t k = 0; k < c.glyphs.size(); ++k) {
+            const Placement& p = c.glyphs[k];
+            for (Int32 j = 0; j < p.rows; ++j) {
+                for (Int32 i = 0; i < p.width; ++i) {
+                    const std::uint8_t v = made[k].At(i, j);
+                    if (v == 0) continue;
+                    const auto at = std::make_pair(p.x + i, p.y + j);
+                    if (first.count(at)) {
+                        later[at].push_back(v);
+                    } else {
+                        first[at] = v;
+                    }
+                }
+            }
+        }
+        const Int32 padded = (right - left + 1 + Int32(kCoveragePadding) - 1) / Int32(kCoveragePadding) *
+                             Int32(kCoveragePadding);
+        for (Int32 y = top; y <= bottom; ++y) {
+            const std::uint8_t* row = run.Row(y);
+            for (Int32 x = left; x < left + padded; ++x) {
+                const auto it = first.find({x, y});
+                const int want = it == first.end() ? 0 : it->second;
+                ASSERT_EQ(int(row[x - left]), want) << "pixel " << x << ", " << y;
+            }
+        }
+        std::map<std::pair<Int32, Int32>, std::vector<std::uint8_t>> listed;
+        for (const GlyphRun::Later& l : run.LaterCoverage()) listed[{l.x, l.y}].push_back(l.coverage);
+        EXPECT_EQ(listed, later);
+    }
+}
+
+TEST(GlyphRun, ComposingAgainStartsFromAnEmptyBufferAndRefusesALargeBox) {
+    MadeGlyph wide(30, 8, 3), small(4, 3, 4);
+    GlyphRun run;
+    run.Add(0, 0, wide.image);
+    ASSERT_TRUE(run.Compose(Int64(1) << 22));
+    // A smaller run in the same buffer shows none of the earlier one's pixels.
+    run.Clear();
+    run.Add(2, 1, small.image);
+    ASSERT_TRUE(run.Compose(Int64(1) << 22));
+    EXPECT_TRUE(run.LaterCoverage().empty());
+    for (Int32 y = 1; y <= 3; ++y) {
+        for (Int32 x = 2; x < 2 + Int32(kCoveragePadding); ++x) {
+            const int want = x < 6 ? small.At(x - 2, y - 1) : 0;
+            ASSERT_EQ(int(run.Row(y)[x - 2]), want) << x << ", " << y;
+        }
+    }
+    run.Clear();
+    EXPECT_TRUE(run.Empty());
+    run.Add(0, 0, wide.image);
+    run.Add(5000, 900, wide.image);
+    EXPECT_FALSE(run.Compose(100000));
+}
+
+}  // namespace
+}  // namespace cinema::detail
