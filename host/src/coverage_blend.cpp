@@ -184,6 +184,9 @@ __attribute__((target("avx2"))) inline void BlendCoverageAvx2With(std::uint8_t* 
     // Whole vectors, the last one into the padding when there is one.
     const std::size_t end = padded ? count : count / 32 * 32;
     std::size_t px = 0;
+    // The alpha is tested for staying until a block's does not: a row over transparent pixels soon stops
+    // testing, one over opaque pixels keeps skipping the alpha's blend.
+    bool probe = true;
     for (; px < end; px += 32) {
         const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coverage + px));
         if (_mm256_testz_si256(c, c)) continue;
@@ -200,7 +203,10 @@ __attribute__((target("avx2"))) inline void BlendCoverageAvx2With(std::uint8_t* 
         _mm256_storeu_si256(out + 2, Blend32Avx2(_mm256_loadu_si256(out + 2), a2, s2));
         auto* a = reinterpret_cast<__m256i*>(alpha + px);
         const __m256i d = _mm256_loadu_si256(a);
-        if (!AlphaStays(d, c)) _mm256_storeu_si256(a, Blend32Avx2(d, c, opaque));
+        if (!probe || !AlphaStays(d, c)) {
+            probe = false;
+            _mm256_storeu_si256(a, Blend32Avx2(d, c, opaque));
+        }
     }
     if (px < count) {
         BlendCoverageWith(AvailableBlendKernels()[2], rgb + 3 * px, alpha + px, coverage + px, count - px,

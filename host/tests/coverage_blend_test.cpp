@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
@@ -101,6 +102,44 @@ TEST(CoverageBlend, CoverageRowsPaintColourAndAlphaByTheRule) {
                     }
                     ASSERT_EQ(alpha[i], Rule(255, alpha0[i], c))
                         << kernel.name << " count " << count << " alpha " << i;
+                }
+            }
+        }
+    }
+}
+
+// Rows whose alpha changes between opaque and partly transparent stretches of whole vectors, under
+// coverage everywhere: the alpha of every pixel follows the rule, however the stretches follow each other.
+TEST(CoverageBlend, AlphaFollowsTheRuleAcrossOpaqueAndTransparentStretches) {
+    std::mt19937 random(17);
+    const auto any = [&random] { return static_cast<std::uint8_t>(random() & 255); };
+    // One letter per 32 pixels: o opaque, t transparent (0), m mixed (a random alpha, some 255).
+    const BlendColour kColour = MakeBlendColour(200, 40, 90);
+    const char* const layouts[] = {"oooo", "tooo", "otoo", "oomo", "mooo", "tttt", "omot", "ooot"};
+    for (const BlendKernel& kernel : AvailableBlendKernels()) {
+        for (const char* layout : layouts) {
+            for (const bool clearing : {false, true}) {
+                const std::size_t count = 32 * std::strlen(layout) - 5;  // a tail after the whole vectors
+                const std::size_t room = count + kCoveragePadding;
+                std::vector<std::uint8_t> rgb(room * 3), alpha(room, 255), coverage(room, 0);
+                for (auto& b : rgb) b = any();
+                for (std::size_t i = 0; i < count; ++i) {
+                    const char kind = layout[i / 32];
+                    alpha[i] = kind == 'o' ? 255 : kind == 't' ? 0 : i % 4 == 0 ? 255 : any();
+                    coverage[i] = static_cast<std::uint8_t>(1 + any() % 255);
+                }
+                const auto rgb0 = rgb, alpha0 = alpha, coverage0 = coverage;
+                if (clearing) {
+                    kernel.clearing(rgb.data(), alpha.data(), coverage.data(), count, kColour, true);
+                } else {
+                    kernel.coverage(rgb.data(), alpha.data(), coverage.data(), count, kColour, true);
+                }
+                for (std::size_t i = 0; i < room; ++i) {
+                    const std::uint8_t c = i < count ? coverage0[i] : 0;
+                    ASSERT_EQ(alpha[i], Rule(255, alpha0[i], c))
+                        << kernel.name << " " << layout << " alpha " << i;
+                    ASSERT_EQ(rgb[3 * i + 1], Rule(40, rgb0[3 * i + 1], c))
+                        << kernel.name << " " << layout << " green " << i;
                 }
             }
         }
