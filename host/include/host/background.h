@@ -10,7 +10,8 @@ namespace maxon {
 
 using BackgroundJob = std::function<void()>;
 
-// Runs the job on a new thread of its own, joined by the next wait that finds no job running; false when no
+// Runs the job on a new thread of its own, joined by the next wait that finds no job running, or at the
+// process's exit once its job has ended (the exit waits up to 2 s for jobs still running); false when no
 // thread could be started (the job then never runs). An exception that escapes the job ends only the job.
 bool StartBackgroundJob(BackgroundJob job);
 // How many background jobs run now.
