@@ -24,8 +24,7 @@ constexpr int kMaxMatch = 258;
 constexpr std::int64_t kFilterRowsPerChunk = 16;
 // libdeflate's level for the fast compression: its fastest.
 constexpr int kFastLevel = 1;
-// The fast compression's rows are kept per thread up to this size, so that a thread saving picture after
-// picture reuses its memory rather than touching fresh pages each time.
+// The fast compression's rows kept per thread, at most.
 constexpr std::size_t kKeptRowBytes = std::size_t(64) << 20;
 
 constexpr std::uint16_t kLengthBase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23,  27,
@@ -328,17 +327,17 @@ std::vector<std::uint8_t> FilteredRows(const std::uint8_t* pixels, std::int32_t 
     return filtered;
 }
 
-// The rows of the fast compression, unfiltered (filter byte 0), RGB or with the alpha plane interleaved,
-// into `rows`.
-void UnfilteredRows(const std::uint8_t* rgb, const std::uint8_t* alpha, std::int32_t width,
+// The rows of the fast compression, unfiltered (filter byte 0), into `rows`: pixels of `channels` bytes
+// each, or, with an alpha plane, RGB pixels with their alpha woven in.
+void UnfilteredRows(const std::uint8_t* pixels, int channels, const std::uint8_t* alpha, std::int32_t width,
                     std::int32_t height, std::vector<std::uint8_t>& rows) {
-    const int channels = alpha ? 4 : 3;
-    const std::size_t row_bytes = static_cast<std::size_t>(width) * channels;
+    const std::size_t in_bytes = static_cast<std::size_t>(width) * channels;
+    const std::size_t row_bytes = alpha ? static_cast<std::size_t>(width) * 4 : in_bytes;
     rows.resize((row_bytes + 1) * static_cast<std::size_t>(height));
     for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
         std::uint8_t* out = rows.data() + y * (row_bytes + 1);
         *out++ = 0;
-        const std::uint8_t* in = rgb + y * static_cast<std::size_t>(width) * 3;
+        const std::uint8_t* in = pixels + y * in_bytes;
         if (!alpha) {
             std::memcpy(out, in, row_bytes);
             continue;
@@ -382,28 +381,27 @@ std::vector<std::uint8_t> PngFile(const std::vector<std::uint8_t>& stream, std::
     return png;
 }
 
+// The fast compression's file: the rows kept per thread, so that a thread saving picture after picture
+// reuses their memory rather than touching fresh pages each time.
+std::vector<std::uint8_t> EncodeFast(const std::uint8_t* pixels, int channels, const std::uint8_t* alpha,
+                                     std::int32_t width, std::int32_t height) {
+    thread_local std::vector<std::uint8_t> rows;
+    UnfilteredRows(pixels, channels, alpha, width, height, rows);
+    const std::vector<std::uint8_t> stream = DeflateFast(rows);
+    if (rows.capacity() > kKeptRowBytes) std::vector<std::uint8_t>().swap(rows);
+    return stream.empty() ? std::vector<std::uint8_t>()
+                          : PngFile(stream, width, height, alpha ? 4 : channels);
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> EncodePng(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
                                     int channels, PngCompression compression) {
-    if (!pixels || (channels != 3 && channels != 4)) return {};
-    if (compression == PngCompression::Fast && channels == 3)
-        return EncodePngPlanes(pixels, nullptr, width, height, compression);
-    if (width < 1 || height < 1) return {};
+    if (!pixels || (channels != 3 && channels != 4) || width < 1 || height < 1) return {};
     const std::int64_t row_bytes = static_cast<std::int64_t>(width) * channels;
     const std::int64_t filtered_size = (row_bytes + 1) * height;
     if (filtered_size >= std::numeric_limits<std::int32_t>::max()) return {};
-    if (compression == PngCompression::Fast) {
-        // RGBA rows split into planes would be copied twice; unfiltered rows are the pixels behind a zero.
-        std::vector<std::uint8_t> rows(static_cast<std::size_t>(filtered_size));
-        for (std::int64_t y = 0; y < height; ++y) {
-            rows[static_cast<std::size_t>(y * (row_bytes + 1))] = 0;
-            std::memcpy(rows.data() + y * (row_bytes + 1) + 1, pixels + y * row_bytes,
-                        static_cast<std::size_t>(row_bytes));
-        }
-        const std::vector<std::uint8_t> stream = DeflateFast(rows);
-        return stream.empty() ? std::vector<std::uint8_t>() : PngFile(stream, width, height, channels);
-    }
+    if (compression == PngCompression::Fast) return EncodeFast(pixels, channels, nullptr, width, height);
     const std::vector<std::uint8_t> filtered = FilteredRows(pixels, height, row_bytes, channels);
     return PngFile(DeflateFixedHuffman(filtered.data(), filtered_size), width, height, channels);
 }
@@ -425,11 +423,7 @@ std::vector<std::uint8_t> EncodePngPlanes(const std::uint8_t* rgb, const std::ui
         }
         return EncodePng(rgba.data(), width, height, 4);
     }
-    thread_local std::vector<std::uint8_t> rows;  // reused picture after picture
-    UnfilteredRows(rgb, alpha, width, height, rows);
-    const std::vector<std::uint8_t> stream = DeflateFast(rows);
-    if (rows.capacity() > kKeptRowBytes) std::vector<std::uint8_t>().swap(rows);
-    return stream.empty() ? std::vector<std::uint8_t>() : PngFile(stream, width, height, channels);
+    return EncodeFast(rgb, 3, alpha, width, height);
 }
 
 }  // namespace cinema::detail
