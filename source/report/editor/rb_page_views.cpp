@@ -46,9 +46,10 @@ void RbEditor::Paint(RbCanvas& target, Int32 width, Int32 height, double new_sca
 
 void RbEditor::FlushImageCaches() {
     if (!flush_image_cache) return;
-    // Both canvases: a new picture may come back at a freed one's address.
-    canvas->ClearImageCache();
-    if (page_canvas) page_canvas->ClearImageCache();
+    // Both canvases: a new picture may come back at a freed one's address; copies of held pictures that
+    // are still the same stay.
+    canvas->ForgetStaleImages();
+    if (page_canvas) page_canvas->ForgetStaleImages();
     flush_image_cache = false;
 }
 
