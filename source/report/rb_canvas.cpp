@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "report/rb_numbers.h"
@@ -37,6 +38,8 @@ Int32 ColourByte(double v) {
     return static_cast<Int32>(std::clamp(b, 0.0, 255.0));
 }
 
+// Listed once for every canvas of the process, whichever thread asks first.
+std::mutex g_installed_lock;
 std::optional<std::vector<FontDescription>> g_installed;
 
 }  // namespace
@@ -58,6 +61,7 @@ void CollectFonts(const FontContainer& container, Int32 depth, std::vector<FontD
 }
 
 const std::vector<FontDescription>& RbInstalledFonts() {
+    std::lock_guard guard(g_installed_lock);
     if (!g_installed) {
         g_installed.emplace();
         FontContainer all;
@@ -67,6 +71,7 @@ const std::vector<FontDescription>& RbInstalledFonts() {
 }
 
 void ResetRbInstalledFontsForTest() {
+    std::lock_guard guard(g_installed_lock);
     g_installed.reset();
 }
 
