@@ -17,6 +17,7 @@
 
 #include "host/bitmap.h"
 #include "host/document.h"
+#include "host/fonts.h"
 #include "host/jobs.h"
 #include "host/module.h"
 #include "json/host_handles.h"
@@ -24,6 +25,7 @@
 #include "report/batch/progress_log.h"
 #include "report/batch/report_batch.h"
 #include "report/batch/unit_checks.h"
+#include "report/rb_canvas.h"
 #include "report/report_builder_command.h"
 #include "report/test_log.h"
 #include "report_venue_fixture.h"
@@ -425,6 +427,31 @@ TEST_F(RbBatchRun, AFolderAloneRunsTheOfflinePhaseIntoItsFiles) {
     EXPECT_FALSE(std::filesystem::exists(folder / "probe_1.png"));
     EXPECT_FALSE(std::filesystem::exists(folder / "scene.pdf"));
     EXPECT_FALSE(std::filesystem::exists(folder / "dialog_test.txt")) << "an earlier run's result is removed";
+}
+
+// A font list a test puts in place reaches the offline phase, which runs on threads of its own: the font
+// report names the replaced list's face, not the machine's.
+TEST_F(RbBatchRun, ATestsFontListReachesTheOfflinePhasesFontReport) {
+    struct ReplacedFonts {
+        ReplacedFonts() {
+            SetInstalledFontsForTest(
+                {{"Arial", "Arial", "Regular",
+                  "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", 0}});
+            ResetRbInstalledFontsForTest();
+        }
+        ~ReplacedFonts() {
+            ResetInstalledFontsForTest();
+            ResetRbInstalledFontsForTest();
+        }
+    } fonts;
+    const std::filesystem::path folder = dir_ / "results";
+    RunReportBatch(folder.string(), "", false);
+    const std::string text = Read(folder / "report_test.txt");
+    EXPECT_NE(text.find("\nfont Ui: family 'arial' style 'regular' display 'arial' scale "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n  listed: 'arial' / 'regular'\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("family 'liberation sans'"), std::string::npos) << text;
 }
 
 TEST_F(RbBatchRun, AResultThatCannotBeWrittenEndsTheProgramWithOne) {
