@@ -143,7 +143,7 @@ RbCanvas::~RbCanvas() {
     GeClipMap::Free(map_);
 }
 
-bool RbCanvas::Begin(Int32 width, Int32 height) {
+bool RbCanvas::Begin(Int32 width, Int32 height, bool pixels) {
     width = std::max(width, 1);
     height = std::max(height, 1);
     if (!map_) {
@@ -156,7 +156,8 @@ bool RbCanvas::Begin(Int32 width, Int32 height) {
         height_ = height;
     }
     if (!fonts_picked_) PickFonts();
-    map_->BeginDraw();
+    if (pixels) map_->BeginDraw();
+    pixels_ = pixels;
     drawing_ = true;
     current_style_ = kRbStyleCount;
     clip_stack_.clear();
@@ -165,7 +166,7 @@ bool RbCanvas::Begin(Int32 width, Int32 height) {
 }
 
 void RbCanvas::End() {
-    if (drawing_ && map_) map_->EndDraw();
+    if (drawing_ && pixels_ && map_) map_->EndDraw();
     drawing_ = false;
 }
 

@@ -54,7 +54,9 @@ public:
     RbCanvas(const RbCanvas&) = delete;
     RbCanvas& operator=(const RbCanvas&) = delete;
 
-    bool Begin(Int32 width, Int32 height);
+    // With `pixels` false the pass measures and places as a drawing one does but leaves the bitmap as it
+    // was: the host map is not opened for drawing, so its draws are no-ops and its texts only measured.
+    bool Begin(Int32 width, Int32 height, bool pixels = true);
     void End();
     BaseBitmap* Bitmap();
     // Forgets every scaled copy.
@@ -109,6 +111,7 @@ private:
     Int32 width_ = 0;
     Int32 height_ = 0;
     bool drawing_ = false;
+    bool pixels_ = true;
     std::vector<RbClipRect> clip_stack_;
     bool fonts_picked_ = false;
     std::array<FontDescription, kRbStyleCount> fonts_{};

@@ -163,6 +163,107 @@ TEST(RbEditorSelfTest, ASearchRepaintsOnlyAfterAChange) {
     EXPECT_GT(fresh.canvas.HostFontSets(), first);
 }
 
+// A search step paints without pixels: the controls it places must be those a full paint places, at every
+// scroll position the search tries, with and without a block's inspector open, and its paint leaves the
+// picture of the last full paint as it was.
+TEST(RbEditorSelfTest, APaintWithoutPixelsPlacesTheControlsOfAFullPaint) {
+    const auto pixel_sum = [](RbCanvas& canvas) {
+        const BaseBitmap* bitmap = canvas.Bitmap();
+        UInt64 sum = 0;
+        for (Int32 y = 0; y < bitmap->GetBh(); y += 7) {
+            for (Int32 x = 0; x < bitmap->GetBw(); x += 5) {
+                Int32 r = 0, g = 0, b = 0;
+                bitmap->GetPixel(x, y, r, g, b);
+                sum = sum * 1099511628211ull + (UInt64(r) << 16 | UInt64(g) << 8 | b);
+            }
+        }
+        return sum;
+    };
+    for (const bool picked : {false, true}) {
+        SCOPED_TRACE(picked ? "a block picked" : "nothing picked");
+        RbEditorTestBench full(MakeFixtureScene());
+        RbEditorTestBench bare(MakeFixtureScene());
+        if (picked) {
+            ASSERT_TRUE(full.Click("blk_select", 1));
+            ASSERT_TRUE(bare.Click("blk_select", 1));
+        }
+        full.Refresh();
+        bare.Refresh();
+        for (double scroll = 0.0; scroll <= kRbSearchScrollMax; scroll += kRbSearchScrollStep) {
+            SCOPED_TRACE(scroll);
+            full.editor.scroll = {scroll, 0.0};
+            full.Refresh();
+            bare.editor.scroll = {scroll, 0.0};
+            const UInt64 before = pixel_sum(bare.canvas);
+            ASSERT_TRUE(bare.canvas.Begin(kRbSelfTestWidth, kRbSelfTestHeight, false));
+            bare.editor.Paint(bare.canvas, kRbSelfTestWidth, kRbSelfTestHeight, 1.0);
+            bare.canvas.End();
+            EXPECT_EQ(pixel_sum(bare.canvas), before);
+            ASSERT_EQ(bare.editor.hits.size(), full.editor.hits.size());
+            for (std::size_t i = 0; i < full.editor.hits.size(); ++i) {
+                EXPECT_EQ(bare.editor.hits[i], full.editor.hits[i]) << "hit area " << i;
+            }
+            EXPECT_EQ(bare.editor.scroll, full.editor.scroll);
+            EXPECT_EQ(bare.editor.content_height, full.editor.content_height);
+        }
+        // The scrolled picture differs from the first: the full paints did draw.
+        full.editor.scroll = {0.0, 0.0};
+        const UInt64 scrolled = pixel_sum(full.canvas);
+        full.Refresh();
+        EXPECT_NE(pixel_sum(full.canvas), scrolled);
+    }
+}
+
+// A search that scrolled leaves the canvas painted where it ended, as a repaint there would paint it.
+TEST(RbEditorSelfTest, ASearchThatScrolledLeavesTheCanvasPaintedWhereItEnded) {
+    // A long text block puts the bar that adds a section at the end a few screens down.
+    RbEditorTestBench bench(MakeFixtureScene());
+    RbBlock block = RbNewBlock(bench.report, kRbBlockText);
+    for (int i = 0; i < 400; ++i) block.text += "word word ";
+    bench.report.sections.back().blocks.push_back(block);
+    ASSERT_TRUE(bench.Click("demo", 0));  // a press, whose repaint the search does
+    ASSERT_TRUE(bench.Find("add_section_end", 0));
+    ASSERT_GT(bench.editor.scroll[0], 0.0);
+    const BaseBitmap* found = bench.canvas.Bitmap()->GetClone();
+    ASSERT_NE(found, nullptr);
+    bench.Refresh();
+    const BaseBitmap* painted = bench.canvas.Bitmap();
+    Int32 differ = 0;
+    for (Int32 y = 0; y < painted->GetBh(); y += 3) {
+        for (Int32 x = 0; x < painted->GetBw(); x += 3) {
+            Int32 a[3] = {}, b[3] = {};
+            found->GetPixel(x, y, a[0], a[1], a[2]);
+            painted->GetPixel(x, y, b[0], b[1], b[2]);
+            differ += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+        }
+    }
+    EXPECT_EQ(differ, 0);
+    BaseBitmap* clone = const_cast<BaseBitmap*>(found);
+    BaseBitmap::Free(clone);
+}
+
+// The layout is kept while the report and the scene stay as they were, and made again when either changes.
+TEST(RbEditorSelfTest, ARefreshLaysOutAgainOnlyAChangedReport) {
+    RbEditorTestBench bench(MakeFixtureScene());
+    const std::size_t pages = bench.pages.size();
+    ASSERT_GT(pages, 0u);
+    bench.pages.clear();  // marks the kept layout: a refresh that lays out again fills it
+    bench.Refresh();
+    EXPECT_TRUE(bench.pages.empty());
+    RbBlock block = RbNewBlock(bench.report, kRbBlockText);
+    for (int i = 0; i < 6000; ++i) block.text += "word word ";
+    bench.report.sections.back().blocks.push_back(block);
+    bench.Refresh();
+    EXPECT_GT(bench.pages.size(), pages);
+    bench.report.sections.back().blocks.pop_back();
+    bench.Refresh();
+    EXPECT_EQ(bench.pages.size(), pages);
+    bench.pages.clear();
+    bench.scene.projectors.clear();
+    bench.Refresh();
+    EXPECT_FALSE(bench.pages.empty());
+}
+
 TEST(RbEditorSelfTest, TheSearchScrollsDownTo3600Pixels) {
     // A long text block in the last section but one.
     const auto bench_with_text = [](std::size_t bytes) {

@@ -76,16 +76,27 @@ RbEditorTestBench::~RbEditorTestBench() {
 }
 
 void RbEditorTestBench::LayOut() {
-    pages = RbLayoutPages(report, scene, {});
-    map = RbContinuousLayout(report, scene, {});
+    // The layout is made from the report and the scene alone: the same pair gives the same pages.
+    if (!laid_out || !(report == laid_out_report && scene == laid_out_scene)) {
+        pages = RbLayoutPages(report, scene, {});
+        map = RbContinuousLayout(report, scene, {});
+        laid_out_report = report;
+        laid_out_scene = scene;
+        laid_out = true;
+    }
     editor.SetLayout(&pages, &map);
     editor.flush_image_cache = true;
 }
 
 void RbEditorTestBench::Refresh() {
+    Paint(true);
+}
+
+void RbEditorTestBench::Paint(bool pixels) {
     painted = false;
     LayOut();
-    if (!canvas.Begin(kRbSelfTestWidth, kRbSelfTestHeight)) return;
+    if (!canvas.Begin(kRbSelfTestWidth, kRbSelfTestHeight, pixels)) return;
+    pixels_owed = !pixels;
     const std::array<double, 9> before = PaintState(editor);
     editor.Paint(canvas, kRbSelfTestWidth, kRbSelfTestHeight, 1.0);
     canvas.End();
@@ -98,27 +109,38 @@ void RbEditorTestBench::Refresh() {
 }
 
 void RbEditorTestBench::RefreshIfChanged() {
-    const bool same = painted && SamePaintState(PaintState(editor), painted_state) &&
-                      report == painted_report && scene == painted_scene;
-    if (!same) Refresh();
+    if (!PaintCurrent() || pixels_owed) Refresh();
 }
 
-void RbEditorTestBench::RefreshAfterPress() {
+bool RbEditorTestBench::PaintCurrent() const {
+    return painted && SamePaintState(PaintState(editor), painted_state) && report == painted_report &&
+           scene == painted_scene;
+}
+
+void RbEditorTestBench::RefreshAfterPress(bool pixels) {
     if (!pressed) return;
     pressed = false;
-    Refresh();
+    Paint(pixels);
 }
 
-bool RbEditorTestBench::Find(const std::string& name, Int32 index, double& x, double& y) {
-    RefreshAfterPress();
-    RefreshIfChanged();
+bool RbEditorTestBench::Search(const std::string& name, Int32 index, double& x, double& y, bool pixels) {
+    RefreshAfterPress(pixels);
+    if (!PaintCurrent() || (pixels && pixels_owed)) Paint(pixels);
     if (RbFindActionPoint(editor, name, index, x, y)) return true;
+    // Each step needs only the hit areas of its scroll position: its paint draws no pixels.
     for (double scroll = 0.0; scroll <= kRbSearchScrollMax; scroll += kRbSearchScrollStep) {
         editor.scroll = {scroll, 0.0};
-        Refresh();
+        Paint(false);
         if (RbFindActionPoint(editor, name, index, x, y)) return true;
     }
     return false;
+}
+
+bool RbEditorTestBench::Find(const std::string& name, Int32 index, double& x, double& y) {
+    const bool found = Search(name, index, x, y, true);
+    // Painted where the search ended; the hit areas stay those the search read.
+    if (pixels_owed) Refresh();
+    return found;
 }
 
 bool RbEditorTestBench::Find(const std::string& name, Int32 index) {
@@ -128,7 +150,7 @@ bool RbEditorTestBench::Find(const std::string& name, Int32 index) {
 
 bool RbEditorTestBench::Click(const std::string& name, Int32 index) {
     double x = 0.0, y = 0.0;
-    if (!Find(name, index, x, y)) return false;
+    if (!Search(name, index, x, y, false)) return false;
     painted = false;
     editor.OnMouse(x, y, false);
     editor.EndDrag();
@@ -137,13 +159,13 @@ bool RbEditorTestBench::Click(const std::string& name, Int32 index) {
 }
 
 void RbEditorTestBench::Key(Int32 key, Int32 qualifiers, const std::string& text) {
-    RefreshAfterPress();
+    RefreshAfterPress(false);
     painted = false;
     editor.OnKey(key, qualifiers, text);
 }
 
 void RbEditorTestBench::Type(const std::string& text) {
-    RefreshAfterPress();
+    RefreshAfterPress(false);
     painted = false;
     for (char c : text) editor.OnKey(static_cast<unsigned char>(c), 0, std::string(1, c));
     Refresh();

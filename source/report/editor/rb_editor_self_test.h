@@ -60,16 +60,20 @@ public:
     RbEditorTestBench(const RbEditorTestBench&) = delete;
     RbEditorTestBench& operator=(const RbEditorTestBench&) = delete;
 
-    // Lays the report out again and repaints the editor.
+    // Lays the report out again (when it or the scene changed since the last layout) and repaints the
+    // editor.
     void Refresh();
     // Refresh, unless the report, the scene, the scrolls and view heights are those of the last paint, the
     // editor has taken no input since and that paint left them as it found them: it would be the same.
     void RefreshIfChanged();
     // The control's point; the Edit view is scrolled to 0, 400, ... 3600 pixels in turn while it is not
-    // found, and stays where the search ended.
+    // found, and stays where the search ended, painted there. A scroll step's paint places the controls
+    // but draws no pixels: its hit areas are those of a full paint.
     bool Find(const std::string& name, Int32 index, double& x, double& y);
     bool Find(const std::string& name, Int32 index);
     // Find, then a press at the point; the editor is repainted before the next search, key or typing.
+    // The searches and repaints of presses and keys place the controls without drawing pixels: the canvas
+    // shows the editor again after the next Find, Type or Refresh.
     bool Click(const std::string& name, Int32 index);
     void Key(Int32 key, Int32 qualifiers = 0, const std::string& text = {});
     // Types the text byte by byte, then refreshes.
@@ -95,9 +99,20 @@ public:
 
 private:
     void LayOut();
+    // Refresh, drawing pixels or placing the controls only (the canvas keeps the last full paint's).
+    void Paint(bool pixels);
+    // The last paint is the one the editor would paint now.
+    bool PaintCurrent() const;
+    // Find; with `pixels` false no paint draws pixels, and even with it the scroll steps' do not.
+    bool Search(const std::string& name, Int32 index, double& x, double& y, bool pixels);
+    // Set while the last paint drew no pixels.
+    bool pixels_owed = false;
+    bool laid_out = false;
+    RbReport laid_out_report;
+    RbSceneData laid_out_scene;
 
     // The repaint a press owes, done by the next search, key or typing.
-    void RefreshAfterPress();
+    void RefreshAfterPress(bool pixels);
     bool pressed = false;
     // What the last paint showed; `painted` is cleared by every input handed to the editor.
     bool painted = false;
