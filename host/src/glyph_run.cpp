@@ -107,23 +107,25 @@ void GlyphRun::Merge() {
     // Locals: the buffer's stores may alias the members.
     std::uint8_t* const buffer = buffer_.data();
     const std::size_t pitch = pitch_;
-    const Int32 origin = origin_, top = top_;
+    // The buffer's offset of column 0 on row 0 (the origin is a multiple of 16, so each glyph's first
+    // block starts on its own column rounded down to one).
+    const std::ptrdiff_t zero = -(std::ptrdiff_t(top_) * std::ptrdiff_t(pitch) + origin_);
     const Placed* const end = glyphs_.data() + glyphs_.size();
     for (const Placed* placed = glyphs_.data(); placed != end; ++placed) {
         const Placed& glyph = *placed;
         const GlyphImage image = *glyph.image;
-        const Int32 column = glyph.x - origin;
-        const Int32 shift = column & 15;  // the column counts from the origin: never negative
+        const Int32 shift = glyph.x & 15;
+        const Int32 block = glyph.x - shift;
         const Int32 blocks = static_cast<Int32>(static_cast<std::uint32_t>(shift + image.width + 15) >> 4);
         const std::uint8_t* from = image.coverage - shift;
-        std::uint8_t* to = buffer + std::size_t(glyph.y - top) * pitch + (column - shift);
+        std::uint8_t* to = buffer + (zero + std::ptrdiff_t(glyph.y) * std::ptrdiff_t(pitch) + block);
         const std::size_t stride = std::size_t(image.stride);
         const Int32 rows = image.rows;
         const bool apart = glyph.x > reach;
         // The first block holds no earlier glyph's pixels when the boxes so far end left of it.
-        const bool fresh = reach < glyph.x - shift;
+        const bool fresh = reach < block;
         // The later blocks hold none when the boxes so far end in the first.
-        const bool first_only = reach < glyph.x - shift + 16;
+        const bool first_only = reach < block + 16;
         reach = std::max(reach, glyph.x + image.width - 1);
         if (apart && blocks <= 2) {
             // The second block lies wholly right of the earlier boxes: still empty, and left so when the

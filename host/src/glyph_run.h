@@ -57,6 +57,8 @@ public:
     std::uint8_t* Row(Int32 y) {
         return buffer_.data() + std::size_t(y - top_) * pitch_ + std::size_t(left_ - origin_);
     }
+    // The bytes from one row of the composed coverage to the next.
+    std::size_t Pitch() const { return pitch_; }
     // Tells the run that every row of its box was read and zeroed (to the padding's end), so that the
     // next composing need not clear the buffer.
     void Blended() { clean_ = true; }
