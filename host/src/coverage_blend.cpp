@@ -195,6 +195,25 @@ __attribute__((target("avx2"))) inline Avx2Blend MakeAvx2Blend(const BlendColour
     return blend;
 }
 
+// One block's colour bytes at its coverage `c`, 32 pixels from `px`; `kClear`: the coverage zeroed.
+template <bool kClear, typename Coverage>
+__attribute__((target("avx2"), always_inline)) inline void ColourBlockAvx2(const Avx2Blend& k,
+                                                                           std::uint8_t* rgb,
+                                                                           Coverage* coverage, std::size_t px,
+                                                                           __m256i c) {
+    // Pixels 0 to 15 in both lanes for the first vector, 16 to 31 in both for the third (loaded so).
+    const auto* half = reinterpret_cast<const __m128i*>(coverage + px);
+    const __m256i a0 = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(half)), k.t01);
+    const __m256i a1 = _mm256_shuffle_epi8(c, k.t20);
+    const __m256i a2 = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(half + 1)), k.t12);
+    if constexpr (kClear)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(coverage + px), _mm256_setzero_si256());
+    auto* out = reinterpret_cast<__m256i*>(rgb + 3 * px);
+    _mm256_storeu_si256(out, Blend32Avx2(_mm256_loadu_si256(out), a0, k.s0));
+    _mm256_storeu_si256(out + 1, Blend32Avx2(_mm256_loadu_si256(out + 1), a1, k.s1));
+    _mm256_storeu_si256(out + 2, Blend32Avx2(_mm256_loadu_si256(out + 2), a2, k.s2));
+}
+
 // 32 pixels at a time: all-zero coverage skipped, each coverage tripled in place by byte shuffles;
 // `kClear`: each piece of coverage with ink is zeroed once read.
 template <bool kClear, typename Coverage>
@@ -208,27 +227,24 @@ __attribute__((target("avx2"), always_inline)) inline void BlendRowAvx2(const Av
     std::size_t px = 0;
     // The alpha is tested for staying until a block's does not: a row over transparent pixels soon stops
     // testing, one over opaque pixels keeps skipping the alpha's blend.
-    bool probe = true;
     for (; px < end; px += 32) {
         const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coverage + px));
         if (_mm256_testz_si256(c, c)) continue;
-        // Pixels 0 to 15 in both lanes for the first vector, 16 to 31 in both for the third (loaded so).
-        const auto* half = reinterpret_cast<const __m128i*>(coverage + px);
-        const __m256i a0 = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(half)), k.t01);
-        const __m256i a1 = _mm256_shuffle_epi8(c, k.t20);
-        const __m256i a2 = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(half + 1)), k.t12);
-        if constexpr (kClear)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(coverage + px), _mm256_setzero_si256());
-        auto* out = reinterpret_cast<__m256i*>(rgb + 3 * px);
-        _mm256_storeu_si256(out, Blend32Avx2(_mm256_loadu_si256(out), a0, k.s0));
-        _mm256_storeu_si256(out + 1, Blend32Avx2(_mm256_loadu_si256(out + 1), a1, k.s1));
-        _mm256_storeu_si256(out + 2, Blend32Avx2(_mm256_loadu_si256(out + 2), a2, k.s2));
+        ColourBlockAvx2<kClear>(k, rgb, coverage, px, c);
         auto* a = reinterpret_cast<__m256i*>(alpha + px);
         const __m256i d = _mm256_loadu_si256(a);
-        if (!probe || !AlphaStays(d, c)) {
-            probe = false;
+        if (!AlphaStays(d, c)) {
             _mm256_storeu_si256(a, Blend32Avx2(d, c, k.opaque));
+            px += 32;
+            break;
         }
+    }
+    for (; px < end; px += 32) {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coverage + px));
+        if (_mm256_testz_si256(c, c)) continue;
+        ColourBlockAvx2<kClear>(k, rgb, coverage, px, c);
+        auto* a = reinterpret_cast<__m256i*>(alpha + px);
+        _mm256_storeu_si256(a, Blend32Avx2(_mm256_loadu_si256(a), c, k.opaque));
     }
     if (px < count) {
         BlendCoverageWith(AvailableBlendKernels()[2], rgb + 3 * px, alpha + px, coverage + px, count - px,

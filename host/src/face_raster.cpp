@@ -186,7 +186,7 @@ namespace {
 // The pen through the text, each glyph with pixels placed on `run` when kPlace; answers the pen's end.
 template <bool kPlace>
 long LayOut(FaceRaster::Impl& impl, SizeCache& cache, std::string_view utf8, Int32 x, Int32 baseline,
-         GlyphRun* run) {
+            GlyphRun* run) {
     const bool kerns = FT_HAS_KERNING(impl.face);
     if (kerns && cache.latin_kerning.empty()) cache.latin_kerning.assign(256 * 256, kNoKerning);
     const std::int16_t* const latin_kerning = cache.latin_kerning.data();
@@ -198,7 +198,15 @@ long LayOut(FaceRaster::Impl& impl, SizeCache& cache, std::string_view utf8, Int
     Int32 right = std::numeric_limits<Int32>::min(), bottom = right;
     for (std::size_t i = 0; i < utf8.size();) {
         const auto byte = static_cast<unsigned char>(utf8[i]);
-        const char32_t cp = byte < 0x80 ? (++i, char32_t(byte)) : NextCodePoint(utf8, i);
+        char32_t cp = byte;
+        if (byte < 0x80) {
+            ++i;
+        } else {
+            // A copy of the index for the decoder, so that the loop's own stays in a register.
+            std::size_t at = i;
+            cp = NextCodePoint(utf8, at);
+            i = at;
+        }
         if (pair) {
             const std::int16_t held =
                 (previous | cp) < 256 ? latin_kerning[(previous << 8) | cp] : kNoKerning;
