@@ -427,7 +427,9 @@ void GeClipMap::Blit(const BaseBitmap& source, Int32 x, Int32 y, Int32 width, In
         const std::uint8_t* src_alpha = from->AlphaRow(sy);
         std::uint8_t* rgb = surface_.RgbRow(ty) + std::size_t(tx) * 3;
         std::uint8_t* alpha = surface_.AlphaRow(ty) + tx;
-        if (unscaled && !src_alpha) {
+        // An opaque row unscaled (no alpha, or all of it 255) is copied as it is.
+        if (unscaled && (!src_alpha || std::all_of(src_alpha + i1, src_alpha + i1 + count,
+                                                   [](std::uint8_t a) { return a == 255; }))) {
             std::memcpy(rgb, src + i1 * 3, count * 3);
             std::memset(alpha, 255, count);
             continue;

@@ -64,11 +64,13 @@ bool GetInstalledFonts(Int32 sort_mode, FontContainer& out) {
     out = {};
     if (sort_mode != 0) return false;
     std::vector<FontDescription> faces;
+    bool replaced = false;
     {
         std::lock_guard lock(g_test_mutex);
-        if (g_test_faces) faces = *g_test_faces;
+        replaced = g_test_faces.has_value();
+        if (replaced) faces = *g_test_faces;
     }
-    if (faces.empty() && !g_test_faces) faces = SystemFaces();
+    if (!replaced) faces = SystemFaces();
     std::stable_sort(faces.begin(), faces.end(), [](const FontDescription& a, const FontDescription& b) {
         return a.family != b.family ? a.family < b.family : a.style < b.style;
     });

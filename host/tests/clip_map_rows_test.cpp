@@ -172,6 +172,35 @@ TEST(ClipMapRows, BlitsMatchThePixelDefinition) {
     }
 }
 
+TEST(ClipMapRows, OpaqueRowsOfASourceWithAlphaBlitAsTheDefinitionSays) {
+    Drawing d(23);
+    for (int round = 0; round < 40; ++round) {
+        // Opaque rows, rows with one pixel less than opaque (inside or outside the clip) and clear ones.
+        BaseBitmap source;
+        source.Init(d.Between(1, 30), d.Between(1, 20), 32);
+        for (Int32 y = 0; y < source.GetBh(); ++y) {
+            const Int32 odd = d.Any(3) == 0 ? d.Any(source.GetBw() - 1) : -1;
+            for (Int32 x = 0; x < source.GetBw(); ++x) {
+                source.SetPixel(x, y, d.Any(255), d.Any(255), d.Any(255));
+                source.SetAlphaPixel(x, y, x == odd ? d.Any(254) : 255);
+            }
+        }
+        const Int32 x = d.Between(-10, kW), y = d.Between(-10, kH);
+        const Clip clip = d.AnyClip();
+        d.map().SetDrawClip(clip.x1, clip.y1, clip.x2, clip.y2);
+        d.map().Blit(source, x, y, source.GetBw(), source.GetBh());
+        for (Int32 j = 0; j < source.GetBh(); ++j) {
+            for (Int32 i = 0; i < source.GetBw(); ++i) {
+                Int32 r, g, b;
+                source.GetPixel(i, j, r, g, b);
+                PlotDefinition(d.expected(), clip, x + i, y + j, r, g, b, source.GetAlphaPixel(i, j));
+            }
+        }
+        d.Expect("opaque blit round " + std::to_string(round));
+        if (HasFailure()) return;
+    }
+}
+
 TEST(ClipMapRows, RectangleCopiesMatchThePixelDefinition) {
     Drawing d(13);
     GeClipMap source;

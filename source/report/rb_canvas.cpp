@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <tuple>
 
 #include "report/rb_numbers.h"
 
@@ -37,7 +39,47 @@ Int32 ColourByte(double v) {
     return static_cast<Int32>(std::clamp(b, 0.0, 255.0));
 }
 
-std::optional<std::vector<FontDescription>> g_installed;
+// What a style's sizing reads: the style (its reference width), its face, its width scale and the exact size.
+struct SizingKey {
+    Int32 style = 0;
+    std::string display, family, face_style, file;
+    Int32 face_index = 0;
+    double width_scale = 1.0;
+    double size = 0.0;
+    auto operator<=>(const SizingKey&) const = default;
+};
+
+struct Sizing {
+    double host_size = 0.0;
+    double width_ratio = 1.0;
+};
+
+// The faces every canvas picks and their calibration: they read only the installed list.
+struct PickedFonts {
+    std::array<FontDescription, kRbStyleCount> fonts{};
+    std::array<double, kRbStyleCount> width_scale{};
+    std::array<double, kRbStyleCount> ink_ascent{};
+    std::string log;
+};
+
+constexpr std::size_t kSizingCacheLimit = 4096;
+
+// Shared by the canvases of every thread; forgotten when the installed list is read again.
+struct FontCaches {
+    std::mutex lock;
+    std::optional<std::vector<FontDescription>> installed;
+    std::optional<PickedFonts> picked;
+    std::map<SizingKey, Sizing> sizings;
+};
+
+FontCaches& Caches() {
+    static FontCaches* caches = new FontCaches;  // never destroyed: canvases may outlive static destruction
+    return *caches;
+}
+
+SizingKey MakeSizingKey(Int32 style, const FontDescription& font, double width_scale, double size) {
+    return {style, font.display, font.family, font.style, font.file, font.face_index, width_scale, size};
+}
 
 }  // namespace
 
@@ -58,16 +100,23 @@ void CollectFonts(const FontContainer& container, Int32 depth, std::vector<FontD
 }
 
 const std::vector<FontDescription>& RbInstalledFonts() {
-    if (!g_installed) {
-        g_installed.emplace();
+    FontCaches& caches = Caches();
+    std::lock_guard guard(caches.lock);
+    if (!caches.installed) {
+        std::vector<FontDescription> faces;
         FontContainer all;
-        if (GetInstalledFonts(0, all)) CollectFonts(all, 0, *g_installed);
+        if (GetInstalledFonts(0, all)) CollectFonts(all, 0, faces);
+        caches.installed = std::move(faces);
     }
-    return *g_installed;
+    return *caches.installed;
 }
 
 void ResetRbInstalledFontsForTest() {
-    g_installed.reset();
+    FontCaches& caches = Caches();
+    std::lock_guard guard(caches.lock);
+    caches.installed.reset();
+    caches.picked.reset();
+    caches.sizings.clear();
 }
 
 bool FindInstalledFont(const std::vector<std::string>& families, const std::vector<std::string>& styles,
@@ -127,6 +176,14 @@ BaseBitmap* RbCanvas::Bitmap() {
 void RbCanvas::ClearImageCache() {
     for (auto& entry : image_cache_) GeClipMap::Free(entry.map);
     image_cache_.clear();
+}
+
+void RbCanvas::ForgetStaleImages() {
+    std::erase_if(image_cache_, [](RbScaledImage& entry) {
+        if (entry.serial != 0 && RbPictureSerial(entry.source) == entry.serial) return false;
+        GeClipMap::Free(entry.map);
+        return true;
+    });
 }
 
 void RbCanvas::ApplyClip() {
@@ -236,6 +293,24 @@ void RbCanvas::SetHostFont(Int32 style, double host_size) {
 }
 
 void RbCanvas::PickFonts() {
+    FontCaches& caches = Caches();
+    {
+        std::lock_guard guard(caches.lock);
+        if (caches.picked) {
+            fonts_ = caches.picked->fonts;
+            width_scale_ = caches.picked->width_scale;
+            ink_ascent_ = caches.picked->ink_ascent;
+            font_log_ = caches.picked->log;
+            fonts_picked_ = true;
+            return;
+        }
+    }
+    MeasureFonts();
+    std::lock_guard guard(caches.lock);
+    if (!caches.picked) caches.picked = PickedFonts{fonts_, width_scale_, ink_ascent_, font_log_};
+}
+
+void RbCanvas::MeasureFonts() {
     const FontDescription system = GetDefaultFont(0);
     if (!FindInstalledFont(kUiFamilies, kRegularStyles, fonts_[kRbStyleUi])) fonts_[kRbStyleUi] = system;
     if (!FindInstalledFont(kUiSemiboldFamilies, kSemiboldStyles, fonts_[kRbStyleUiSemibold]) &&
@@ -314,27 +389,7 @@ void RbCanvas::SetFont(Int32 style, double size) {
         host_size = cached->second;
         ratio = width_ratio_cache_[style][key];
     } else {
-        const double target = size * kRbReferenceWidths[style] / 100.0;
-        const double base = size * width_scale_[style];
-        host_size = base;
-        double best_t = 0.0;
-        bool tried = false;
-        double best_error = 0.0;
-        const String pangram(kRbPangram);
-        for (Int32 i = -6; i <= 6; ++i) {
-            const double candidate = base + 0.25 * i;
-            if (candidate < 1.0) continue;
-            SetHostFont(style, candidate);
-            const double t = map_->TextWidth(pangram);
-            const double error = std::abs(t - target);
-            if (!tried || error < best_error) {
-                tried = true;
-                best_error = error;
-                best_t = t;
-                host_size = candidate;
-            }
-        }
-        ratio = tried && best_t > 0.0 ? target / best_t : 1.0;
+        std::tie(host_size, ratio) = SizeStyle(style, size);
         host_size_cache_[style][key] = host_size;
         width_ratio_cache_[style][key] = ratio;
     }
@@ -342,6 +397,42 @@ void RbCanvas::SetFont(Int32 style, double size) {
     current_style_ = style;
     current_size_ = size;
     width_ratio_ = ratio;
+}
+
+std::pair<double, double> RbCanvas::SizeStyle(Int32 style, double size) {
+    FontCaches& caches = Caches();
+    const SizingKey key = MakeSizingKey(style, fonts_[style], width_scale_[style], size);
+    {
+        std::lock_guard guard(caches.lock);
+        const auto known = caches.sizings.find(key);
+        if (known != caches.sizings.end()) return {known->second.host_size, known->second.width_ratio};
+    }
+    // The candidate host size nearest the reference width, measured without the lock.
+    const double target = size * kRbReferenceWidths[style] / 100.0;
+    const double base = size * width_scale_[style];
+    double host_size = base;
+    double best_t = 0.0;
+    bool tried = false;
+    double best_error = 0.0;
+    const String pangram(kRbPangram);
+    for (Int32 i = -6; i <= 6; ++i) {
+        const double candidate = base + 0.25 * i;
+        if (candidate < 1.0) continue;
+        SetHostFont(style, candidate);
+        const double t = map_->TextWidth(pangram);
+        const double error = std::abs(t - target);
+        if (!tried || error < best_error) {
+            tried = true;
+            best_error = error;
+            best_t = t;
+            host_size = candidate;
+        }
+    }
+    const double ratio = tried && best_t > 0.0 ? target / best_t : 1.0;
+    std::lock_guard guard(caches.lock);
+    if (caches.sizings.size() >= kSizingCacheLimit) caches.sizings.clear();
+    caches.sizings[key] = {host_size, ratio};
+    return {host_size, ratio};
 }
 
 double RbCanvas::DrawText(double x, double y, const std::string& text, Int32 style, double size,
@@ -375,9 +466,12 @@ void RbCanvas::DrawImage(const BaseBitmap* bitmap, double x, double y, double w,
     const double s = std::max(w / bitmap->GetBw(), h / bitmap->GetBh());
     const Int32 sw = std::max(Snap(s * bitmap->GetBw()), 1);
     const Int32 sh = std::max(Snap(s * bitmap->GetBh()), 1);
+    const UInt64 serial = RbPictureSerial(bitmap);
+    const UInt32 changes = bitmap->GetChangeCount();
     const RbScaledImage* entry = nullptr;
     for (const auto& e : image_cache_) {
-        if (e.source == bitmap && e.width == sw && e.height == sh) {
+        if (e.source == bitmap && e.serial == serial && e.changes == changes && e.width == sw &&
+            e.height == sh) {
             entry = &e;
             break;
         }
@@ -396,7 +490,7 @@ void RbCanvas::DrawImage(const BaseBitmap* bitmap, double x, double y, double w,
         BaseBitmap::Free(scaled);
         if (!copy) return;
         if (image_cache_.size() > kImageCacheLimit) ClearImageCache();
-        image_cache_.push_back({bitmap, sw, sh, copy});
+        image_cache_.push_back({bitmap, serial, changes, sw, sh, copy});
         entry = &image_cache_.back();
     }
     const Int32 tw = Snap(w), th = Snap(h);

@@ -1,17 +1,20 @@
 // The report's offscreen drawing canvas: one host clip map with pixel-snapped double coordinates, RGB
 // colours 0..1, a clip stack, five text styles whose installed fonts are picked once and calibrated to fixed
 // pangram widths, gradients, thick lines, dashed outlines and a cover-and-crop picture blit with a cache of
-// scaled copies. Main thread only.
+// scaled copies. A canvas is used by one thread at a time; the font picks and sizings they share are
+// guarded.
 #pragma once
 
 #include <array>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/bitmap.h"
 #include "host/clip_map.h"
 #include "host/fonts.h"
+#include "report/rb_held_pictures.h"
 #include "report/rb_page_items.h"
 
 namespace cinema {
@@ -37,6 +40,8 @@ struct RbClipRect {
 
 struct RbScaledImage {
     const BaseBitmap* source = nullptr;  // identity only, never dereferenced after the copy was made
+    UInt64 serial = 0;                   // the source's serial while it is held, 0 for a picture not held
+    UInt32 changes = 0;                  // the source's change count when the copy was made
     Int32 width = 0;
     Int32 height = 0;
     GeClipMap* map = nullptr;  // owned by the cache
@@ -52,7 +57,11 @@ public:
     bool Begin(Int32 width, Int32 height);
     void End();
     BaseBitmap* Bitmap();
+    // Forgets every scaled copy.
     void ClearImageCache();
+    // Forgets the copies that may no longer stand for their source: those of pictures not held (their
+    // address may have been taken by another) and of held pictures released or held anew since.
+    void ForgetStaleImages();
 
     void PushClip(double x, double y, double w, double h);
     void PopClip();
@@ -85,8 +94,13 @@ public:
     const FontDescription& StyleFont(Int32 style) const { return fonts_[style]; }
 
 private:
+    // The faces and their calibration: measured by the first canvas, then shared.
     void PickFonts();
+    void MeasureFonts();
     void SetFont(Int32 style, double size);
+    // The host size and width ratio that give the style its reference width at the size: measured once
+    // per face, width scale and size in the process.
+    std::pair<double, double> SizeStyle(Int32 style, double size);
     void SetColour(const RbColour& colour);
     void ApplyClip();
     void SetHostFont(Int32 style, double host_size);

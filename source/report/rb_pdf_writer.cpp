@@ -3,10 +3,14 @@
 #include <cstdio>
 #include <ctime>
 #include <new>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "host/bitmap.h"
 #include "host/container.h"
 #include "host/file_io.h"
+#include "host/parallel.h"
 #include "report/rb_numbers.h"
 #include "report/rb_pdf_content.h"
 #include "report/rb_text.h"
@@ -55,32 +59,50 @@ std::vector<std::uint8_t> EncodeJpeg(const BaseBitmap& bitmap) {
     return std::move(encoded.GetValue());
 }
 
-// Every picture the pages draw, in order of first use, each stored once.
+// Every picture the pages draw, in order of first use, each stored once; the pictures are encoded side by
+// side, then stored in that order.
 RbPdfImageTable StorePictures(RbPdfBuffer& buffer, const RbPageList& pages, const RbImageSource& images) {
     RbPdfImageTable table;
     if (!images) return table;
+    struct Wanted {
+        std::pair<Int32, Int32> key;
+        const BaseBitmap* bitmap = nullptr;
+        std::vector<std::uint8_t> jpeg;
+    };
+    std::vector<Wanted> wanted;
+    std::set<std::pair<Int32, Int32>> seen;
     for (const RbPageItems& page : pages) {
         for (const RbPageItem& item : page) {
             if (item.kind != kRbItemPicture) continue;
             const std::pair<Int32, Int32> key{item.block_id, item.frame_index};
-            if (table.count(key)) continue;
+            if (seen.count(key)) continue;
             // A pair that gives nothing is asked again at its next use.
             const BaseBitmap* bitmap = images(item.block_id, item.frame_index);
             if (!bitmap) continue;
-            const std::vector<std::uint8_t> jpeg = EncodeJpeg(*bitmap);
-            if (jpeg.empty()) continue;
-            RbPdfImage image;
-            image.object_number = buffer.NewObject();
-            image.width = bitmap->GetBw();
-            image.height = bitmap->GetBh();
-            image.name = "Im" + Decimal(static_cast<Int64>(table.size()) + 1);
-            RbPdfWriteStream(buffer, image.object_number,
-                             "/Type /XObject /Subtype /Image /Width " + Decimal(image.width) + " /Height " +
-                                 Decimal(image.height) +
-                                 " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
-                             std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size()));
-            table.emplace(key, std::move(image));
+            seen.insert(key);
+            wanted.push_back({key, bitmap, {}});
         }
+    }
+    const auto encode = [&wanted](Int64 i) {
+        Wanted& w = wanted[static_cast<std::size_t>(i)];
+        w.jpeg = EncodeJpeg(*w.bitmap);
+    };
+    if (!maxon::ParallelFor(0, static_cast<Int64>(wanted.size()), encode)) {
+        for (std::size_t i = 0; i < wanted.size(); ++i) encode(static_cast<Int64>(i));
+    }
+    for (const Wanted& w : wanted) {
+        if (w.jpeg.empty() || table.count(w.key)) continue;
+        RbPdfImage image;
+        image.object_number = buffer.NewObject();
+        image.width = w.bitmap->GetBw();
+        image.height = w.bitmap->GetBh();
+        image.name = "Im" + Decimal(static_cast<Int64>(table.size()) + 1);
+        RbPdfWriteStream(buffer, image.object_number,
+                         "/Type /XObject /Subtype /Image /Width " + Decimal(image.width) + " /Height " +
+                             Decimal(image.height) +
+                             " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
+                         std::string_view(reinterpret_cast<const char*>(w.jpeg.data()), w.jpeg.size()));
+        table.emplace(w.key, std::move(image));
     }
     return table;
 }

@@ -158,7 +158,7 @@ bool RbRenderCache::RenderNext(BaseDocument* document, const RbReport& report, c
         std::string reason;
         BaseBitmap* picture = render_(document, request, reason);
         if (picture) {
-            pictures_[key].reset(picture);
+            pictures_[key] = RbHeld(picture);
             failures_.erase(key);
         } else {
             failures_[key] = reason;

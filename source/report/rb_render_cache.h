@@ -1,6 +1,6 @@
 // The report's frame pictures and their render queue: blocks queue their frames, one queued frame is
 // rendered per call of RenderNext (one timer tick of the window), and the layout, painting and the PDF
-// writer borrow the pictures. Main thread only.
+// writer borrow the pictures, each held (rb_held_pictures) while the cache keeps it. Main thread only.
 #pragma once
 
 #include <functional>
@@ -12,6 +12,7 @@
 #include "host/bitmap.h"
 #include "host/document.h"
 #include "json/host_handles.h"
+#include "report/rb_held_pictures.h"
 #include "report/rb_model.h"
 
 namespace cinema {
@@ -70,7 +71,7 @@ public:
 
 private:
     using Key = std::pair<Int32, Int32>;
-    std::map<Key, BitmapHandle> pictures_;
+    std::map<Key, RbHeldPicture> pictures_;  // held: a new picture never shows an old one's copies
     std::vector<Key> queue_;
     std::map<Int32, std::string> render_times_;
     std::map<Key, std::string> failures_;

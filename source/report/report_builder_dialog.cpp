@@ -134,7 +134,7 @@ void ReportBuilderDialog::LoadForDocument(BaseDocument* doc) {
     dirty = false;
     editor.scroll = {0.0, 0.0};
     Relayout();
-    Redraw();
+    if (!openForTest) Redraw();
 }
 
 void ReportBuilderDialog::Relayout() {
@@ -180,8 +180,8 @@ void ReportBuilderDialog::Timer(const BaseContainer& msg) {
             StatusSetSpin();
             StatusSetText("Installation report: rendering frames");
             std::string message;
+            // A new picture is held under a new serial: the copies of the others stay.
             renderCache.RenderNext(document, report, scene, message);
-            editorArea.canvas.ClearImageCache();
             if (renderCache.QueueSize() == 0) StatusClear();
             if (!message.empty()) {
                 StatusSetText("Installation report: " + message);

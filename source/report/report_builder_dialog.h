@@ -108,6 +108,9 @@ public:
     void LogProgress(const std::string& text);
 
     std::filesystem::path testFolder;
+    // Set before Open when StartWindowTest follows at once: opening binds the document without painting
+    // the report the test replaces.
+    bool openForTest = false;
     bool selfTestRunning = false;
     double testStartMs = 0.0;
     double lastProgressMs = 0.0;

@@ -1,4 +1,5 @@
 #include <fstream>
+#include <future>
 #include <string>
 #include <system_error>
 
@@ -34,6 +35,21 @@ bool WriteText(const std::filesystem::path& path, const std::string& text, bool 
     return static_cast<bool>(out);
 }
 
+// Saves the picture as PNG on a thread of its own (on the caller's at get() when no thread starts); the
+// picture stays unchanged until then.
+std::future<bool> SaveInBackground(const BaseBitmap* bitmap, std::filesystem::path path) {
+    auto save = [bitmap, path = std::move(path)] {
+        BaseContainer fast;  // the test reads the picture's pixels, never its bytes
+        fast.SetBool(kImageSettingPngFastCompression, true);
+        return bitmap && bitmap->Save(Filename::FromPath(path), kImageFormatPng, &fast) == ImageResult::Ok;
+    };
+    try {
+        return std::async(std::launch::async, save);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, save);
+    }
+}
+
 }  // namespace
 
 void ReportBuilderDialog::LogProgress(const std::string& text) {
@@ -44,6 +60,7 @@ void ReportBuilderDialog::LogProgress(const std::string& text) {
 
 void ReportBuilderDialog::StartWindowTest(const std::filesystem::path& folder) {
     testFolder = folder;
+    openForTest = false;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     unwritableFiles.clear();
@@ -105,17 +122,14 @@ void ReportBuilderDialog::SelfTestTick() {
               "window: every frame produced a picture (" + std::to_string(pictures) + "/" + total + ")");
     for (const std::string& message : renderMessages) log.text += "      render error: " + message + "\n";
     Relayout();
-
+    // The picture is saved while the pages are laid out and the PDF is written.
     RbCanvas& canvas = editorArea.canvas;
-    if (canvas.Begin(kReportTestWindowWidth, kReportTestWindowHeight)) {
+    const bool painted = canvas.Begin(kReportTestWindowWidth, kReportTestWindowHeight);
+    std::future<bool> saved;
+    if (painted) {
         editorArea.editor.Paint(canvas, kReportTestWindowWidth, kReportTestWindowHeight, 1.0);
         canvas.End();
-        BaseBitmap* bitmap = canvas.Bitmap();
-        BaseContainer fast;  // the test reads the picture's pixels, never its bytes
-        fast.SetBool(kImageSettingPngFastCompression, true);
-        const bool saved = bitmap && bitmap->Save(Filename::FromPath(testFolder / kPictureFile),
-                                                  kImageFormatPng, &fast) == ImageResult::Ok;
-        log.Check(saved, "window: painted to dialog.png");
+        saved = SaveInBackground(canvas.Bitmap(), testFolder / kPictureFile);
     }
 
     const RbPageList final_pages = PrintedPages();
@@ -123,11 +137,12 @@ void ReportBuilderDialog::SelfTestTick() {
     for (const RbPageItems& page : final_pages) {
         for (const RbPageItem& item : page) placed += item.kind == kRbItemPicture ? 1 : 0;
     }
-    log.Check(placed == pictures,
-              "window: every picture is placed on a page (" + std::to_string(placed) + ")");
     std::string error;
     const bool pdf =
         RbWritePdf(Filename::FromPath(testFolder / kPdfFile), final_pages, report, Pictures(), error);
+    if (painted) log.Check(saved.get(), "window: painted to dialog.png");
+    log.Check(placed == pictures,
+              "window: every picture is placed on a page (" + std::to_string(placed) + ")");
     log.Check(pdf, "window: dialog.pdf written with its pictures ");
     LogProgress("done");
     for (const std::string& file : unwritableFiles)

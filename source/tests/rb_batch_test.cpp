@@ -3,6 +3,7 @@
 // switch forms through the command-line message, and the offline run's files.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 
 #include "host/bitmap.h"
 #include "host/document.h"
+#include "host/fonts.h"
 #include "host/jobs.h"
 #include "host/module.h"
 #include "json/host_handles.h"
@@ -23,8 +25,10 @@
 #include "report/batch/progress_log.h"
 #include "report/batch/report_batch.h"
 #include "report/batch/unit_checks.h"
+#include "report/rb_canvas.h"
 #include "report/report_builder_command.h"
 #include "report/test_log.h"
+#include "report_venue_fixture.h"
 #include "startup/plugin_messages.h"
 
 namespace cinema {
@@ -425,6 +429,31 @@ TEST_F(RbBatchRun, AFolderAloneRunsTheOfflinePhaseIntoItsFiles) {
     EXPECT_FALSE(std::filesystem::exists(folder / "dialog_test.txt")) << "an earlier run's result is removed";
 }
 
+// A font list a test puts in place reaches the offline phase, which runs on threads of its own: the font
+// report names the replaced list's face, not the machine's.
+TEST_F(RbBatchRun, ATestsFontListReachesTheOfflinePhasesFontReport) {
+    struct ReplacedFonts {
+        ReplacedFonts() {
+            SetInstalledFontsForTest(
+                {{"Arial", "Arial", "Regular",
+                  "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", 0}});
+            ResetRbInstalledFontsForTest();
+        }
+        ~ReplacedFonts() {
+            ResetInstalledFontsForTest();
+            ResetRbInstalledFontsForTest();
+        }
+    } fonts;
+    const std::filesystem::path folder = dir_ / "results";
+    RunReportBatch(folder.string(), "", false);
+    const std::string text = Read(folder / "report_test.txt");
+    EXPECT_NE(text.find("\nfont Ui: family 'arial' style 'regular' display 'arial' scale "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n  listed: 'arial' / 'regular'\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("family 'liberation sans'"), std::string::npos) << text;
+}
+
 TEST_F(RbBatchRun, AResultThatCannotBeWrittenEndsTheProgramWithOne) {
     const std::filesystem::path blocker = dir_ / "a file";
     {
@@ -434,6 +463,70 @@ TEST_F(RbBatchRun, AResultThatCannotBeWrittenEndsTheProgramWithOne) {
     RunReportBatch((blocker / "results").string(), "", false);
     EXPECT_EQ(ProgramExitCode(), 1);
     EXPECT_EQ(Read(blocker), "not a folder");
+}
+
+// With a scene given, the offline phase runs beside the scene phase: its lines still come first, exactly
+// as a run without a scene writes them, and the scene's follow in their own order.
+class RbBatchWithScene : public testing::ReportVenueTest {
+protected:
+    void SetUp() override {
+        testing::ReportVenueTest::SetUp();
+        saved_code_ = ProgramExitCode();
+        SetProgramExitCode(0);
+    }
+    void TearDown() override {
+        SetProgramExitCode(saved_code_);
+        testing::ReportVenueTest::TearDown();
+    }
+    static std::string Read(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    int saved_code_ = 0;
+};
+
+TEST_F(RbBatchWithScene, OfflineLinesComeFirstThenTheScenesInOrder) {
+    const std::string hall = Venue("conference_hall.json").string();
+    const std::filesystem::path alone = folder_.path() / "alone";
+    const std::filesystem::path with_scene = folder_.path() / "scene";
+    RunReportBatch(alone.string(), "", false);
+    RunReportBatch(with_scene.string(), hall, false);
+    EXPECT_EQ(ProgramExitCode(), 0);
+
+    const std::string ending = "\nALL PASSED\n";
+    const std::string offline = Read(alone / "report_test.txt");
+    ASSERT_GT(offline.size(), ending.size());
+    ASSERT_EQ(offline.substr(offline.size() - ending.size()), ending) << offline;
+    const std::string offline_lines = offline.substr(0, offline.size() - ending.size());
+    const std::string text = Read(with_scene / "report_test.txt");
+    ASSERT_EQ(text.rfind(offline_lines, 0), 0u) << text;
+
+    // The scene phase's lines, from its first one on, with nothing of the offline phase among them.
+    const std::vector<std::string> scene_lines = Lines(text.substr(offline_lines.size()));
+    ASSERT_GE(scene_lines.size(), 6u) << text;
+    EXPECT_EQ(scene_lines.front(), "PASS  scene loads: " + hall);
+    EXPECT_EQ(scene_lines[1].rfind("      scene: 1 projector(s), ", 0), 0u) << scene_lines[1];
+    std::size_t at = 0;
+    for (const std::string& line :
+         {std::string("PASS  P1: the rig has been built"),
+          std::string("PASS  P1: one built machine per table line (2 built, 2 lines)"),
+          std::string("PASS  scene.png written"), std::string("PASS  scene.pdf written "),
+          std::string("PASS  scene.pdf well formed ")}) {
+        const auto found =
+            std::find(scene_lines.begin() + static_cast<std::ptrdiff_t>(at), scene_lines.end(), line);
+        ASSERT_NE(found, scene_lines.end()) << line << "\n" << text;
+        at = static_cast<std::size_t>(found - scene_lines.begin());
+    }
+    for (const std::string& line : scene_lines) {
+        EXPECT_EQ(line.find("demo"), std::string::npos) << line;
+        EXPECT_EQ(line.rfind("PASS  editor: ", 0), std::string::npos) << line;
+    }
+    EXPECT_EQ(text.substr(text.size() - 13), "\n\nALL PASSED\n");
+    for (const char* name : {"demo_allvps.png", "demo_allvps_page1@2x.png", "scene.png", "scene.pdf"})
+        EXPECT_TRUE(std::filesystem::exists(with_scene / name)) << name;
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // The report canvas: pixel snapping of fills, outlines and dashes, the clip stack, the cover-and-crop
 // picture blit and its cache, the fonts picked from the installed list and calibrated to the reference
-// widths, the font log, and painting a laid-out page.
+// widths and shared by the canvases of every thread, the font log, and painting a laid-out page.
 #include "report/rb_canvas.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/bitmap.h"
@@ -189,6 +190,85 @@ TEST(RbCanvas, DrawImageCoversAndCropsThroughABoundedCache) {
     }
 }
 
+// The red of the canvas's pixel.
+Int32 RedAt(RbCanvas& canvas, Int32 x, Int32 y) {
+    Int32 r = 0, g = 0, b = 0;
+    canvas.Bitmap()->GetPixel(x, y, r, g, b);
+    return r;
+}
+
+void FillRed(BaseBitmap& bitmap, Int32 red) {
+    for (Int32 y = 0; y < bitmap.GetBh(); ++y) {
+        for (Int32 x = 0; x < bitmap.GetBw(); ++x) bitmap.SetPixel(x, y, red, 0, 0);
+    }
+}
+
+TEST(RbCanvas, HeldPicturesKeepTheirScaledCopiesUntilTheyChangeOrTheirAddressIsHeldAnew) {
+    RbCanvas canvas;
+    ASSERT_TRUE(canvas.Begin(40, 40));
+    BaseBitmap held;
+    ASSERT_EQ(held.Init(8, 8, 24), ImageResult::Ok);
+    FillRed(held, 100);
+    ASSERT_NE(RbHoldPicture(&held), 0u);
+    canvas.DrawImage(&held, 0, 0, 16, 16);
+    EXPECT_EQ(RedAt(canvas, 4, 4), 100);
+
+    // Still held and unchanged: the copy outlives the flush after a relayout and is not scaled again (new
+    // pixels set without announcing them stay unseen).
+    canvas.ForgetStaleImages();
+    EXPECT_EQ(canvas.ImageCacheSize(), 1u);
+    FillRed(held, 150);
+    canvas.DrawImage(&held, 0, 0, 16, 16);
+    EXPECT_EQ(canvas.ImageCacheSize(), 1u);
+    EXPECT_EQ(RedAt(canvas, 4, 4), 100);
+
+    // Announced new pixels are scaled anew.
+    BitmapChanged(&held);
+    canvas.DrawImage(&held, 0, 0, 16, 16);
+    EXPECT_EQ(RedAt(canvas, 4, 4), 150);
+
+    // The address released and taken by a new picture: never the old copy, flushed or not.
+    RbReleasePicture(&held);
+    FillRed(held, 200);
+    ASSERT_NE(RbHoldPicture(&held), 0u);
+    canvas.DrawImage(&held, 0, 0, 16, 16);
+    EXPECT_EQ(RedAt(canvas, 4, 4), 200);
+    canvas.ForgetStaleImages();
+    EXPECT_EQ(canvas.ImageCacheSize(), 1u);  // only the copy of the picture held now stays
+
+    // A picture not held is known by its address alone: a flush forgets its copy, and so does releasing a
+    // held one.
+    BaseBitmap loose;
+    ASSERT_EQ(loose.Init(8, 8, 24), ImageResult::Ok);
+    FillRed(loose, 60);
+    canvas.DrawImage(&loose, 20, 20, 16, 16);
+    EXPECT_EQ(canvas.ImageCacheSize(), 2u);
+    RbReleasePicture(&held);
+    canvas.ForgetStaleImages();
+    EXPECT_EQ(canvas.ImageCacheSize(), 0u);
+    FillRed(loose, 90);
+    canvas.DrawImage(&loose, 20, 20, 16, 16);
+    EXPECT_EQ(RedAt(canvas, 24, 24), 90);
+    canvas.End();
+}
+
+TEST(RbCanvas, HeldSerialsNeverRepeat) {
+    BaseBitmap picture;
+    EXPECT_EQ(RbHoldPicture(nullptr), 0u);
+    EXPECT_EQ(RbPictureSerial(nullptr), 0u);
+    EXPECT_EQ(RbPictureSerial(&picture), 0u);
+    const UInt64 first = RbHoldPicture(&picture);
+    EXPECT_EQ(RbPictureSerial(&picture), first);
+    const UInt64 second = RbHoldPicture(&picture);  // held anew: a new serial
+    EXPECT_GT(second, first);
+    EXPECT_EQ(RbPictureSerial(&picture), second);
+    RbReleasePicture(&picture);
+    EXPECT_EQ(RbPictureSerial(&picture), 0u);
+    EXPECT_GT(RbHoldPicture(&picture), second);
+    RbReleasePicture(&picture);
+    RbReleasePicture(&picture);  // twice is harmless
+}
+
 TEST(RbCanvas, DrawImageOfAnotherAspectCutsBothSidesEqually) {
     RbCanvas canvas;
     ASSERT_TRUE(canvas.Begin(64, 64));
@@ -236,6 +316,66 @@ TEST(RbCanvas, TextIsCalibratedToTheReferenceWidthsAndSetsTheHostFontOnlyOnChang
     EXPECT_NEAR(lowest, 49, 1);
     EXPECT_NEAR(text.CenteredBaseline(0, 20, kRbStylePaper, 10), (20 - 11.2) * 0.5 + 9.1, 1e-12);
     EXPECT_NEAR(text.CenteredBaseline(0, 20, kRbStyleUi, 10), (20 - 13.3) * 0.5 + 10.8, 1e-12);
+}
+
+TEST(RbCanvas, CanvasesShareTheirFontPicksAndSizingsAcrossThreads) {
+    ScopedFonts fonts(ArialOnLiberation());
+    const std::vector<double> sizes = {7.5, 9.0, 10.0, 11.25, 13.0};
+    // What one canvas measures alone: each style and size calibrated once, 13 candidates and the pick.
+    std::vector<double> alone;
+    {
+        RbCanvas canvas;
+        ASSERT_TRUE(canvas.Begin(400, 60));
+        for (Int32 style = 0; style < kRbStyleCount; ++style) {
+            for (double size : sizes) {
+                const Int32 sets = canvas.HostFontSets();
+                alone.push_back(canvas.DrawText(0, 30, "Lumen 42", style, size, kWhite));
+                EXPECT_EQ(canvas.HostFontSets(), sets + 14) << style << " " << size;
+            }
+        }
+        canvas.End();
+    }
+    // New canvases on other threads at once take the sizings measured before: one font set per change,
+    // the same widths, the same font log.
+    std::string first_log;
+    {
+        RbCanvas canvas;
+        ASSERT_TRUE(canvas.Begin(10, 10));
+        first_log = canvas.FontLog();
+        canvas.End();
+    }
+    std::vector<std::vector<double>> widths(4);
+    std::vector<Int32> font_sets(4, 0);
+    std::vector<std::string> logs(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < widths.size(); ++t) {
+        threads.emplace_back([&, t] {
+            RbCanvas canvas;
+            if (!canvas.Begin(400, 60)) return;
+            logs[t] = canvas.FontLog();
+            for (Int32 style = 0; style < kRbStyleCount; ++style) {
+                for (double size : sizes)
+                    widths[t].push_back(canvas.DrawText(0, 30, "Lumen 42", style, size, kWhite));
+            }
+            font_sets[t] = canvas.HostFontSets();
+            canvas.End();
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (std::size_t t = 0; t < widths.size(); ++t) {
+        EXPECT_EQ(widths[t], alone) << t;
+        EXPECT_EQ(font_sets[t], static_cast<Int32>(alone.size())) << t;
+        EXPECT_EQ(logs[t], first_log) << t;
+    }
+
+    // The installed list read again: sizings are measured anew.
+    ResetRbInstalledFontsForTest();
+    RbCanvas fresh;
+    ASSERT_TRUE(fresh.Begin(400, 60));
+    const Int32 sets = fresh.HostFontSets();
+    EXPECT_EQ(fresh.DrawText(0, 30, "Lumen 42", kRbStylePaper, 10.0, kWhite), alone[3 * sizes.size() + 2]);
+    EXPECT_EQ(fresh.HostFontSets(), sets + 14);
+    fresh.End();
 }
 
 TEST(RbCanvas, FontLogNamesTheChosenFacesAndTheListedOnes) {

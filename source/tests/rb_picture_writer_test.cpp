@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -113,6 +114,50 @@ TEST_F(RbPictureWriter, AFullQueueWaitsAndNoThreadsWritesAtOnce) {
     PictureWriter direct(0);
     direct.Save(&picture, dir_ / "direct.png");
     EXPECT_EQ(HashOfFile(dir_ / "direct.png"), PictureHash(&picture));
+}
+
+// Two threads saving at once, each into its own log: every picture on disk, and each failed save fails
+// a line of its own thread's log only, with or without the writer's threads.
+TEST_F(RbPictureWriter, SavesFromTwoThreadsKeepEachFailureInItsOwnLog) {
+    for (const int jobs : {0, kPictureWriterJobs}) {
+        SCOPED_TRACE(jobs);
+        const fs::path folder = dir_ / std::to_string(jobs);
+        fs::create_directories(folder);
+        PictureWriter writer(jobs);
+        TestLog logs[2];
+        const auto save = [&](int side) {
+            const BaseBitmap picture = Flat(side + 1);
+            const std::string stem = side == 0 ? "a" : "b";
+            for (int i = 0; i < 20; ++i) {
+                const bool lost = side == 0 && i == 7;  // into a folder that does not exist
+                const fs::path file =
+                    lost ? folder / "missing" / "lost.png" : folder / (stem + std::to_string(i) + ".png");
+                writer.Save(&picture, file, &logs[side], stem + std::to_string(i));
+                logs[side].Note("after " + std::to_string(i));
+            }
+        };
+        {
+            std::thread other(save, 1);
+            save(0);
+            other.join();
+        }
+        writer.Finish();
+        EXPECT_EQ(logs[0].failures, 1);
+        EXPECT_EQ(logs[1].failures, 0);
+        for (int side = 0; side < 2; ++side) {
+            std::string expected;
+            const std::string stem = side == 0 ? "a" : "b";
+            for (int i = 0; i < 20; ++i) {
+                expected += (side == 0 && i == 7 ? "FAIL  " : "PASS  ") + stem + std::to_string(i) + "\n";
+                expected += "      after " + std::to_string(i) + "\n";
+                if (side == 0 && i == 7) continue;
+                const BaseBitmap picture = Flat(side + 1);
+                EXPECT_EQ(HashOfFile(folder / (stem + std::to_string(i) + ".png")), PictureHash(&picture))
+                    << stem << i;
+            }
+            EXPECT_EQ(logs[side].text, expected);
+        }
+    }
 }
 
 // Pictures of other sizes and channels one after another, copied into the memory of pictures saved

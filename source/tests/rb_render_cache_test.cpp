@@ -1,6 +1,6 @@
 // The frame render cache and its queue, with a renderer that records what it is asked and answers as a test
 // tells it: pixel sizes, the frame settings handed on, queue order, forgetting, deleted blocks, failed
-// re-renders and the blocks' render times.
+// re-renders, the blocks' render times and the serials its pictures are held under.
 #include "report/rb_render_cache.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "report/rb_frame_placement.h"
+#include "report/rb_held_pictures.h"
 #include "report/rb_pdf_writer.h"
 
 namespace cinema {
@@ -103,6 +104,30 @@ TEST_F(RbRenderCacheQueueTest, AFrameIsRenderedAtItsLaidOutSizeWithTheBlocksSett
     EXPECT_EQ(solo.solo_key, scene_.projectors[0].key);
     EXPECT_EQ(solo.pattern_keys, std::vector<std::string>{scene_.projectors[0].key});
     EXPECT_TRUE(solo.content_keys.empty());
+}
+
+TEST_F(RbRenderCacheQueueTest, EveryPictureIsHeldUnderItsOwnSerialWhileTheCacheKeepsIt) {
+    cache_.QueueBlock(Block(0), scene_);
+    ASSERT_TRUE(Next());
+    ASSERT_TRUE(Next());
+    const UInt64 first = RbPictureSerial(cache_.Find(10, 0));
+    const UInt64 second = RbPictureSerial(cache_.Find(10, 1));
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(second, 0u);
+    EXPECT_NE(first, second);
+
+    // A re-render replaces the picture: the new one is held anew, the other frame's stays as it was.
+    cache_.QueueBlock(Block(0), scene_);
+    ASSERT_TRUE(Next());
+    const UInt64 again = RbPictureSerial(cache_.Find(10, 0));
+    EXPECT_NE(again, 0u);
+    EXPECT_NE(again, first);
+    EXPECT_EQ(RbPictureSerial(cache_.Find(10, 1)), second);
+
+    // Pictures given up are released before they are freed (the held list never keeps a freed address).
+    const BaseBitmap* kept = cache_.Find(10, 1);
+    cache_.ForgetBlock(10);
+    EXPECT_EQ(RbPictureSerial(kept), 0u);
 }
 
 TEST_F(RbRenderCacheQueueTest, QueueingTwiceMovesTheEntriesToTheEndOnce) {

@@ -120,7 +120,10 @@ void PictureWriter::Save(const BaseBitmap* picture, std::filesystem::path file, 
     }
     auto written = std::make_shared<bool>(false);
     if (log) {
-        checks_.push_back({log, log->text.size(), written});
+        {
+            std::lock_guard guard(checks_lock_);
+            checks_.push_back({log, log->text.size(), written});
+        }
         log->Check(true, label);
     }
     std::unique_lock guard(queue_->lock);
@@ -144,6 +147,7 @@ void PictureWriter::Finish() {
         queue_->changed.wait(
             guard, [this] { return (queue_->items.empty() || queue_->jobs == 0) && queue_->busy == 0; });
     }
+    std::lock_guard guard(checks_lock_);
     for (const Check& check : checks_) {
         if (*check.written) continue;
         std::copy_n("FAIL", 4, check.log->text.begin() + static_cast<std::ptrdiff_t>(check.line));

@@ -1,11 +1,12 @@
 // The batch run's pictures written beside its work: each picture queued as a copy and saved by a few
 // threads of the writer while the batch goes on; Finish waits for them and settles, in the order they were
-// queued, the checks that a picture was written.
+// queued, the checks that a picture was written. Several threads may save at once, each into its own log.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,7 +38,7 @@ public:
               const std::string& label = std::string());
 
     // Waits until every queued picture is written or has failed, then settles their checks; the writer
-    // takes more pictures afterwards.
+    // takes more pictures afterwards. Called once no thread saves any more.
     void Finish();
 
 private:
@@ -49,6 +50,7 @@ private:
     };
     std::unique_ptr<Queue> queue_;
     std::vector<std::thread> threads_;
+    std::mutex checks_lock_;
     std::vector<Check> checks_;
 };
 

@@ -113,6 +113,7 @@ bool OpenWindowTest(BaseDocument* document, const std::filesystem::path& folder,
         SetActiveDocument(document);
     }
     ReportBuilderDialog* window = MakeHeldReportWindow();
+    if (window) window->openForTest = true;  // its first paint shows the test's report
     const bool opened = window &&
                         window->Open(DLG_TYPE::ASYNC, kReportBuilderCommandId, -1, -1, kReportTestWindowWidth,
                                      kReportTestWindowHeight) &&

@@ -3,6 +3,7 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "host/document.h"
@@ -37,9 +38,10 @@ ReportBatchFn& BatchForTesting() {
     return batch;
 }
 
-void RunOfflinePhase(const std::filesystem::path& folder, TestLog& log, PictureWriter& pictures) {
-    const RbSceneData fixture = MakeFixtureScene();
-    RunReportUnitChecks(log, fixture);
+// The offline phase's second half, after the unit checks: the font report, then the four snapshots of the
+// fixture scene's reports.
+void RunSnapshotHalf(const std::filesystem::path& folder, const RbSceneData& fixture, TestLog& log,
+                     PictureWriter& pictures) {
     SnapshotCanvases canvases;  // the font report is the editor canvas's
     if (canvases.editor.Begin(4, 4)) canvases.editor.End();
     log.text += canvases.editor.FontLog();
@@ -54,6 +56,29 @@ void RunOfflinePhase(const std::filesystem::path& folder, TestLog& log, PictureW
     if (!all_views.sections.empty()) all_views.sections.front().blocks.push_back(std::move(block));
     Snapshot(folder, "demo_allvps", std::move(all_views), fixture, cache, 520.0, 0.0, log, &pictures,
              &canvases);
+}
+
+// Runs one phase into its own log on a thread of its own, joined when the returned thread goes; where no
+// thread can be started, at once on this one.
+std::jthread RunPhaseBeside(TestLog& log, const std::string& phase, std::function<void()> body) {
+    auto run = [&log, phase, body = std::move(body)] {
+        try {
+            RunBatchPhase(log, phase, body);
+        } catch (...) {
+            // Only the failure line itself could not be logged; nothing leaves the thread.
+        }
+    };
+    try {
+        return std::jthread(run);
+    } catch (const std::system_error&) {
+        run();
+        return std::jthread();
+    }
+}
+
+void Append(TestLog& log, const TestLog& part) {
+    log.text += part.text;
+    log.failures += part.failures;
 }
 
 // The host brings camera mapping in line only for its active document, after an evaluation; a loaded scene
@@ -113,13 +138,24 @@ void RunReportBatch(const std::string& test_path, const std::string& scene_name,
         std::filesystem::remove(folder / kResultFile, ignored);
         std::filesystem::remove(folder / kWindowResultFile, ignored);
 
-        // The pictures are written while the checks go on and are all on disk before the result.
+        // The pictures are written while the checks go on and are all on disk before the result. The
+        // offline phase does not depend on the scene: its two halves run beside the scene phase, each into
+        // its own log, and their lines come first.
         PictureWriter pictures;
-        RunBatchPhase(log, "offline phase", [&] { RunOfflinePhase(folder, log, pictures); });
-        if (!scene_name.empty())
-            RunBatchPhase(log, "scene phase",
-                          [&] { RunScenePhase(folder, scene_name, render, log, pictures); });
+        TestLog unit_log, snapshot_log, scene_log;
+        {
+            const RbSceneData fixture = MakeFixtureScene();
+            std::jthread units =
+                RunPhaseBeside(unit_log, "offline phase", [&] { RunReportUnitChecks(unit_log, fixture); });
+            std::jthread snapshots = RunPhaseBeside(snapshot_log, "offline phase", [&] {
+                RunSnapshotHalf(folder, fixture, snapshot_log, pictures);
+            });
+            if (!scene_name.empty())
+                RunBatchPhase(scene_log, "scene phase",
+                              [&] { RunScenePhase(folder, scene_name, render, scene_log, pictures); });
+        }  // both halves joined
         pictures.Finish();
+        for (const TestLog* part : {&unit_log, &snapshot_log, &scene_log}) Append(log, *part);
         written = WriteResultFile(log, folder / kResultFile);
     } catch (...) {
         written = false;  // never into the host's message handler

@@ -13,7 +13,8 @@ namespace cinema {
 void RunReportSelfTest();
 
 // The batch run over its result folder (made with its parents), scene file (empty: no scene phase) and
-// render flag: the offline checks and snapshots, the scene phase, then report_test.txt. Never throws; the
+// render flag: the offline checks and snapshots (on threads of their own, beside the scene phase on the
+// calling thread), the scene phase, then report_test.txt with the offline lines first. Never throws; the
 // program's exit code becomes 1 when the result has failures or could not be written.
 void RunReportBatch(const std::string& test_path, const std::string& scene_name, bool render);
 

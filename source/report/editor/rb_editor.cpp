@@ -48,7 +48,7 @@ void RbEditor::FreePageBitmaps() {
     }
     page_bitmaps.clear();
     // A freed picture's address may come back for a new page: no scaled copy may outlive it.
-    if (page_canvas) page_canvas->ClearImageCache();
+    if (page_canvas) page_canvas->ForgetStaleImages();
     flush_image_cache = true;
 }
 

@@ -31,10 +31,16 @@ void RbEditor::Paint(RbCanvas& target, Int32 width, Int32 height, double new_sca
     hit_clip = {0.0, 0.0, 1e9, 1e9};
     // The Edit view blits frame pictures too: a re-rendered one may reuse a freed one's address.
     FlushImageCaches();
-    canvas->FillRect(0, 0, view_width, view_height, palette[0]);
-    if (!report || !scene) return;
+    if (!report || !scene) {
+        canvas->FillRect(0, 0, view_width, view_height, palette[0]);
+        return;
+    }
     body_top = U(kBodyTop);
     body_height = std::max(view_height - body_top, 0.0);
+    // Both views fill the body with their own background first (the Pages view when it is wider than a
+    // pixel): only the band above it takes the window's.
+    const bool body_filled = view == 0 || view_width > 1.0;
+    canvas->FillRect(0, 0, view_width, body_filled ? body_top : view_height, palette[0]);
     if (view != 0) {
         PaintPages(0, body_top, view_width, body_height);
     } else {
@@ -46,9 +52,10 @@ void RbEditor::Paint(RbCanvas& target, Int32 width, Int32 height, double new_sca
 
 void RbEditor::FlushImageCaches() {
     if (!flush_image_cache) return;
-    // Both canvases: a new picture may come back at a freed one's address.
-    canvas->ClearImageCache();
-    if (page_canvas) page_canvas->ClearImageCache();
+    // Both canvases: a new picture may come back at a freed one's address; copies of held pictures that
+    // are still the same stay.
+    canvas->ForgetStaleImages();
+    if (page_canvas) page_canvas->ForgetStaleImages();
     flush_image_cache = false;
 }
 
