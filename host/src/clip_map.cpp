@@ -178,13 +178,23 @@ void GeClipMap::CoverRun(detail::GlyphRun& run, const BlendColour& colour) {
     const std::size_t padded =
         (count + detail::kCoveragePadding - 1) / detail::kCoveragePadding * detail::kCoveragePadding;
     // The box's coverage is zeroed as it is read, which leaves the run's buffer clear for the next text.
-    const detail::BlendClearingCoverage blend = detail::ActiveBlendKernel().clearing;
-    for (Int32 y = run.Top(); y <= run.Bottom(); ++y) {
+    // Rows go to the kernel together while the padding fits after each of them.
+    const detail::BlendClearingRows blend = detail::ActiveBlendKernel().clearing_rows;
+    const std::size_t rgb_step = std::size_t(w) * 3, alpha_step = std::size_t(w);
+    for (Int32 y = run.Top(); y <= run.Bottom();) {
         std::uint8_t* rgb = surface_.RgbRow(y) + std::size_t(run.Left()) * 3;
         std::uint8_t* alpha = surface_.AlphaRow(y) + run.Left();
         // The padding rewrites the pixels after the box unchanged (coverage 0), where the surface has them.
-        const bool room = rgb + padded * 3 <= rgb_end && alpha + padded <= alpha_end;
-        blend(rgb, alpha, run.Row(y), count, colour, room);
+        const auto room = [&](Int32 row) {
+            const std::size_t k = std::size_t(row - y);
+            return rgb + k * rgb_step + padded * 3 <= rgb_end && alpha + k * alpha_step + padded <= alpha_end;
+        };
+        const bool fits = room(y);
+        Int32 last = y;
+        while (last < run.Bottom() && room(last + 1) == fits) ++last;
+        blend({rgb, rgb_step, alpha, alpha_step, run.Row(y), run.Pitch(), count, std::size_t(last - y) + 1},
+              colour, fits);
+        y = last + 1;
     }
     run.Blended();
     for (const detail::GlyphRun::Later& later : run.LaterCoverage()) {

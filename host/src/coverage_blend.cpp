@@ -149,6 +149,15 @@ void BlendThenClear(std::uint8_t* rgb, std::uint8_t* alpha, std::uint8_t* covera
     std::memset(coverage, 0, ReadLength(count, padded));
 }
 
+// A row kernel over each row of the box.
+template <BlendClearingCoverage kRow>
+void ClearingRows(const CoverageRows& box, const BlendColour& colour, bool padded) {
+    for (std::size_t k = 0; k < box.rows; ++k) {
+        kRow(box.rgb + k * box.rgb_step, box.alpha + k * box.alpha_step, box.coverage + k * box.coverage_step,
+             box.count, colour, padded);
+    }
+}
+
 #ifdef HALYX_BLEND_X86
 
 void BlendCoverageSse2(std::uint8_t* rgb, std::uint8_t* alpha, const std::uint8_t* coverage,
@@ -163,56 +172,92 @@ __attribute__((target("avx2"))) inline bool AlphaStays(__m256i alpha, __m256i co
     return _mm256_testz_si256(least, least);
 }
 
-// 32 pixels at a time: all-zero coverage skipped, each coverage tripled in place by byte shuffles;
-// `kClear`: each piece of coverage with ink is zeroed once read.
-template <bool kClear, typename Coverage>
-__attribute__((target("avx2"))) inline void BlendCoverageAvx2With(std::uint8_t* rgb, std::uint8_t* alpha,
-                                                                  Coverage* coverage, std::size_t count,
-                                                                  const BlendColour& colour, bool padded) {
-    // Each lane's pixel for each byte of the tripled coverage: vector k's lanes start on bytes 32k and
-    // 32k + 16, pixels 16 to 31 sit in the upper lane.
+// The tables and colour vectors of the AVX2 coverage blend, made once for any number of rows.
+struct Avx2Blend {
+    __m256i t01, t20, t12;  // each lane's pixel for each byte of the tripled coverage
+    __m256i s0, s1, s2;     // the colour at byte offsets 0, 32 and 64 of 96 (a multiple of 3 bytes)
+    __m256i opaque;
+};
+
+__attribute__((target("avx2"))) inline Avx2Blend MakeAvx2Blend(const BlendColour& colour) {
+    // Vector k's lanes start on bytes 32k and 32k + 16, pixels 16 to 31 sit in the upper lane.
     const __m128i t0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
     const __m128i t1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
     const __m128i t2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
-    const __m256i t01 = _mm256_set_m128i(t1, t0), t20 = _mm256_set_m128i(t0, t2),
-                  t12 = _mm256_set_m128i(t2, t1);
-    // The colour at byte offsets 0, 32 and 64 of 96 (a multiple of 3 bytes).
-    const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour.biased));
-    const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour.biased + 2));
-    const __m256i s2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour.biased + 1));
-    const __m256i opaque = _mm256_set1_epi8(0x7F);
+    Avx2Blend blend;
+    blend.t01 = _mm256_set_m128i(t1, t0);
+    blend.t20 = _mm256_set_m128i(t0, t2);
+    blend.t12 = _mm256_set_m128i(t2, t1);
+    blend.s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour.biased));
+    blend.s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour.biased + 2));
+    blend.s2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour.biased + 1));
+    blend.opaque = _mm256_set1_epi8(0x7F);
+    return blend;
+}
+
+// One block's colour bytes at its coverage `c`, 32 pixels from `px`; `kClear`: the coverage zeroed.
+template <bool kClear, typename Coverage>
+__attribute__((target("avx2"), always_inline)) inline void ColourBlockAvx2(const Avx2Blend& k,
+                                                                           std::uint8_t* rgb,
+                                                                           Coverage* coverage, std::size_t px,
+                                                                           __m256i c) {
+    // Pixels 0 to 15 in both lanes for the first vector, 16 to 31 in both for the third (loaded so).
+    const auto* half = reinterpret_cast<const __m128i*>(coverage + px);
+    const __m256i a0 = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(half)), k.t01);
+    const __m256i a1 = _mm256_shuffle_epi8(c, k.t20);
+    const __m256i a2 = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(half + 1)), k.t12);
+    if constexpr (kClear)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(coverage + px), _mm256_setzero_si256());
+    auto* out = reinterpret_cast<__m256i*>(rgb + 3 * px);
+    _mm256_storeu_si256(out, Blend32Avx2(_mm256_loadu_si256(out), a0, k.s0));
+    _mm256_storeu_si256(out + 1, Blend32Avx2(_mm256_loadu_si256(out + 1), a1, k.s1));
+    _mm256_storeu_si256(out + 2, Blend32Avx2(_mm256_loadu_si256(out + 2), a2, k.s2));
+}
+
+// 32 pixels at a time: all-zero coverage skipped, each coverage tripled in place by byte shuffles;
+// `kClear`: each piece of coverage with ink is zeroed once read.
+template <bool kClear, typename Coverage>
+__attribute__((target("avx2"), always_inline)) inline void BlendRowAvx2(const Avx2Blend& k, std::uint8_t* rgb,
+                                                                        std::uint8_t* alpha,
+                                                                        Coverage* coverage, std::size_t count,
+                                                                        const BlendColour& colour,
+                                                                        bool padded) {
     // Whole vectors, the last one into the padding when there is one.
     const std::size_t end = padded ? count : count / 32 * 32;
     std::size_t px = 0;
     // The alpha is tested for staying until a block's does not: a row over transparent pixels soon stops
     // testing, one over opaque pixels keeps skipping the alpha's blend.
-    bool probe = true;
     for (; px < end; px += 32) {
         const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coverage + px));
         if (_mm256_testz_si256(c, c)) continue;
-        // Pixels 0 to 15 in both lanes for the first vector, 16 to 31 in both for the third (loaded so).
-        const auto* half = reinterpret_cast<const __m128i*>(coverage + px);
-        const __m256i a0 = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(half)), t01);
-        const __m256i a1 = _mm256_shuffle_epi8(c, t20);
-        const __m256i a2 = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(half + 1)), t12);
-        if constexpr (kClear)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(coverage + px), _mm256_setzero_si256());
-        auto* out = reinterpret_cast<__m256i*>(rgb + 3 * px);
-        _mm256_storeu_si256(out, Blend32Avx2(_mm256_loadu_si256(out), a0, s0));
-        _mm256_storeu_si256(out + 1, Blend32Avx2(_mm256_loadu_si256(out + 1), a1, s1));
-        _mm256_storeu_si256(out + 2, Blend32Avx2(_mm256_loadu_si256(out + 2), a2, s2));
+        ColourBlockAvx2<kClear>(k, rgb, coverage, px, c);
         auto* a = reinterpret_cast<__m256i*>(alpha + px);
         const __m256i d = _mm256_loadu_si256(a);
-        if (!probe || !AlphaStays(d, c)) {
-            probe = false;
-            _mm256_storeu_si256(a, Blend32Avx2(d, c, opaque));
+        if (!AlphaStays(d, c)) {
+            _mm256_storeu_si256(a, Blend32Avx2(d, c, k.opaque));
+            px += 32;
+            break;
         }
+    }
+    for (; px < end; px += 32) {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coverage + px));
+        if (_mm256_testz_si256(c, c)) continue;
+        ColourBlockAvx2<kClear>(k, rgb, coverage, px, c);
+        auto* a = reinterpret_cast<__m256i*>(alpha + px);
+        _mm256_storeu_si256(a, Blend32Avx2(_mm256_loadu_si256(a), c, k.opaque));
     }
     if (px < count) {
         BlendCoverageWith(AvailableBlendKernels()[2], rgb + 3 * px, alpha + px, coverage + px, count - px,
                           colour);
         if constexpr (kClear) std::memset(coverage + px, 0, count - px);
     }
+}
+
+template <bool kClear, typename Coverage>
+__attribute__((target("avx2"))) inline void BlendCoverageAvx2With(std::uint8_t* rgb, std::uint8_t* alpha,
+                                                                  Coverage* coverage, std::size_t count,
+                                                                  const BlendColour& colour, bool padded) {
+    BlendRowAvx2<kClear>(MakeAvx2Blend(colour), rgb, alpha, coverage, count, colour, padded);
 }
 
 __attribute__((target("avx2"))) void BlendCoverageAvx2(std::uint8_t* rgb, std::uint8_t* alpha,
@@ -227,6 +272,15 @@ __attribute__((target("avx2"))) void BlendClearingCoverageAvx2(std::uint8_t* rgb
     BlendCoverageAvx2With<true>(rgb, alpha, coverage, count, colour, padded);
 }
 
+__attribute__((target("avx2"))) void BlendClearingRowsAvx2(const CoverageRows& box, const BlendColour& colour,
+                                                           bool padded) {
+    const Avx2Blend blend = MakeAvx2Blend(colour);
+    for (std::size_t k = 0; k < box.rows; ++k) {
+        BlendRowAvx2<true>(blend, box.rgb + k * box.rgb_step, box.alpha + k * box.alpha_step,
+                           box.coverage + k * box.coverage_step, box.count, colour, padded);
+    }
+}
+
 #endif
 
 struct Kernels {
@@ -235,12 +289,15 @@ struct Kernels {
     const BlendKernel* active = nullptr;
 
     Kernels() {
-        all[count++] = {"scalar", BlendScalar, BlendCoverageScalar, BlendThenClear<BlendCoverageScalar>};
+        all[count++] = {"scalar", BlendScalar, BlendCoverageScalar, BlendThenClear<BlendCoverageScalar>,
+                        ClearingRows<BlendThenClear<BlendCoverageScalar>>};
 #ifdef HALYX_BLEND_X86
-        all[count++] = {"sse2", BlendSse2, BlendCoverageSse2, BlendThenClear<BlendCoverageSse2>};
+        all[count++] = {"sse2", BlendSse2, BlendCoverageSse2, BlendThenClear<BlendCoverageSse2>,
+                        ClearingRows<BlendThenClear<BlendCoverageSse2>>};
         __builtin_cpu_init();
         if (__builtin_cpu_supports("avx2"))
-            all[count++] = {"avx2", BlendAvx2, BlendCoverageAvx2, BlendClearingCoverageAvx2};
+            all[count++] = {"avx2", BlendAvx2, BlendCoverageAvx2, BlendClearingCoverageAvx2,
+                            BlendClearingRowsAvx2};
 #endif
         active = &all[count - 1];
     }

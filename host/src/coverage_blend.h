@@ -46,11 +46,26 @@ using BlendCoverage = void (*)(std::uint8_t* rgb, std::uint8_t* alpha, const std
 using BlendClearingCoverage = void (*)(std::uint8_t* rgb, std::uint8_t* alpha, std::uint8_t* coverage,
                                        std::size_t count, const BlendColour& colour, bool padded);
 
+// Rows of a box, each `count` pixels: row k of each plane starts `k x` its step after the first.
+struct CoverageRows {
+    std::uint8_t* rgb;
+    std::size_t rgb_step;
+    std::uint8_t* alpha;
+    std::size_t alpha_step;
+    std::uint8_t* coverage;
+    std::size_t coverage_step;
+    std::size_t count;
+    std::size_t rows;
+};
+// The clearing blend of every row of the box, in one call.
+using BlendClearingRows = void (*)(const CoverageRows& box, const BlendColour& colour, bool padded);
+
 struct BlendKernel {
     const char* name;
     BlendBytes bytes;
     BlendCoverage coverage;
     BlendClearingCoverage clearing;
+    BlendClearingRows clearing_rows;
 };
 
 // The fastest kernel this processor runs.

@@ -181,30 +181,40 @@ Int32 FaceRaster::LineHeight(Float pixel_size) {
     return impl_->Size(SizeKey(pixel_size)).line_height;
 }
 
-Int32 FaceRaster::Render(std::string_view utf8, Float pixel_size, Int32 x, Int32 y, GlyphRun* run) {
-    std::lock_guard lock(g_mutex);
-    SizeCache& cache = impl_->Size(SizeKey(pixel_size));
-    const bool kerns = FT_HAS_KERNING(impl_->face);
+namespace {
+
+// The pen through the text, each glyph with pixels placed on `run` when kPlace; answers the pen's end.
+template <bool kPlace>
+long LayOut(FaceRaster::Impl& impl, SizeCache& cache, std::string_view utf8, Int32 x, Int32 baseline,
+            GlyphRun* run) {
+    const bool kerns = FT_HAS_KERNING(impl.face);
     if (kerns && cache.latin_kerning.empty()) cache.latin_kerning.assign(256 * 256, kNoKerning);
     const std::int16_t* const latin_kerning = cache.latin_kerning.data();
-    const Int32 baseline = y + cache.ascent;
     long pen = 0;
     char32_t previous = 0;
+    bool pair = false;  // a glyph before this one, with kerning to apply
     // The run's box, kept here.
     Int32 left = std::numeric_limits<Int32>::max(), top = left;
     Int32 right = std::numeric_limits<Int32>::min(), bottom = right;
     for (std::size_t i = 0; i < utf8.size();) {
-        const bool first = i == 0;
         const auto byte = static_cast<unsigned char>(utf8[i]);
-        const char32_t cp = byte < 0x80 ? (++i, char32_t(byte)) : NextCodePoint(utf8, i);
-        if (kerns && !first) {
+        char32_t cp = byte;
+        if (byte < 0x80) {
+            ++i;
+        } else {
+            // A copy of the index for the decoder, so that the loop's own stays in a register.
+            std::size_t at = i;
+            cp = NextCodePoint(utf8, at);
+            i = at;
+        }
+        if (pair) {
             const std::int16_t held =
                 (previous | cp) < 256 ? latin_kerning[(previous << 8) | cp] : kNoKerning;
-            pen += held != kNoKerning ? held : impl_->Kerning(cache, previous, cp);
+            pen += held != kNoKerning ? held : impl.Kerning(cache, previous, cp);
         }
         const Glyph* held = cp < 256 ? cache.latin[cp] : nullptr;
-        const Glyph& glyph = held ? *held : impl_->GlyphOf(cache, cp);
-        if (run && glyph.image.rows > 0) {
+        const Glyph& glyph = held ? *held : impl.GlyphOf(cache, cp);
+        if (kPlace && glyph.image.rows > 0) {
             const Int32 gx = x + static_cast<Int32>((pen + 32) >> 6) + glyph.left, gy = baseline - glyph.top;
             run->Place(gx, gy, glyph.image);
             left = std::min(left, gx);
@@ -214,8 +224,20 @@ Int32 FaceRaster::Render(std::string_view utf8, Float pixel_size, Int32 x, Int32
         }
         pen += glyph.advance;
         previous = cp;
+        pair = kerns;
     }
-    if (run && left <= right) run->Extend(left, top, right, bottom);
+    if (kPlace && left <= right) run->Extend(left, top, right, bottom);
+    return pen;
+}
+
+}  // namespace
+
+Int32 FaceRaster::Render(std::string_view utf8, Float pixel_size, Int32 x, Int32 y, GlyphRun* run) {
+    std::lock_guard lock(g_mutex);
+    SizeCache& cache = impl_->Size(SizeKey(pixel_size));
+    const Int32 baseline = y + cache.ascent;
+    const long pen = run ? LayOut<true>(*impl_, cache, utf8, x, baseline, run)
+                         : LayOut<false>(*impl_, cache, utf8, x, baseline, nullptr);
     return static_cast<Int32>((pen + 32) >> 6);
 }
 

@@ -82,6 +82,21 @@ inline void LayApart(const std::uint8_t* from, std::uint8_t* to) {
 #endif
 }
 
+// Lays each of a glyph's rows with `lay`, two rows a step.
+template <typename Lay>
+inline void ForRows(Int32 rows, const std::uint8_t* from, std::size_t stride, std::uint8_t* to,
+                    std::size_t pitch, Lay lay) {
+    if (rows & 1) {
+        lay(from, to);
+        from += stride;
+        to += pitch;
+    }
+    for (Int32 n = rows >> 1; n > 0; --n, from += 2 * stride, to += 2 * pitch) {
+        lay(from, to);
+        lay(from + stride, to + pitch);
+    }
+}
+
 }  // namespace
 
 // Glyph by glyph, each row lands on the buffer's 16-pixel blocks, read from the glyph's row shifted by its
@@ -92,66 +107,84 @@ void GlyphRun::Merge() {
     // Locals: the buffer's stores may alias the members.
     std::uint8_t* const buffer = buffer_.data();
     const std::size_t pitch = pitch_;
-    const Int32 origin = origin_, top = top_;
+    // The buffer's offset of column 0 on row 0 (the origin is a multiple of 16, so each glyph's first
+    // block starts on its own column rounded down to one).
+    const std::ptrdiff_t zero = -(std::ptrdiff_t(top_) * std::ptrdiff_t(pitch) + origin_);
     const Placed* const end = glyphs_.data() + glyphs_.size();
     for (const Placed* placed = glyphs_.data(); placed != end; ++placed) {
         const Placed& glyph = *placed;
         const GlyphImage image = *glyph.image;
-        const Int32 column = glyph.x - origin;
-        const Int32 shift = column & 15;  // the column counts from the origin: never negative
-        const Int32 blocks = (shift + image.width + 15) / 16;
+        const Int32 shift = glyph.x & 15;
+        const Int32 block = glyph.x - shift;
+        const Int32 blocks = static_cast<Int32>(static_cast<std::uint32_t>(shift + image.width + 15) >> 4);
         const std::uint8_t* from = image.coverage - shift;
-        std::uint8_t* to = buffer + std::size_t(glyph.y - top) * pitch + (column - shift);
+        std::uint8_t* to = buffer + (zero + std::ptrdiff_t(glyph.y) * std::ptrdiff_t(pitch) + block);
         const std::size_t stride = std::size_t(image.stride);
         const Int32 rows = image.rows;
         const bool apart = glyph.x > reach;
         // The first block holds no earlier glyph's pixels when the boxes so far end left of it.
-        const bool fresh = reach < glyph.x - shift;
+        const bool fresh = reach < block;
         // The later blocks hold none when the boxes so far end in the first.
-        const bool first_only = reach < glyph.x - shift + 16;
+        const bool first_only = reach < block + 16;
         reach = std::max(reach, glyph.x + image.width - 1);
         if (apart && blocks <= 2) {
             // The second block lies wholly right of the earlier boxes: still empty, and left so when the
             // glyph ends in the first.
             if (blocks == 1) {
                 if (fresh) {
-                    for (Int32 j = 0; j < rows; ++j, from += stride, to += pitch) std::memcpy(to, from, 16);
+                    ForRows(rows, from, stride, to, pitch,
+                            [](const std::uint8_t* f, std::uint8_t* t) { std::memcpy(t, f, 16); });
                 } else {
-                    for (Int32 j = 0; j < rows; ++j, from += stride, to += pitch) LayApart(from, to);
+                    ForRows(rows, from, stride, to, pitch, LayApart);
                 }
             } else if (fresh) {
-                for (Int32 j = 0; j < rows; ++j, from += stride, to += pitch) std::memcpy(to, from, 32);
+                ForRows(rows, from, stride, to, pitch,
+                        [](const std::uint8_t* f, std::uint8_t* t) { std::memcpy(t, f, 32); });
             } else {
-                for (Int32 j = 0; j < rows; ++j, from += stride, to += pitch) {
-                    LayApart(from, to);
-                    std::memcpy(to + 16, from + 16, 16);
-                }
+                ForRows(rows, from, stride, to, pitch, [](const std::uint8_t* f, std::uint8_t* t) {
+                    LayApart(f, t);
+                    std::memcpy(t + 16, f + 16, 16);
+                });
             }
             continue;
         }
-        if (first_only && blocks <= 2) {
-            // Met in the first block only: the second, untouched, takes the glyph's as they are.
-            for (Int32 j = 0; j < rows; ++j, from += stride, to += pitch) {
-                const std::uint32_t both = Lay(from, to);
-                if (blocks == 2) std::memcpy(to + 16, from + 16, 16);
-                if (both) Keep(both, from, glyph.y + j, to);
-            }
-            continue;
-        }
-        for (Int32 j = 0; j < rows; ++j, from += stride, to += pitch) {
-            // Two blocks always (the rows' zeros reach that far), more for a wide glyph.
-            std::uint32_t both = Lay(from, to) | (Lay(from + 16, to + 16) << 16);
-            for (Int32 k = 2; k < blocks; ++k) {
-                if (const std::uint32_t more = Lay(from + 16 * k, to + 16 * k))
-                    Keep(more, from + 16 * k, glyph.y + j, to + 16 * k);
-            }
-            if (both) Keep(both, from, glyph.y + j, to);
-        }
+        MergeMeeting(glyph, from, to, blocks, first_only);
     }
 }
 
-void GlyphRun::Keep(std::uint32_t both, const std::uint8_t* from, Int32 y, const std::uint8_t* to) {
-    const Int32 x = origin_ + static_cast<Int32>((to - buffer_.data()) % static_cast<std::ptrdiff_t>(pitch_));
+// A glyph that meets earlier glyphs' boxes, kept apart from the common case so that its loop stays lean.
+void GlyphRun::MergeMeeting(const Placed& glyph, const std::uint8_t* from, std::uint8_t* to, Int32 blocks,
+                            bool first_only) {
+    const std::size_t pitch = pitch_;
+    const std::size_t stride = std::size_t(glyph.image->stride);
+    const Int32 rows = glyph.image->rows;
+    const auto lay_first = [this](const std::uint8_t* f, std::uint8_t* t) {
+        if (const std::uint32_t both = Lay(f, t)) Keep(both, f, t);
+    };
+    if (first_only && blocks == 1) {
+        ForRows(rows, from, stride, to, pitch, lay_first);
+    } else if (first_only && blocks == 2) {
+        // Met in the first block only: the second, untouched, takes the glyph's as they are.
+        ForRows(rows, from, stride, to, pitch, [&lay_first](const std::uint8_t* f, std::uint8_t* t) {
+            lay_first(f, t);
+            std::memcpy(t + 16, f + 16, 16);
+        });
+    } else {
+        // Two blocks always (the rows' zeros reach that far), more for a wide glyph.
+        ForRows(rows, from, stride, to, pitch, [this, blocks](const std::uint8_t* f, std::uint8_t* t) {
+            const std::uint32_t both = Lay(f, t) | (Lay(f + 16, t + 16) << 16);
+            for (Int32 k = 2; k < blocks; ++k) {
+                if (const std::uint32_t more = Lay(f + 16 * k, t + 16 * k))
+                    Keep(more, f + 16 * k, t + 16 * k);
+            }
+            if (both) Keep(both, f, t);
+        });
+    }
+}
+
+void GlyphRun::Keep(std::uint32_t both, const std::uint8_t* from, const std::uint8_t* to) {
+    const auto at = static_cast<std::size_t>(to - buffer_.data());
+    const Int32 x = origin_ + static_cast<Int32>(at % pitch_), y = top_ + static_cast<Int32>(at / pitch_);
     while (both) {
         const int i = __builtin_ctz(both);
         both &= both - 1;

@@ -57,6 +57,8 @@ public:
     std::uint8_t* Row(Int32 y) {
         return buffer_.data() + std::size_t(y - top_) * pitch_ + std::size_t(left_ - origin_);
     }
+    // The bytes from one row of the composed coverage to the next.
+    std::size_t Pitch() const { return pitch_; }
     // Tells the run that every row of its box was read and zeroed (to the padding's end), so that the
     // next composing need not clear the buffer.
     void Blended() { clean_ = true; }
@@ -64,8 +66,11 @@ public:
 
 private:
     void Merge();
+    // Merges a glyph whose box meets the earlier glyphs' boxes (`from`, `to`: its first block's rows).
+    __attribute__((noinline)) void MergeMeeting(const Placed& glyph, const std::uint8_t* from,
+                                                std::uint8_t* to, Int32 blocks, bool first_only);
     // Keeps the glyph's coverage of the pixels `both` (bits from `to`, its place in the buffer) for later.
-    void Keep(std::uint32_t both, const std::uint8_t* from, Int32 y, const std::uint8_t* to);
+    void Keep(std::uint32_t both, const std::uint8_t* from, const std::uint8_t* to);
 
     std::vector<Placed> glyphs_;
     std::vector<Later> later_;

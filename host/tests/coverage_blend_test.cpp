@@ -108,6 +108,58 @@ TEST(CoverageBlend, CoverageRowsPaintColourAndAlphaByTheRule) {
     }
 }
 
+// A box of rows in one call, its planes and coverage each with a step of their own: every row painted by
+// the rule and its coverage cleared (up to the padding when padded), the bytes between rows untouched.
+TEST(CoverageBlend, BoxesOfRowsPaintEachRowByTheRule) {
+    std::mt19937 random(21);
+    const auto any = [&random] { return static_cast<std::uint8_t>(random() & 255); };
+    for (const BlendKernel& kernel : AvailableBlendKernels()) {
+        for (const std::size_t count : {1, 31, 32, 45, 100}) {
+            for (const std::size_t rows : {1, 2, 5}) {
+                for (const bool padded : {false, true}) {
+                    const std::uint8_t col[3] = {any(), any(), any()};
+                    const BlendColour colour = MakeBlendColour(col[0], col[1], col[2]);
+                    const std::size_t read = padded ? (count + 31) / 32 * 32 : count;
+                    // Steps past each row's padding, so that a row's neighbours show any stray write.
+                    const std::size_t width = read + 7, coverage_step = read + 16;
+                    std::vector<std::uint8_t> rgb(width * 3 * rows), alpha(width * rows),
+                        coverage(coverage_step * rows);
+                    for (auto& b : rgb) b = any();
+                    for (auto& b : alpha) b = any();
+                    for (std::size_t k = 0; k < rows; ++k) {
+                        for (std::size_t i = 0; i < coverage_step; ++i)
+                            coverage[k * coverage_step + i] = i < count  ? (i % 5 == 0 ? 0 : any())
+                                                              : i < read ? 0
+                                                                         : 9;
+                    }
+                    const auto rgb0 = rgb, alpha0 = alpha, coverage0 = coverage;
+                    kernel.clearing_rows({rgb.data(), width * 3, alpha.data(), width, coverage.data(),
+                                          coverage_step, count, rows},
+                                         colour, padded);
+                    for (std::size_t k = 0; k < rows; ++k) {
+                        SCOPED_TRACE(std::string(kernel.name) + " count " + std::to_string(count) + " row " +
+                                     std::to_string(k) + (padded ? " padded" : ""));
+                        for (std::size_t i = 0; i < coverage_step; ++i) {
+                            const std::size_t at = k * coverage_step + i;
+                            ASSERT_EQ(coverage[at], i < read ? 0 : coverage0[at]) << "coverage " << i;
+                        }
+                        for (std::size_t i = 0; i < width; ++i) {
+                            const std::uint8_t c = i < count ? coverage0[k * coverage_step + i] : 0;
+                            for (std::size_t b = 0; b < 3; ++b) {
+                                const std::size_t at = (k * width + i) * 3 + b;
+                                ASSERT_EQ(rgb[at], Rule(col[b], rgb0[at], c))
+                                    << "pixel " << i << " byte " << b;
+                            }
+                            ASSERT_EQ(alpha[k * width + i], Rule(255, alpha0[k * width + i], c))
+                                << "alpha " << i;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Rows whose alpha changes between opaque and partly transparent stretches of whole vectors, under
 // coverage everywhere: the alpha of every pixel follows the rule, however the stretches follow each other.
 TEST(CoverageBlend, AlphaFollowsTheRuleAcrossOpaqueAndTransparentStretches) {
