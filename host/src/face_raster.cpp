@@ -27,6 +27,9 @@ struct Glyph {
     Int32 top = 0;
     GlyphImage image;
     std::vector<std::uint8_t> pixels;  // the image's coverage rows
+    // Loaded for drawing: the place and the image are set. A glyph only measured so far has its advance
+    // alone (the outline is loaded, not rasterised: the advance is the same).
+    bool drawn = false;
 };
 
 // Keeps the bitmap's rows with zeros around them and points the image at them.
@@ -48,11 +51,14 @@ struct SizeCache {
     Int32 ascent = 0;
     Int32 line_height = 0;
     std::unordered_map<char32_t, Glyph> glyphs;
-    // The glyphs of the first 256 code points once looked up (elements of `glyphs`, which keep their place).
+    // The glyphs of the first 256 code points once looked up (elements of `glyphs`, which keep their place):
+    // for drawing, and for measuring (those may not be drawn yet).
     std::array<const Glyph*, 256> latin{};
+    std::array<const Glyph*, 256> latin_measured{};
     // The kerning of the pairs looked up so far, by (first << 32 | second); pairs of the first 256 code
     // points in a table of their own (first << 8 | second), kNoKerning where not looked up yet or where
-    // the kerning does not fit (those pairs are kept with the others).
+    // the kerning does not fit (those pairs are kept with the others). The table is made when the size
+    // first draws: a size that is only measured keeps its pairs with the others.
     std::unordered_map<std::uint64_t, long> kerning;
     std::vector<std::int16_t> latin_kerning;
 };
@@ -88,51 +94,61 @@ struct FaceRaster::Impl {
         return cache;
     }
 
-    const Glyph& GlyphOf(SizeCache& cache, char32_t cp) {
+    const Glyph& GlyphOf(SizeCache& cache, char32_t cp, bool draw) {
         if (cp < cache.latin.size()) {
-            const Glyph*& held = cache.latin[cp];
-            if (!held) held = &FindGlyph(cache, cp);
+            const Glyph*& held = draw ? cache.latin[cp] : cache.latin_measured[cp];
+            if (!held) held = &FindGlyph(cache, cp, draw);
             return *held;
         }
-        return FindGlyph(cache, cp);
+        return FindGlyph(cache, cp, draw);
     }
 
-    const Glyph& FindGlyph(SizeCache& cache, char32_t cp) {
-        auto it = cache.glyphs.find(cp);
-        if (it != cache.glyphs.end()) return it->second;
-        Glyph glyph;
-        if (FT_Load_Char(face, cp, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) == 0) {
+    const Glyph& FindGlyph(SizeCache& cache, char32_t cp, bool draw) {
+        auto [it, added] = cache.glyphs.try_emplace(cp);
+        Glyph& glyph = it->second;
+        if (!added && (glyph.drawn || !draw)) return glyph;
+        if (FT_Load_Char(face, cp, FT_LOAD_NO_HINTING | (draw ? FT_LOAD_RENDER : 0)) == 0) {
             const FT_GlyphSlot slot = face->glyph;
             glyph.advance = slot->advance.x;
-            glyph.left = slot->bitmap_left;
-            glyph.top = slot->bitmap_top;
-            if (slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && slot->bitmap.width > 0 &&
-                slot->bitmap.rows > 0) {
-                KeepCoverage(slot->bitmap, glyph);
+            if (draw) {
+                glyph.left = slot->bitmap_left;
+                glyph.top = slot->bitmap_top;
+                if (slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && slot->bitmap.width > 0 &&
+                    slot->bitmap.rows > 0) {
+                    KeepCoverage(slot->bitmap, glyph);
+                }
             }
         }
-        return cache.glyphs.emplace(cp, std::move(glyph)).first->second;
+        glyph.drawn = draw;
+        return glyph;
     }
 
-    // The kerning at the cache's size (the face's current one), for a face that has kerning.
+    // The kerning at the cache's size (the face's current one), for a face that has kerning. A pair kept
+    // with the others while the size was only measured moves to the table once there is one.
     long Kerning(SizeCache& cache, char32_t a, char32_t b) {
-        const bool latin = a < 256 && b < 256;
-        if (latin) {
-            if (cache.latin_kerning.empty()) cache.latin_kerning.assign(256 * 256, kNoKerning);
+        const bool table = a < 256 && b < 256 && !cache.latin_kerning.empty();
+        if (table) {
             if (const std::int16_t held = cache.latin_kerning[(a << 8) | b]; held != kNoKerning) return held;
         }
         const std::uint64_t key = (std::uint64_t(a) << 32) | b;
-        if (auto it = cache.kerning.find(key); it != cache.kerning.end()) return it->second;
-        FT_Vector delta{};
-        FT_Get_Kerning(face, FT_Get_Char_Index(face, a), FT_Get_Char_Index(face, b), FT_KERNING_UNFITTED,
-                       &delta);
-        if (latin && delta.x > kNoKerning && delta.x <= std::numeric_limits<std::int16_t>::max()) {
-            cache.latin_kerning[(a << 8) | b] = static_cast<std::int16_t>(delta.x);
-            return delta.x;
+        long value = 0;
+        if (auto it = cache.kerning.find(key); it != cache.kerning.end()) {
+            value = it->second;
+        } else {
+            FT_Vector delta{};
+            FT_Get_Kerning(face, FT_Get_Char_Index(face, a), FT_Get_Char_Index(face, b), FT_KERNING_UNFITTED,
+                           &delta);
+            value = delta.x;
         }
-        if (cache.kerning.size() >= kKerningCacheLimit) cache.kerning.clear();
-        cache.kerning.emplace(key, delta.x);
-        return delta.x;
+        if (table && value > kNoKerning && value <= std::numeric_limits<std::int16_t>::max()) {
+            cache.latin_kerning[(a << 8) | b] = static_cast<std::int16_t>(value);
+            return value;
+        }
+        if (!cache.kerning.contains(key)) {
+            if (cache.kerning.size() >= kKerningCacheLimit) cache.kerning.clear();
+            cache.kerning.emplace(key, value);
+        }
+        return value;
     }
 };
 
@@ -188,8 +204,9 @@ template <bool kPlace>
 long LayOut(FaceRaster::Impl& impl, SizeCache& cache, std::string_view utf8, Int32 x, Int32 baseline,
             GlyphRun* run) {
     const bool kerns = FT_HAS_KERNING(impl.face);
-    if (kerns && cache.latin_kerning.empty()) cache.latin_kerning.assign(256 * 256, kNoKerning);
-    const std::int16_t* const latin_kerning = cache.latin_kerning.data();
+    if (kPlace && kerns && cache.latin_kerning.empty()) cache.latin_kerning.assign(256 * 256, kNoKerning);
+    const std::int16_t* const latin_kerning = cache.latin_kerning.empty() ? nullptr : cache.latin_kerning.data();
+    const std::array<const Glyph*, 256>& latin = kPlace ? cache.latin : cache.latin_measured;
     long pen = 0;
     char32_t previous = 0;
     bool pair = false;  // a glyph before this one, with kerning to apply
@@ -209,11 +226,11 @@ long LayOut(FaceRaster::Impl& impl, SizeCache& cache, std::string_view utf8, Int
         }
         if (pair) {
             const std::int16_t held =
-                (previous | cp) < 256 ? latin_kerning[(previous << 8) | cp] : kNoKerning;
+                (previous | cp) < 256 && latin_kerning ? latin_kerning[(previous << 8) | cp] : kNoKerning;
             pen += held != kNoKerning ? held : impl.Kerning(cache, previous, cp);
         }
-        const Glyph* held = cp < 256 ? cache.latin[cp] : nullptr;
-        const Glyph& glyph = held ? *held : impl.GlyphOf(cache, cp);
+        const Glyph* held = cp < 256 ? latin[cp] : nullptr;
+        const Glyph& glyph = held ? *held : impl.GlyphOf(cache, cp, kPlace);
         if (kPlace && glyph.image.rows > 0) {
             const Int32 gx = x + static_cast<Int32>((pen + 32) >> 6) + glyph.left, gy = baseline - glyph.top;
             run->Place(gx, gy, glyph.image);
