@@ -205,7 +205,8 @@ long LayOut(FaceRaster::Impl& impl, SizeCache& cache, std::string_view utf8, Int
             GlyphRun* run) {
     const bool kerns = FT_HAS_KERNING(impl.face);
     if (kPlace && kerns && cache.latin_kerning.empty()) cache.latin_kerning.assign(256 * 256, kNoKerning);
-    const std::int16_t* const latin_kerning = cache.latin_kerning.empty() ? nullptr : cache.latin_kerning.data();
+    const std::int16_t* const latin_kerning =
+        cache.latin_kerning.empty() ? nullptr : cache.latin_kerning.data();
     const std::array<const Glyph*, 256>& latin = kPlace ? cache.latin : cache.latin_measured;
     long pen = 0;
     char32_t previous = 0;
