@@ -131,8 +131,10 @@ struct FaceRaster::Impl {
             if (const std::int16_t held = cache.latin_kerning[(a << 8) | b]; held != kNoKerning) return held;
         }
         const std::uint64_t key = (std::uint64_t(a) << 32) | b;
+        const auto it = cache.kerning.find(key);
+        const bool kept = it != cache.kerning.end();
         long value = 0;
-        if (auto it = cache.kerning.find(key); it != cache.kerning.end()) {
+        if (kept) {
             value = it->second;
         } else {
             FT_Vector delta{};
@@ -142,9 +144,7 @@ struct FaceRaster::Impl {
         }
         if (table && value > kNoKerning && value <= std::numeric_limits<std::int16_t>::max()) {
             cache.latin_kerning[(a << 8) | b] = static_cast<std::int16_t>(value);
-            return value;
-        }
-        if (!cache.kerning.contains(key)) {
+        } else if (!kept) {
             if (cache.kerning.size() >= kKerningCacheLimit) cache.kerning.clear();
             cache.kerning.emplace(key, value);
         }

@@ -91,7 +91,7 @@ RbPdfImageTable StorePictures(RbPdfBuffer& buffer, const RbPageList& pages, cons
         for (std::size_t i = 0; i < wanted.size(); ++i) encode(static_cast<Int64>(i));
     }
     for (const Wanted& w : wanted) {
-        if (w.jpeg.empty() || table.count(w.key)) continue;
+        if (w.jpeg.empty()) continue;
         RbPdfImage image;
         image.object_number = buffer.NewObject();
         image.width = w.bitmap->GetBw();
