@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -47,6 +49,23 @@ void KeepCoverage(const FT_Bitmap& bitmap, Glyph& glyph) {
     image.coverage = first;
 }
 
+// A drawn text's glyphs, placed from the pen's start on the baseline at (0, 0): a text drawn again at the
+// same size takes them as they are, moved to its place, without decoding, looking glyphs up or kerning.
+struct TextLayout {
+    std::vector<GlyphRun::Placed> glyphs;
+    Int32 left = 0, top = 0, right = -1, bottom = -1;  // the glyphs' box, when there are glyphs
+    long pen = 0;
+};
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+// Texts longer than this are laid out every time; beyond the bytes held the layouts start again.
+constexpr std::size_t kLayoutTextLimit = 1024;
+constexpr std::size_t kLayoutByteLimit = std::size_t(4) << 20;
+
 struct SizeCache {
     Int32 ascent = 0;
     Int32 line_height = 0;
@@ -61,6 +80,9 @@ struct SizeCache {
     // first draws: a size that is only measured keeps its pairs with the others.
     std::unordered_map<std::uint64_t, long> kerning;
     std::vector<std::int16_t> latin_kerning;
+    // Texts drawn at this size, laid out once (see TextLayout).
+    std::unordered_map<std::string, TextLayout, TextHash, std::equal_to<>> layouts;
+    std::size_t layout_bytes = 0;  // about what they hold
 };
 
 constexpr std::int16_t kNoKerning = std::numeric_limits<std::int16_t>::min();
@@ -199,10 +221,11 @@ Int32 FaceRaster::LineHeight(Float pixel_size) {
 
 namespace {
 
-// The pen through the text, each glyph with pixels placed on `run` when kPlace; answers the pen's end.
+// The pen through the text, each glyph with pixels placed on `run` when kPlace, and their box kept in
+// `box` (left > right when none has pixels); answers the pen's end.
 template <bool kPlace>
 long LayOut(FaceRaster::Impl& impl, SizeCache& cache, std::string_view utf8, Int32 x, Int32 baseline,
-            GlyphRun* run) {
+            GlyphRun* run, TextLayout* box) {
     const bool kerns = FT_HAS_KERNING(impl.face);
     if (kPlace && kerns && cache.latin_kerning.empty()) cache.latin_kerning.assign(256 * 256, kNoKerning);
     const std::int16_t* const latin_kerning =
@@ -244,7 +267,50 @@ long LayOut(FaceRaster::Impl& impl, SizeCache& cache, std::string_view utf8, Int
         previous = cp;
         pair = kerns;
     }
-    if (kPlace && left <= right) run->Extend(left, top, right, bottom);
+    if (kPlace && left <= right) {
+        run->Extend(left, top, right, bottom);
+        *box = {{}, left, top, right, bottom, pen};
+    }
+    return pen;
+}
+
+// Draws the text from its layout at this size, laying it out and keeping the layout the first time.
+long PlaceText(FaceRaster::Impl& impl, SizeCache& cache, std::string_view utf8, Int32 x, Int32 baseline,
+               GlyphRun& run) {
+    const auto held = cache.layouts.find(utf8);
+    if (held != cache.layouts.end()) {
+        const TextLayout& layout = held->second;
+        if (layout.left <= layout.right) {
+            run.PlaceMoved(layout.glyphs, x, baseline);
+            run.Extend(x + layout.left, baseline + layout.top, x + layout.right, baseline + layout.bottom);
+        }
+        return layout.pen;
+    }
+    const std::size_t first = run.Glyphs().size();
+    TextLayout layout;
+    layout.pen = LayOut<true>(impl, cache, utf8, x, baseline, &run, &layout);
+    if (utf8.size() > kLayoutTextLimit) return layout.pen;
+    if (layout.left <= layout.right) {
+        layout.left -= x;
+        layout.right -= x;
+        layout.top -= baseline;
+        layout.bottom -= baseline;
+        layout.glyphs.assign(run.Glyphs().begin() + std::ptrdiff_t(first), run.Glyphs().end());
+        for (GlyphRun::Placed& glyph : layout.glyphs) {
+            glyph.x -= x;
+            glyph.y -= baseline;
+        }
+        MarkGlyphsAlone(layout.glyphs);
+    }
+    const std::size_t bytes =
+        sizeof(TextLayout) + utf8.size() + layout.glyphs.size() * sizeof(GlyphRun::Placed);
+    if (cache.layout_bytes + bytes > kLayoutByteLimit) {
+        cache.layouts.clear();
+        cache.layout_bytes = 0;
+    }
+    cache.layout_bytes += bytes;
+    const long pen = layout.pen;
+    cache.layouts.emplace(std::string(utf8), std::move(layout));
     return pen;
 }
 
@@ -254,8 +320,8 @@ Int32 FaceRaster::Render(std::string_view utf8, Float pixel_size, Int32 x, Int32
     std::lock_guard lock(g_mutex);
     SizeCache& cache = impl_->Size(SizeKey(pixel_size));
     const Int32 baseline = y + cache.ascent;
-    const long pen = run ? LayOut<true>(*impl_, cache, utf8, x, baseline, run)
-                         : LayOut<false>(*impl_, cache, utf8, x, baseline, nullptr);
+    const long pen = run ? PlaceText(*impl_, cache, utf8, x, baseline, *run)
+                         : LayOut<false>(*impl_, cache, utf8, x, baseline, nullptr, nullptr);
     return static_cast<Int32>((pen + 32) >> 6);
 }
 

@@ -127,9 +127,9 @@ void GlyphRun::Merge() {
         // The later blocks hold none when the boxes so far end in the first.
         const bool first_only = reach < block + 16;
         reach = std::max(reach, glyph.x + image.width - 1);
-        if (apart && blocks <= 2) {
-            // The second block lies wholly right of the earlier boxes: still empty, and left so when the
-            // glyph ends in the first.
+        if ((apart || glyph.alone) && blocks <= 2) {
+            // No pixel both cover: the glyph's rows are laid over the buffer's, or copied into blocks the
+            // earlier boxes do not reach (a glyph right of them all reaches only its first block with them).
             if (blocks == 1) {
                 if (fresh) {
                     ForRows(rows, from, stride, to, pitch,
@@ -140,10 +140,15 @@ void GlyphRun::Merge() {
             } else if (fresh) {
                 ForRows(rows, from, stride, to, pitch,
                         [](const std::uint8_t* f, std::uint8_t* t) { std::memcpy(t, f, 32); });
-            } else {
+            } else if (first_only) {
                 ForRows(rows, from, stride, to, pitch, [](const std::uint8_t* f, std::uint8_t* t) {
                     LayApart(f, t);
                     std::memcpy(t + 16, f + 16, 16);
+                });
+            } else {
+                ForRows(rows, from, stride, to, pitch, [](const std::uint8_t* f, std::uint8_t* t) {
+                    LayApart(f, t);
+                    LayApart(f + 16, t + 16);
                 });
             }
             continue;
@@ -189,6 +194,43 @@ void GlyphRun::Keep(std::uint32_t both, const std::uint8_t* from, const std::uin
         const int i = __builtin_ctz(both);
         both &= both - 1;
         later_.push_back({x + i, y, from[i]});
+    }
+}
+
+namespace {
+
+// Whether a pixel has ink in both glyphs.
+bool ShareInk(const GlyphRun::Placed& a, const GlyphRun::Placed& b) {
+    const GlyphImage& ia = *a.image;
+    const GlyphImage& ib = *b.image;
+    const Int32 x1 = std::max(a.x, b.x), x2 = std::min(a.x + ia.width, b.x + ib.width);
+    const Int32 y1 = std::max(a.y, b.y), y2 = std::min(a.y + ia.rows, b.y + ib.rows);
+    for (Int32 y = y1; y < y2; ++y) {
+        const std::uint8_t* ra = ia.coverage + std::size_t(y - a.y) * ia.stride;
+        const std::uint8_t* rb = ib.coverage + std::size_t(y - b.y) * ib.stride;
+        for (Int32 x = x1; x < x2; ++x) {
+            if (ra[x - a.x] != 0 && rb[x - b.x] != 0) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void MarkGlyphsAlone(std::vector<GlyphRun::Placed>& glyphs) {
+    // Earlier glyphs are compared within a window; one further back whose box reaches the glyph's leaves
+    // it unmarked.
+    constexpr std::size_t kWindow = 16;
+    Int32 reach_before = std::numeric_limits<Int32>::min();  // the boxes before the window
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        GlyphRun::Placed& glyph = glyphs[i];
+        if (i > kWindow) {
+            const GlyphRun::Placed& left = glyphs[i - kWindow - 1];
+            reach_before = std::max(reach_before, left.x + left.image->width - 1);
+        }
+        glyph.alone = reach_before < glyph.x;
+        for (std::size_t j = i > kWindow ? i - kWindow : 0; glyph.alone && j < i; ++j)
+            glyph.alone = !ShareInk(glyphs[j], glyph);
     }
 }
 

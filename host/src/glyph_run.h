@@ -19,6 +19,9 @@ public:
     struct Placed {
         Int32 x, y;
         const GlyphImage* image;
+        // No pixel with ink of it has ink of an earlier glyph of the run (see MarkGlyphsAlone): it is laid
+        // over the buffer without testing for pixels both cover.
+        bool alone = false;
     };
     struct Later {
         Int32 x, y;
@@ -33,6 +36,12 @@ public:
     // Add in two steps, for a caller that keeps the box of what it places itself: the glyph, then (once
     // for many) a box holding them.
     void Place(Int32 x, Int32 y, const GlyphImage& glyph) { glyphs_.push_back({x, y, &glyph}); }
+    // Places each of `glyphs` moved by (dx, dy).
+    void PlaceMoved(const std::vector<Placed>& glyphs, Int32 dx, Int32 dy) {
+        glyphs_.reserve(glyphs_.size() + glyphs.size());
+        for (const Placed& glyph : glyphs)
+            glyphs_.push_back({glyph.x + dx, glyph.y + dy, glyph.image, glyph.alone});
+    }
     void Extend(Int32 left, Int32 top, Int32 right, Int32 bottom) {
         left_ = std::min(left_, left);
         top_ = std::min(top_, top);
@@ -82,5 +91,9 @@ private:
     Int32 left_ = std::numeric_limits<Int32>::max(), top_ = std::numeric_limits<Int32>::max();
     Int32 right_ = std::numeric_limits<Int32>::min(), bottom_ = std::numeric_limits<Int32>::min();
 };
+
+// Marks each glyph that shares no pixel with ink with an earlier one as alone (a glyph's place relative to
+// the others is all that counts, so the marks hold wherever the glyphs are moved together).
+void MarkGlyphsAlone(std::vector<GlyphRun::Placed>& glyphs);
 
 }  // namespace cinema::detail

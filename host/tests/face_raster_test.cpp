@@ -74,5 +74,101 @@ TEST(FaceRaster, ASizeMeasuredFirstDrawsAndMeasuresAsOneThatDrewFirst) {
     fs::remove(copy, ec);
 }
 
+// A text drawn once at (x, y): its width, its glyphs' places relative to (x, y) with their images, and
+// the composed coverage of its box (rows with their padding) with the list of later pixels, relative too.
+struct Drawn {
+    Laid laid;
+    std::vector<Int32> box;
+    std::vector<std::uint8_t> rows;
+    std::vector<Int32> later;
+};
+
+Drawn DrawAt(FaceRaster& face, const std::string& text, Float size, Int32 x, Int32 y) {
+    Drawn drawn;
+    GlyphRun run;
+    drawn.laid.width = face.Render(text, size, x, y, &run);
+    for (const GlyphRun::Placed& glyph : run.Glyphs()) {
+        drawn.laid.places.insert(drawn.laid.places.end(),
+                                 {glyph.x - x, glyph.y - y, glyph.image->width, glyph.image->rows});
+        std::vector<std::uint8_t> rows;
+        for (Int32 j = 0; j < glyph.image->rows; ++j) {
+            const std::uint8_t* row = glyph.image->coverage + std::size_t(j) * glyph.image->stride;
+            rows.insert(rows.end(), row, row + glyph.image->width);
+        }
+        drawn.laid.images.push_back(std::move(rows));
+    }
+    if (run.Empty() || !run.Compose(Int64(1) << 22)) return drawn;
+    drawn.box = {run.Left() - x, run.Top() - y, run.Right() - x, run.Bottom() - y};
+    const std::size_t padded = (std::size_t(run.Right() - run.Left()) + 1 + 31) / 32 * 32;
+    for (Int32 j = run.Top(); j <= run.Bottom(); ++j)
+        drawn.rows.insert(drawn.rows.end(), run.Row(j), run.Row(j) + padded);
+    for (const GlyphRun::Later& later : run.LaterCoverage())
+        drawn.later.insert(drawn.later.end(), {later.x - x, later.y - y, later.coverage});
+    return drawn;
+}
+
+void ExpectSameDrawing(const Drawn& a, const Drawn& b) {
+    EXPECT_EQ(a.laid.width, b.laid.width);
+    EXPECT_EQ(a.laid.places, b.laid.places);
+    EXPECT_EQ(a.laid.images, b.laid.images);
+    EXPECT_EQ(a.box, b.box);
+    EXPECT_EQ(a.rows, b.rows);
+    EXPECT_EQ(a.later, b.later);
+}
+
+// A copy of the regular face's file: a face of its own whose caches start empty.
+struct FaceCopy {
+    fs::path path;
+    FaceRaster* face = nullptr;
+    explicit FaceCopy(const std::string& name) {
+        path = fs::temp_directory_path() / ("halyx-" + name + "-" + std::to_string(::getpid()) + ".ttf");
+        std::error_code ec;
+        fs::copy_file(kRegularFace, path, fs::copy_options::overwrite_existing, ec);
+        if (!ec) face = FaceRaster::Get(path.string(), 0);
+    }
+    ~FaceCopy() {
+        std::error_code ec;
+        fs::remove(path, ec);
+    }
+};
+
+// A text drawn again at a size takes the layout kept the first time: wherever it is drawn (every column
+// of a block of 16 among them), the same width, the same glyphs moved to its place and the coverage
+// composed the first time, glyphs whose boxes meet earlier ones' included.
+TEST(FaceRaster, ATextDrawnAgainIsPlacedAndComposedAsTheFirstTime) {
+    FaceCopy copy("layouts");
+    ASSERT_NE(copy.face, nullptr);
+    const std::vector<std::string> texts = {"AVAWAVAW To Ty LT fjord",
+                                            "The quick brown fox jumps over it",
+                                            "\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xc4\x80\xc5\x81",
+                                            "ffi jfj rn",
+                                            "   ",
+                                            std::string(1100, 'W') + "ij"};
+    for (const Float size : {7.25, 13.0, 29.5}) {
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(text.substr(0, 40) + " at " + std::to_string(size));
+            const Drawn first = DrawAt(*copy.face, text, size, 3, 5);
+            for (Int32 x = -9; x < 9; ++x)
+                ExpectSameDrawing(DrawAt(*copy.face, text, size, x, 40 - 9 * x), first);
+        }
+    }
+}
+
+// The kept layouts are bounded: beyond the glyphs they may hold they start again, and texts drawn before
+// and after still place as the first time.
+TEST(FaceRaster, KeptLayoutsStartAgainBeyondTheirBoundAndStillPlaceAsTheFirstTime) {
+    FaceCopy copy("many-layouts");
+    ASSERT_NE(copy.face, nullptr);
+    const std::string probe = "Kerning AV To";
+    const Drawn first = DrawAt(*copy.face, probe, 13.0, 0, 0);
+    for (int k = 0; k < 4000; ++k) {
+        const std::string text =
+            std::to_string(k) + " the quick brown fox jumps over the lazy dog " + std::to_string(k * 7);
+        GlyphRun run;
+        copy.face->Render(text, 13.0, 0, 0, &run);
+    }
+    ExpectSameDrawing(DrawAt(*copy.face, probe, 13.0, 5, 9), first);
+}
+
 }  // namespace
 }  // namespace cinema::detail
