@@ -13,14 +13,10 @@ namespace cinema::detail {
 
 BlendColour MakeBlendColour(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     BlendColour colour;
-    colour.bytes[0] = r;
-    colour.bytes[1] = g;
-    colour.bytes[2] = b;
-    // The pattern doubled while it fits: each copy starts on a multiple of three bytes.
-    for (std::size_t n = 3; n < BlendColour::kSize;) {
-        const std::size_t m = std::min(n, BlendColour::kSize - n);
-        std::memcpy(colour.bytes + n, colour.bytes, m);
-        n += m;
+    for (std::size_t i = 0; i < BlendColour::kSize; i += 3) {
+        colour.bytes[i] = r;
+        if (i + 1 < BlendColour::kSize) colour.bytes[i + 1] = g;
+        if (i + 2 < BlendColour::kSize) colour.bytes[i + 2] = b;
     }
     for (std::size_t i = 0; i < BlendColour::kSize; ++i)
         colour.biased[i] = static_cast<std::uint8_t>(colour.bytes[i] ^ 0x80);

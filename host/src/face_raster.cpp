@@ -101,15 +101,18 @@ struct FaceRaster::Impl {
     FT_Face face = nullptr;
     std::map<long, SizeCache> sizes;
     long current = -1;
+    SizeCache* current_cache = nullptr;  // the cache of the current size once looked up (map nodes stay)
 
     SizeCache& Size(long key) {
+        if (current == key && current_cache) return *current_cache;
         auto it = sizes.find(key);
         if (current != key) {
             FT_Set_Char_Size(face, 0, key, 72, 72);
             current = key;
         }
-        if (it != sizes.end()) return it->second;
+        if (it != sizes.end()) return *(current_cache = &it->second);
         SizeCache& cache = sizes[key];
+        current_cache = &cache;
         cache.ascent = static_cast<Int32>((face->size->metrics.ascender + 32) >> 6);
         cache.line_height =
             static_cast<Int32>((face->size->metrics.ascender - face->size->metrics.descender + 32) >> 6);
