@@ -25,12 +25,13 @@ struct Laid {
     std::vector<std::vector<std::uint8_t>> images;
 };
 
-Laid Lay(FaceRaster& face, const std::string& text, Float size) {
+// The run's glyphs with their places relative to (x, y).
+Laid LaidFrom(const GlyphRun& run, Int32 width, Int32 x, Int32 y) {
     Laid laid;
-    GlyphRun run;
-    laid.width = face.Render(text, size, 3, 5, &run);
+    laid.width = width;
     for (const GlyphRun::Placed& glyph : run.Glyphs()) {
-        laid.places.insert(laid.places.end(), {glyph.x, glyph.y, glyph.image->width, glyph.image->rows});
+        laid.places.insert(laid.places.end(),
+                           {glyph.x - x, glyph.y - y, glyph.image->width, glyph.image->rows});
         std::vector<std::uint8_t> rows;
         for (Int32 j = 0; j < glyph.image->rows; ++j) {
             const std::uint8_t* row = glyph.image->coverage + std::size_t(j) * glyph.image->stride;
@@ -39,6 +40,12 @@ Laid Lay(FaceRaster& face, const std::string& text, Float size) {
         laid.images.push_back(std::move(rows));
     }
     return laid;
+}
+
+Laid Lay(FaceRaster& face, const std::string& text, Float size) {
+    GlyphRun run;
+    const Int32 width = face.Render(text, size, 3, 5, &run);
+    return LaidFrom(run, width, 0, 0);
 }
 
 // The face is cached by its file: a copy of the file under another name is a second face with caches of
@@ -86,17 +93,7 @@ struct Drawn {
 Drawn DrawAt(FaceRaster& face, const std::string& text, Float size, Int32 x, Int32 y) {
     Drawn drawn;
     GlyphRun run;
-    drawn.laid.width = face.Render(text, size, x, y, &run);
-    for (const GlyphRun::Placed& glyph : run.Glyphs()) {
-        drawn.laid.places.insert(drawn.laid.places.end(),
-                                 {glyph.x - x, glyph.y - y, glyph.image->width, glyph.image->rows});
-        std::vector<std::uint8_t> rows;
-        for (Int32 j = 0; j < glyph.image->rows; ++j) {
-            const std::uint8_t* row = glyph.image->coverage + std::size_t(j) * glyph.image->stride;
-            rows.insert(rows.end(), row, row + glyph.image->width);
-        }
-        drawn.laid.images.push_back(std::move(rows));
-    }
+    drawn.laid = LaidFrom(run, face.Render(text, size, x, y, &run), x, y);
     if (run.Empty() || !run.Compose(Int64(1) << 22)) return drawn;
     drawn.box = {run.Left() - x, run.Top() - y, run.Right() - x, run.Bottom() - y};
     const std::size_t padded = (std::size_t(run.Right() - run.Left()) + 1 + 31) / 32 * 32;
