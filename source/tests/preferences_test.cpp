@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/background.h"
 #include "host/document.h"
 #include "host/module.h"
 #include "host/world.h"
@@ -253,6 +254,8 @@ TEST_F(Preferences, NetworkSettingsReachTheNetworkConfiguration) {
     EXPECT_EQ(c4d_main(kActionMessage, reinterpret_cast<void*>(std::intptr_t(kMessageProgramStarted)),
                        nullptr, nullptr),
               -1);
+    // The message also starts the catalogue's update check: it ends before later tests change what it reads.
+    maxon::WaitForAllBackgroundJobs();
     EXPECT_EQ(common_ketra::GetNetworkPreferences().proxy, "http://user:secret@proxy.example:3128");
     EXPECT_EQ(common_ketra::GetNetworkPreferences().ca_bundle, "/etc/company/roots.pem");
     EXPECT_EQ(common_ketra::RedactProxyCredentials(common_ketra::GetNetworkPreferences().proxy),
