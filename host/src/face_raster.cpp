@@ -52,19 +52,24 @@ void KeepCoverage(const FT_Bitmap& bitmap, Glyph& glyph) {
 // A drawn text's glyphs, placed from the pen's start on the baseline at (0, 0): a text drawn again at the
 // same size takes them as they are, moved to its place, without decoding, looking glyphs up or kerning.
 struct TextLayout {
+    std::string text;
     std::vector<GlyphRun::Placed> glyphs;
     Int32 left = 0, top = 0, right = -1, bottom = -1;  // the glyphs' box, when there are glyphs
     long pen = 0;
 };
 
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+// Layouts are found by their text's hash (odd, so that 0 marks an empty slot), and then compared.
+std::size_t TextHash(std::string_view text) {
+    return std::hash<std::string_view>{}(text) | 1;
+}
+struct HashedAlready {
+    std::size_t operator()(std::size_t hash) const { return hash; }
 };
 
 // Texts longer than this are laid out every time; beyond the bytes held the layouts start again.
 constexpr std::size_t kLayoutTextLimit = 1024;
 constexpr std::size_t kLayoutByteLimit = std::size_t(4) << 20;
+constexpr std::size_t kDrawnOnceSlots = 4096;
 
 struct SizeCache {
     Int32 ascent = 0;
@@ -80,9 +85,12 @@ struct SizeCache {
     // first draws: a size that is only measured keeps its pairs with the others.
     std::unordered_map<std::uint64_t, long> kerning;
     std::vector<std::int16_t> latin_kerning;
-    // Texts drawn at this size, laid out once (see TextLayout).
-    std::unordered_map<std::string, TextLayout, TextHash, std::equal_to<>> layouts;
+    // Texts drawn at this size more than once, laid out once (see TextLayout). A text is kept when it is
+    // drawn again soon after: each text drawn and not kept leaves its hash in the slot its hash picks (0:
+    // none), so that texts drawn only once cost one look at a small table.
+    std::unordered_map<std::size_t, TextLayout, HashedAlready> layouts;
     std::size_t layout_bytes = 0;  // about what they hold
+    std::vector<std::size_t> drawn_once;
 };
 
 constexpr std::int16_t kNoKerning = std::numeric_limits<std::int16_t>::min();
@@ -272,16 +280,21 @@ long LayOut(FaceRaster::Impl& impl, SizeCache& cache, std::string_view utf8, Int
     }
     if (kPlace && left <= right) {
         run->Extend(left, top, right, bottom);
-        *box = {{}, left, top, right, bottom, pen};
+        box->left = left;
+        box->top = top;
+        box->right = right;
+        box->bottom = bottom;
     }
     return pen;
 }
 
-// Draws the text from its layout at this size, laying it out and keeping the layout the first time.
+// Draws the text from its layout at this size; a text drawn for the second time is laid out and kept.
 long PlaceText(FaceRaster::Impl& impl, SizeCache& cache, std::string_view utf8, Int32 x, Int32 baseline,
                GlyphRun& run) {
-    const auto held = cache.layouts.find(utf8);
-    if (held != cache.layouts.end()) {
+    const bool kept = utf8.size() <= kLayoutTextLimit;
+    const std::size_t hash = kept ? TextHash(utf8) : 0;
+    const auto held = kept ? cache.layouts.find(hash) : cache.layouts.end();
+    if (held != cache.layouts.end() && held->second.text == utf8) {
         const TextLayout& layout = held->second;
         if (layout.left <= layout.right) {
             run.PlaceMoved(layout.glyphs, x, baseline);
@@ -292,7 +305,14 @@ long PlaceText(FaceRaster::Impl& impl, SizeCache& cache, std::string_view utf8, 
     const std::size_t first = run.Glyphs().size();
     TextLayout layout;
     layout.pen = LayOut<true>(impl, cache, utf8, x, baseline, &run, &layout);
-    if (utf8.size() > kLayoutTextLimit) return layout.pen;
+    if (!kept) return layout.pen;
+    if (cache.drawn_once.empty()) cache.drawn_once.assign(kDrawnOnceSlots, 0);
+    std::size_t& slot = cache.drawn_once[(hash >> 1) % kDrawnOnceSlots];
+    if (slot != hash) {
+        slot = hash;
+        return layout.pen;
+    }
+    slot = 0;
     if (layout.left <= layout.right) {
         layout.left -= x;
         layout.right -= x;
@@ -313,7 +333,9 @@ long PlaceText(FaceRaster::Impl& impl, SizeCache& cache, std::string_view utf8, 
     }
     cache.layout_bytes += bytes;
     const long pen = layout.pen;
-    cache.layouts.emplace(std::string(utf8), std::move(layout));
+    layout.text = utf8;
+    // A text whose hash another one holds replaces it.
+    cache.layouts.insert_or_assign(hash, std::move(layout));
     return pen;
 }
 

@@ -205,6 +205,7 @@ bool ShareInk(const GlyphRun::Placed& a, const GlyphRun::Placed& b) {
     const GlyphImage& ib = *b.image;
     const Int32 x1 = std::max(a.x, b.x), x2 = std::min(a.x + ia.width, b.x + ib.width);
     const Int32 y1 = std::max(a.y, b.y), y2 = std::min(a.y + ia.rows, b.y + ib.rows);
+    if (x1 >= x2 || y1 >= y2) return false;
     for (Int32 y = y1; y < y2; ++y) {
         const std::uint8_t* ra = ia.coverage + std::size_t(y - a.y) * ia.stride;
         const std::uint8_t* rb = ib.coverage + std::size_t(y - b.y) * ib.stride;
@@ -218,19 +219,20 @@ bool ShareInk(const GlyphRun::Placed& a, const GlyphRun::Placed& b) {
 }  // namespace
 
 void MarkGlyphsAlone(std::vector<GlyphRun::Placed>& glyphs) {
-    // Earlier glyphs are compared within a window; one further back whose box reaches the glyph's leaves
-    // it unmarked.
+    // Earlier glyphs are compared from the nearest back, while any of them still reaches the glyph's left
+    // column; past a window of them, the glyph is left unmarked.
     constexpr std::size_t kWindow = 16;
-    Int32 reach_before = std::numeric_limits<Int32>::min();  // the boxes before the window
+    std::vector<Int32> reach(glyphs.size());  // the rightmost column of glyphs 0 to k
+    for (std::size_t k = 0; k < glyphs.size(); ++k) {
+        const Int32 right = glyphs[k].x + glyphs[k].image->width - 1;
+        reach[k] = k == 0 ? right : std::max(reach[k - 1], right);
+    }
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         GlyphRun::Placed& glyph = glyphs[i];
-        if (i > kWindow) {
-            const GlyphRun::Placed& left = glyphs[i - kWindow - 1];
-            reach_before = std::max(reach_before, left.x + left.image->width - 1);
+        glyph.alone = true;
+        for (std::size_t j = i; glyph.alone && j > 0 && reach[j - 1] >= glyph.x; --j) {
+            glyph.alone = i - j < kWindow && !ShareInk(glyphs[j - 1], glyph);
         }
-        glyph.alone = reach_before < glyph.x;
-        for (std::size_t j = i > kWindow ? i - kWindow : 0; glyph.alone && j < i; ++j)
-            glyph.alone = !ShareInk(glyphs[j], glyph);
     }
 }
 

@@ -38,9 +38,12 @@ public:
     void Place(Int32 x, Int32 y, const GlyphImage& glyph) { glyphs_.push_back({x, y, &glyph}); }
     // Places each of `glyphs` moved by (dx, dy).
     void PlaceMoved(const std::vector<Placed>& glyphs, Int32 dx, Int32 dy) {
-        glyphs_.reserve(glyphs_.size() + glyphs.size());
-        for (const Placed& glyph : glyphs)
-            glyphs_.push_back({glyph.x + dx, glyph.y + dy, glyph.image, glyph.alone});
+        const std::size_t first = glyphs_.size();
+        glyphs_.insert(glyphs_.end(), glyphs.begin(), glyphs.end());
+        for (auto it = glyphs_.begin() + std::ptrdiff_t(first); it != glyphs_.end(); ++it) {
+            it->x += dx;
+            it->y += dy;
+        }
     }
     void Extend(Int32 left, Int32 top, Int32 right, Int32 bottom) {
         left_ = std::min(left_, left);

@@ -151,20 +151,24 @@ TEST(FaceRaster, ATextDrawnAgainIsPlacedAndComposedAsTheFirstTime) {
     }
 }
 
-// The kept layouts are bounded: beyond the glyphs they may hold they start again, and texts drawn before
-// and after still place as the first time.
+// The kept layouts are bounded: beyond the bytes they may hold they start again, and a text kept before
+// still places as the first time after, laid out anew and then kept again. A text is kept when it is drawn
+// a second time, so each text here is drawn twice.
 TEST(FaceRaster, KeptLayoutsStartAgainBeyondTheirBoundAndStillPlaceAsTheFirstTime) {
     FaceCopy copy("many-layouts");
     ASSERT_NE(copy.face, nullptr);
     const std::string probe = "Kerning AV To";
     const Drawn first = DrawAt(*copy.face, probe, 13.0, 0, 0);
+    ExpectSameDrawing(DrawAt(*copy.face, probe, 13.0, 1, 2), first);
     for (int k = 0; k < 4000; ++k) {
         const std::string text =
             std::to_string(k) + " the quick brown fox jumps over the lazy dog " + std::to_string(k * 7);
-        GlyphRun run;
-        copy.face->Render(text, 13.0, 0, 0, &run);
+        for (int twice = 0; twice < 2; ++twice) {
+            GlyphRun run;
+            copy.face->Render(text, 13.0, 0, 0, &run);
+        }
     }
-    ExpectSameDrawing(DrawAt(*copy.face, probe, 13.0, 5, 9), first);
+    for (int k = 0; k < 3; ++k) ExpectSameDrawing(DrawAt(*copy.face, probe, 13.0, 5 + k, 9), first);
 }
 
 }  // namespace
