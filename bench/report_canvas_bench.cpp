@@ -1,11 +1,12 @@
 // The report canvas's text: 10 000 glyphs of the page style at 13 px with the glyph cache warm, beside a
-// blit of the same pixels (the text's lines copied from a clip map that holds them). And a report frame of
-// the facade venue: its second request (the cache's picture found and its scaled copy drawn on the
-// canvas) beside its first render through the render queue.
+// blit of the same pixels (the text's lines copied from a clip map that holds them), and the same lines as
+// texts never drawn before. And a report frame of the facade venue: its second request (the cache's
+// picture found and its scaled copy drawn on the canvas) beside its first render through the render queue.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "halyx_build_paths.h"
 #include "host/clip_map.h"
@@ -50,6 +51,31 @@ void BM_Glyphs(benchmark::State& state) {
     DrawLines(canvas, line);  // warms the glyph cache and the calibrated size
     for (auto _ : state) {
         DrawLines(canvas, line);
+        benchmark::ClobberMemory();
+    }
+    canvas.End();
+}
+
+// The same lines, each a text drawn for the first time (a number before it), so that no layout is kept.
+void BM_GlyphsOfNewTexts(benchmark::State& state) {
+    RbCanvas canvas;
+    const std::string line = Line();
+    if (!canvas.Begin(kWidth, kHeight)) {
+        state.SkipWithError("no canvas");
+        return;
+    }
+    DrawLines(canvas, line);
+    std::vector<std::string> lines(kLines);
+    long serial = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::string& text : lines) {
+            text = std::to_string(serial++) + line;
+            text.resize(kGlyphsPerLine);
+        }
+        state.ResumeTiming();
+        for (int i = 0; i < kLines; ++i)
+            canvas.DrawText(4, 14 + i * kLineStep, lines[i], kRbStylePaper, kSize, RbColour{0.1, 0.1, 0.1});
         benchmark::ClobberMemory();
     }
     canvas.End();
@@ -152,6 +178,7 @@ void BM_FrameSecondRequest(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Glyphs)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlyphsOfNewTexts)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlitSamePixels)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameFirstRender)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameSecondRequest)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
@@ -163,6 +190,8 @@ int main(int argc, char** argv) {
     return halyx_bench::RunWithRatios(
         argc, argv,
         {{"10 000 glyphs at 13 px / a blit of the same pixels", "BM_Glyphs", "BM_BlitSamePixels", 2.0},
+         {"the same glyphs, each line a new text / the blit", "BM_GlyphsOfNewTexts", "BM_BlitSamePixels",
+          0.0},
          {"a frame's second request / its first render", "BM_FrameSecondRequest", "BM_FrameFirstRender",
           0.01}});
 }
