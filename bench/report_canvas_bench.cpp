@@ -35,20 +35,30 @@ std::string Line() {
     return line;
 }
 
+// Draws the bench's line i, `text`, at its place.
+void DrawLine(RbCanvas& canvas, int i, const std::string& text) {
+    canvas.DrawText(4, 14 + i * kLineStep, text, kRbStylePaper, kSize, RbColour{0.1, 0.1, 0.1});
+}
+
 void DrawLines(RbCanvas& canvas, const std::string& line) {
-    for (int i = 0; i < kLines; ++i) {
-        canvas.DrawText(4, 14 + i * kLineStep, line, kRbStylePaper, kSize, RbColour{0.1, 0.1, 0.1});
+    for (int i = 0; i < kLines; ++i) DrawLine(canvas, i, line);
+}
+
+// Begins the bench's canvas with its lines drawn once, which warms the glyph cache and the calibrated
+// size; false (the benchmark skipped) without a canvas.
+bool BeginWarm(benchmark::State& state, RbCanvas& canvas, const std::string& line) {
+    if (!canvas.Begin(kWidth, kHeight)) {
+        state.SkipWithError("no canvas");
+        return false;
     }
+    DrawLines(canvas, line);
+    return true;
 }
 
 void BM_Glyphs(benchmark::State& state) {
     RbCanvas canvas;
     const std::string line = Line();
-    if (!canvas.Begin(kWidth, kHeight)) {
-        state.SkipWithError("no canvas");
-        return;
-    }
-    DrawLines(canvas, line);  // warms the glyph cache and the calibrated size
+    if (!BeginWarm(state, canvas, line)) return;
     for (auto _ : state) {
         DrawLines(canvas, line);
         benchmark::ClobberMemory();
@@ -60,11 +70,7 @@ void BM_Glyphs(benchmark::State& state) {
 void BM_GlyphsOfNewTexts(benchmark::State& state) {
     RbCanvas canvas;
     const std::string line = Line();
-    if (!canvas.Begin(kWidth, kHeight)) {
-        state.SkipWithError("no canvas");
-        return;
-    }
-    DrawLines(canvas, line);
+    if (!BeginWarm(state, canvas, line)) return;
     std::vector<std::string> lines(kLines);
     long serial = 0;
     for (auto _ : state) {
@@ -74,8 +80,7 @@ void BM_GlyphsOfNewTexts(benchmark::State& state) {
             text.resize(kGlyphsPerLine);
         }
         state.ResumeTiming();
-        for (int i = 0; i < kLines; ++i)
-            canvas.DrawText(4, 14 + i * kLineStep, lines[i], kRbStylePaper, kSize, RbColour{0.1, 0.1, 0.1});
+        for (int i = 0; i < kLines; ++i) DrawLine(canvas, i, lines[i]);
         benchmark::ClobberMemory();
     }
     canvas.End();
@@ -84,11 +89,7 @@ void BM_GlyphsOfNewTexts(benchmark::State& state) {
 void BM_BlitSamePixels(benchmark::State& state) {
     RbCanvas canvas;
     const std::string line = Line();
-    if (!canvas.Begin(kWidth, kHeight)) {
-        state.SkipWithError("no canvas");
-        return;
-    }
-    DrawLines(canvas, line);
+    if (!BeginWarm(state, canvas, line)) return;
     const double width = canvas.TextWidth(line, kRbStylePaper, kSize);
     canvas.End();
     GeClipMap source;

@@ -42,45 +42,6 @@ Laid LaidFrom(const GlyphRun& run, Int32 width, Int32 x, Int32 y) {
     return laid;
 }
 
-Laid Lay(FaceRaster& face, const std::string& text, Float size) {
-    GlyphRun run;
-    const Int32 width = face.Render(text, size, 3, 5, &run);
-    return LaidFrom(run, width, 0, 0);
-}
-
-// The face is cached by its file: a copy of the file under another name is a second face with caches of
-// its own, so one of them can measure first and the other draw first at the same sizes.
-TEST(FaceRaster, ASizeMeasuredFirstDrawsAndMeasuresAsOneThatDrewFirst) {
-    const fs::path copy = fs::temp_directory_path() / ("halyx-face-" + std::to_string(::getpid()) + ".ttf");
-    std::error_code ec;
-    fs::copy_file(kRegularFace, copy, fs::copy_options::overwrite_existing, ec);
-    ASSERT_FALSE(ec) << ec.message();
-    FaceRaster* drew_first = FaceRaster::Get(kRegularFace, 0);
-    FaceRaster* measured_first = FaceRaster::Get(copy.string(), 0);
-    ASSERT_NE(drew_first, nullptr);
-    ASSERT_NE(measured_first, nullptr);
-    ASSERT_NE(drew_first, measured_first);
-    // Kerning pairs of the first 256 code points and beyond, glyphs met only while measuring, and a text
-    // drawn after its size measured other texts.
-    const std::vector<std::string> texts = {"AVAWAVAW To Ty LT", "The quick brown fox 0123456789",
-                                            "\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xc4\x80\xc5\x81", "ffi jfj"};
-    for (const Float size : {7.25, 13.0, 13.140625, 29.5}) {
-        for (const std::string& text : texts) {
-            const Laid reference = Lay(*drew_first, text, size);
-            EXPECT_EQ(drew_first->TextWidth(text, size), reference.width);
-            const Int32 measured = measured_first->TextWidth(text + " Wo", size);
-            EXPECT_EQ(measured, drew_first->TextWidth(text + " Wo", size)) << text << " at " << size;
-            EXPECT_EQ(measured_first->TextWidth(text, size), reference.width) << text << " at " << size;
-            const Laid laid = Lay(*measured_first, text, size);
-            EXPECT_EQ(laid.width, reference.width) << text << " at " << size;
-            EXPECT_EQ(laid.places, reference.places) << text << " at " << size;
-            EXPECT_EQ(laid.images, reference.images) << text << " at " << size;
-            EXPECT_EQ(measured_first->TextWidth(text, size), reference.width) << text << " at " << size;
-        }
-    }
-    fs::remove(copy, ec);
-}
-
 // A text drawn once at (x, y): its width, its glyphs' places relative to (x, y) with their images, and
 // the composed coverage of its box (rows with their padding) with the list of later pixels, relative too.
 struct Drawn {
@@ -128,6 +89,35 @@ struct FaceCopy {
         fs::remove(path, ec);
     }
 };
+
+// The face is cached by its file: a copy of the file under another name is a second face with caches of
+// its own, so one of them can measure first and the other draw first at the same sizes.
+TEST(FaceRaster, ASizeMeasuredFirstDrawsAndMeasuresAsOneThatDrewFirst) {
+    FaceCopy copy("face");
+    FaceRaster* drew_first = FaceRaster::Get(kRegularFace, 0);
+    FaceRaster* measured_first = copy.face;
+    ASSERT_NE(drew_first, nullptr);
+    ASSERT_NE(measured_first, nullptr);
+    ASSERT_NE(drew_first, measured_first);
+    // Kerning pairs of the first 256 code points and beyond, glyphs met only while measuring, and a text
+    // drawn after its size measured other texts.
+    const std::vector<std::string> texts = {"AVAWAVAW To Ty LT", "The quick brown fox 0123456789",
+                                            "\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xc4\x80\xc5\x81", "ffi jfj"};
+    for (const Float size : {7.25, 13.0, 13.140625, 29.5}) {
+        for (const std::string& text : texts) {
+            const Laid reference = DrawAt(*drew_first, text, size, 3, 5).laid;
+            EXPECT_EQ(drew_first->TextWidth(text, size), reference.width);
+            const Int32 measured = measured_first->TextWidth(text + " Wo", size);
+            EXPECT_EQ(measured, drew_first->TextWidth(text + " Wo", size)) << text << " at " << size;
+            EXPECT_EQ(measured_first->TextWidth(text, size), reference.width) << text << " at " << size;
+            const Laid laid = DrawAt(*measured_first, text, size, 3, 5).laid;
+            EXPECT_EQ(laid.width, reference.width) << text << " at " << size;
+            EXPECT_EQ(laid.places, reference.places) << text << " at " << size;
+            EXPECT_EQ(laid.images, reference.images) << text << " at " << size;
+            EXPECT_EQ(measured_first->TextWidth(text, size), reference.width) << text << " at " << size;
+        }
+    }
+}
 
 // A text drawn again at a size takes the layout kept the first time: wherever it is drawn (every column
 // of a block of 16 among them), the same width, the same glyphs moved to its place and the coverage

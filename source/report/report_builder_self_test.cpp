@@ -4,10 +4,10 @@
 #include <system_error>
 
 #include "host/bitmap.h"
-#include "host/container.h"
 #include "host/jobs.h"
 #include "host/module.h"
 #include "host/output.h"
+#include "report/batch/progress_log.h"
 #include "report/rb_numbers.h"
 #include "report/rb_pdf_writer.h"
 #include "report/report_builder_dialog.h"
@@ -38,11 +38,7 @@ bool WriteText(const std::filesystem::path& path, const std::string& text, bool 
 // Saves the picture as PNG on a thread of its own (on the caller's at get() when no thread starts); the
 // picture stays unchanged until then.
 std::future<bool> SaveInBackground(const BaseBitmap* bitmap, std::filesystem::path path) {
-    auto save = [bitmap, path = std::move(path)] {
-        BaseContainer fast;  // the test reads the picture's pixels, never its bytes
-        fast.SetBool(kImageSettingPngFastCompression, true);
-        return bitmap && bitmap->Save(Filename::FromPath(path), kImageFormatPng, &fast) == ImageResult::Ok;
-    };
+    auto save = [bitmap, path = std::move(path)] { return SavePng(bitmap, path); };
     try {
         return std::async(std::launch::async, save);
     } catch (const std::system_error&) {
