@@ -77,7 +77,7 @@ void WriteBrandCatalogueJson(json& output, BrandCatalogueMenu& menu) {
 
 void BuildBrandCatalogueJson(json& output, const json& input) {
     std::vector<BrandCatalogueItem> items;
-    ForEachJsonListItem(input.at("items"), [&](const json& value) { items.push_back(ReadItemJson(value)); });
+    for (const json& value : JsonArrayItems(input.at("items"))) items.push_back(ReadItemJson(value));
     BrandCatalogueMenu menu;
     menu = common_ketra::BuildBrandCatalogue(std::move(items));
     json answer;

@@ -10,6 +10,7 @@
 #include "host/file_io.h"
 #include "json/host_handles.h"
 #include "json/json_int32.h"
+#include "json/json_list.h"
 #include "json/picture_json.h"
 #include "json/scratch_folder.h"
 #include "preferences.h"
@@ -71,7 +72,7 @@ void L11BeamFadeAlpha(json& out, const json& input) {
 
 void L11BeamFadeGradient(json& out, const json& input) {
     std::vector<double> positions;
-    for (const json& t : input.at("t")) positions.push_back(t.get<double>());
+    for (const json& t : JsonArrayItems(input.at("t"))) positions.push_back(t.get<double>());
     json samples;
     SampleFadeKnots(samples, input, positions);
     out = json{{"values", std::move(samples)}};

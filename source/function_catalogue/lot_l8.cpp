@@ -197,12 +197,12 @@ json LumaRangeJson(double peak, double minimum, double maximum, bool auto_range)
 
 json ReconcileSoloOnScratchObjects(const json& solo) {
     std::vector<ObjectHandle> objects;
-    ForEachJsonListItem(solo, [&](const json& flag) {
+    for (const json& flag : JsonArrayItems(solo)) {
         ObjectHandle object(BaseObject::Alloc(kNullObjectType));
         if (!object || !object->GetDataInstance()) throw std::runtime_error("no null object");
         object->GetDataInstance()->SetBool(kRowSolo, flag.get<bool>());
         objects.push_back(std::move(object));
-    });
+    }
     std::vector<BaseObject*> list;
     list.reserve(objects.size());
     for (const ObjectHandle& object : objects) list.push_back(object.get());
@@ -220,10 +220,10 @@ std::string UniqueGroupNameInScratchDocument(const json& taken, const std::strin
     if (!document) throw std::runtime_error("no document");
     std::vector<common_ketra::ManagerGroup> groups;
     std::size_t named = 0;
-    ForEachJsonListItem(taken, [&](const json& name) {
+    for (const json& name : JsonArrayItems(taken)) {
         groups.push_back({name.get<std::string>(), false});
         if (!groups.back().name.empty()) ++named;
-    });
+    }
     WriteProjectorGroups(document.get(), groups);
     if (ReadProjectorGroups(document.get()).size() != named) {
         throw std::runtime_error("the group table did not reach the scratch document");

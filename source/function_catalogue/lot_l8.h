@@ -27,12 +27,14 @@ nlohmann::json SampleLumaGradientsJson(std::span<const double> positions);
 nlohmann::json LumaRangeJson(double peak, double minimum, double maximum, bool auto_range);
 
 // The muted flags the solo rule gives scratch null objects with these solo flags (a JSON list of booleans),
-// in order. Raises "no null object" when the host refuses one.
+// in order. Raises "no null object" when the host refuses one, and the JSON library's type error when `solo`
+// is no array.
 nlohmann::json ReconcileSoloOnScratchObjects(const nlohmann::json& solo);
 
-// The group name a scratch document whose group table holds `taken` (a JSON list of texts) gives for
-// `wanted`. Raises "no document" when the host refuses the document, and "the group table did not reach the
-// scratch document" when the table does not read back (no projector scene hook in the document).
+// The group name a scratch document whose group table holds `taken` (a JSON array of texts; any other kind
+// raises the JSON library's type error) gives for `wanted`. Raises "no document" when the host refuses the
+// document, and "the group table did not reach the scratch document" when the table does not read back (no
+// projector scene hook in the document).
 std::string UniqueGroupNameInScratchDocument(const nlohmann::json& taken, const std::string& wanted);
 
 }  // namespace cinema

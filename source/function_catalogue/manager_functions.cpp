@@ -33,22 +33,22 @@ ManagerRow ReadTriple(const json& triple) {
 
 std::vector<ManagerRow> ReadTriples(const json& list) {
     std::vector<ManagerRow> rows;
-    ForEachJsonListItem(list, [&](const json& item) { rows.push_back(ReadTriple(item)); });
+    for (const json& item : JsonArrayItemsOrEmpty(list)) rows.push_back(ReadTriple(item));
     return rows;
 }
 
 std::vector<ManagerGroup> ReadTable(const json& list) {
     std::vector<ManagerGroup> table;
-    ForEachJsonListItem(list, [&](const json& pair) {
+    for (const json& pair : JsonArrayItemsOrEmpty(list)) {
         std::string name = pair.at(0).get<std::string>();
         table.push_back({std::move(name), StrictBool(pair.at(1))});
-    });
+    }
     return table;
 }
 
 std::vector<std::string> ReadNames(const json& list) {
     std::vector<std::string> names;
-    ForEachJsonListItem(list, [&](const json& item) { names.push_back(item.get<std::string>()); });
+    for (const json& item : JsonArrayItemsOrEmpty(list)) names.push_back(item.get<std::string>());
     return names;
 }
 
@@ -66,11 +66,11 @@ ObjectHandle ScratchNull() {
 
 json SwitchToggleTargetAnswer(const json& in) {
     std::vector<ObjectHandle> objects;
-    ForEachJsonListItem(in.at("switch_on"), [&](const json& item) {
+    for (const json& item : JsonArrayItemsOrEmpty(in.at("switch_on"))) {
         const bool on = StrictBool(item);
         objects.push_back(ScratchNull());
         objects.back()->GetDataInstance()->SetBool(kRowActive, on);
-    });
+    }
     std::vector<bool> values;
     for (const ObjectHandle& o : objects) values.push_back(o->GetDataInstance()->GetBool(kRowActive, true));
     return {{"value", common_ketra::SwitchToggleTarget(values)}};
