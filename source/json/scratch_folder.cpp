@@ -9,10 +9,24 @@
 
 namespace cinema {
 
+namespace {
+
+std::function<void(const std::filesystem::path&)>& RemovalWatcher() {
+    static std::function<void(const std::filesystem::path&)> watcher;
+    return watcher;
+}
+
+}  // namespace
+
+void WatchScratchFolderRemovals(std::function<void(const std::filesystem::path&)> watcher) {
+    RemovalWatcher() = std::move(watcher);
+}
+
 ScratchFolder::ScratchFolder(std::string prefix) : prefix_(std::move(prefix)) {}
 
 ScratchFolder::~ScratchFolder() {
     if (path_.empty()) return;
+    if (const auto& watcher = RemovalWatcher()) watcher(path_);
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
 }

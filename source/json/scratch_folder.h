@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace cinema {
@@ -26,5 +27,9 @@ private:
     std::string prefix_;
     std::filesystem::path path_;
 };
+
+// Called with each folder that was made, just before it is removed, so that a test can see what a case wrote
+// into it; an empty function (the default) watches nothing. For the runner's thread only.
+void WatchScratchFolderRemovals(std::function<void(const std::filesystem::path&)> watcher);
 
 }  // namespace cinema

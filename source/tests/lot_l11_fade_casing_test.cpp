@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "function_catalogue/lot_l11.h"
 #include "halyx_build_paths.h"
@@ -13,6 +15,7 @@
 #include "host/file_io.h"
 #include "host/gradient.h"
 #include "json/picture_json.h"
+#include "json/scratch_folder.h"
 #include "lot_call.h"
 #include "preferences.h"
 #include "projector/assembly/casing_material.h"
@@ -108,7 +111,13 @@ TEST(L11FadeCases, TheRowsDoNotDependOnTheActiveDocument) {
     KillDocument(other);
 }
 
-class L11CasingCases : public RegisteredShaders {};
+class L11CasingCases : public RegisteredShaders {
+protected:
+    void TearDown() override {
+        WatchScratchFolderRemovals({});
+        RegisteredShaders::TearDown();
+    }
+};
 
 TEST_F(L11CasingCases, TheCasingShaderPicture) {
     const json input = {{"width", 0.8}, {"height", 0.4}, {"depth", 1.1}, {"lens_diameter", 0.1}};
@@ -144,11 +153,25 @@ TEST_F(L11CasingCases, SavedCasingsAreNumberedReadBackAndLeaveNoFile) {
     fs::create_directories(tmp);
     const common_ketra::testing::ScopedEnvironment tmpdir("TMPDIR", tmp.string());
 
+    // The files of each case's private folder, listed before the folder goes.
+    std::vector<std::vector<std::string>> written;
+    WatchScratchFolderRemovals([&](const fs::path& folder) {
+        std::vector<std::string>& names = written.emplace_back();
+        std::error_code ec;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+            names.push_back(entry.path().filename().string());
+        }
+    });
     const std::uint32_t before = CasingFileCount();
     const json first = Call("CasingSave", json::object());
     EXPECT_EQ(CasingFileCount(), before + 1);
     const json second = Call("CasingSave", {{"body_w", 60}, {"lens_diam", 12}, {"lens_x", 5}});
+    WatchScratchFolderRemovals({});
     EXPECT_EQ(CasingFileCount(), before + 2);
+    const std::vector<std::vector<std::string>> numbered = {
+        {"halyx_parity_l11_casing_" + std::to_string(before + 1) + ".png"},
+        {"halyx_parity_l11_casing_" + std::to_string(before + 2) + ".png"}};
+    EXPECT_EQ(written, numbered);
     EXPECT_EQ(CasingFileName(before + 1), "halyx_parity_l11_casing_" + std::to_string(before + 1) + ".png");
     EXPECT_EQ(CasingFileName(1), "halyx_parity_l11_casing_1.png");
     EXPECT_TRUE(fs::is_empty(tmp));
