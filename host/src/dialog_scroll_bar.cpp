@@ -123,7 +123,8 @@ bool GeDialog::DragScrollBar(Int32 id, const std::vector<std::pair<Int32, Int32>
     const Int64 free = std::max(t.height - m.height, 1);
     const Int64 range = bar.content - bar.visible;
     for (std::size_t i = 1; i < path.size(); ++i) {
-        const Int64 moved = Int64(path[i].second) - path.front().second;
+        // Beyond the free travel the offset stays at an end: bounded before it is scaled.
+        const Int64 moved = std::clamp<Int64>(Int64(path[i].second) - path.front().second, -free, free);
         ScrollGroupTo(group, bar.offset + moved * range / free);
     }
     return true;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -122,8 +123,12 @@ TEST_F(DialogScrollBar, TheThumbFollowsADragAndTheTrackPages) {
     ASSERT_TRUE(dialog.DragScrollBar(kSheet, {{bx, 5}, {bx, 10}, {bx, 15}}));
     EXPECT_EQ(dialog.GetScrollBar(kSheet).offset, 10 * 140 / 42);
     EXPECT_EQ(dialog.GetScrollBar(kSheet).thumb.y, group.y + 42 * (10 * 140 / 42) / 140);
-    // Dragged beyond the track's end, it stops at the end.
-    ASSERT_TRUE(dialog.DragScrollBar(kSheet, {{bx, 12}, {bx, 500}}));
+    // Dragged beyond the track's ends, however far, it stops at them.
+    ASSERT_TRUE(dialog.DragScrollBar(kSheet, {{bx, 12}, {bx, std::numeric_limits<Int32>::max()}}));
+    EXPECT_EQ(dialog.GetScrollBar(kSheet).offset, 140);
+    ASSERT_TRUE(dialog.DragScrollBar(kSheet, {{bx, 50}, {bx, std::numeric_limits<Int32>::min()}}));
+    EXPECT_EQ(dialog.GetScrollBar(kSheet).offset, 0);
+    ASSERT_TRUE(dialog.DragScrollBar(kSheet, {{bx, 5}, {bx, 500}}));
     EXPECT_EQ(dialog.GetScrollBar(kSheet).offset, 140);
     // A press on the track above the thumb moves a page (the group's height) up.
     ASSERT_TRUE(dialog.DragScrollBar(kSheet, {{bx, 2}}));
