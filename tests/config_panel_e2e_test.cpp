@@ -1,10 +1,13 @@
 // The "Projector Configuration" panel from the command line: halyx-host opens a venue, runs command 1069549
-// and the dialog script drives the floating panel and takes its snapshots.
+// and the dialog script selects projectors, drives the floating panel, takes its snapshots and reads its
+// texts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "halyx_build_paths.h"
 #include "host_run.h"
@@ -22,6 +25,10 @@ protected:
         fs::create_directories(dir_);
     }
     void Write(const std::string& name, const std::string& text) const { std::ofstream(dir_ / name) << text; }
+    std::string ReadText(const std::string& name) const {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
     std::pair<int, int> PngSize(const std::string& name) const { return PngFileSize(dir_ / name); }
     static std::string Facade() {
         return (fs::path(HALYX_SOURCE_DIR) / "examples/venues/outdoor_facade.json").string();
@@ -44,6 +51,65 @@ TEST_F(ConfigPanelE2E, TheScriptDrivesBothContentsAndCloses) {
         EXPECT_EQ(width, 380) << png;
         EXPECT_GE(height, 360) << png;
     }
+}
+
+// What a user does first: a projector selected by name. A first run makes Facade 4 a custom projector in the
+// panel and saves the scene; the second opens it, selects Facade 1 (the catalogue's series, model and
+// datasheet), then Facade 4 (the custom sheet, scrolled to its end with the wheel), types into a number
+// field, and reads back the texts the panel shows.
+TEST_F(ConfigPanelE2E, TheSelectedProjectorsShowTheirDatabaseContentAndCustomSheet) {
+    Write("custom.json", R"({"dialogs": [{"id": 1069549, "steps": [
+        {"select": ["Facade 4"]}, {"combo": 1, "gadget": 1000}, {"click": 1200}]}]})");
+    HostRunResult run = RunHostProgram(
+        "-open " + Facade() + " -command 1069549 -dialog_script custom.json -save custom_scene.json", dir_);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    Write("panel.json", R"({"dialogs": [{"id": 1069549, "steps": [
+        {"texts": "none.txt"},
+        {"select": ["Facade 1"]}, {"snapshot": "database.png"}, {"texts": "database.txt"},
+        {"select": ["Facade 4"]}, {"snapshot": "custom.png"}, {"texts": "custom.txt"},
+        {"wheel": 1002, "delta": -2400}, {"type": "abc", "gadget": 1155}, {"type": "4,5", "gadget": 1155},
+        {"snapshot": "custom_end.png"}, {"texts": "custom_end.txt"},
+        {"close": true}]}]})");
+    run = RunHostProgram("-open custom_scene.json -command 1069549 -dialog_script panel.json", dir_);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    // The panel's own refusal of the typed text reached the user.
+    EXPECT_NE(run.output.find("Diameter (cm): \"abc\" is not a number"), std::string::npos) << run.output;
+    for (const char* png : {"database.png", "custom.png", "custom_end.png"}) {
+        const auto [width, height] = PngSize(png);
+        EXPECT_EQ(width, 380) << png;
+        EXPECT_GE(height, 360) << png;
+    }
+    const struct {
+        const char* file;
+        std::vector<const char*> shown;
+        std::vector<const char*> hidden;
+    } cases[] = {
+        {"none.txt", {"No projector selected", "From database", "Apply", "Close"}, {"Facade 1"}},
+        {"database.txt",
+         {"Facade 1", "Database", "SERIES", "MODEL", "SPECIFICATIONS", "Frame:", "Tabs visible in AM",
+          "Show all"},
+         {"No projector selected", "Width (cm)"}},
+        {"custom.txt",
+         {"Facade 4", "Custom", "Projector body", "Width (cm)", "Matrix", "Resolution H (px)", "1920"},
+         {"SERIES", "Diameter (cm)"}},
+        // Scrolled to its end, the sheet shows the frame's fields and no longer the body's.
+        {"custom_end.txt",
+         {"Facade 4", "Frame", "Enable frame", "Diameter (cm)", "4.5", "Apply (1)"},
+         {"Projector body", "Brightness (lm)"}},
+    };
+    for (const auto& c : cases) {
+        const std::string texts = ReadText(c.file);
+        for (const char* text : c.shown)
+            EXPECT_NE(texts.find(std::string("\t") + text + "\n"), std::string::npos)
+                << c.file << ": " << text;
+        for (const char* text : c.hidden)
+            EXPECT_EQ(texts.find(std::string("\t") + text + "\n"), std::string::npos)
+                << c.file << ": " << text;
+    }
+    // The database content shows Facade 1's brand, series and model from the catalogue, and its datasheet.
+    const std::string database = ReadText("database.txt");
+    for (const char* text : {"\tCorvessa\n", "\tDravon\n", "\tDravon 30 4K\n", "\tRESOLUTION\n", "\t1920 x 1200\n"})
+        EXPECT_NE(database.find(text), std::string::npos) << text << "\n" << database;
 }
 
 TEST_F(ConfigPanelE2E, StepsLeftAfterThePanelClosedFailTheRun) {

@@ -35,11 +35,13 @@ std::string LoadHostDialogScript(const std::string& script_path, const std::vect
         return "the dialog script does not read: " + error;
     for (const cinema::DialogScript::Dialog& dialog : script.dialogs) {
         for (const cinema::DialogStep& step : dialog.steps) {
-            if (step.kind != cinema::DialogStepKind::Snapshot) continue;
+            if (step.kind != cinema::DialogStepKind::Snapshot && step.kind != cinema::DialogStepKind::Texts)
+                continue;
             for (const std::string& kept : kept_files) {
                 if (SameFile(step.text, kept)) {
-                    return "dialog script " + script_path + ": " + step.where + " (snapshot): " + step.text +
-                           " would write over " + kept;
+                    return "dialog script " + script_path + ": " + step.where + " (" +
+                           cinema::DialogStepName(step.kind) + "): " + step.text + " would write over " +
+                           kept;
                 }
             }
         }

@@ -5,11 +5,14 @@
 #include "dialog_gadget.h"
 #include "host/attribute_manager.h"
 #include "host/dialog_script.h"
+#include "host/document.h"
 #include "host/events.h"
 #include "host/input_events.h"
 #include "host/jobs.h"
+#include "host/output_file.h"
 #include "host/plugins.h"
 #include "host/tree_view.h"
+#include "host/user_actions.h"
 #include "host/user_area.h"
 
 namespace cinema {
@@ -324,6 +327,12 @@ std::string GeDialog::RunStep(const DialogStep& step) {
                 TypeIntoArea(id, String(step.text));
                 return {};
             }
+            // A number field or slider reads the typed text as the user leaves it.
+            if (const Gadget* g = FindGadgetOf(id);
+                g && (g->kind == GadgetKind::Number || g->kind == GadgetKind::Slider)) {
+                TypeText(id, String(step.text));
+                return {};
+            }
             if (std::string error = edit_text(id); !error.empty()) return error;
             TypeText(id, String(step.text));
             return {};
@@ -380,6 +389,17 @@ std::string GeDialog::RunStep(const DialogStep& step) {
                 return "cannot write " + step.text;
             return {};
         }
+        case DialogStepKind::Texts: {
+            std::string lines;
+            for (const DialogText& t : ShownTexts()) {
+                lines += std::to_string(t.gadget) + "\t" + std::to_string(t.x) + "\t" + std::to_string(t.y) +
+                         "\t" + t.text + "\n";
+            }
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(lines.data());
+            if (const auto written = maxon::WriteOutputFile(step.text, {bytes, lines.size()}); !written)
+                return "cannot write " + step.text + ": " + written.GetError().GetMessage();
+            return {};
+        }
         case DialogStepKind::Close:
             CloseBox();
             return {};
@@ -414,6 +434,15 @@ std::string GeDialog::RunStep(const DialogStep& step) {
         case DialogStepKind::Area:
         case DialogStepKind::Drag:
         case DialogStepKind::Wheel: {
+            if (step.kind != DialogStepKind::Area && ShownScrollGroup(step.gadget) != 0) {
+                if (step.kind == DialogStepKind::Wheel) {
+                    TurnScrollGroupWheel(step.gadget, step.delta);
+                } else if (!DragScrollBar(step.gadget, step.path)) {
+                    return "the drag does not start on the scroll bar of group " +
+                           std::to_string(step.gadget);
+                }
+                return {};
+            }
             const Gadget* g = FindGadgetOf(step.gadget);
             const DialogGadget* d = FindGadget(step.gadget);
             if (!g || g->kind != GadgetKind::UserArea || !d || !d->user_area)
@@ -434,6 +463,14 @@ std::string GeDialog::RunStep(const DialogStep& step) {
         case DialogStepKind::Tick:
             TickHostClock(step.milliseconds);
             return {};
+        case DialogStepKind::Select: {
+            BaseDocument* document = GetActiveDocument();
+            std::string missing;
+            if (!document) return "no document is open to select in";
+            if (!SelectObjectsAsUser(document, step.names, missing))
+                return "the scene has no object named \"" + missing.substr(0, 80) + "\"";
+            return {};
+        }
     }
     return "unknown step";
 }

@@ -11,6 +11,8 @@
 
 namespace cinema {
 
+class GeClipMap;
+
 enum class GadgetKind {
     Group,
     EditText,
@@ -58,5 +60,11 @@ struct GeDialog::Gadget {
 
 // The length of the UTF-8 character that starts with the byte.
 std::size_t Utf8CharacterLength(unsigned char lead);
+
+// The text a number field or slider shows for its value.
+String NumberText(Float value);
+
+// Draws a scroll group's bar, when shown, onto the window's map (dialog_scroll_bar.cpp).
+void DrawScrollGroupBar(GeClipMap& map, const ScrollGroupBar& bar);
 
 }  // namespace cinema

@@ -89,6 +89,8 @@ void DrawTextBox(GeClipMap& map, const LayoutRect& rect, const String& text, Int
     map.Blit(box.GetBitmap(), rect.x, rect.y, rect.width, rect.height);
 }
 
+}  // namespace
+
 String NumberText(Float value) {
     char text[64];
     if (std::fabs(value) < 1e15 && value == std::round(value)) {
@@ -102,6 +104,8 @@ String NumberText(Float value) {
     }
     return String(text);
 }
+
+namespace {
 
 bool HasRange(GadgetKind kind) {
     return kind == GadgetKind::Number || kind == GadgetKind::Slider;
@@ -491,15 +495,7 @@ bool GeDialog::DrawDialog(BaseBitmap& picture) {
         const LayoutRect& r = layout_[i].rect;
         if (r.width <= 0 || r.height <= 0 || !LayoutElementShown(layout_, i)) continue;
         // Scroll groups clip what lies inside them.
-        LayoutRect clip{0, 0, window_.width, window_.height};
-        for (Int32 p = layout_[i].parent; p > 0; p = layout_[p].parent) {
-            if (!layout_[p].scroll_vertical) continue;
-            const LayoutRect& s = layout_[p].rect;
-            const Int32 x1 = std::max(clip.x, s.x), y1 = std::max(clip.y, s.y);
-            const Int32 x2 = std::min(clip.x + clip.width, s.x + s.width);
-            const Int32 y2 = std::min(clip.y + clip.height, s.y + s.height);
-            clip = {x1, y1, std::max(x2 - x1, 0), std::max(y2 - y1, 0)};
-        }
+        const LayoutRect clip = ClipOf(i);
         if (clip.width <= 0 || clip.height <= 0) continue;
         map.SetDrawClip(clip.x, clip.y, clip.x + clip.width - 1, clip.y + clip.height - 1);
         // Disabled gadgets draw their ink halfway to the background.
@@ -523,6 +519,7 @@ bool GeDialog::DrawDialog(BaseBitmap& picture) {
                         map.TextAt(r.x + kFrameInset + 2, r.y, g.text);
                     }
                 }
+                if (layout_[i].scroll_vertical) DrawScrollGroupBar(map, ScrollBarOfGroup(layout_[i]));
                 break;
             case GadgetKind::StaticText:
                 DrawTextBox(map, r, g.text, kStaticPadding, ink, background,
@@ -618,6 +615,7 @@ bool GeDialog::DrawDialog(BaseBitmap& picture) {
 
 bool GeDialog::TypeText(Int32 id, const String& text) {
     Gadget* g = FindGadgetOf(id);
+    if (g && HasRange(g->kind)) return TypeNumber(id, text);
     if (!g || g->kind != GadgetKind::EditText || !g->enabled) return false;
     Activate(id);
     const std::string& typed = text.Utf8();
@@ -764,7 +762,8 @@ bool GeDialog::TurnWheel(Int32 id, Int32 delta, Int32 x, Int32 y) {
     GeUserArea* area = ShownArea(*this, id);
     if (!area) return false;
     const LayoutRect r = GadgetRect(id);
-    area->InputEvent(MakeWheelEvent(r.x + x, r.y + y, delta));
+    if (!area->InputEvent(MakeWheelEvent(r.x + x, r.y + y, delta)))
+        WheelScrollGroup(ScrollGroupAround(id), delta);
     return true;
 }
 

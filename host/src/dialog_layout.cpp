@@ -105,7 +105,9 @@ std::vector<LayoutSize> MinimumLayoutSizes(const std::vector<LayoutElement>& ele
         LayoutSize size{std::max(e.min_width, 0), std::max(e.min_height, 0)};
         if (e.group) {
             const Grid grid = MeasureGrid(e, members[i], elements, minimums);
-            size.width = std::max(size.width, e.border[0] + e.border[2] + Total(grid.widths, e.space_x));
+            const Int32 bar = e.scroll_vertical ? kScrollBarWidth : 0;
+            size.width =
+                std::max(size.width, e.border[0] + e.border[2] + Total(grid.widths, e.space_x) + bar);
             const Int32 content = e.scroll_vertical ? 0 : Total(grid.heights, e.space_y);
             size.height = std::max(size.height, e.border[1] + e.border[3] + content);
         }
@@ -128,19 +130,30 @@ LayoutSize SolveLayout(std::vector<LayoutElement>& elements, Int32 width, Int32 
     const auto members = MembersOfGroups(elements);
     const std::vector<LayoutSize> minimums = MinimumLayoutSizes(elements);
     const LayoutSize window{std::max(width, minimums[0].width), std::max(height, minimums[0].height)};
-    for (LayoutElement& e : elements) e.rect = {};
+    for (LayoutElement& e : elements) {
+        e.rect = {};
+        e.content_height = 0;
+    }
     elements[0].rect = {0, 0, window.width, window.height};
     // Every group is placed before its elements.
     for (std::size_t g = 0; g < elements.size(); ++g) {
-        const LayoutElement& group = elements[g];
+        LayoutElement& group = elements[g];
         if (!group.group || members[g].empty()) continue;
         Grid grid = MeasureGrid(group, members[g], elements, minimums);
         if (!LayoutElementShown(elements, g)) continue;
         LayoutRect inner{group.rect.x + group.border[0], group.rect.y + group.border[1],
                          group.rect.width - group.border[0] - group.border[2],
                          group.rect.height - group.border[1] - group.border[3]};
-        // A scroll group's content keeps its minimum height; what lies below the group is clipped.
-        if (group.scroll_vertical) inner.height = std::max(inner.height, Total(grid.heights, group.space_y));
+        // A scroll group's content keeps its minimum height and lies scrolled up by the group's offset,
+        // beside the bar while it is taller than the group; what lies outside the group is clipped.
+        if (group.scroll_vertical) {
+            const Int32 content = Total(grid.heights, group.space_y);
+            group.content_height = content;
+            group.scroll_y = std::clamp(group.scroll_y, 0, std::max(content - inner.height, 0));
+            if (content > inner.height) inner.width = std::max(inner.width - kScrollBarWidth, 0);
+            inner.y -= group.scroll_y;
+            inner.height = std::max(inner.height, content);
+        }
         // A single column is as wide as its group, so that its elements align by their flags across it.
         if (grid.widths.size() == 1) grid.scaling_columns[0] = true;
         ShareSpareRoom(grid.widths, grid.scaling_columns, inner.width, group.space_x);

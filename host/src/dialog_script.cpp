@@ -78,6 +78,15 @@ std::optional<ScriptedAnswer> ReadAnswer(const Json& j, const std::string& path)
         if (!text->is_null()) answer.text = scene::ReadText(*text, scene::Member(path, "text_answer"));
         return answer;
     }
+    if (const Json* file = scene::Find(j, "file_answer")) {
+        scene::CheckKeys(j, path, {"file_answer"});
+        answer.kind = ScriptedAnswerKind::File;
+        if (file->is_null()) return answer;
+        const std::string at = scene::Member(path, "file_answer");
+        answer.text = scene::ReadText(*file, at);
+        if (answer.text->empty()) throw SceneError(at, "a file answer names a file (null cancels)");
+        return answer;
+    }
     return std::nullopt;
 }
 
@@ -222,6 +231,21 @@ const StepReader kStepReaders[] = {
              throw SceneError(at,
                               "a tick runs from 0 to " + std::to_string(kMaxDialogTickMilliseconds) + " ms");
      }},
+    {DialogStepKind::Texts,
+     "texts",
+     {"texts"},
+     [](const Json&, const Json& value, const std::string&, const std::string& at, DialogStep& step) {
+         step.text = scene::ReadText(value, at);
+         if (step.text.empty()) throw SceneError(at, "the texts are written into a file named here");
+     }},
+    {DialogStepKind::Select,
+     "select",
+     {"select"},
+     [](const Json&, const Json& value, const std::string&, const std::string& at, DialogStep& step) {
+         if (!value.is_array()) throw SceneError(at, "a list of object names is needed");
+         for (std::size_t i = 0; i < value.size(); ++i)
+             step.names.push_back(scene::ReadText(value[i], scene::Item(at, i)));
+     }},
 };
 
 std::string StepNames() {
@@ -243,8 +267,8 @@ DialogStep ReadStep(const Json& j, const std::string& path) {
         reader = &r;
     }
     if (!reader)
-        throw SceneError(path,
-                         "unknown step: it names none of " + StepNames() + ", menu, colour, text_answer");
+        throw SceneError(path, "unknown step: it names none of " + StepNames() +
+                                   ", menu, colour, text_answer, file_answer");
     DialogStep step;
     step.kind = reader->kind;
     step.where = path;
@@ -357,6 +381,9 @@ void ScriptDialogs(const DialogScript& script) {
                     break;
                 case ScriptedAnswerKind::Text:
                     QueueTextAnswer(a.text ? std::optional<String>(String(*a.text)) : std::nullopt);
+                    break;
+                case ScriptedAnswerKind::File:
+                    QueueFileDialogAnswer(a.text ? std::optional<Filename>(Filename(*a.text)) : std::nullopt);
                     break;
             }
         }

@@ -181,4 +181,9 @@ void ScriptFileDialogAnswers(std::vector<std::optional<Filename>> answers) {
                                 std::make_move_iterator(answers.end()));
 }
 
+void QueueFileDialogAnswer(std::optional<Filename> answer) {
+    std::lock_guard<std::mutex> guard(State().lock);
+    State().file_answers.push_back(std::move(answer));
+}
+
 }  // namespace cinema

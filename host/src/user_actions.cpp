@@ -1,8 +1,10 @@
 #include "host/user_actions.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "host/document.h"
+#include "host/events.h"
 #include "host/material.h"
 #include "host/node_data.h"
 #include "host/object.h"
@@ -67,6 +69,30 @@ bool MergeDocument(BaseDocument* document, const Filename& name, String* error) 
     }
     while (BaseMaterial* material = source->GetFirstMaterial()) document->InsertMaterial(material);
     for (BaseObject* op : merged) SendDocumentInfo(document, MSG_DOCUMENTINFO_TYPE_MERGE, op);
+    return true;
+}
+
+bool SelectObjectsAsUser(BaseDocument* document, const std::vector<std::string>& names,
+                         std::string& missing) {
+    missing.clear();
+    if (!document) return false;
+    std::vector<BaseObject*> objects;
+    CollectObjects(document->GetFirstObject(), objects);
+    std::vector<BaseObject*> chosen;
+    for (const std::string& name : names) {
+        const auto found = std::find_if(objects.begin(), objects.end(),
+                                        [&](const BaseObject* op) { return op->GetName().Utf8() == name; });
+        if (found == objects.end()) {
+            missing = name;
+            return false;
+        }
+        chosen.push_back(*found);
+    }
+    document->SetActiveObject(nullptr, SELECTION_NEW);
+    for (BaseObject* op : chosen) document->SetActiveObject(op, SELECTION_ADD);
+    // The last made selected is the active one.
+    if (!chosen.empty()) document->SetActiveObject(chosen.front(), SELECTION_ADD);
+    EventAdd();
     return true;
 }
 

@@ -352,8 +352,9 @@ TEST_F(DialogGadgets, TheWholeWindowIsDrawnWithTheAreasInPlace) {
     EXPECT_EQ(sections.width, 800);
     EXPECT_GT(sections.height, 2 * 10);
 
-    const std::filesystem::path file =
-        std::filesystem::path(HALYX_TEST_OUTPUT_DIR) / "dialog_gadgets_panel.png";
+    const std::filesystem::path folder = std::filesystem::path(HALYX_TEST_OUTPUT_DIR) / "dialogs";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "dialog_gadgets_panel.png";
     ASSERT_EQ(picture.Save(Filename(file.string()), kImageFormatPng), ImageResult::Ok);
     BaseBitmap read;
     ASSERT_EQ(read.Init(Filename(file.string())), ImageResult::Ok);

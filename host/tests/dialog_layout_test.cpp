@@ -151,16 +151,27 @@ TEST(DialogLayout, AScrollGroupAsksItsOwnHeightAndItsContentKeepsItsMinimum) {
                                     Gadget(1, BFH_SCALEFIT, 100, 400), Gadget(0, BFH_FIT, 20, 10)};
     e[1].scroll_vertical = true;
     e[1].min_height = 300;
-    EXPECT_EQ(MinimumLayoutSizes(e)[1], (LayoutSize{100, 300}));
+    // The group's width holds its bar beside the content.
+    EXPECT_EQ(MinimumLayoutSizes(e)[1], (LayoutSize{100 + kScrollBarWidth, 300}));
     SolveLayout(e, 0, 0);
-    EXPECT_EQ(e[1].rect, (LayoutRect{0, 0, 100, 300}));
+    EXPECT_EQ(e[1].rect, (LayoutRect{0, 0, 100 + kScrollBarWidth, 300}));
+    EXPECT_EQ(e[1].content_height, 400);
     EXPECT_EQ(e[2].rect, (LayoutRect{0, 0, 100, 400}));
-    EXPECT_EQ(e[3].rect, (LayoutRect{0, 300, 100, 10}));
-    // Taller than its content, the content scales into it.
+    EXPECT_EQ(e[3].rect, (LayoutRect{0, 300, 100 + kScrollBarWidth, 10}));
+    // Scrolled, the content lies up by the offset, which stays within the hidden 100 pixels.
+    for (const auto& [offset, kept] : {std::pair{40, 40}, std::pair{1000, 100}, std::pair{-5, 0}}) {
+        e[1].scroll_y = offset;
+        SolveLayout(e, 0, 0);
+        EXPECT_EQ(e[1].scroll_y, kept) << offset;
+        EXPECT_EQ(e[2].rect, (LayoutRect{0, -kept, 100, 400})) << offset;
+        EXPECT_EQ(e[3].rect.y, 300) << offset;
+    }
+    // Taller than its content, the content scales into it, across the whole width: no bar.
     e[2].flags = BFH_SCALEFIT | BFV_SCALEFIT;
     SolveLayout(e, 100, 610);
     EXPECT_EQ(e[1].rect.height, 600);
-    EXPECT_EQ(e[2].rect.height, 600);
+    EXPECT_EQ(e[1].scroll_y, 0);
+    EXPECT_EQ(e[2].rect, (LayoutRect{0, 0, 100 + kScrollBarWidth, 600}));
 }
 
 TEST(DialogLayout, AFilterRowOfNineColumnsSharesItsSpareWidthAmongTheFillingSliders) {

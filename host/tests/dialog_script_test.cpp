@@ -110,6 +110,10 @@ TEST_F(DialogScriptTest, AScriptThatDoesNotReadNamesTheStep) {
          "dialogs[0].steps[0].tick: a tick runs from 0 to 3600000 ms"},
         {R"({"dialogs": [{"id": 1, "steps": [{"tick": 3600001}]}]})",
          "dialogs[0].steps[0].tick: a tick runs from 0 to 3600000 ms"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"select": "Facade 1"}]}]})",
+         "dialogs[0].steps[0].select: a list of object names is needed"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"select": ["Facade 1", 3]}]}]})",
+         "dialogs[0].steps[0].select[1]: a text expected"},
         {std::string(300, '[') + std::string(300, ']'), "line 1, column 257: nested deeper than 256 levels"},
     };
     for (const auto& row : rows) {
@@ -134,12 +138,13 @@ TEST_F(DialogScriptTest, AnswersForMenusAndDialogsAreQueuedForThem) {
     std::string error;
     ASSERT_TRUE(ParseDialogScript(R"({"dialogs": [
         {"id": 1068746, "steps": [{"press": 0, "right": true}, {"menu": 900100}, {"text_answer": "Truss A"},
-                                  {"colour": [1, 0.5, 0]}, {"menu": 0}, {"colour": null}, {"text_answer": null}]},
+                                  {"colour": [1, 0.5, 0]}, {"menu": 0}, {"colour": null}, {"text_answer": null},
+                                  {"file_answer": "out/hall"}, {"file_answer": null}]},
         {"id": 1068747, "steps": [{"menu": 900102}]}]})",
                                   script, error))
         << error;
     ASSERT_EQ(script.dialogs[0].steps.size(), 1u);
-    ASSERT_EQ(script.dialogs[0].answers.size(), 6u);
+    ASSERT_EQ(script.dialogs[0].answers.size(), 8u);
     EXPECT_EQ(script.dialogs[0].answers[3].where, "dialogs[0].steps[4]");
     ScriptDialogs(script);
     EXPECT_EQ(PendingDialogSteps(), 1u);  // the press; answers are no dialog's steps
@@ -158,6 +163,12 @@ TEST_F(DialogScriptTest, AnswersForMenusAndDialogsAreQueuedForThem) {
     EXPECT_TRUE(RenameDialog(text));
     EXPECT_EQ(text.Utf8(), "Truss A");
     EXPECT_FALSE(RenameDialog(text));
+    // The file dialog takes the path, its forced suffix added, then the cancel.
+    Filename file("Conference hall.pdf");
+    EXPECT_TRUE(FileSelectDialog(file, FileSelectMode::Save, String("Export PDF"), String("pdf")));
+    EXPECT_EQ(file.Utf8(), "out/hall.pdf");
+    EXPECT_FALSE(FileSelectDialog(file, FileSelectMode::Save, String("Export PDF"), String("pdf")));
+    EXPECT_EQ(file.Utf8(), "out/hall.pdf");
 
     const struct {
         const char* text;
@@ -175,6 +186,10 @@ TEST_F(DialogScriptTest, AnswersForMenusAndDialogsAreQueuedForThem) {
          "dialogs[0].steps[0].text_answer: a text expected"},
         {R"({"dialogs": [{"id": 1, "steps": [{"text_answer": "a", "type": "b"}]}]})",
          "dialogs[0].steps[0].type: unknown member"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"file_answer": ""}]}]})",
+         "dialogs[0].steps[0].file_answer: a file answer names a file (null cancels)"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"file_answer": ["a.pdf"]}]}]})",
+         "dialogs[0].steps[0].file_answer: a text expected"},
     };
     for (const auto& row : rows) {
         EXPECT_FALSE(ParseDialogScript(row.text, script, error)) << row.text;
@@ -263,11 +278,12 @@ TEST_F(DialogScriptTest, TheStepsOfGadgetsAreasAndTheClockRead) {
         {"combo": 3, "gadget": 1003}, {"value": 12000.5, "gadget": 1007}, {"click": 1021},
         {"area": 1015, "x": 40, "y": 12, "double": true, "right": true}, {"area": 1015, "x": 1, "y": 2},
         {"drag": 1017, "path": [[10, 5], [30, 5], [60, 6]]}, {"wheel": 1015, "delta": -240},
-        {"wheel": 1015, "delta": 120, "x": 7, "y": 8}, {"tick": 140}]}]})",
+        {"wheel": 1015, "delta": 120, "x": 7, "y": 8}, {"tick": 140}, {"select": ["Facade 1", "Facade 2"]},
+        {"select": []}]}]})",
                                   script, error))
         << error;
     const std::vector<DialogStep>& steps = script.dialogs[0].steps;
-    ASSERT_EQ(steps.size(), 9u);
+    ASSERT_EQ(steps.size(), 11u);
     EXPECT_EQ(steps[0].kind, DialogStepKind::Combo);
     EXPECT_EQ(steps[0].entry, 3);
     EXPECT_EQ(steps[0].gadget, 1003);
@@ -290,6 +306,9 @@ TEST_F(DialogScriptTest, TheStepsOfGadgetsAreasAndTheClockRead) {
     EXPECT_EQ(steps[7].x, 7);
     EXPECT_EQ(steps[8].kind, DialogStepKind::Tick);
     EXPECT_EQ(steps[8].milliseconds, 140);
+    EXPECT_EQ(steps[9].kind, DialogStepKind::Select);
+    EXPECT_EQ(steps[9].names, (std::vector<std::string>{"Facade 1", "Facade 2"}));
+    EXPECT_TRUE(steps[10].names.empty());
     for (const DialogStep& step : steps) EXPECT_STRNE(DialogStepName(step.kind), "step");
 }
 

@@ -2,6 +2,7 @@
 // in its user areas, the clock's ticks and the whole window's snapshot.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -136,6 +137,70 @@ TEST_F(DialogSteps, GadgetStepsSendTheirCommands) {
     EXPECT_EQ(PendingDialogSteps(), 1u);
 }
 
+// Text typed into a number field or slider is read as the user leaves the field: a plain number is entered
+// (the slider snapping to its step and stopping at its end), anything else changes nothing. A dialog may read
+// its fields' texts itself.
+TEST_F(DialogSteps, TextTypedIntoASliderIsReadAsTheUserLeavesIt) {
+    Run(R"({"type": "12345", "gadget": 1007}, {"type": " 8e3 ", "gadget": 1007}, {"type": "abc", "gadget": 1007},
+           {"type": "0x10", "gadget": 1007}, {"type": "inf", "gadget": 1007}, {"type": "99999", "gadget": 1007})");
+    EXPECT_TRUE(DialogScriptFailure().empty()) << DialogScriptFailure();
+    EXPECT_EQ(window.commands, (std::vector<std::string>{"1007=12500", "1007=8000", "1007=40000"}));
+    EXPECT_EQ(window.FocusedGadget(), kSlider);
+    window.Enable(kSlider, false);
+    EXPECT_FALSE(window.TypeText(kSlider, String("500")));
+    Int32 value = 0;
+    ASSERT_TRUE(window.GetInt32(kSlider, value));
+    EXPECT_EQ(value, 40000);
+}
+
+TEST(ReadPlainNumber, TakesPlainDecimalNumbersOnly) {
+    const struct {
+        const char* text;
+        bool read;
+        Float value;
+    } cases[] = {{"12", true, 12.0},    {"-3.5", true, -3.5},  {"+4", true, 4.0},   {" 7\t", true, 7.0},
+                 {"1e3", true, 1000.0}, {".5", true, 0.5},     {"-0", true, 0.0},   {"", false, 0.0},
+                 {"  ", false, 0.0},    {"abc", false, 0.0},   {"inf", false, 0.0}, {"nan", false, 0.0},
+                 {"0x1A", false, 0.0},  {"1e999", false, 0.0}, {"1,5", false, 0.0}, {"+-1", false, 0.0},
+                 {"++1", false, 0.0},   {".", false, 0.0},     {"1 2", false, 0.0}, {"e5", false, 0.0}};
+    for (const auto& c : cases) {
+        Float value = -99.0;
+        EXPECT_EQ(ReadPlainNumber(c.text, value), c.read) << c.text;
+        if (c.read) {
+            EXPECT_EQ(value, c.value) << c.text;
+            EXPECT_EQ(std::signbit(value), std::signbit(c.value)) << c.text;  // "-0" reads as 0
+        }
+    }
+}
+
+// A window that reads its slider's text in thousands ("12k") and says why it refuses another.
+class ThousandsWindow : public SearchWindow {
+public:
+    bool ReadNumberText(Int32 id, const String& text, Float& value) override {
+        std::string t = text.Utf8();
+        if (t.empty() || t.back() != 'k') {
+            refused.push_back(t);
+            return false;
+        }
+        t.pop_back();
+        if (!ReadPlainNumber(t, value)) return false;
+        value *= 1000.0;
+        return true;
+    }
+    std::vector<std::string> refused;
+};
+
+TEST(DialogNumberText, ADialogReadsItsFieldsTextsItself) {
+    ResetDialogScripts();
+    ThousandsWindow window;
+    ASSERT_TRUE(window.Open(DLG_TYPE::ASYNC, kWindowId, -1, -1, 900, 500));
+    EXPECT_TRUE(window.TypeText(kSlider, String("12k")));
+    EXPECT_TRUE(window.TypeText(kSlider, String("3000")));
+    EXPECT_EQ(window.commands, (std::vector<std::string>{"1007=12000"}));
+    EXPECT_EQ(window.refused, (std::vector<std::string>{"3000"}));
+    CloseOpenDialogs();
+}
+
 TEST_F(DialogSteps, DisabledGadgetsIgnoreTheStepAndMissingOnesFailTheScript) {
     window.Enable(kSlider, false);
     Run(R"({"value": 800, "gadget": 1007})");
@@ -202,8 +267,9 @@ TEST_F(DialogSteps, TicksMoveTheClockAndFireTheTimersInOrder) {
 }
 
 TEST_F(DialogSteps, ASnapshotOfTheOpenWindowIsWritten) {
-    const std::filesystem::path file =
-        std::filesystem::path(HALYX_TEST_OUTPUT_DIR) / "dialog_steps_window.png";
+    const std::filesystem::path folder = std::filesystem::path(HALYX_TEST_OUTPUT_DIR) / "dialogs";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "dialog_steps_window.png";
     std::filesystem::remove(file);
     Run(R"({"combo": 3, "gadget": 1003}, {"snapshot": ")" + file.string() + R"("})");
     EXPECT_TRUE(DialogScriptFailure().empty()) << DialogScriptFailure();

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "host/document.h"
+#include "host/events.h"
 #include "host/input_events.h"
 #include "host/material.h"
 #include "host/node_data.h"
@@ -107,6 +108,39 @@ TEST_F(UserActionsTest, LoadsAndMergesAnnounceThemselves) {
     EXPECT_FALSE(MergeDocument(target.get(), Filename::FromPath(folder / "missing.json"), &error));
     EXPECT_FALSE(error.IsEmpty());
     std::filesystem::remove_all(folder);
+}
+
+// Selecting by name: the first object of each name in tree order (children too), the first named becoming
+// the active one; a name no object has changes nothing; no name clears the selection.
+TEST_F(UserActionsTest, ObjectsAreSelectedByName) {
+    BaseObject* parent = BaseObject::Alloc(kRecordingObject);
+    BaseObject* child = BaseObject::Alloc(kRecordingObject);
+    BaseObject* twin = BaseObject::Alloc(kRecordingObject);
+    parent->SetName(String("Truss"));
+    child->SetName(String("Facade 2"));
+    twin->SetName(String("Facade 2"));
+    document_->InsertObject(twin, nullptr);
+    document_->InsertObject(parent, nullptr);  // first, before the twin
+    document_->InsertObject(child, parent);
+    const auto selected = [this] {
+        std::vector<BaseObject*> objects;
+        document_->GetActiveObjects(objects);
+        return objects;
+    };
+    const Int64 events = EventAddCount();
+    std::string missing;
+    ASSERT_TRUE(SelectObjectsAsUser(document_.get(), {"Facade 2", "Truss"}, missing));
+    EXPECT_EQ(selected(), (std::vector<BaseObject*>{parent, child}));
+    EXPECT_EQ(document_->GetActiveObject(), child);
+    EXPECT_GT(EventAddCount(), events);
+
+    EXPECT_FALSE(SelectObjectsAsUser(document_.get(), {"Truss", "Facade 9"}, missing));
+    EXPECT_EQ(missing, "Facade 9");
+    EXPECT_EQ(selected(), (std::vector<BaseObject*>{parent, child}));
+    ASSERT_TRUE(SelectObjectsAsUser(document_.get(), {}, missing));
+    EXPECT_TRUE(selected().empty());
+    EXPECT_EQ(document_->GetActiveObject(), nullptr);
+    EXPECT_FALSE(SelectObjectsAsUser(nullptr, {}, missing));
 }
 
 TEST(InputQualifiers, TheKeyboardAnswersTheHeldQualifiers) {

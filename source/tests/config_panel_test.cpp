@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "database_access.h"
 #include "db/projector_database.h"
+#include "halyx_build_paths.h"
 #include "host/bitmap.h"
 #include "host/dialog_script.h"
 #include "host/dialogs.h"
@@ -437,7 +437,8 @@ TEST_F(ConfigPanelTest, BadInputIsRefusedWithTheFieldsMessage) {
     Select({1});
     ProjectorConfigDialog& panel = OpenPanel();
     SwitchToCustom(panel);
-    ASSERT_TRUE(panel.EnterFieldText(1112, "41,5"));
+    // Typed as the user types: the panel reads the field's text.
+    ASSERT_TRUE(panel.TypeText(1112, String("41,5")));
     const ConfigValueMaps pending = panel.Pending();
     const std::string apply = Text(panel, kConfigApplyButton);
     const struct {
@@ -452,7 +453,9 @@ TEST_F(ConfigPanelTest, BadInputIsRefusedWithTheFieldsMessage) {
         {1121, "1920.5", "Resolution H (px): \"1920.5\" is not a whole number"},
     };
     for (const auto& c : cases) {
-        EXPECT_FALSE(panel.EnterFieldText(c.gadget, c.text)) << c.text;
+        const std::size_t shown = ShownDialogs().size();
+        EXPECT_TRUE(panel.TypeText(c.gadget, String(c.text))) << c.text;
+        EXPECT_EQ(ShownDialogs().size(), shown + 1) << c.text;
         EXPECT_EQ(LastMessage(), c.message);
         Float width = 0;
         ASSERT_TRUE(panel.GetFloat(1112, width));
@@ -502,12 +505,20 @@ TEST_F(ConfigPanelTest, ThePanelDrawsAtItsDefaultSize) {
         EXPECT_EQ(picture.GetBw(), 380) << c.what;
         EXPECT_GE(picture.GetBh(), 360) << c.what;
         EXPECT_EQ(picture.GetBh(), panel.WindowSize().height) << c.what;
-        if (const char* folder = std::getenv("HALYX_CONFIG_PANEL_PNGS")) {
-            std::string name = c.what;
-            std::replace(name.begin(), name.end(), ' ', '_');
-            picture.Save(Filename::FromPath(std::filesystem::path(folder) / ("panel_" + name + ".png")),
-                         kImageFormatPng);
+        // The custom sheet is taller than its scroll group: the bar says more lies below.
+        const ScrollGroupBar bar = panel.GetScrollBar(kConfigContentGroup);
+        EXPECT_EQ(bar.shown, c.custom) << c.what;
+        if (c.custom) {
+            EXPECT_LT(bar.thumb.height, bar.track.height) << c.what;
+            EXPECT_EQ(bar.thumb.y, bar.track.y) << c.what;
         }
+        const std::filesystem::path folder = std::filesystem::path(HALYX_TEST_OUTPUT_DIR) / "config_panel";
+        std::filesystem::create_directories(folder);
+        std::string name = c.what;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        EXPECT_EQ(picture.Save(Filename::FromPath(folder / ("panel_" + name + ".png")), kImageFormatPng),
+                  ImageResult::Ok)
+            << c.what;
         // The strip's bottom rule is drawn in the accent blend, not the window's background.
         const LayoutRect strip = panel.GadgetRect(kConfigSelectionStrip);
         Int32 r = 0, g = 0, b = 0, r0 = 0, g0 = 0, b0 = 0;

@@ -96,6 +96,49 @@ TEST_F(ListAreaTest, WheelSteps) {
     }
 }
 
+// The top of the zone that the last draw gave the row of that kind and value; -1 when none.
+Int32 ZoneTop(const ConfigListArea& area, Int32 kind, Int32 value) {
+    for (const ListHitZone& z : area.zones) {
+        if (z.kind == kind && z.value == value) return z.y1;
+    }
+    return -1;
+}
+
+// A notch of the wheel moves a drawn catalogue list by two lines of its rows' font, whatever font its header
+// was drawn in last.
+TEST_F(ListAreaTest, AWheelNotchMovesTheDrawnRowsByTwoLinesOfTheRowFont) {
+    Area probe(10, 10);
+    probe.DrawSetFont(FONT_LABEL);
+    const Int32 line = probe.FontHeight();
+    probe.DrawSetFont(FONT_CAPTION);
+    ASSERT_NE(probe.FontHeight(), line);
+    BrandCatalogueMenu series_menu;
+    series_menu = SeriesCatalogue(20);
+    // One series of twenty models for the model list.
+    std::vector<common_ketra::BrandCatalogueItem> items;
+    for (Int32 i = 0; i < 20; ++i) items.push_back({i + 1, "Lysa " + std::to_string(i), "Lysa", 5000.0});
+    BrandCatalogueMenu model_menu;
+    model_menu = common_ketra::BuildBrandCatalogue(std::move(items));
+    Attached<SeriesListArea> series(200, 200);
+    series.menu = &series_menu;
+    Attached<ModelListArea> models(200, 200);
+    models.menu = &model_menu;
+    const struct {
+        const char* what;
+        ConfigListArea& area;
+        Int32 kind, value;  // a row drawn below the header before and after the notch
+    } lists[] = {{"series", series, kListActionSeries, 3},
+                 {"models", models, kListActionModel, model_menu.Catalogue().items[3].ref}};
+    for (const auto& l : lists) {
+        l.area.RedrawArea();
+        const Int32 before = ZoneTop(l.area, l.kind, l.value);
+        ASSERT_GT(before, 2 * line + l.area.headerHeight) << l.what;
+        ASSERT_TRUE(l.area.InputEvent(testing::MakeWheelEvent(10, 30, -120))) << l.what;
+        l.area.RedrawArea();
+        EXPECT_EQ(before - ZoneTop(l.area, l.kind, l.value), 2 * line) << l.what;
+    }
+}
+
 TEST_F(ListAreaTest, ClicksSendTheLastZoneHitOrReportEmptySpace) {
     Area area(200, 100);
     area.AddZone(0, 20, 200, 46, 1, 3);

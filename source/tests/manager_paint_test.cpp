@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
-#include "halyx_build_paths.h"
 #include "host/bitmap.h"
 #include "host/input_events.h"
 #include "host/interface_colours.h"
@@ -242,55 +239,6 @@ TEST(ManagerRows, BuildOrdersGroupsThenUngrouped) {
     EXPECT_FALSE(rows[4].inGroup);
     EXPECT_TRUE(rows[4].selected);
     EXPECT_EQ(rows[4].casingColour, Vector(1, 1, 1));
-}
-
-// The outdoor facade as a person sees it: Facades 1 and 2 in "North", Facade 3 locked, Facade 4 soloed,
-// the view looking through Facade 2; header, rows and action bar stacked into one picture per scale.
-TEST_F(ManagerPaintTest, PictureOfTheOutdoorFacade) {
-    FacadeProjectors facade;
-    const std::vector<BaseObject*>& projectors = facade.projectors;
-    std::vector<ProjectorRowState>& states = facade.states;
-    states[0].group = states[1].group = "North";
-    states[2].lock = true;
-    states[3].solo = true;
-    for (int i = 0; i < 3; ++i) states[static_cast<std::size_t>(i)].muted = true;
-    const std::vector<ManagerRow> rows = BuildManagerRows(projectors, states, {{"North", false}}, projectors[1]);
-    for (const Float px : {11.0, 26.0}) {
-        SetFontPixelHeightForTest(FONT_LABEL, px);
-        const Int32 scale = px > 20.0 ? 2 : 1;
-        ManagerHeaderArea header;
-        ManagerRowsArea list;
-        ManagerActionBar bar;
-        header.litCount = 1;
-        header.projectorCount = 4;
-        list.rows = rows;
-        bar.buttons = {{"Group", 20, false, false}, {"Ungroup", 21, false, false}};
-        header.SetSize(500 * scale, 30 * scale);
-        list.SetSize(500 * scale, 200 * scale);
-        bar.SetSize(500 * scale, 30 * scale);
-        header.RedrawArea();
-        list.RedrawArea();
-        bar.RedrawArea();
-        EXPECT_TRUE(DrewText(header, "1 / 4 ON"));
-        BitmapHandle all(BaseBitmap::Alloc());
-        const Int32 w = header.GetWidth(), h = header.GetHeight() + list.GetHeight() + bar.GetHeight();
-        ASSERT_EQ(all->Init(w, h, 24), ImageResult::Ok);
-        Int32 top = 0;
-        for (const GeUserArea* area : std::initializer_list<const GeUserArea*>{&header, &list, &bar}) {
-            for (Int32 y = 0; y < area->GetHeight(); ++y) {
-                for (Int32 x = 0; x < w; ++x) {
-                    Int32 r, g, b;
-                    area->GetBitmap().GetPixel(x, y, r, g, b);
-                    all->SetPixel(x, top + y, r, g, b);
-                }
-            }
-            top += area->GetHeight();
-        }
-        const std::filesystem::path folder = std::filesystem::path(HALYX_TEST_OUTPUT_DIR) / "manager";
-        std::filesystem::create_directories(folder);
-        const std::string name = px > 20.0 ? "manager_list_d14.png" : "manager_list_d6.png";
-        EXPECT_EQ(all->Save(Filename::FromPath(folder / name), kImageFormatPng), ImageResult::Ok);
-    }
 }
 
 }  // namespace

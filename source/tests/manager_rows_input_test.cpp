@@ -332,6 +332,31 @@ TEST_F(ManagerRowsInputTest, ClicksThroughTheBaseHandler) {
     }
 }
 
+// A notch of the wheel moves the drawn rows by two lines of the body font; the column header, drawn last in
+// the caption font, does not change the step.
+TEST_F(ManagerRowsInputTest, AWheelNotchMovesTheDrawnRowsByTwoBodyLines) {
+    ManagerRowsArea probe;
+    probe.DrawSetFont(FONT_STANDARD);
+    const Int32 line = probe.FontHeight();
+    probe.DrawSetFont(FONT_CAPTION);
+    ASSERT_NE(probe.FontHeight(), line);
+    std::vector<ManagerRow> rows = area.rows;
+    for (UInt64 i = 5; i <= 30; ++i) rows.push_back(Projector("Facade " + std::to_string(i), "", 10 + i));
+    area.SetRows(rows);
+    area.SetSize(500, 200);
+    area.RedrawArea();
+    const auto name_top = [this](Int32 row) {
+        for (const ListHitZone& z : area.zones)
+            if (z.kind == kZoneName && z.value == row) return z.y1;
+        return -1;
+    };
+    const Int32 before = name_top(5);
+    ASSERT_GT(before, 2 * line + area.layout.columnHeaderHeight);
+    ASSERT_TRUE(area.InputEvent(MakeWheelEvent(50, 100, -120)));
+    area.RedrawArea();
+    EXPECT_EQ(before - name_top(5), 2 * line);
+}
+
 TEST_F(ManagerRowsInputTest, HoverFollowsThePointer) {
     SetPointerPosition(area.layout.lockX + 3, RowY(3));
     area.Timer(BaseContainer());

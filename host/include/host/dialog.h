@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -88,6 +89,14 @@ private:
     Int32 gui_id_ = 0;
     BaseContainer settings_;
     std::unique_ptr<GuiArea> area_;
+};
+
+// A text a window shows: the gadget showing it, where it starts (window pixels) and the text.
+struct DialogText {
+    Int32 gadget = 0;
+    Int32 x = 0;
+    Int32 y = 0;
+    std::string text;
 };
 
 class GeDialog : public CDialog {
@@ -215,9 +224,21 @@ public:
     // The whole dialog as the user sees it: the window background (interface colour 1000), static texts
     // (1003), edit texts (1004 on 1001, framed in 1002 while focused), user areas and custom GUIs.
     bool DrawDialog(BaseBitmap& picture);
+    // The texts the window shows as a user reads them, in drawing order: the titles of framed groups, static
+    // texts, buttons, check boxes, the chosen entries of combo boxes, the numbers of number fields and
+    // sliders, edit texts and the texts each user area drew (the window drawn afresh); what a scroll group
+    // hides is left out. Empty when the window cannot be drawn.
+    std::vector<DialogText> ShownTexts();
     // The user's input: characters typed into an edit text (each change a Command), a cursor key or Enter
-    // (a keyboard message to Message) there, and the close box. False when the gadget is no edit text.
+    // (a keyboard message to Message) there, and the close box. Typed into a number field or slider, the
+    // text takes the place of its number and is read when the typing ends, as when the user leaves the
+    // field (ReadNumberText): a number read is entered as by EnterValue, a refused text changes nothing.
+    // False when the gadget is no edit text, number field or slider, or is disabled.
     bool TypeText(Int32 id, const String& text);
+    // Reads the text typed into the number field or slider `id`: true with its number. The host reads a
+    // plain decimal number (ReadPlainNumber); a dialog that reads its fields' texts itself answers here (and
+    // tells the user why it refuses one).
+    virtual bool ReadNumberText(Int32 id, const String& text, Float& value);
     enum class Key { Up, Down, Enter };
     bool PressKey(Int32 id, Key key);
     // Presses a button or clicks a check box (it toggles): a Command. False for another gadget or a
@@ -238,8 +259,18 @@ public:
     // A left drag in the user area along its own pixels: the press at the first point, the rest queued as
     // the pointer path (button held, released at the last point) that the area's drag loop walks.
     bool DragArea(Int32 id, const std::vector<std::pair<Int32, Int32>>& path);
-    // A wheel turn (120 per notch) over the user area's pixel (x, y).
+    // A wheel turn (120 per notch) over the user area's pixel (x, y); a turn the area does not take goes to
+    // the scroll group around it.
     bool TurnWheel(Int32 id, Int32 delta, Int32 x, Int32 y);
+    // A scroll group's bar (ScrollBarOfGroup); not shown for another gadget or a hidden group.
+    ScrollGroupBar GetScrollBar(Int32 id) const;
+    // A wheel turn over the scroll group (120 per notch; positive, away from the user, towards the top)
+    // moves its content by three lines of the dialog font a notch. False for no shown scroll group.
+    bool TurnScrollGroupWheel(Int32 id, Int32 delta);
+    // A left drag in the scroll group along its own pixels, pressed on its bar: pressed on the thumb, the
+    // thumb follows the pointer; pressed on the track beside it, the content moves a page towards the
+    // pointer. False for no shown scroll group, or a press off its bar.
+    bool DragScrollBar(Int32 id, const std::vector<std::pair<Int32, Int32>>& path);
     // The close box: asks AskClose and closes unless it keeps the window open; answers whether it closed.
     bool CloseBox();
     // Runs the steps scripted for the dialog (a non-modal one keeps its window open when they run out).
@@ -261,6 +292,16 @@ private:
     const Gadget* FindGadgetOf(Int32 id) const;
     bool InLayout() const { return !open_groups_.empty() && (building_ || open_); }
     void Relayout(Int32 width, Int32 height);
+    bool TypeNumber(Int32 id, const String& text);
+    // The part of the window in which the element may show: the window, less what the scroll groups around
+    // it hide.
+    LayoutRect ClipOf(std::size_t index) const;
+    // Scroll groups by layout index (0: none): the shown one of the gadget, the innermost one around the
+    // gadget, a wheel turn over one and its offset set.
+    std::size_t ShownScrollGroup(Int32 id) const;
+    std::size_t ScrollGroupAround(Int32 id) const;
+    bool WheelScrollGroup(std::size_t group, Int32 delta);
+    void ScrollGroupTo(std::size_t group, Int64 offset);
 
     String title_;
     Int32 plugin_id_ = 0;
@@ -279,6 +320,10 @@ private:
     LayoutSize window_;
     LayoutSize asked_;  // the size Open asked for
 };
+
+// A number as the user types it into a number field: blanks around it, an optional sign, decimal digits
+// with a point and an exponent; finite. False for anything else (hexadecimal, "inf", "nan", a blank text).
+bool ReadPlainNumber(std::string_view text, Float& value);
 
 // Host side. The open dialogs, modal and non-modal, from the back window to the front one.
 std::vector<GeDialog*> OpenDialogs();

@@ -64,10 +64,32 @@ struct LayoutElement {
     // A hidden element takes no room and is not placed (its rectangle and those inside it stay empty).
     bool hidden = false;
     // Groups only: a scroll group's content takes its minimum height whatever the group's height, and the
-    // group asks no more height than its own asked size (the content scrolls in it).
+    // group asks no more height than its own asked size (the content scrolls in it). While the content is
+    // taller than the group, a strip of kScrollBarWidth at the group's right holds its bar, and the content
+    // lies `scroll_y` pixels up (kept by the solver within 0 and the height hidden).
     bool scroll_vertical = false;
-    LayoutRect rect;  // the solver's answer
+    Int32 scroll_y = 0;
+    Int32 content_height = 0;  // the solver's answer: the scroll group's content height
+    LayoutRect rect;           // the solver's answer
 };
+
+// The width of a scroll group's bar, which the group's minimum width includes, and its thumb's least length.
+inline constexpr Int32 kScrollBarWidth = 12;
+inline constexpr Int32 kScrollThumbMinimum = 16;
+
+// The vertical bar of a scroll group, in window pixels: shown while the content is taller than the group's
+// inside; the thumb's length is the track's share that the group shows (at least kScrollThumbMinimum), its
+// place the share scrolled past.
+struct ScrollGroupBar {
+    bool shown = false;
+    LayoutRect track;
+    LayoutRect thumb;
+    Int32 offset = 0;   // scroll_y
+    Int32 visible = 0;  // the height of the group's inside
+    Int32 content = 0;  // the content's height
+};
+// The bar of a solved scroll group (not shown for another element).
+ScrollGroupBar ScrollBarOfGroup(const LayoutElement& group);
 
 // The smallest size of every element: a gadget's minimum; for a group its border, the widest element of
 // each column, the tallest of each row and the spacing between them, at least its asked size.

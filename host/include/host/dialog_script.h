@@ -26,15 +26,21 @@
 //                                at its centre or at "x", "y";
 //   {"tick": MS}                 the host clock moved on by MS milliseconds (0 to 3 600 000), the timers
 //                                due meanwhile firing in order;
+//   {"select": ["NAME", ...]}    the active document's objects of those names selected, as the user clicks
+//                                them in the object manager (the first named the active object; [] clears
+//                                the selection); the dialogs hear of the change;
 //   {"snapshot": "FILE.png"}     the whole dialog drawn into a PNG, written beside the file and moved into
 //                                place;
+//   {"texts": "FILE"}            the texts the dialog shows (ShownTexts), one line each: the gadget, x, y and
+//                                the text, separated by tabs;
 //   {"close": true}              the close box (the dialog's AskClose may keep it open).
 // A disabled or hidden gadget ignores combo, value and click steps (the step does nothing).
 //
-// Among a dialog's steps a script also answers the host's pop-up menus, colour choosers and text-input
-// dialogs: {"menu": ID} (0 dismisses), {"colour": [r, g, b]} (components 0 to 1; null cancels) and
-// {"text_answer": "..."} (null cancels). These answers are queued when the script is given (ScriptDialogs),
-// in the script's order, and taken by whichever menu or dialog of their kind is shown next.
+// Among a dialog's steps a script also answers the host's pop-up menus, colour choosers, text-input dialogs
+// and file dialogs: {"menu": ID} (0 dismisses), {"colour": [r, g, b]} (components 0 to 1; null cancels),
+// {"text_answer": "..."} (null cancels) and {"file_answer": "PATH"} (null cancels). These answers are
+// queued when the script is given (ScriptDialogs), in the script's order, and taken by whichever menu or
+// dialog of their kind is shown next.
 #pragma once
 
 #include <cstddef>
@@ -62,13 +68,15 @@ enum class DialogStepKind {
     Area,
     Drag,
     Wheel,
-    Tick
+    Tick,
+    Select,
+    Texts
 };
 enum class DialogStepKey { Up, Down, Enter };
 
 struct DialogStep {
     DialogStepKind kind = DialogStepKind::Close;
-    std::string text;  // Type: the text typed; Snapshot: the PNG file
+    std::string text;  // Type: the text typed; Snapshot: the PNG file; Texts: the file
     DialogStepKey key = DialogStepKey::Enter;
     Int32 row = 0;       // Press
     bool right = false;  // Press, Area: the right mouse button
@@ -85,16 +93,17 @@ struct DialogStep {
     std::vector<std::pair<Int32, Int32>> path;  // Drag: area pixels, at least one
     Int32 delta = 0;                            // Wheel
     Int64 milliseconds = 0;                     // Tick
+    std::vector<std::string> names;             // Select: the objects' names
     std::string where;  // the step's place in its script ("dialogs[0].steps[2]"); set when empty
 };
 
-enum class ScriptedAnswerKind { Menu, Colour, Text };
+enum class ScriptedAnswerKind { Menu, Colour, Text, File };
 
 struct ScriptedAnswer {
     ScriptedAnswerKind kind = ScriptedAnswerKind::Menu;
     Int32 menu = 0;                   // Menu: the id chosen (0 dismisses)
     std::optional<Vector> colour;     // Colour: none cancels
-    std::optional<std::string> text;  // Text: none cancels
+    std::optional<std::string> text;  // Text, File (the path): none cancels
     std::string where;                // the answer's place in its script
 };
 

@@ -63,6 +63,8 @@ bool FileSelectDialog(Filename& file, FileSelectMode mode, const String& title,
                       const String& forced_suffix = String());
 
 std::vector<ShownFileDialog> ShownFileDialogs();
+// Replaces the scripted file answers; Queue adds one after them (the dialog script's "file_answer" step).
 void ScriptFileDialogAnswers(std::vector<std::optional<Filename>> answers);
+void QueueFileDialogAnswer(std::optional<Filename> answer);
 
 }  // namespace cinema

@@ -3,6 +3,7 @@
 // merge. Tests act as a user through these.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "host/container.h"
@@ -33,5 +34,10 @@ void SendDocumentInfo(BaseDocument* document, Int32 kind, BaseList2D* node = nul
 // ones, at the top level); each merged object then receives the merge event naming it. False, with nothing
 // merged and the reason in `error`, when the file does not read.
 bool MergeDocument(BaseDocument* document, const Filename& name, String* error = nullptr);
+// Selects the objects of the names, as the user clicks them in the object manager: the first object of each
+// name in the tree's order, the first named becoming the active object; no name clears the selection. Then
+// EventAdd, so that the dialogs hear of the change. False with nothing changed when no document is given or
+// a name names no object; `missing` is then that name.
+bool SelectObjectsAsUser(BaseDocument* document, const std::vector<std::string>& names, std::string& missing);
 
 }  // namespace cinema

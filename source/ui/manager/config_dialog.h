@@ -89,10 +89,9 @@ public:
     std::string DumpPendingChanges() const;
     // The close button: asks when edits are pending; answers whether the panel closed.
     bool CloseAsking();
-    // Text typed into a number field of the custom sheet: taken when it reads in the field's range, else
-    // refused with a message naming the field, the field going back to its last value. Answers whether it
-    // was taken.
-    bool EnterFieldText(Int32 gadget, const std::string& text);
+    // Text typed into a number field of the custom sheet: read when it is a number in the field's range,
+    // else refused with a message naming the field (the field then shows its last value again).
+    bool ReadNumberText(Int32 id, const String& text, Float& value) override;
 
     // The content of the two types.
     void FillConfigBrandCombo();

@@ -1,9 +1,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
+#include <string>
 
+#include "host/dialog.h"
 #include "projector/record/projector_params.h"
 #include "ui/manager/config_fields.h"
 
@@ -173,14 +174,9 @@ bool ReadConfigFieldText(const ConfigFieldSpec& row, std::string_view label, std
                          double& value, std::string& message) {
     const std::string quoted = std::string(label) + ": \"" + std::string(text) + "\"";
     std::string t(text);
-    t.erase(0, t.find_first_not_of(" \t"));
-    t.erase(t.find_last_not_of(" \t") + 1);
     std::replace(t.begin(), t.end(), ',', '.');
-    // strtod also reads hexadecimal, "inf" and "nan"; a field takes plain decimal numbers only.
-    const bool plain = !t.empty() && t.find_first_not_of("0123456789+-.eE") == std::string::npos;
-    char* end = nullptr;
-    const double read = plain ? std::strtod(t.c_str(), &end) : 0.0;
-    if (!plain || end != t.c_str() + t.size() || !std::isfinite(read)) {
+    double read = 0.0;
+    if (!ReadPlainNumber(t, read)) {
         message = quoted + " is not a number";
         return false;
     }
@@ -197,7 +193,7 @@ bool ReadConfigFieldText(const ConfigFieldSpec& row, std::string_view label, std
         message = quoted + " is out of range";
         return false;
     }
-    value = read == 0.0 ? 0.0 : read;
+    value = read;
     return true;
 }
 

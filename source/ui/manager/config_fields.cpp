@@ -346,29 +346,14 @@ void ProjectorConfigDialog::OnModelAction(const BaseContainer& msg) {
     if (action.doubleClick) ApplyPendingEdits();
 }
 
-bool ProjectorConfigDialog::EnterFieldText(Int32 gadget, const std::string& text) {
-    const ConfigFieldSpec* row = FindConfigField(gadget);
-    if (!row || !custom_ || !IsOpen() || !HasGadget(gadget) ||
-        (row->kind != ConfigFieldKind::Integer && row->kind != ConfigFieldKind::Float)) {
-        return false;
-    }
-    double value = 0.0;
+bool ProjectorConfigDialog::ReadNumberText(Int32 id, const String& text, Float& value) {
+    const ConfigFieldSpec* row = FindConfigField(id);
+    if (!row || !custom_ || (row->kind != ConfigFieldKind::Integer && row->kind != ConfigFieldKind::Float))
+        return GeDialog::ReadNumberText(id, text, value);
     std::string message;
-    if (!ReadConfigFieldText(*row, ConfigFieldLabel(gadget, lens_type_), text, value, message)) {
-        MessageDialog(String(message));
-        // The field shows its last value again; nothing pending changes.
-        UpdateApplyButton();
-        return false;
-    }
-    if (row->kind == ConfigFieldKind::Integer) {
-        SetInt32(gadget, static_cast<Int32>(value));
-    } else {
-        SetFloat(gadget, value);
-    }
-    BaseContainer msg(BFM_ACTION);
-    msg.SetInt32(BFM_ACTION_ID, gadget);
-    Command(gadget, msg);
-    return true;
+    if (ReadConfigFieldText(*row, ConfigFieldLabel(id, lens_type_), text.Utf8(), value, message)) return true;
+    MessageDialog(String(message));
+    return false;
 }
 
 }  // namespace cinema

@@ -39,7 +39,8 @@ std::string ElideHostText(const GeUserArea* area, const std::string& text, Int32
 void ConfigListArea::UseFont(Int32 font_id) {
     DrawSetFont(font_id);
     currentFont = font_id;
-    lineHeight = FontHeight();
+    // The caption font of headers and counts leaves the body's line height, the wheel's step, alone.
+    if (font_id != FONT_CAPTION) lineHeight = FontHeight();
 }
 
 Int32 ConfigListArea::DigitWidth() {

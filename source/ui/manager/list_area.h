@@ -88,7 +88,7 @@ public:
     // Paints the vertical thumb when the content is taller than the area.
     void DrawScrollbar();
 
-    // Sets a host font and records it (with its height as lineHeight).
+    // Sets a host font and records it; a body font's height becomes lineHeight (not the caption's).
     void UseFont(Int32 font_id);
     // The width of "0" in the label font (the current font is set again).
     Int32 DigitWidth();
