@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "host/module.h"
+#include "missing_glyph_note.h"
 
 namespace cinema::detail {
 
@@ -73,6 +74,7 @@ constexpr std::size_t kFontCacheLimit = 1 << 14;
 struct GlyphPixels {
     int x0 = 0, y0 = 0, w = 0, h = 0;
     std::vector<unsigned char> coverage;
+    bool missing = false;  // the face lacks the code point: its missing-glyph box
 };
 
 struct GlyphKey {
@@ -128,6 +130,7 @@ struct Font::Impl {
         GlyphPixels g;
         int x1 = 0, y1 = 0;
         const int c = static_cast<int>(cp);
+        g.missing = stbtt_FindGlyphIndex(&info, c) == 0;
         stbtt_GetCodepointBitmapBoxSubpixel(&info, c, scale, scale, shift, 0, &g.x0, &g.y0, &x1, &y1);
         g.w = x1 - g.x0;
         g.h = y1 - g.y0;
@@ -195,6 +198,7 @@ void Font::Render(std::string_view utf8, Float pixel_height, Int32 x, Int32 y, c
     for (std::size_t i = 0; i < cps.size(); ++i) {
         const float shift = pen - std::floor(pen);
         const GlyphPixels& g = impl_->Glyph(cps[i], scale, shift);
+        if (g.missing) NoteMissingGlyph(cps[i], utf8);
         if (g.w > 0 && g.h > 0) {
             const Int32 gx = x + static_cast<Int32>(std::floor(pen)) + g.x0;
             const Int32 gy = baseline + g.y0;

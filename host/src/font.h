@@ -34,6 +34,7 @@ public:
     Int32 TextWidth(std::string_view utf8, Float pixel_height) const;
     // Calls `row(x, y, coverage, count)` for every pixel row of every glyph of the text whose top-left
     // corner is at (x, y), glyph by glyph: `count` coverages (0 to 255) of the pixels from (x, y) rightwards.
+    // A code point the face lacks is drawn as its missing-glyph box and noted (TakeMissingGlyphs).
     void Render(std::string_view utf8, Float pixel_height, Int32 x, Int32 y, const CoverageRow& row) const;
 
     explicit Font(std::vector<unsigned char> data);
