@@ -17,7 +17,7 @@ namespace cinema::detail {
 
 namespace {
 
-constexpr const char* kSystemFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kSystemFontFolder = "/usr/share/fonts/truetype/dejavu";
 
 std::vector<unsigned char> ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -151,19 +151,32 @@ Font::Font(std::vector<unsigned char> data) : data_(std::move(data)), impl_(std:
 
 Font::~Font() = default;
 
+namespace {
+
+// The face from the plugin's "res/fonts", else from the system's font folder; kept for the life of the
+// process. Null when neither reads.
+const Font* LoadBundled(const char* name) {
+    std::vector<std::filesystem::path> candidates;
+    const Filename plugin = GeGetPluginPath();
+    if (plugin.IsPopulated()) candidates.push_back(plugin.ToPath() / "res" / "fonts" / name);
+    candidates.push_back(std::filesystem::path(kSystemFontFolder) / name);
+    for (const auto& path : candidates) {
+        auto* f = new Font(ReadFile(path));
+        if (f->IsValid()) return f;
+        delete f;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 const Font* Font::Default() {
-    static const Font* font = [] {
-        std::vector<std::filesystem::path> candidates;
-        const Filename plugin = GeGetPluginPath();
-        if (plugin.IsPopulated()) candidates.push_back(plugin.ToPath() / "res" / "fonts" / "DejaVuSans.ttf");
-        candidates.emplace_back(kSystemFont);
-        for (const auto& path : candidates) {
-            auto* f = new Font(ReadFile(path));
-            if (f->IsValid()) return static_cast<const Font*>(f);
-            delete f;
-        }
-        return static_cast<const Font*>(nullptr);
-    }();
+    static const Font* font = LoadBundled("DejaVuSans.ttf");
+    return font;
+}
+
+const Font* Font::Bold() {
+    static const Font* font = LoadBundled("DejaVuSans-Bold.ttf");
     return font;
 }
 
