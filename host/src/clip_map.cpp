@@ -28,6 +28,12 @@ inline std::uint8_t Blend(std::uint32_t src, std::uint32_t dst, std::uint32_t al
 
 using detail::OpaqueBytes;
 
+// The bundled font's face: the bold one when asked for and readable, else the regular one.
+const detail::Font* Bundled(bool bold) {
+    const detail::Font* face = bold ? detail::Font::Bold() : nullptr;
+    return face ? face : detail::Font::Default();
+}
+
 // A text's box composed at once holds at most this many pixels (a larger one is drawn glyph by glyph).
 constexpr Int64 kMaxRunPixels = Int64(1) << 22;
 
@@ -330,10 +336,11 @@ void GeClipMap::Line(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
     }
 }
 
-bool GeClipMap::SetFontSize(Float pixel_height) {
+bool GeClipMap::SetFontSize(Float pixel_height, bool bold) {
     if (!(pixel_height >= 4.0 && pixel_height <= 512.0)) return false;
     font_size_ = pixel_height;
     face_ = nullptr;
+    bold_ = bold;
     return true;
 }
 
@@ -350,19 +357,19 @@ bool GeClipMap::SetFont(const FontDescription& font, Float size) {
 Int32 GeClipMap::TextWidth(const String& text) const {
     if (!text.IsPopulated()) return 0;
     if (face_) return static_cast<detail::FaceRaster*>(face_)->TextWidth(text.Utf8(), font_size_);
-    const detail::Font* font = detail::Font::Default();
+    const detail::Font* font = Bundled(bold_);
     return font ? font->TextWidth(text.Utf8(), font_size_) : 0;
 }
 
 Int32 GeClipMap::TextHeight() const {
     if (face_) return static_cast<detail::FaceRaster*>(face_)->LineHeight(font_size_);
-    const detail::Font* font = detail::Font::Default();
+    const detail::Font* font = Bundled(bold_);
     return font ? font->Metrics(font_size_).line_height : static_cast<Int32>(font_size_);
 }
 
 Int32 GeClipMap::TextAscent() const {
     if (face_) return static_cast<detail::FaceRaster*>(face_)->Ascent(font_size_);
-    const detail::Font* font = detail::Font::Default();
+    const detail::Font* font = Bundled(bold_);
     return font ? font->Metrics(font_size_).ascent : static_cast<Int32>(font_size_);
 }
 
@@ -388,7 +395,7 @@ Int32 GeClipMap::TextAt(Int32 x, Int32 y, const String& text) {
         }
         return width;
     }
-    const detail::Font* font = detail::Font::Default();
+    const detail::Font* font = Bundled(bold_);
     if (!font) return 0;
     const auto plot = [this, &drawing](Int32 px, Int32 py, const std::uint8_t* coverage, Int32 count) {
         CoverRow(px, py, coverage, count, drawing.colour);

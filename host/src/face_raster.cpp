@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "coverage_blend.h"
+#include "face_fallback.h"
 #include "font.h"
 #include "glyph_run.h"
+#include "missing_glyph_note.h"
 
 namespace cinema::detail {
 
@@ -32,6 +34,8 @@ struct Glyph {
     // Loaded for drawing: the place and the image are set. A glyph only measured so far has its advance
     // alone (the outline is loaded, not rasterised: the advance is the same).
     bool drawn = false;
+    // Neither the face nor a fallback face holds the code point: the face's missing-glyph box.
+    bool missing = false;
 };
 
 // Keeps the bitmap's rows with zeros around them and points the image at them.
@@ -56,6 +60,7 @@ struct TextLayout {
     std::vector<GlyphRun::Placed> glyphs;
     Int32 left = 0, top = 0, right = -1, bottom = -1;  // the glyphs' box, when there are glyphs
     long pen = 0;
+    std::vector<char32_t> missing;  // the code points drawn as the missing-glyph box
 };
 
 // Layouts are found by their text's hash (odd, so that 0 marks an empty slot), and then compared.
@@ -72,6 +77,7 @@ constexpr std::size_t kLayoutByteLimit = std::size_t(4) << 20;
 constexpr std::size_t kDrawnOnceSlots = 4096;
 
 struct SizeCache {
+    long key = 0;  // see SizeKey
     Int32 ascent = 0;
     Int32 line_height = 0;
     std::unordered_map<char32_t, Glyph> glyphs;
@@ -95,13 +101,18 @@ struct SizeCache {
 
 constexpr std::int16_t kNoKerning = std::numeric_limits<std::int16_t>::min();
 
-// Kerning pairs kept per size; the cache starts again beyond them.
+// Kerning pairs kept per size, and fallback choices per face; each cache starts again beyond them.
 constexpr std::size_t kKerningCacheLimit = 1 << 16;
+constexpr std::size_t kFallbackCacheLimit = 1 << 16;
 
 // Sizes are cached by 1/64 pixel; larger sizes are refused as the clip map refuses them.
 long SizeKey(Float pixel_size) {
     return std::lround(std::clamp(pixel_size, 1.0, 1024.0) * 64.0);
 }
+
+// An installed face by its file and index, opened on first use; null when the file does not read as a
+// scalable face. The caller holds the faces' lock.
+FaceRaster* OpenFace(const std::string& file, Int32 face_index);
 
 }  // namespace
 
@@ -110,6 +121,9 @@ struct FaceRaster::Impl {
     std::map<long, SizeCache> sizes;
     long current = -1;
     SizeCache* current_cache = nullptr;  // the cache of the current size once looked up (map nodes stay)
+    std::unique_ptr<FallbackFaces> fallbacks;
+    // The face that draws each code point looked up so far that this face lacks; null: none does.
+    std::unordered_map<char32_t, Impl*> fallback_of;
 
     SizeCache& Size(long key) {
         if (current == key && current_cache) return *current_cache;
@@ -121,6 +135,7 @@ struct FaceRaster::Impl {
         if (it != sizes.end()) return *(current_cache = &it->second);
         SizeCache& cache = sizes[key];
         current_cache = &cache;
+        cache.key = key;
         cache.ascent = static_cast<Int32>((face->size->metrics.ascender + 32) >> 6);
         cache.line_height =
             static_cast<Int32>((face->size->metrics.ascender - face->size->metrics.descender + 32) >> 6);
@@ -136,12 +151,42 @@ struct FaceRaster::Impl {
         return FindGlyph(cache, cp, draw);
     }
 
+    // The first face of the fallback list that draws the code point, chosen once per code point.
+    Impl* Fallback(char32_t cp) {
+        if (const auto it = fallback_of.find(cp); it != fallback_of.end()) return it->second;
+        Impl* chosen = nullptr;
+        fallbacks->FaceFor(cp, [&](const FallbackFace& candidate) {
+            const FaceRaster* raster = OpenFace(candidate.file, candidate.face_index);
+            if (!raster || raster->impl_ == this || FT_Get_Char_Index(raster->impl_->face, cp) == 0) {
+                return false;
+            }
+            chosen = raster->impl_;
+            return true;
+        });
+        if (fallback_of.size() >= kFallbackCacheLimit) fallback_of.clear();
+        fallback_of.emplace(cp, chosen);
+        return chosen;
+    }
+
+    // The face's own glyph; for a code point the face lacks, a fallback face's at the same size on the same
+    // baseline; when no face holds it, the face's missing-glyph box.
     const Glyph& FindGlyph(SizeCache& cache, char32_t cp, bool draw) {
         auto [it, added] = cache.glyphs.try_emplace(cp);
         Glyph& glyph = it->second;
         if (!added && (glyph.drawn || !draw)) return glyph;
-        if (FT_Load_Char(face, cp, FT_LOAD_NO_HINTING | (draw ? FT_LOAD_RENDER : 0)) == 0) {
-            const FT_GlyphSlot slot = face->glyph;
+        FT_Face from = face;
+        FT_UInt index = FT_Get_Char_Index(face, cp);
+        if (index == 0) {
+            if (Impl* fallback = Fallback(cp)) {
+                fallback->Size(cache.key);
+                from = fallback->face;
+                index = FT_Get_Char_Index(from, cp);
+            } else {
+                glyph.missing = true;
+            }
+        }
+        if (FT_Load_Glyph(from, index, FT_LOAD_NO_HINTING | (draw ? FT_LOAD_RENDER : 0)) == 0) {
+            const FT_GlyphSlot slot = from->glyph;
             glyph.advance = slot->advance.x;
             if (draw) {
                 glyph.left = slot->bitmap_left;
@@ -170,9 +215,10 @@ struct FaceRaster::Impl {
         if (kept) {
             value = it->second;
         } else {
+            // No kerning with a glyph the face lacks (drawn by a fallback face or as the box).
+            const FT_UInt first = FT_Get_Char_Index(face, a), second = FT_Get_Char_Index(face, b);
             FT_Vector delta{};
-            FT_Get_Kerning(face, FT_Get_Char_Index(face, a), FT_Get_Char_Index(face, b), FT_KERNING_UNFITTED,
-                           &delta);
+            if (first != 0 && second != 0) FT_Get_Kerning(face, first, second, FT_KERNING_UNFITTED, &delta);
             value = delta.x;
         }
         if (table && value > kNoKerning && value <= std::numeric_limits<std::int16_t>::max()) {
@@ -191,15 +237,7 @@ std::mutex g_mutex;
 FT_Library g_library = nullptr;
 std::map<std::pair<std::string, Int32>, std::unique_ptr<FaceRaster>> g_faces;
 
-}  // namespace
-
-FaceRaster::~FaceRaster() {
-    FT_Done_Face(impl_->face);
-    delete impl_;
-}
-
-FaceRaster* FaceRaster::Get(const std::string& file, Int32 face_index) {
-    std::lock_guard lock(g_mutex);
+FaceRaster* OpenFace(const std::string& file, Int32 face_index) {
     const auto key = std::make_pair(file, face_index);
     if (auto it = g_faces.find(key); it != g_faces.end()) return it->second.get();
     if (!g_library && FT_Init_FreeType(&g_library) != 0) return nullptr;
@@ -211,9 +249,22 @@ FaceRaster* FaceRaster::Get(const std::string& file, Int32 face_index) {
         FT_Done_Face(face);
         return nullptr;
     }
-    auto* impl = new Impl;
+    auto* impl = new FaceRaster::Impl;
     impl->face = face;
+    impl->fallbacks = std::make_unique<FallbackFaces>(file, face_index);
     return g_faces.emplace(key, std::make_unique<FaceRaster>(impl)).first->second.get();
+}
+
+}  // namespace
+
+FaceRaster::~FaceRaster() {
+    FT_Done_Face(impl_->face);
+    delete impl_;
+}
+
+FaceRaster* FaceRaster::Get(const std::string& file, Int32 face_index) {
+    std::lock_guard lock(g_mutex);
+    return OpenFace(file, face_index);
 }
 
 Int32 FaceRaster::TextWidth(std::string_view utf8, Float pixel_size) {
@@ -266,6 +317,10 @@ long LayOut(FaceRaster::Impl& impl, SizeCache& cache, std::string_view utf8, Int
         }
         const Glyph* held = cp < 256 ? latin[cp] : nullptr;
         const Glyph& glyph = held ? *held : impl.GlyphOf(cache, cp, kPlace);
+        if (kPlace && glyph.missing) [[unlikely]] {
+            NoteMissingGlyph(cp, utf8);
+            box->missing.push_back(cp);
+        }
         if (kPlace && glyph.image.rows > 0) {
             const Int32 gx = x + static_cast<Int32>((pen + 32) >> 6) + glyph.left, gy = baseline - glyph.top;
             run->Place(gx, gy, glyph.image);
@@ -296,6 +351,7 @@ long PlaceText(FaceRaster::Impl& impl, SizeCache& cache, std::string_view utf8, 
     const auto held = kept ? cache.layouts.find(hash) : cache.layouts.end();
     if (held != cache.layouts.end() && held->second.text == utf8) {
         const TextLayout& layout = held->second;
+        for (const char32_t missing : layout.missing) NoteMissingGlyph(missing, utf8);
         if (layout.left <= layout.right) {
             run.PlaceMoved(layout.glyphs, x, baseline);
             run.Extend(x + layout.left, baseline + layout.top, x + layout.right, baseline + layout.bottom);
@@ -325,8 +381,9 @@ long PlaceText(FaceRaster::Impl& impl, SizeCache& cache, std::string_view utf8, 
         }
         MarkGlyphsAlone(layout.glyphs);
     }
-    const std::size_t bytes =
-        sizeof(TextLayout) + utf8.size() + layout.glyphs.size() * sizeof(GlyphRun::Placed);
+    const std::size_t bytes = sizeof(TextLayout) + utf8.size() +
+                              layout.glyphs.size() * sizeof(GlyphRun::Placed) +
+                              layout.missing.size() * sizeof(char32_t);
     if (cache.layout_bytes + bytes > kLayoutByteLimit) {
         cache.layouts.clear();
         cache.layout_bytes = 0;

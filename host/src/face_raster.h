@@ -1,5 +1,8 @@
 // Installed font faces drawn through FreeType, one per file and face index, kept for the life of the
-// process, with a glyph cache per pixel size.
+// process, with a glyph cache per pixel size. A code point the face lacks is drawn and measured with the
+// glyph of the first fallback face that holds it (FallbackFaces, chosen once per code point), at the same
+// size on the same baseline; when no installed face holds it, the face's missing-glyph box, noted for
+// TakeMissingGlyphs. Faces may be used from any thread.
 #pragma once
 
 #include <cstdint>

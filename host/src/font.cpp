@@ -11,12 +11,13 @@
 #include <unordered_map>
 
 #include "host/module.h"
+#include "missing_glyph_note.h"
 
 namespace cinema::detail {
 
 namespace {
 
-constexpr const char* kSystemFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kSystemFontFolder = "/usr/share/fonts/truetype/dejavu";
 
 std::vector<unsigned char> ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -73,6 +74,7 @@ constexpr std::size_t kFontCacheLimit = 1 << 14;
 struct GlyphPixels {
     int x0 = 0, y0 = 0, w = 0, h = 0;
     std::vector<unsigned char> coverage;
+    bool missing = false;  // the face lacks the code point: its missing-glyph box
 };
 
 struct GlyphKey {
@@ -128,6 +130,7 @@ struct Font::Impl {
         GlyphPixels g;
         int x1 = 0, y1 = 0;
         const int c = static_cast<int>(cp);
+        g.missing = stbtt_FindGlyphIndex(&info, c) == 0;
         stbtt_GetCodepointBitmapBoxSubpixel(&info, c, scale, scale, shift, 0, &g.x0, &g.y0, &x1, &y1);
         g.w = x1 - g.x0;
         g.h = y1 - g.y0;
@@ -148,19 +151,32 @@ Font::Font(std::vector<unsigned char> data) : data_(std::move(data)), impl_(std:
 
 Font::~Font() = default;
 
+namespace {
+
+// The face from the plugin's "res/fonts", else from the system's font folder; kept for the life of the
+// process. Null when neither reads.
+const Font* LoadBundled(const char* name) {
+    std::vector<std::filesystem::path> candidates;
+    const Filename plugin = GeGetPluginPath();
+    if (plugin.IsPopulated()) candidates.push_back(plugin.ToPath() / "res" / "fonts" / name);
+    candidates.push_back(std::filesystem::path(kSystemFontFolder) / name);
+    for (const auto& path : candidates) {
+        auto* f = new Font(ReadFile(path));
+        if (f->IsValid()) return f;
+        delete f;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 const Font* Font::Default() {
-    static const Font* font = [] {
-        std::vector<std::filesystem::path> candidates;
-        const Filename plugin = GeGetPluginPath();
-        if (plugin.IsPopulated()) candidates.push_back(plugin.ToPath() / "res" / "fonts" / "DejaVuSans.ttf");
-        candidates.emplace_back(kSystemFont);
-        for (const auto& path : candidates) {
-            auto* f = new Font(ReadFile(path));
-            if (f->IsValid()) return static_cast<const Font*>(f);
-            delete f;
-        }
-        return static_cast<const Font*>(nullptr);
-    }();
+    static const Font* font = LoadBundled("DejaVuSans.ttf");
+    return font;
+}
+
+const Font* Font::Bold() {
+    static const Font* font = LoadBundled("DejaVuSans-Bold.ttf");
     return font;
 }
 
@@ -195,6 +211,7 @@ void Font::Render(std::string_view utf8, Float pixel_height, Int32 x, Int32 y, c
     for (std::size_t i = 0; i < cps.size(); ++i) {
         const float shift = pen - std::floor(pen);
         const GlyphPixels& g = impl_->Glyph(cps[i], scale, shift);
+        if (g.missing) NoteMissingGlyph(cps[i], utf8);
         if (g.w > 0 && g.h > 0) {
             const Int32 gx = x + static_cast<Int32>(std::floor(pen)) + g.x0;
             const Int32 gy = baseline + g.y0;

@@ -1,4 +1,5 @@
-// The host's interface font (DejaVu Sans, rasterised with stb_truetype), shared by clip maps and user areas.
+// The host's interface fonts (DejaVu Sans and DejaVu Sans Bold, rasterised with stb_truetype), shared by clip
+// maps and user areas.
 #pragma once
 
 #include <cstdint>
@@ -29,11 +30,14 @@ public:
     // DejaVu Sans from the plugin's "res/fonts", else from the system's font folder; loaded once and kept for
     // the life of the process. Null when neither can be read.
     static const Font* Default();
+    // DejaVu Sans Bold, found and kept as Default's face is. Null when neither file reads.
+    static const Font* Bold();
 
     FontMetrics Metrics(Float pixel_height) const;
     Int32 TextWidth(std::string_view utf8, Float pixel_height) const;
     // Calls `row(x, y, coverage, count)` for every pixel row of every glyph of the text whose top-left
     // corner is at (x, y), glyph by glyph: `count` coverages (0 to 255) of the pixels from (x, y) rightwards.
+    // A code point the face lacks is drawn as its missing-glyph box and noted (TakeMissingGlyphs).
     void Render(std::string_view utf8, Float pixel_height, Int32 x, Int32 y, const CoverageRow& row) const;
 
     explicit Font(std::vector<unsigned char> data);

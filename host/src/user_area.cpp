@@ -50,6 +50,11 @@ Float FontPixelHeight(Int32 font_id) {
     }
 }
 
+// Fonts 2 and 5 are the bold ones.
+bool FontIsBold(Int32 font_id) {
+    return font_id == FONT_BOLD || font_id == FONT_STRONG;
+}
+
 GeUserArea* g_focus = nullptr;
 
 void ArmTimer(const std::shared_ptr<UserAreaTimer>& link) {
@@ -159,7 +164,7 @@ void GeUserArea::SetTextColours(const Vector& text, Int32 background_colour_id) 
 
 void GeUserArea::DrawSetFont(Int32 font_id) {
     font_ = FontPixelHeight(font_id) > 0.0 ? font_id : FONT_DEFAULT;
-    canvas_->SetFontSize(FontPixelHeight(font_));
+    canvas_->SetFontSize(FontPixelHeight(font_), FontIsBold(font_));
 }
 
 bool GeUserArea::OffScreenOn() {

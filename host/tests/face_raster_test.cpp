@@ -1,13 +1,18 @@
 // An installed face's glyph cache: a size that is measured before it draws keeps advances only until it
-// draws, and then measures and draws exactly as a size that drew first.
+// draws, and then measures and draws exactly as a size that drew first. Glyphs the face lacks: drawn by a
+// fallback face, or as the box and noted.
 #include "../src/face_raster.h"
 
 #include "../src/glyph_run.h"
+#include "host/clip_map.h"
+#include "host/missing_glyphs.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -18,6 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kRegularFace = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+constexpr const char* kSerifFace = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+constexpr const char* kArrow = "\xE2\xA4\x93";  // U+2913, which Liberation Sans lacks
 
 struct Laid {
     Int32 width = 0;
@@ -159,6 +166,124 @@ TEST(FaceRaster, KeptLayoutsStartAgainBeyondTheirBoundAndStillPlaceAsTheFirstTim
         }
     }
     for (int k = 0; k < 3; ++k) ExpectSameDrawing(DrawAt(*copy.face, probe, 13.0, 5 + k, 9), first);
+}
+
+// A glyph's place from the text's pen start on its baseline, its size and its coverage rows.
+std::vector<Int32> PlacesFromBaseline(FaceRaster& face, const Laid& laid, Float size) {
+    std::vector<Int32> places = laid.places;
+    for (std::size_t i = 1; i < places.size(); i += 4) places[i] -= face.Ascent(size);
+    return places;
+}
+
+// A code point the face lacks is drawn with the first face fontconfig sorts for the face's family that
+// holds it (of the faces the set-up installs, only DejaVu Serif has U+2913), at the same size and on the
+// same baseline, measured with its advance; the face's own glyphs around it stay as they are.
+TEST(FaceRaster, AGlyphTheFaceLacksIsDrawnByTheFirstSortedFaceThatHoldsIt) {
+    FaceCopy copy("fallback");
+    ASSERT_NE(copy.face, nullptr);
+    FaceRaster* serif = FaceRaster::Get(kSerifFace, 0);
+    FaceRaster* regular = FaceRaster::Get(kRegularFace, 0);
+    ASSERT_NE(serif, nullptr);
+    ASSERT_NE(regular, nullptr);
+    TakeMissingGlyphs();
+    for (const Float size : {10.0, 13.0, 29.5}) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(copy.face->TextWidth(kArrow, size), serif->TextWidth(kArrow, size)) << "measured first";
+        for (int again = 0; again < 3; ++again) {  // laid out, kept, then drawn from the kept layout
+            const Laid arrow = DrawAt(*copy.face, kArrow, size, 3, 5).laid;
+            const Laid expected = DrawAt(*serif, kArrow, size, 3, 5).laid;
+            ASSERT_EQ(arrow.images.size(), 1u);
+            EXPECT_EQ(arrow.images, expected.images);
+            EXPECT_EQ(PlacesFromBaseline(*copy.face, arrow, size),
+                      PlacesFromBaseline(*serif, expected, size));
+            EXPECT_EQ(arrow.width, expected.width);
+        }
+        const std::string text = std::string(kArrow) + " PAGE BREAK";
+        const Laid mixed = DrawAt(*copy.face, text, size, 3, 5).laid;
+        const Laid own = DrawAt(*regular, " PAGE BREAK", size, 3, 5).laid;
+        ASSERT_EQ(mixed.images.size(), own.images.size() + 1);
+        EXPECT_TRUE(std::equal(own.images.begin(), own.images.end(), mixed.images.begin() + 1));
+        EXPECT_NEAR(mixed.width, serif->TextWidth(kArrow, size) + own.width, 1);
+    }
+    const MissingGlyphs missing = TakeMissingGlyphs();
+    EXPECT_EQ(missing.count, 0);
+}
+
+// A code point that no installed face holds is drawn as the face's missing-glyph box, and noted with its
+// text each time it is drawn, from a kept layout too; the bundled font notes its own.
+TEST(FaceRaster, ACodePointNoFaceHoldsIsTheBoxAndIsNotedEachTimeItIsDrawn) {
+    FaceCopy copy("box");
+    ASSERT_NE(copy.face, nullptr);
+    const std::string text =
+        "A\xF4\x8F\xBF\xBD"  // U+10FFFD, a private use code point
+        "B";
+    TakeMissingGlyphs();
+    const Laid first = DrawAt(*copy.face, text, 13.0, 0, 0).laid;
+    for (int again = 0; again < 2; ++again)
+        EXPECT_EQ(DrawAt(*copy.face, text, 13.0, 0, 0).laid.images, first.images);
+    EXPECT_EQ(copy.face->TextWidth(text, 13.0), first.width);
+    // The box is the face's own: the glyph of another code point no face holds.
+    const Laid other = DrawAt(*copy.face, "\xF4\x8F\xBF\xBC", 13.0, 0, 0).laid;
+    ASSERT_EQ(first.images.size(), 3u);
+    ASSERT_EQ(other.images.size(), 1u);
+    EXPECT_EQ(first.images[1], other.images[0]);
+    MissingGlyphs missing = TakeMissingGlyphs();
+    EXPECT_EQ(missing.count, 4);
+    ASSERT_EQ(missing.first.size(), 4u);
+    EXPECT_EQ(missing.first[0].code_point, char32_t(0x10FFFD));
+    EXPECT_EQ(missing.first[0].text, text);
+    EXPECT_EQ(missing.first[2].text, text);
+    EXPECT_EQ(missing.first[3].code_point, char32_t(0x10FFFC));
+    EXPECT_EQ(TakeMissingGlyphs().count, 0);
+
+    GeClipMap map;
+    ASSERT_EQ(map.Init(60, 30), ImageResult::Ok);
+    map.BeginDraw();
+    ASSERT_TRUE(map.SetFontSize(14.0));
+    map.TextAt(2, 2, String(text));
+    map.EndDraw();
+    missing = TakeMissingGlyphs();
+    EXPECT_EQ(missing.count, 1);
+    ASSERT_EQ(missing.first.size(), 1u);
+    EXPECT_EQ(missing.first[0].code_point, char32_t(0x10FFFD));
+}
+
+// Faces are drawn from several threads: each of them, drawing and measuring texts that need fallback
+// faces on a face whose caches start empty, gets what one thread alone gets.
+TEST(FaceRaster, FallbackGlyphsDrawTheSameFromSeveralThreads) {
+    const std::vector<std::string> texts = {std::string(kArrow) + " PAGE BREAK", "\xE2\x86\x91 \xE2\x86\x93",
+                                            "\xE2\x9C\x93 \xE2\x98\x85 \xE2\x8C\x98", "x \xE2\xA4\x92 y"};
+    std::vector<Laid> expected;
+    {
+        FaceCopy alone("threads-alone");
+        ASSERT_NE(alone.face, nullptr);
+        for (const std::string& text : texts) expected.push_back(DrawAt(*alone.face, text, 13.0, 1, 1).laid);
+    }
+    FaceCopy shared("threads");
+    ASSERT_NE(shared.face, nullptr);
+    std::vector<std::vector<Laid>> drawn(6);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < drawn.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round) {
+                for (std::size_t i = 0; i < texts.size(); ++i) {
+                    const std::size_t k = (i + t) % texts.size();
+                    shared.face->TextWidth(texts[k] + " w", 13.0);
+                    if (round == 2) drawn[t].push_back(DrawAt(*shared.face, texts[k], 13.0, 1, 1).laid);
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (std::size_t t = 0; t < drawn.size(); ++t) {
+        ASSERT_EQ(drawn[t].size(), texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const Laid& want = expected[(i + t) % texts.size()];
+            EXPECT_EQ(drawn[t][i].width, want.width) << t << " " << i;
+            EXPECT_EQ(drawn[t][i].places, want.places) << t << " " << i;
+            EXPECT_EQ(drawn[t][i].images, want.images) << t << " " << i;
+        }
+    }
 }
 
 }  // namespace

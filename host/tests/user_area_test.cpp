@@ -113,6 +113,51 @@ TEST(GeUserArea, FontsHaveDistinctSizes) {
     EXPECT_EQ(area.FontHeight(), default_height);
 }
 
+// Fonts 2 and 5 are the bold faces at the sizes of fonts 1 and 0: the same text is wider and carries more
+// ink (coverage summed over the area) than in the regular font of its size, on lines as high.
+TEST(GeUserArea, BoldFontsDrawWiderAndDarkerThanTheRegularOnesOfTheirSize) {
+    const char* const text = "Projector Manager 0123";
+    struct Drawn {
+        Int32 width = 0;
+        Int32 height = 0;
+        Int64 ink = 0;
+    };
+    const auto draw = [text](Int32 font) {
+        Canvas area;
+        EXPECT_TRUE(area.SetSize(260, 24));
+        area.draw = [&](Canvas& a) {
+            a.SetPen(Vector(1.0, 1.0, 1.0));
+            a.FillRectangle(0, 0, 259, 23);
+            a.DrawSetFont(font);
+            a.SetTextColours(Vector(0.0, 0.0, 0.0), Vector(1.0, 1.0, 1.0));
+            a.DrawText(text, 2, 2);
+        };
+        EXPECT_TRUE(area.RedrawArea());
+        Drawn drawn;
+        area.DrawSetFont(font);
+        drawn.width = area.MeasureTextWidth(text);
+        drawn.height = area.FontHeight();
+        const BaseBitmap& bitmap = area.GetBitmap();
+        for (Int32 y = 0; y < bitmap.GetBh(); ++y) {
+            for (Int32 x = 0; x < bitmap.GetBw(); ++x) {
+                Int32 r = 0, g = 0, b = 0;
+                bitmap.GetPixel(x, y, r, g, b);
+                drawn.ink += 255 - g;
+            }
+        }
+        return drawn;
+    };
+    for (const auto& [regular, bold] :
+         {std::pair{FONT_STANDARD, FONT_BOLD}, std::pair{FONT_DEFAULT, FONT_STRONG}}) {
+        SCOPED_TRACE(bold);
+        const Drawn plain = draw(regular), heavy = draw(bold);
+        EXPECT_GT(plain.ink, 0);
+        EXPECT_GT(heavy.width, plain.width);
+        EXPECT_GT(heavy.ink, plain.ink * 5 / 4);
+        EXPECT_EQ(heavy.height, plain.height);
+    }
+}
+
 TEST(GeUserArea, TransparentTextBackgroundAndOffScreenDrawing) {
     Canvas area;
     area.draw = [](Canvas& a) {

@@ -62,8 +62,9 @@ public:
     // draws nothing. Init and a new size reset it to the whole map.
     void SetDrawClip(Int32 x1, Int32 y1, Int32 x2, Int32 y2);
 
-    // Text size in pixels (ascent to descent); false for a size outside 4 to 512.
-    bool SetFontSize(Float pixel_height);
+    // The bundled font, regular or bold, at a text size in pixels (ascent to descent); false for a size
+    // outside 4 to 512.
+    bool SetFontSize(Float pixel_height, bool bold = false);
     // An installed face (its file and index) at an em size in pixels, or the bundled font (a description
     // without file) at a text size as SetFontSize takes it; a face whose file does not read draws in the
     // bundled font. False for a size outside 1 to 512 (4 to 512 for the bundled font).
@@ -108,6 +109,7 @@ private:
     Int32 r_ = 0, g_ = 0, b_ = 0, a_ = 255;
     Float font_size_ = kDefaultFontPixelHeight;
     void* face_ = nullptr;  // the installed face in use; null: the bundled font
+    bool bold_ = false;     // the bundled font's bold face
     Int32 clip_x1_ = 0, clip_y1_ = 0, clip_x2_ = -1, clip_y2_ = -1;
 };
 

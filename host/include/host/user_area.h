@@ -18,13 +18,13 @@ namespace cinema {
 class CDialog;
 struct UserAreaTimer;
 
-// The host's interface fonts by identifier, each a size of the bundled font. An area starts with the
-// default font.
+// The host's interface fonts by identifier, each a size of the bundled font's regular or bold face. An area
+// starts with the default font.
 inline constexpr Int32 FONT_DEFAULT = 0;   // 14 pixels
 inline constexpr Int32 FONT_STANDARD = 1;  // 12 pixels
-inline constexpr Int32 FONT_BOLD = 2;      // 12 pixels, the standard size (drawn with the bundled face)
+inline constexpr Int32 FONT_BOLD = 2;      // 12 pixels, the standard size, bold
 inline constexpr Int32 FONT_LABEL = 4;     // 11 pixels
-inline constexpr Int32 FONT_STRONG = 5;    // 14 pixels
+inline constexpr Int32 FONT_STRONG = 5;    // 14 pixels, bold
 inline constexpr Int32 FONT_CAPTION = 7;   // 10 pixels
 
 // Test hook: the pixel height of a font from now on (0 or less: its standard height again);
