@@ -177,6 +177,15 @@ std::string CheckWithTools(const fs::path& pdf, std::size_t pages) {
     return text.output;
 }
 
+// The title that pdfinfo reads from the file's Info dictionary, in UTF-8.
+std::string InfoTitle(const fs::path& pdf) {
+    const HostRunResult info = RunProgram("pdfinfo -enc UTF-8 '" + pdf.string() + "'");
+    EXPECT_EQ(info.exit_code, 0) << info.output;
+    std::smatch title;
+    if (!std::regex_search(info.output, title, std::regex("(^|\n)Title: +([^\n]*)\n"))) return "";
+    return title[2];
+}
+
 class ReportPdfE2eTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ReportPdfE2eTest, TheVenuesDemoReportIsAPdfThatViewersOpen) {
@@ -197,6 +206,9 @@ TEST_P(ReportPdfE2eTest, TheVenuesDemoReportIsAPdfThatViewersOpen) {
     EXPECT_NE(text.find("VIDEO INSTALLATION REPORT"), std::string::npos);
     // The footer's page label (which pdftotext reads without its spaces).
     EXPECT_TRUE(std::regex_search(text, std::regex("1 ?/ ?" + std::to_string(pages) + "\\b")));
+    // The title as viewers show it, its em dash included.
+    EXPECT_EQ(InfoTitle(pdf), report.header.title);
+    EXPECT_EQ(InfoTitle(pdf), "Video installation \xE2\x80\x94 projection plan");
 
     // Every rendered frame is in the file once, as a JPEG of its render's size.
     const std::string bytes = [&] {
@@ -217,32 +229,38 @@ TEST_P(ReportPdfE2eTest, TheVenuesDemoReportIsAPdfThatViewersOpen) {
 
 INSTANTIATE_TEST_SUITE_P(Venues, ReportPdfE2eTest, ::testing::Values("conference_hall", "outdoor_facade"));
 
-TEST(ReportPdfE2e, ATitleOutsideTheCodePageStillMakesAValidFile) {
+TEST(ReportPdfE2e, ATitleOutsideTheCodePageMakesAValidFileAndReadsRightInTheViewer) {
     ASSERT_TRUE(StartPlugin());
     Venue venue("conference_hall", "conference_hall_cjk_title");
     ASSERT_TRUE(venue.IsOpen());
     RbReport report = RbDemoReport(venue.Scene());
-    // CJK, an emoji and a long run of them: folded to "?" and cut with "…" in the footers.
+    // CJK, an emoji and a long run of them: folded to "?" on the pages and cut with "…" in the footers.
     report.header.title =
         "\xE4\xBC\x9A\xE5\xA0\xB4\xE3\x81\xAE\xE6\x8A\x95\xE5\xBD\xB1\xE8\xA8\x88\xE7\x94\xBB "
         "\xF0\x9F\x8E\xA5 Hall (draft) \\ ";
     for (int i = 0; i < 100; ++i) report.header.title += "\xF0\x9F\x8E\xAC";
     std::size_t pages = 0;
-    const fs::path pdf = WriteReport(venue, report, "conference_hall_cjk_title.pdf", pages);
+    fs::path pdf = WriteReport(venue, report, "conference_hall_cjk_title.pdf", pages);
     ASSERT_FALSE(pdf.empty());
     const std::string text = CheckWithTools(pdf, pages);
     EXPECT_NE(text.find("Hall (draft)"), std::string::npos);
     EXPECT_NE(text.find("\xE2\x80\xA6"), std::string::npos);  // the footers' shortened title
     const HostRunResult info = RunProgram("pdfinfo '" + pdf.string() + "'");
     EXPECT_EQ(info.exit_code, 0) << info.output;
-    // The title as the standard fonts have it: a "?" for each character outside the code page.
-    EXPECT_TRUE(
-        std::regex_search(info.output, std::regex("Title: +\\?{7} \\? Hall \\(draft\\) \\\\ \\?{100}\n")))
-        << info.output;
+    // The title as it was typed, every character, the emoji included.
+    EXPECT_EQ(InfoTitle(pdf), report.header.title);
     EXPECT_TRUE(std::regex_search(info.output, std::regex("Producer: +Halyx installation report\n")))
         << info.output;
     EXPECT_TRUE(std::regex_search(info.output, std::regex("Pages: +" + std::to_string(pages) + "\n")))
         << info.output;
+
+    // An e acute, the euro sign, an en dash and three CJK characters, each as typed.
+    report.header.title =
+        "Caf\xC3\xA9 \xE2\x82\xAC 12 \xE2\x80\x93 \xE4\xBC\x9A\xE5\xA0\xB4\xE8\xA8\x88 plan";
+    pdf = WriteReport(venue, report, "conference_hall_accented_title.pdf", pages);
+    ASSERT_FALSE(pdf.empty());
+    CheckWithTools(pdf, pages);
+    EXPECT_EQ(InfoTitle(pdf), report.header.title);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The flow elements of table blocks (with the lens-shift legend) and of frame blocks.
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,6 @@ constexpr double kEmptyTableWidth = 464.0;
 constexpr double kCaptionInset = 7.0;
 constexpr double kCaptionBottom = 5.0;
 constexpr double kNarrowestCaption = 8.0;
-constexpr double kCaptionGap = 4.0;
 constexpr double kLegendGap = 4.0;
 
 constexpr const char* kLensShiftLegend =
@@ -271,21 +272,46 @@ void RbAddLensShiftLegend(RbFlow& flow, bool any_red) {
 void RbAppendFrameBlock(const RbBlock& block, const RbSceneData& scene, const RbFrameStateFn& frame_state,
                         RbFlow& flow) {
     const RbFramePlacement placement = RbFramesInSheetUnits(block, scene);
-    RbFlowElement element;
-    element.gap = kRbBlockGap;
+    RbPageItems frames;
+    std::vector<std::size_t> firsts;  // the first item of each frame, and the end of the last
     for (std::size_t i = 0; i < placement.rects.size(); ++i) {
         const auto index = static_cast<Int32>(i);
         const Int32 state = frame_state ? frame_state(block.id, index) : kRbFrameNoPicture;
-        RbAppendFrameItems(block, scene, index, state, placement.rects[i], element.items);
+        firsts.push_back(frames.size());
+        RbAppendFrameItems(block, scene, index, state, placement.rects[i], frames);
     }
-    const double caption_top = placement.height + kCaptionGap;
-    element.height = caption_top;
-    if (!block.caption.empty()) {
-        const std::vector<std::string> lines = Wrap(block.caption, kRbTableCell, kRbBodyWidth);
-        RbAddLines(element.items, lines, 0.0, caption_top, kRbTableCell, kRbMuted);
-        element.height += Bands(kRbTableCell, lines.size());
+    firsts.push_back(frames.size());
+    std::vector<std::string> caption;
+    if (!block.caption.empty()) caption = Wrap(block.caption, kRbTableCell, kRbBodyWidth);
+    const double caption_height = Bands(kRbTableCell, caption.size());
+
+    if (placement.height + kRbFrameCaptionGap + caption_height + kRbBlockGap <= kRbBodyHeight ||
+        placement.rows.size() < 2) {
+        RbFlowElement& element = flow.emplace_back();
+        element.gap = kRbBlockGap;
+        element.items = std::move(frames);
+        element.height = placement.height + kRbFrameCaptionGap;
+        RbAddLines(element.items, caption, 0.0, element.height, kRbTableCell, kRbMuted);
+        element.height += caption_height;
+        return;
     }
-    flow.push_back(std::move(element));
+    // Taller than a page: an element per row of frames, the rows' gutter as the gap between them and the
+    // caption with the last row.
+    for (std::size_t r = 0; r < placement.rows.size(); ++r) {
+        const RbFrameRow& row = placement.rows[r];
+        RbFlowElement& element = flow.emplace_back();
+        element.gap = r == 0 ? kRbBlockGap : kRbFrameGutter;
+        element.items.assign(
+            std::make_move_iterator(frames.begin() + static_cast<std::ptrdiff_t>(firsts[row.first])),
+            std::make_move_iterator(frames.begin() + static_cast<std::ptrdiff_t>(firsts[row.end])));
+        MoveDown(element.items, -row.top);
+        element.height = row.height;
+        if (r + 1 == placement.rows.size()) {
+            element.height += kRbFrameCaptionGap;
+            RbAddLines(element.items, caption, 0.0, element.height, kRbTableCell, kRbMuted);
+            element.height += caption_height;
+        }
+    }
 }
 
 }  // namespace cinema

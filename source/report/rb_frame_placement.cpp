@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "report/rb_flow.h"
 #include "report/rb_page_items.h"
+#include "report/rb_text.h"
 
 namespace cinema {
 
@@ -22,24 +24,34 @@ RbFramePlacement ProjectorTiles(const RbBlock& block, const RbSceneData& scene) 
     RbFramePlacement placement;
     const int n = TilesPerRow(block.frames_per_row);
     const double width = (kRbBodyWidth - kRbFrameGutter * (n - 1)) / n;
-    double row_top = 0.0;
-    double row_tallest = 0.0;
+    const double tallest = RbTallestFrame(block);
     for (std::size_t i = 0; i < scene.projectors.size(); ++i) {
         const RbSceneProjector& p = scene.projectors[i];
         const double aspect = p.resolution_width >= 1 && p.resolution_height >= 1
                                   ? static_cast<double>(p.resolution_width) / p.resolution_height
                                   : kDefaultAspect;
         const std::size_t column = i % static_cast<std::size_t>(n);
-        if (i > 0 && column == 0) {
-            row_top += row_tallest + kRbFrameGutter;
-            row_tallest = 0.0;
+        if (column == 0) {
+            const double top = placement.rows.empty() ? 0.0
+                                                      : placement.rows.back().top +
+                                                            placement.rows.back().height + kRbFrameGutter;
+            placement.rows.push_back({i, i, top, 0.0});
         }
-        const double height = width / aspect;
-        placement.rects.push_back(
-            {static_cast<double>(column) * (width + kRbFrameGutter), row_top, width, height});
-        row_tallest = std::max(row_tallest, height);
+        RbFrameRow& row = placement.rows.back();
+        RbFrameRect tile{static_cast<double>(column) * (width + kRbFrameGutter), row.top, width,
+                         width / aspect};
+        if (tile.h > tallest) {
+            // Scaled to the tallest a frame may be, centred in its column.
+            tile.w = tallest * aspect;
+            tile.h = tallest;
+            tile.x += (width - tile.w) / 2.0;
+        }
+        placement.rects.push_back(tile);
+        row.end = i + 1;
+        row.height = std::max(row.height, tile.h);
     }
-    placement.height = placement.rects.empty() ? 0.0 : row_top + row_tallest;
+    placement.height =
+        placement.rows.empty() ? 0.0 : placement.rows.back().top + placement.rows.back().height;
     return placement;
 }
 
@@ -72,10 +84,30 @@ RbFramePlacement LayoutAreas(const RbBlock& block, const RbSceneData& scene) {
              AreaWidth(area.col1 - area.col0), row_height * rows + kRbFrameGutter * (rows - 1)});
     }
     placement.height = 2.0 * row_height + kRbFrameGutter;
+    // Too tall for a page: the whole arrangement is scaled down, every area keeping its shape, and centred.
+    const double tallest = RbTallestFrame(block);
+    if (placement.height > tallest) {
+        const double scale = tallest / placement.height;
+        const double left = kRbBodyWidth * (1.0 - scale) / 2.0;
+        for (RbFrameRect& r : placement.rects)
+            r = {left + r.x * scale, r.y * scale, r.w * scale, r.h * scale};
+        placement.height = tallest;
+    }
+    placement.rows.push_back({0, placement.rects.size(), 0.0, placement.height});
     return placement;
 }
 
 }  // namespace
+
+double RbTallestFrame(const RbBlock& block) {
+    const double caption =
+        block.caption.empty()
+            ? 0.0
+            : kRbTableCell.Band() *
+                  static_cast<double>(
+                      RbWrap(block.caption, kRbTableCell.size, kRbTableCell.bold, kRbBodyWidth).size());
+    return std::max(kRbBodyHeight - kRbFrameCaptionGap - caption, kRbBodyHeight / 2.0);
+}
 
 RbFramePlacement RbFramesInSheetUnits(const RbBlock& block, const RbSceneData& scene) {
     return block.kind == kRbBlockAllViews ? ProjectorTiles(block, scene) : LayoutAreas(block, scene);

@@ -1,5 +1,8 @@
 #include "report/rb_model.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace cinema {
 
 namespace {
@@ -181,9 +184,9 @@ RbSection& AddSection(RbReport& report, const char* title) {
     return section;
 }
 
-RbBlock& AddText(RbReport& report, RbSection& section, const char* text) {
+RbBlock& AddText(RbReport& report, RbSection& section, std::string text) {
     RbBlock& block = section.blocks.emplace_back(RbNewBlock(report, kRbBlockText));
-    block.text = text;
+    block.text = std::move(text);
     return block;
 }
 
@@ -191,6 +194,38 @@ RbBlock& AddTable(RbReport& report, RbSection& section, Int32 table_kind) {
     RbBlock& block = section.blocks.emplace_back(RbNewBlock(report, kRbBlockTable));
     block.table_kind = table_kind;
     return block;
+}
+
+// What the cover says of the scene's projectors.
+std::string DemoSummary(std::size_t projectors) {
+    if (projectors == 0) {
+        return "No projector planned in the scene yet: once there is one, the report shows where it stands, "
+               "where its image lands, how bright it is and what its rig needs.";
+    }
+    if (projectors == 1) {
+        return "1 projector planned in the scene: where it stands, where its image lands, how bright it is "
+               "and what its rig needs.";
+    }
+    return std::to_string(projectors) +
+           " projectors planned in the scene: where each one stands, where its image lands, how bright it "
+           "is and what the rigs need.";
+}
+
+// What the hero block's frames show: the top view and one or two projectors' views with their cards.
+std::string DemoHeroCaption(const RbSceneData& scene, const std::vector<std::string>& sources) {
+    std::vector<std::string> labels;
+    for (const std::string& key : sources) {
+        for (const RbSceneProjector& p : scene.projectors) {
+            if (p.key != key) continue;
+            if (std::find(labels.begin(), labels.end(), p.label) == labels.end()) labels.push_back(p.label);
+            break;
+        }
+    }
+    if (labels.empty()) return "The venue from above.";
+    if (labels.size() == 1)
+        return "The venue from above and from its projector (" + labels[0] + "), showing its test card.";
+    return "The venue from above and from two of its projectors (" + labels[0] + " and " + labels[1] +
+           "), showing their test cards.";
 }
 
 }  // namespace
@@ -204,15 +239,14 @@ RbReport RbDemoReport(const RbSceneData& scene) {
     header.client = "Client to be confirmed";
     header.dates = "Set-up, rehearsal and show days";
     header.version = "v1.2";
-    header.summary = std::to_string(projectors) +
-                     " projector(s) planned in the scene: where each one stands, where its image lands, how "
-                     "bright it is and what the rigs need.";
+    header.summary = DemoSummary(projectors);
 
     RbSection& overview = AddSection(report, "Overview");
-    AddText(report, overview,
-            "This report lists every projector of the installation with its lens, its place and its aim, the "
-            "images it throws and their brightness. The frames show the venue from above and from the "
-            "projectors.");
+    AddText(
+        report, overview,
+        std::string("This report lists every projector of the installation with its lens, its place and its "
+                    "aim, the images it throws and their brightness. The frames show the venue from above") +
+            (projectors == 0 ? "." : " and from the projectors."));
     RbBlock& hero = overview.blocks.emplace_back(RbNewBlock(report, kRbBlockFrames));
     hero.frame_layout = 2;
     const auto key_of = [&scene](std::size_t i) { return scene.projectors[i].key; };
@@ -220,7 +254,9 @@ RbReport RbDemoReport(const RbSceneData& scene) {
         hero.frame_sources = {"top", "top", "top"};
     else
         hero.frame_sources = {"top", key_of(0), key_of(projectors >= 3 ? 2 : projectors >= 2 ? 1 : 0)};
-    hero.caption = "The venue from above and from two of its projectors.";
+    // The projector frames show the test cards, so that each image reads where it lands.
+    hero.pattern_bits = {false, projectors > 0, projectors > 0};
+    hero.caption = DemoHeroCaption(scene, hero.frame_sources);
 
     RbSection& placement = AddSection(report, "Placement");
     AddText(
@@ -235,7 +271,9 @@ RbReport RbDemoReport(const RbSceneData& scene) {
     RbBlock& views = surfaces.blocks.emplace_back(RbNewBlock(report, kRbBlockFrames));
     views.frame_layout = 1;
     views.frame_sources = {"view", projectors > 0 ? key_of(projectors - 1) : "top"};
-    views.caption = "The current viewport and the view from the last projector.";
+    views.caption = projectors == 0   ? "The current viewport and the venue from above."
+                    : projectors == 1 ? "The current viewport and the view from its projector."
+                                      : "The current viewport and the view from the last projector.";
 
     RbSection& equipment = AddSection(report, "Equipment and power");
     AddTable(report, equipment, kRbTableInventory);

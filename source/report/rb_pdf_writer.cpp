@@ -28,6 +28,7 @@ constexpr Int32 kBoldFontObject = 4;
 constexpr Int32 kInfoObject = 5;
 constexpr Int32 kJpegQuality = 90;
 constexpr double kSheetWidthPoints = 595.276;
+constexpr const char* kProducer = "Halyx installation report";
 
 constexpr const char* kNoPage = "The report has no page.";
 constexpr const char* kOutOfMemory = "Out of memory.";
@@ -47,7 +48,7 @@ std::string CreationDate() {
     char text[64];
     std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
                   t.second);
-    return RbPdfEscape(text);
+    return RbPdfTextString(text);
 }
 
 // The JPEG of the bitmap at quality 90; empty when it cannot be encoded.
@@ -140,6 +141,27 @@ bool WriteFile(const Filename& path, const std::string& bytes, std::string& erro
 
 }  // namespace
 
+std::string RbPdfTextString(std::string_view utf8) {
+    bool ascii = true;
+    for (const char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return RbPdfEscape(utf8);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out = "<FEFF";
+    const auto unit = [&out](char32_t u) {
+        for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 0xF];
+    };
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const char32_t code = RbNextCodePoint(utf8, pos);
+        if (code > 0xFFFF) {
+            unit(0xD800 + ((code - 0x10000) >> 10));
+            unit(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            unit(code);
+        }
+    }
+    return out + ">";
+}
+
 Int32 RbPdfBuffer::NewObject() {
     offsets.push_back(0);
     return static_cast<Int32>(offsets.size());
@@ -189,8 +211,8 @@ std::string RbPdfFileBytes(const RbPageList& pages, const RbReport& report, cons
         buffer, kBoldFontObject,
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>");
     RbPdfWriteObject(buffer, kInfoObject,
-                     "<< /Title " + RbPdfEscape(RbWinAnsi(report.header.title)) +
-                         " /Producer (Halyx installation report) /CreationDate " + CreationDate() + " >>");
+                     "<< /Title " + RbPdfTextString(report.header.title) + " /Producer " +
+                         RbPdfTextString(kProducer) + " /CreationDate " + CreationDate() + " >>");
 
     const RbPdfImageTable pictures = StorePictures(buffer, pages, images);
 

@@ -32,6 +32,10 @@ void RbPdfWriteObject(RbPdfBuffer& buffer, Int32 number, std::string_view body);
 // recorded.
 void RbPdfWriteStream(RbPdfBuffer& buffer, Int32 number, std::string_view entries, std::string_view data);
 
+// A string of the Info dictionary as a PDF text string: a literal of its bytes when the text is ASCII,
+// else UTF-16BE with its byte-order mark, written in hexadecimal, so that viewers read any text right.
+std::string RbPdfTextString(std::string_view utf8);
+
 // A moment of the local calendar.
 struct RbLocalTime {
     Int32 year = 1970;

@@ -243,15 +243,16 @@ constexpr bool IsContinuation(unsigned char b) {
     return b >= 0x80 && b <= 0xBF;
 }
 
-// Reads the character at `pos` as the conversion reads it, appends its WinAnsi bytes and answers how many
-// bytes it took (at least 1). A sequence cut short by a byte that does not continue it ends before that byte.
-std::size_t ReadCharacter(std::string_view s, std::size_t pos, std::string& out) {
+// Reads the character at `pos`: its code point in `code` and how many bytes it took (at least 1); false
+// when the bytes are no character. A sequence cut short by a byte that does not continue it ends before
+// that byte.
+bool DecodeCharacter(std::string_view s, std::size_t pos, char32_t& code, std::size_t& taken) {
     const auto lead = static_cast<unsigned char>(s[pos]);
     std::size_t length = 0;
-    char32_t code = 0;
+    taken = 1;
     if (lead < 0x80) {
-        AppendCodePoint(lead, out);
-        return 1;
+        code = lead;
+        return true;
     }
     if (lead >= 0xC0 && lead <= 0xDF) {
         length = 2;
@@ -263,19 +264,31 @@ std::size_t ReadCharacter(std::string_view s, std::size_t pos, std::string& out)
         length = 4;
         code = lead & 0x07;
     } else {
-        out += '?';
-        return 1;
+        return false;
     }
     for (std::size_t k = 1; k < length; ++k) {
         if (pos + k >= s.size() || !IsContinuation(static_cast<unsigned char>(s[pos + k]))) {
-            out += '?';
-            return k;
+            taken = k;
+            return false;
         }
         code = (code << 6) | (static_cast<unsigned char>(s[pos + k]) & 0x3F);
     }
+    taken = length;
+    return true;
+}
+
+// Reads the character at `pos` as the conversion reads it, appends its WinAnsi bytes and answers how many
+// bytes it took (at least 1).
+std::size_t ReadCharacter(std::string_view s, std::size_t pos, std::string& out) {
+    char32_t code = 0;
+    std::size_t taken = 1;
+    if (!DecodeCharacter(s, pos, code, taken)) {
+        out += '?';
+        return taken;
+    }
     // Code points above U+FFFF and surrogates are outside the code page.
     AppendCodePoint(code, out);
-    return length;
+    return taken;
 }
 
 // Widths in 1/1000 em, summed exactly so that the widths of pieces add up to the width of the whole.
@@ -360,6 +373,14 @@ void WrapHardLine(std::string_view hard, double size, bool bold, const Limit& li
 }
 
 }  // namespace
+
+char32_t RbNextCodePoint(std::string_view utf8, std::size_t& pos) {
+    char32_t code = 0;
+    std::size_t taken = 1;
+    const bool ok = DecodeCharacter(utf8, pos, code, taken);
+    pos += taken;
+    return ok && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF) ? code : char32_t{0xFFFD};
+}
 
 std::string RbWinAnsi(std::string_view utf8) {
     std::string out;

@@ -3,6 +3,7 @@
 // else; none of these fails: malformed UTF-8 and characters outside the code page become "?".
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,10 @@ namespace cinema {
 // The WinAnsi bytes of a UTF-8 text: a tab becomes a space, other control characters are dropped, a few
 // typographic characters fold to ASCII ("-", "->", "<=", ...).
 std::string RbWinAnsi(std::string_view utf8);
+
+// The code point of the UTF-8 character at `pos` (below the text's size), moving `pos` past it: U+FFFD for
+// bytes that are no character, a surrogate or beyond U+10FFFF.
+char32_t RbNextCodePoint(std::string_view utf8, std::size_t& pos);
 
 // The width of the text in Helvetica (Helvetica-Bold with `bold`) at `size`, in the unit of the size.
 double RbTextWidth(std::string_view utf8, double size, bool bold);

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <map>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "report/batch/fixture_scene.h"
+#include "report/rb_pagination.h"
 #include "report/rb_text.h"
 #include "report_items.h"
 #include "report_test_fixtures.h"
@@ -485,6 +490,125 @@ TEST(RbFlowFrames, TheBlocksElementHoldsItsFramesAndTheCaptionBelowThem) {
     EXPECT_NEAR(empty[3].height, 4 + 13.95, 1e-9);
     report.sections[0].blocks[2].caption.clear();
     EXPECT_NEAR(RbBuildFlow(report, RbSceneData(), {})[3].height, 4.0, kEps);
+}
+
+// A scene of `n` captured projectors of the resolution.
+RbSceneData Projectors(std::size_t n, Int32 width, Int32 height) {
+    RbSceneData scene;
+    for (std::size_t i = 0; i < n; ++i) {
+        RbSceneProjector& p = scene.projectors.emplace_back();
+        p.label = "P" + std::to_string(i + 1);
+        p.key = "proj:" + std::to_string(i + 1);
+        p.resolution_width = width;
+        p.resolution_height = height;
+        scene.views.push_back({p.key, "Camera: from " + p.label, "From " + p.label, width, height});
+    }
+    return scene;
+}
+
+// A block of every projector's view taller than a page breaks between its rows of tiles: a row an element,
+// the gutter as the gap between them, the caption with the last row.
+TEST(RbFlowFrames, ABlockTallerThanAPageIsAnElementPerRowOfFrames) {
+    const RbSceneData scene = Projectors(9, 1920, 1200);  // five rows of 145.625, the last with one tile
+    RbBlock block = FrameBlock(kRbBlockAllViews, {});
+    block.frames_per_row = 2;
+    block.caption = "View from each projector";
+    RbFlow flow;
+    RbAppendFrameBlock(
+        block, scene, [](Int32, Int32) { return static_cast<Int32>(kRbFrameReady); }, flow);
+    ASSERT_EQ(flow.size(), 5u);
+    for (std::size_t r = 0; r < flow.size(); ++r) {
+        const RbFlowElement& row = flow[r];
+        EXPECT_EQ(row.gap, r == 0 ? 8.0 : 6.0) << r;
+        EXPECT_FALSE(row.keep_with_next || row.break_before);
+        EXPECT_EQ(row.repeat_element, -1);
+        const std::vector<const RbPageItem*> pictures = OfKind(row.items, kRbItemPicture);
+        ASSERT_EQ(pictures.size(), r < 4 ? 2u : 1u) << r;
+        for (std::size_t k = 0; k < pictures.size(); ++k) {
+            EXPECT_EQ(pictures[k]->frame_index, static_cast<Int32>(2 * r + k));
+            EXPECT_EQ(pictures[k]->y, 0.0);  // in the row's own space
+            EXPECT_EQ(pictures[k]->clip_y, 0.0);
+            EXPECT_NEAR(pictures[k]->h, 145.625, kEps);
+        }
+        EXPECT_EQ(FindText(row.items, "View from each projector") != nullptr, r == 4) << r;
+        EXPECT_NEAR(row.height, r < 4 ? 145.625 : 145.625 + 4 + 13.95, kEps) << r;
+    }
+    EXPECT_NEAR(FindText(flow[4].items, "View from each projector")->y, 145.625 + 4 + 9.945, kEps);
+
+    // One tile less and it fits a page: one element, as before.
+    flow.clear();
+    RbAppendFrameBlock(block, Projectors(6, 1920, 1200), {}, flow);
+    ASSERT_EQ(flow.size(), 1u);
+    EXPECT_NEAR(flow[0].height, 3 * 145.625 + 2 * 6 + 4 + 13.95, kEps);
+    // The same rule as a table's: the block and its gap within 684 fit. Two full-width tiles 332 high make
+    // 332 x 2 + 6 + 4 + 8 = 682, two 334 high 686.
+    block.frames_per_row = 1;
+    block.caption.clear();
+    for (const auto& [height, elements] : {std::pair<Int32, std::size_t>{332, 1}, {334, 2}}) {
+        flow.clear();
+        RbAppendFrameBlock(block, Projectors(2, 472, height), {}, flow);
+        EXPECT_EQ(flow.size(), elements) << height;
+    }
+}
+
+// Frame blocks of every kind, size and shape on the pages: every frame lands once, whole and inside the body
+// of its page, and every caption is laid out.
+TEST(RbFlowFrames, EveryFrameLandsOnceInsideThePageBody) {
+    std::mt19937 rng(84);
+    const Int32 resolutions[][2] = {{1920, 1080}, {1920, 1200}, {1080, 1920}, {1200, 1920}, {100, 1000},
+                                    {4000, 100},  {0, 0},       {1, 100000},  {3840, 2160}};
+    for (int run = 0; run < 40; ++run) {
+        RbSceneData scene;
+        const std::size_t n = rng() % 60;
+        for (std::size_t i = 0; i < n; ++i) {
+            RbSceneProjector& p = scene.projectors.emplace_back();
+            const auto& res = resolutions[rng() % std::size(resolutions)];
+            p.label = "P" + std::to_string(i + 1);
+            p.key = "proj:" + std::to_string(i + 1);
+            p.resolution_width = res[0];
+            p.resolution_height = res[1];
+            scene.views.push_back({p.key, "Camera: from " + p.label, "From " + p.label, res[0], res[1]});
+        }
+        RbReport report;
+        report.header_shown = rng() % 2;
+        RbSection& section = report.sections.emplace_back();
+        section.id = report.next_id++;
+        section.title = "Frames";
+        std::vector<std::string> captions;
+        for (int b = 0, blocks = 1 + rng() % 4; b < blocks; ++b) {
+            RbBlock block = RbNewBlock(report, rng() % 2 ? kRbBlockAllViews : kRbBlockFrames);
+            block.frames_per_row = static_cast<Int32>(rng() % 5);
+            block.frame_layout = static_cast<Int32>(rng() % 4);
+            block.aspect = static_cast<Int32>(rng() % 4);
+            block.frame_sources = {n > 0 ? scene.projectors[rng() % n].key : "top", "top", "top"};
+            block.caption = "Caption " + std::to_string(block.id) + std::string(rng() % 400, 'x');
+            for (std::size_t c = 9; c < block.caption.size(); c += 1 + rng() % 12) block.caption[c] = ' ';
+            captions.push_back(block.caption.substr(0, block.caption.find(' ', 8)));
+            section.blocks.push_back(block);
+        }
+        const RbPageList pages = RbLayoutPages(report, scene, [](Int32, Int32) { return 2; });
+        std::map<std::pair<Int32, Int32>, int> seen;
+        std::string texts;
+        for (const RbPageItems& page : pages) {
+            for (const RbPageItem& item : page) {
+                if (item.kind == kRbItemText) texts += item.text + "\n";
+                if (item.kind != kRbItemPicture) continue;
+                ++seen[{item.block_id, item.frame_index}];
+                EXPECT_GE(item.x, 44 * RbPointsPerUnit - 1e-9) << run;
+                EXPECT_LE(item.x + item.w, 516 * RbPointsPerUnit + 1e-9) << run;
+                EXPECT_GE(item.y, 44 * RbPointsPerUnit - 1e-9) << run;
+                EXPECT_LE(item.y + item.h, 728 * RbPointsPerUnit + 1e-9)
+                    << run << " frame " << item.frame_index;
+            }
+        }
+        std::size_t frames = 0;
+        for (const RbBlock& block : section.blocks) {
+            for (Int32 i = 0; i < block.FrameCount(scene); ++i) EXPECT_EQ((seen[{block.id, i}]), 1) << run;
+            frames += static_cast<std::size_t>(block.FrameCount(scene));
+        }
+        EXPECT_EQ(seen.size(), frames);
+        for (const std::string& caption : captions) EXPECT_NE(texts.find(caption), std::string::npos) << run;
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "report/batch/fixture_scene.h"
 #include "report/rb_flow.h"
 #include "report/rb_frame_placement.h"
+#include "report/rb_render_cache.h"
 #include "report/rb_text.h"
 #include "report_items.h"
 
@@ -88,22 +89,70 @@ TEST(RbFramePlacement, TheAspectComesFromTheProjectorAndIsBounded) {
     EXPECT_NEAR(large.rects[0].w / large.rects[0].h, 1.6, 1e-12);
     EXPECT_NEAR(large.rects[1].w, 2 * (472.0 - 30) / 6 + 6, 1e-12);
 
-    // One frame spans the body at the block's aspect up to 472 / 26; beyond, the rows stay 10 high.
+    // One frame spans the body at the block's aspect up to 472 / 26; beyond, the rows stay 10 high. One
+    // taller than the body less the caption gap (680) is scaled to that height, keeping its shape, and
+    // centred.
     block.frame_layout = 0;
     const struct {
         Int32 width, height;
-        double frame_height;
+        double frame_width, frame_height;
     } cases[] = {
-        {1800, 100, 472.0 / 18.0}, {2000, 100, 26.0},
-        {100000, 1, 26.0},         {100, 1000, 1888.0},  // below 0.25 counts as 0.25: taller than a page
-        {1, 100000, 1888.0},
+        {1800, 100, 472.0, 472.0 / 18.0}, {2000, 100, 472.0, 26.0},
+        {100000, 1, 472.0, 26.0},         {100, 1000, 170.0, 680.0},  // below 0.25 counts as 0.25
+        {1, 100000, 170.0, 680.0},        {1080, 1920, 680.0 * 1080 / 1920, 680.0},
+        {3, 4, 472.0, 472.0 * 4 / 3},  // 629.3: fits
     };
     for (const auto& c : cases) {
         const RbFramePlacement one = RbFramesInSheetUnits(block, ViewScene(c.width, c.height));
         ASSERT_EQ(one.rects.size(), 1u);
-        EXPECT_NEAR(one.rects[0].w, 472.0, 1e-9);
+        EXPECT_NEAR(one.rects[0].w, c.frame_width, 1e-9) << c.width << " x " << c.height;
         EXPECT_NEAR(one.rects[0].h, c.frame_height, 1e-9) << c.width << " x " << c.height;
+        EXPECT_NEAR(one.rects[0].x, (472.0 - c.frame_width) / 2, 1e-9);
+        EXPECT_EQ(one.rects[0].y, 0.0);
         EXPECT_NEAR(one.height, c.frame_height, 1e-9);
+        EXPECT_EQ(one.rows, (std::vector<RbFrameRow>{{0, 1, 0.0, one.height}}));
+    }
+}
+
+// A portrait projector (1080 x 1920) fills a frame taller than the page body: the frame is scaled into the
+// body beside the block's caption, keeping the projector's shape, and the render is made at that shape.
+TEST(RbFramePlacement, APortraitFrameIsScaledIntoThePageBody) {
+    RbSceneData scene = ViewScene(1080, 1920);
+    RbSceneProjector& p = scene.projectors.emplace_back();
+    p.key = "proj:a";
+    p.resolution_width = 1080;
+    p.resolution_height = 1920;
+    const double caption = 4 + 13.95;  // the gap and one line of caption
+    for (const Int32 kind : {kRbBlockFrames, kRbBlockAllViews}) {
+        RbBlock block = FrameBlock(kind, {"proj:a"});
+        block.frames_per_row = 1;
+        block.caption = "From the portrait projector.";
+        EXPECT_NEAR(RbTallestFrame(block), 684 - caption, 1e-9);
+        const RbFramePlacement placement = RbFramesInSheetUnits(block, scene);
+        ASSERT_EQ(placement.rects.size(), 1u);
+        const RbFrameRect& r = placement.rects[0];
+        EXPECT_NEAR(r.h, 684 - caption, 1e-9) << kind;
+        EXPECT_NEAR(r.w / r.h, 1080.0 / 1920.0, 1e-12) << kind;
+        EXPECT_NEAR(r.x + r.w / 2, 236.0, 1e-9) << kind;
+        // The render's pixels have the frame's shape.
+        const RbFrameRect points = RbLayoutFrames(block, scene).at(0);
+        const auto [w, h] = RbFramePixelSize(points.w, points.h);
+        EXPECT_NEAR(static_cast<double>(w) / h, 1080.0 / 1920.0, 2e-3) << kind;
+
+        // On the page the frame and its caption stay inside the body.
+        RbReport report;
+        report.header_shown = false;
+        report.sections.emplace_back().blocks.push_back(block);
+        const RbPageList pages = RbLayoutPages(report, scene, [](Int32, Int32) { return 2; });
+        const RbPageItems& last = pages.back();  // the heading does not fit beside it
+        const RbPageItem* picture = nullptr;
+        for (const RbPageItem& item : last) picture = item.kind == kRbItemPicture ? &item : picture;
+        ASSERT_NE(picture, nullptr);
+        EXPECT_GE(picture->y, 44 * RbPointsPerUnit - 1e-9);
+        EXPECT_LE(picture->y + picture->h, 728 * RbPointsPerUnit + 1e-9);
+        const RbPageItem* text = FindText(last, "From the portrait projector.");
+        ASSERT_NE(text, nullptr);
+        EXPECT_LE(text->y, 728 * RbPointsPerUnit);
     }
 }
 

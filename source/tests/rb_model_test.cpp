@@ -366,6 +366,57 @@ TEST(RbDemoReport, OpensWithATextAndTheLargeFramesBlock) {
               (std::vector<std::string>{"top", "top", "top"}));
 }
 
+// The cover and the hero block say what the scene holds: the projectors counted in words a client reads, and
+// the projector frames, which show their test cards, named.
+TEST(RbDemoReport, ItsTextsAgreeWithTheScene) {
+    const RbSceneData fixture = MakeFixtureScene();
+    const struct {
+        std::size_t projectors;
+        const char* summary;
+        const char* caption;
+        std::vector<bool> patterns;  // of the hero's three frames
+    } cases[] = {
+        {0,
+         "No projector planned in the scene yet: once there is one, the report shows where it stands, where "
+         "its image lands, how bright it is and what its rig needs.",
+         "The venue from above.",
+         {false, false, false}},
+        {1,
+         "1 projector planned in the scene: where it stands, where its image lands, how bright it is and "
+         "what "
+         "its rig needs.",
+         "The venue from above and from its projector (P1), showing its test card.",
+         {false, true, true}},
+        {2,
+         "2 projectors planned in the scene: where each one stands, where its image lands, how bright it is "
+         "and what the rigs need.",
+         "The venue from above and from two of its projectors (P1 and P2), showing their test cards.",
+         {false, true, true}},
+        {5,
+         "5 projectors planned in the scene: where each one stands, where its image lands, how bright it is "
+         "and what the rigs need.",
+         "The venue from above and from two of its projectors (P1 and P3), showing their test cards.",
+         {false, true, true}},
+    };
+    for (const auto& c : cases) {
+        RbSceneData scene = fixture;
+        scene.projectors.resize(std::min(c.projectors, fixture.projectors.size()));
+        while (scene.projectors.size() < c.projectors) {
+            RbSceneProjector p = fixture.projectors.back();
+            p.label = "P" + std::to_string(scene.projectors.size() + 1);
+            p.key = "proj:design" + std::to_string(scene.projectors.size() + 1);
+            scene.projectors.push_back(p);
+        }
+        const RbReport report = RbDemoReport(scene);
+        EXPECT_EQ(report.header.summary, c.summary) << c.projectors;
+        const RbBlock& hero = report.sections.at(0).blocks.at(1);
+        EXPECT_EQ(hero.caption, c.caption) << c.projectors;
+        for (Int32 i = 0; i < 3; ++i)
+            EXPECT_EQ(hero.FrameShowsPattern(scene, i), c.patterns[static_cast<std::size_t>(i)])
+                << c.projectors;
+    }
+}
+
 // ---- tables ----
 
 // The text of every cell of the rows of a style, joined.

@@ -296,10 +296,17 @@ TEST(RbPdfFile, TheInfoDictionaryHoldsTitleProducerAndTime) {
         std::string entry;
     } cases[] = {
         {"Plan (draft)", "/Title (Plan \\(draft\\))"},
-        {"Caf\xC3\xA9", "/Title (Caf\\351)"},
         {"", "/Title ()"},
-        {"\xE4\xBC\x9A\xE5\xA0\xB4 \xF0\x9F\x8E\xA5", "/Title (?? ?)"},  // outside the code page
         {"back\\slash", "/Title (back\\\\slash)"},
+        {"tab\there", "/Title (tab\\011here)"},
+        // Beyond ASCII: UTF-16BE with its byte-order mark, whatever the page text's code page holds.
+        {"Caf\xC3\xA9", "/Title <FEFF00430061006600E9>"},
+        {"A \xE2\x80\x94 b", "/Title <FEFF00410020201400200062>"},
+        {"\xE4\xBC\x9A\xE5\xA0\xB4 \xE2\x82\xAC\xE2\x80\x93", "/Title <FEFF4F1A5834002020AC2013>"},
+        // A character beyond the first plane as its surrogate pair; bytes that are no character as U+FFFD.
+        {"\xF0\x9F\x8E\xA5", "/Title <FEFFD83CDFA5>"},
+        {"a\xC3(\xFF", "/Title <FEFF0061FFFD0028FFFD>"},
+        {"\xED\xA0\x80", "/Title <FEFFFFFD>"},  // an encoded surrogate
     };
     for (const auto& c : cases) {
         const std::string pdf = RbPdfFileBytes({RbPageItems()}, Titled(c.title), {});
