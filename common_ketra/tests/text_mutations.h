@@ -52,4 +52,16 @@ inline std::string Mutate(std::string text, const std::vector<std::string>& toke
     return text;
 }
 
+// `text` with each `mark` byte replaced by one of `values` (which must not be empty), picked at random: a
+// template's holes filled, for texts of a reader's own shape.
+inline std::string FillMarks(std::string text, char mark, const std::vector<std::string>& values,
+                             std::mt19937& rng) {
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
+        const std::string& value = values[rng() % values.size()];
+        text.replace(at, 1, value);
+        at += value.size();
+    }
+    return text;
+}
+
 }  // namespace text_mutations
