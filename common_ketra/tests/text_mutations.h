@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace text_mutations {
@@ -62,6 +63,20 @@ inline std::string FillMarks(std::string text, char mark, const std::vector<std:
         at += value.size();
     }
     return text;
+}
+
+// `count` of the templates, picked at random, each with its marks filled in the order given, joined by ", ":
+// the items of a JSON list of a reader's own shape.
+inline std::string RandomItems(const std::vector<std::string>& templates, int count,
+                               const std::vector<std::pair<char, std::vector<std::string>>>& marks,
+                               std::mt19937& rng) {
+    std::string items;
+    for (int i = 0; i < count; ++i) {
+        std::string item = templates[rng() % templates.size()];
+        for (const auto& [mark, values] : marks) item = FillMarks(item, mark, values, rng);
+        items += (i > 0 ? ", " : "") + item;
+    }
+    return items;
 }
 
 }  // namespace text_mutations

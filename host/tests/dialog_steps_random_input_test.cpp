@@ -79,15 +79,12 @@ TEST(DialogStepsRandomInput, MutatedScriptsRunAgainstAnOpenDialog) {
         if (round % 3 == 2) {
             text = text_mutations::Mutate(seeds[round % seeds.size()], tokens, rng);
         } else {
-            text = R"({"dialogs": [{"id": )" + std::to_string(rng() % 4) + R"(, "steps": [)";
             const int count = 1 + static_cast<int>(rng() % 12);
-            for (int i = 0; i < count; ++i) {
-                const std::string step = text_mutations::FillMarks(
-                    text_mutations::FillMarks(steps[rng() % steps.size()], 'G', gadgets, rng), 'N', numbers,
-                    rng);
-                text += (i > 0 ? ", " : "") + text_mutations::FillMarks(step, 'T', texts, rng);
-            }
-            text += "]}]}";
+            const std::string id = std::to_string(rng() % 4);
+            text = R"({"dialogs": [{"id": )" + id + R"(, "steps": [)" +
+                   text_mutations::RandomItems(steps, count, {{'G', gadgets}, {'N', numbers}, {'T', texts}},
+                                               rng) +
+                   "]}]}";
         }
         DialogScript script;
         std::string error;

@@ -87,15 +87,12 @@ TEST_F(CommandWindowsRandomInput, MutatedScriptsRunInEveryWindow) {
         if (round % 3 == 2) {
             text = text_mutations::Mutate(seeds[round % seeds.size()], tokens, rng);
         } else {
-            text = R"({"dialogs": [{"id": )" + windows[rng() % windows.size()] + R"(, "steps": [)";
             const int count = 1 + static_cast<int>(rng() % 10);
-            for (int i = 0; i < count; ++i) {
-                const std::string step = text_mutations::FillMarks(
-                    text_mutations::FillMarks(steps[rng() % steps.size()], 'G', gadgets, rng), 'N', numbers,
-                    rng);
-                text += (i > 0 ? ", " : "") + text_mutations::FillMarks(step, 'T', texts, rng);
-            }
-            text += "]}]}";
+            const std::string id = windows[rng() % windows.size()];
+            text = R"({"dialogs": [{"id": )" + id + R"(, "steps": [)" +
+                   text_mutations::RandomItems(steps, count, {{'G', gadgets}, {'N', numbers}, {'T', texts}},
+                                               rng) +
+                   "]}]}";
         }
         ASSERT_EQ(command_windows_checks::CommandWindowsFault(text, venue), "") << "input: " << text;
     }
