@@ -1,6 +1,7 @@
 // Cases files through the engine function runner's reader, its comparison and its report writer: any file
 // must end in a report or an error text, never in a crash, a hang or undefined behaviour. The first byte
-// picks the lot: an echo lot (so that the comparison meets any value), "adapter" or "L1".
+// picks the lot: 0 an echo lot (so that the comparison meets any value), then every lot of the runner's
+// table in its order ("adapter", "L1", "L2", ... "L18"), the plugin started as the host program starts it.
 #include <unistd.h>
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "../source/tests/parity_cases_checks.h"
+#include "plugin_fuzz_start.h"
 
 namespace {
 
@@ -32,13 +34,17 @@ const std::filesystem::path& Folder() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace cinema;
+    halyx_fuzz::StartPluginOnce();
     if (size == 0) return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const int pick = data[0] % 3;
-    const std::string fault =
-        pick == 0
-            ? parity_cases_checks::ParityRunFault(text, "echo", parity_cases_checks::kEchoLots, Folder())
-            : parity_cases_checks::ParityRunFault(text, pick == 1 ? "adapter" : "L1", ParityLots(), Folder());
+    const auto lots = ParityLots();
+    const std::size_t pick = data[0] % (lots.size() + 1);
+    std::string fault;
+    if (pick == 0) {
+        fault = parity_cases_checks::ParityRunFault(text, "echo", parity_cases_checks::kEchoLots, Folder());
+    } else {
+        fault = parity_cases_checks::ParityRunFault(text, lots[pick - 1].name, lots, Folder());
+    }
     if (!fault.empty()) {
         std::fprintf(stderr, "%s\n", fault.c_str());
         std::abort();

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace text_mutations {
@@ -50,6 +51,32 @@ inline std::string Mutate(std::string text, const std::vector<std::string>& toke
         if (text.size() > max_size) text.resize(max_size);
     }
     return text;
+}
+
+// `text` with each `mark` byte replaced by one of `values` (which must not be empty), picked at random: a
+// template's holes filled, for texts of a reader's own shape.
+inline std::string FillMarks(std::string text, char mark, const std::vector<std::string>& values,
+                             std::mt19937& rng) {
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
+        const std::string& value = values[rng() % values.size()];
+        text.replace(at, 1, value);
+        at += value.size();
+    }
+    return text;
+}
+
+// `count` of the templates, picked at random, each with its marks filled in the order given, joined by ", ":
+// the items of a JSON list of a reader's own shape.
+inline std::string RandomItems(const std::vector<std::string>& templates, int count,
+                               const std::vector<std::pair<char, std::vector<std::string>>>& marks,
+                               std::mt19937& rng) {
+    std::string items;
+    for (int i = 0; i < count; ++i) {
+        std::string item = templates[rng() % templates.size()];
+        for (const auto& [mark, values] : marks) item = FillMarks(item, mark, values, rng);
+        items += (i > 0 ? ", " : "") + item;
+    }
+    return items;
 }
 
 }  // namespace text_mutations

@@ -158,6 +158,7 @@ TEST(ConfigCount, ChangesCountOncePerFieldAndTinyMovesDoNot) {
         {"width moved", 1112, 43.0, 1},
         {"width typed back", 1112, 42.0, 0},
         {"width moved by less than 1e-6", 1112, 42.0000005, 0},
+        {"width moved by 1e-5, more than 1e-6", 1112, 42.00001, 1},
         {"shift typed as a percentage of the same value", 1136, 60.0, 0},
         {"resolution", 1121, 3840, 1},
     };

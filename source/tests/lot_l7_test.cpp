@@ -45,8 +45,13 @@ TEST_F(LotL7, RequestIdsGoIntoTheCopy) {
         std::int32_t frame_choice;
         std::int32_t forwarded;
     };
-    const Case cases[] = {
-        {1003, 1000 + copy3}, {1005, 1000 + 900005}, {0, 0}, {1000, 1000}, {1, 1}, {-7, -7}};
+    const Case cases[] = {{1003, 1000 + copy3},
+                          {1005, 1000 + 900005},
+                          {1001, 1000 + 900001},
+                          {0, 0},
+                          {1000, 1000},
+                          {1, 1},
+                          {-7, -7}};
     for (const Case& c : cases) {
         const json request = AccessoryRequestIntoCopy(
             {{"links", "rows"}, {"frame_choice", c.frame_choice}, {"extra", 1}}, scratch);

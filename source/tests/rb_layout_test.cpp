@@ -247,6 +247,10 @@ TEST(RbPaginate, PagesBreakWhereTheRoomEnds) {
          {Element(0, 600), Element(24, 20, true), Element(8, 60)},
          {{{0, 0}}, {{1, 0}, {2, 28}}},
          {0, 2, 0}},
+        {"the kept room counts the next element's gap too",
+         {Element(0, 600), Element(0, 20, true), Element(8, 60)},
+         {{{0, 0}}, {{1, 0}, {2, 28}}},
+         {0, 2, 0}},
         {"a dropped gap still counts against the page",
          {Element(0, 600), Element(100, 50), Element(0, 535)},
          {{{0, 0}}, {{1, 0}}, {{2, 0}}},
@@ -357,6 +361,12 @@ TEST(RbLayoutPages, ALongTitleEndsInAnEllipsisAndNeverCutsACharacter) {
     EXPECT_EQ(footer_title(fitting), fitting);
     const std::string over = footer_title(fitting + "i");
     EXPECT_EQ(over.substr(over.size() - 3), kEllipsis);
+    // 107 x "it" and 7 x "i" are 55 054 glyph units: at 8 pt exactly the room.
+    std::string exact;
+    for (int i = 0; i < 107; ++i) exact += "it";
+    exact += "iiiiiii";
+    ASSERT_EQ(RbTextWidth(exact, 8, false), room);
+    EXPECT_EQ(footer_title(exact), exact);
     // Nothing left but the ellipsis when even the first character does not fit with it.
     std::string wide;
     for (int i = 0; i < 80; ++i) wide += "\xE2\x80\x94";  // em dashes, 8 pt each

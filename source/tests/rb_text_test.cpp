@@ -119,6 +119,20 @@ TEST(RbTextWidth, MeasuresWithTheCoreFontWidths) {
         {"\xC2\xBD", 834, 834},      // one half
         {"\xC3\x97", 584, 584},      // times
         {"@", 1015, 975},
+        {"\xE2\x80\xA2", 350, 350},              // bullet, 0x95
+        {"\xE2\x80\xA6", 1000, 1000},            // ellipsis, 0x85
+        {"\xE2\x80\xB0", 1000, 1000},            // per mille, 0x89
+        {"\xE2\x80\x94", 1000, 1000},            // em dash, 0x97
+        {"\xE2\x84\xA2", 1000, 1000},            // trade mark, 0x99
+        {"\xE2\x80\xB9", 333, 333},              // single left angle quote, 0x8B
+        {"\xE2\x80\xBA", 333, 333},              // single right angle quote, 0x9B
+        {"\xC2\xB2", 333, 333},                  // superscript two
+        {"\xC2\xB3", 333, 333},                  // superscript three
+        {"\xC2\xB9", 333, 333},                  // superscript one
+        {"\xC2\xA0", 278, 278},                  // no-break space
+        {"\xC2\xB7", 278, 278},                  // middle dot
+        {"\xC2\xA9", 737, 737},                  // copyright
+        {"\xC2\xAE", 737, 737},                  // registered
         {"\xE4\xB8\xAD", 556, 611},              // a CJK character is "?"
         {"\xE2\x86\x92", 333 + 584, 333 + 584},  // "->"
     };
