@@ -9,6 +9,7 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@
 
 namespace cinema {
 
+class GeClipMap;
 class GeUserArea;
 struct DialogStep;
 
@@ -217,13 +219,28 @@ public:
     bool DrawDialog(BaseBitmap& picture);
     // The user's input: characters typed into an edit text (each change a Command), a cursor key or Enter
     // (a keyboard message to Message) there, and the close box. False when the gadget is no edit text.
+    // In a combo box whose list is open, Up and Down move the highlight, Enter chooses the highlighted entry
+    // (as ChooseEntry; nothing while the list shows none) and Escape closes the list unchosen.
     bool TypeText(Int32 id, const String& text);
-    enum class Key { Up, Down, Enter };
+    enum class Key { Up, Down, Enter, Escape };
     bool PressKey(Int32 id, Key key);
+    // Characters typed into a combo box: it takes the focus and its list opens, showing the entries whose
+    // label contains the text typed since, without regard to (ASCII) case, the first of them highlighted.
+    // The dialog hears nothing until an entry is chosen. False for no combo box, a disabled or hidden one.
+    bool TypeIntoCombo(Int32 id, const String& text);
+    // A combo box's list as the user sees it; closed, it shows every entry and highlights none.
+    struct ComboListView {
+        bool open = false;
+        String typed;
+        std::vector<Int32> entries;  // the entries shown, in order
+        Int32 highlighted = -1;      // index into entries; -1 for none
+    };
+    ComboListView ComboList(Int32 id) const;
     // Presses a button or clicks a check box (it toggles): a Command. False for another gadget or a
     // disabled one.
     bool PressButton(Int32 id);
-    // Chooses a combo entry: a Command with the entry in BFM_ACTION_VALUE. False for an unknown entry.
+    // Chooses a combo entry: a Command with the entry in BFM_ACTION_VALUE. False for an unknown entry, or
+    // one that the open list does not show; the list closes.
     bool ChooseEntry(Int32 id, Int32 entry);
     // Enters a value into a number field or slider (clamped; a slider snaps to its step): a Command.
     bool EnterValue(Int32 id, Float value);
@@ -261,6 +278,15 @@ private:
     const Gadget* FindGadgetOf(Int32 id) const;
     bool InLayout() const { return !open_groups_.empty() && (building_ || open_); }
     void Relayout(Int32 width, Int32 height);
+    // Draws every shown user area and custom GUI in its place, as a window is painted when it opens and
+    // when its layout changes, so that what they hit-test is what the user sees.
+    void PaintAreas();
+    // Combo boxes typed into (combo_box_typing.cpp): a script step of typing or a key that goes to one, if
+    // it does; a key in an open list; the open lists drawn over the window; a list closed unchosen.
+    std::optional<std::string> RunComboStep(const DialogStep& step);
+    bool PressComboKey(Gadget& combo, Key key);
+    void DrawComboLists(GeClipMap& map) const;
+    static void CloseComboList(Gadget& combo);
 
     String title_;
     Int32 plugin_id_ = 0;
