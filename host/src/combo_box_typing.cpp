@@ -135,12 +135,8 @@ std::optional<std::string> GeDialog::RunComboStep(const DialogStep& step) {
 }
 
 void GeDialog::DrawComboLists(GeClipMap& map) const {
-    const Rgb text = InterfaceColour(kInterfaceColourText, {204, 204, 204});
-    const Rgb field = InterfaceColour(kInterfaceColourFieldBackground, {28, 28, 30});
-    const Rgb edited = InterfaceColour(kInterfaceColourEditText, {222, 222, 222});
-    const Rgb selection = InterfaceColour(kInterfaceColourSelection, {58, 110, 210});
+    const Palette palette = DialogPalette();
     const Rgb chosen = InterfaceColour(kInterfaceColourSelectedText, {255, 255, 255});
-    const Rgb rule = Mix(field, text, 3, 1);
     for (std::size_t i = 1; i < gadgets_.size(); ++i) {
         const Gadget& g = gadgets_[i];
         const LayoutRect& r = layout_[i].rect;
@@ -160,9 +156,9 @@ void GeDialog::DrawComboLists(GeClipMap& map) const {
                 if (e.first == list.entries[at]) label = e.second;
             const bool lit = at == list.highlighted;
             DrawTextBox(map, {r.x, top + row * r.height, r.width, r.height}, label, kListPadding,
-                        lit ? chosen : edited, lit ? selection : field, nullptr);
+                        lit ? chosen : palette.edited, lit ? palette.selection : palette.field, nullptr);
         }
-        UseColour(map, rule);
+        UseColour(map, palette.rule);
         map.Rect(r.x, top, r.x + r.width - 1, top + rows * r.height - 1);
     }
 }

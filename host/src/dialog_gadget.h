@@ -78,6 +78,11 @@ struct Rgb {
 Rgb InterfaceColour(Int32 id, Rgb fallback);
 // The colours mixed in the proportion of their parts.
 Rgb Mix(const Rgb& a, const Rgb& b, Int32 parts_a, Int32 parts_b);
+// The dialogs' colours: the host's interface colours (or defaults), and the rule of frames and tracks.
+struct Palette {
+    Rgb background, text, field, edited, selection, rule;
+};
+Palette DialogPalette();
 void UseColour(GeClipMap& map, const Rgb& c);
 // Measures texts in the dialogs' font.
 GeClipMap& Measure();

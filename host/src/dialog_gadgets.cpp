@@ -48,6 +48,17 @@ Rgb Mix(const Rgb& a, const Rgb& b, Int32 parts_a, Int32 parts_b) {
             (a.b * parts_a + b.b * parts_b) / n};
 }
 
+Palette DialogPalette() {
+    Palette p;
+    p.background = InterfaceColour(kInterfaceColourBackground, {51, 51, 51});
+    p.text = InterfaceColour(kInterfaceColourText, {204, 204, 204});
+    p.field = InterfaceColour(kInterfaceColourFieldBackground, {28, 28, 30});
+    p.edited = InterfaceColour(kInterfaceColourEditText, {222, 222, 222});
+    p.selection = InterfaceColour(kInterfaceColourSelection, {58, 110, 210});
+    p.rule = Mix(p.field, p.text, 3, 1);
+    return p;
+}
+
 void UseColour(GeClipMap& map, const Rgb& c) {
     map.SetColor(c.r, c.g, c.b);
 }
@@ -483,12 +494,7 @@ bool GeDialog::DrawDialog(BaseBitmap& picture) {
     if (!open_ || window_.width <= 0 || window_.height <= 0) return false;
     GeClipMap map;
     if (map.Init(window_.width, window_.height) != ImageResult::Ok) return false;
-    const Rgb background = InterfaceColour(kInterfaceColourBackground, {51, 51, 51});
-    const Rgb text = InterfaceColour(kInterfaceColourText, {204, 204, 204});
-    const Rgb field = InterfaceColour(kInterfaceColourFieldBackground, {28, 28, 30});
-    const Rgb edited = InterfaceColour(kInterfaceColourEditText, {222, 222, 222});
-    const Rgb selection = InterfaceColour(kInterfaceColourSelection, {58, 110, 210});
-    const Rgb rule = Mix(field, text, 3, 1);
+    const auto [background, text, field, edited, selection, rule] = DialogPalette();
     map.BeginDraw();
     UseColour(map, background);
     map.FillRect(0, 0, window_.width - 1, window_.height - 1);

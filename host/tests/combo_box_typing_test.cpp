@@ -11,6 +11,7 @@
 #include "host/dialog_script.h"
 #include "host/interface_colours.h"
 #include "host/jobs.h"
+#include "scripted_steps.h"
 
 namespace cinema {
 namespace {
@@ -69,15 +70,7 @@ protected:
         }
         return shown;
     }
-    void Run(const std::string& steps) {
-        DialogScript script;
-        std::string error;
-        ASSERT_TRUE(
-            ParseDialogScript(R"({"dialogs": [{"id": 1069548, "steps": [)" + steps + "]}]}", script, error))
-            << error;
-        ScriptDialogs(script);
-        RunOpenDialogScripts();
-    }
+    void Run(const std::string& steps) { RunScriptedSteps(kWindowId, steps); }
     BrandWindow window;
 };
 

@@ -12,6 +12,7 @@
 #include "host/jobs.h"
 #include "host/popup_menu.h"
 #include "host/user_area.h"
+#include "scripted_steps.h"
 
 namespace cinema {
 namespace {
@@ -96,15 +97,7 @@ protected:
         ResetDialogScripts();
         ClearShownPopupMenus();
     }
-    void Run(const std::string& steps) {
-        DialogScript script;
-        std::string error;
-        ASSERT_TRUE(
-            ParseDialogScript(R"({"dialogs": [{"id": 1069548, "steps": [)" + steps + "]}]}", script, error))
-            << error;
-        ScriptDialogs(script);
-        RunOpenDialogScripts();
-    }
+    void Run(const std::string& steps) { RunScriptedSteps(kWindowId, steps); }
     ZonedWindow window;
 };
 
