@@ -102,6 +102,12 @@ void GeDialog::CloseComboList(Gadget& combo) {
 }
 
 std::optional<std::string> GeDialog::RunComboStep(const DialogStep& step) {
+    // A click, a drag or a wheel turn elsewhere closes the open list unchosen, as the focus moving on does.
+    const DialogStepKind k = step.kind;
+    if (k == DialogStepKind::Area || k == DialogStepKind::Drag || k == DialogStepKind::Wheel ||
+        k == DialogStepKind::Click || k == DialogStepKind::Value || k == DialogStepKind::Press ||
+        (k == DialogStepKind::Combo && step.gadget != focus_))
+        if (Gadget* focused = FindGadgetOf(focus_)) CloseComboList(*focused);
     if (step.kind != DialogStepKind::Type && step.kind != DialogStepKind::Key &&
         step.kind != DialogStepKind::Combo)
         return std::nullopt;

@@ -19,12 +19,14 @@ namespace {
 constexpr Int32 kWindowId = 1069548;
 constexpr Int32 kBrand = 1003;
 constexpr Int32 kSearch = 1000;
+constexpr Int32 kPinned = 1022;
 
 class BrandWindow : public GeDialog {
 public:
     bool CreateLayout() override {
         AddComboBox(kBrand, BFH_LEFT, 240, 0);
         AddEditText(kSearch, BFH_SCALEFIT);
+        AddCheckbox(kPinned, BFH_LEFT, 0, 0, "Pinned");
         return true;
     }
     bool InitValues() override {
@@ -151,6 +153,10 @@ TEST_F(ComboBoxTyping, AScriptTypesIntoTheComboAndChoosesWithEnter) {
     EXPECT_TRUE(DialogScriptFailure().empty()) << DialogScriptFailure();
     EXPECT_EQ(window.heard, (std::vector<Int32>{3, 1}));
     EXPECT_EQ(window.Chosen(), 1);
+    // A click elsewhere closes the open list unchosen.
+    Run(R"({"type": "cor", "gadget": 1003}, {"click": 1022})");
+    EXPECT_FALSE(window.ComboList(kBrand).open);
+    EXPECT_EQ(window.heard, (std::vector<Int32>{3, 1}));
 
     Run(R"({"type": "nord", "gadget": 1003}, {"combo": 3, "gadget": 1003})");
     EXPECT_NE(
