@@ -68,7 +68,7 @@ TEST_F(CatalogE2E, AScriptThatCannotBeDoneSavesNothing) {
         << run.output;
     EXPECT_FALSE(fs::exists(dir_ / "out.json"));
 
-    Write("bad.json", R"({"dialogs": [{"id": 1068745, "steps": [{"key": "escape"}]}]})");
+    Write("bad.json", R"({"dialogs": [{"id": 1068745, "steps": [{"key": "tab"}]}]})");
     const HostRunResult bad = RunHostProgram("-command 1068745 -dialog_script bad.json -save out.json", dir_);
     EXPECT_EQ(bad.exit_code, 2) << bad.output;
     EXPECT_NE(bad.output.find("dialogs[0].steps[0].key: not a key"), std::string::npos) << bad.output;

@@ -161,6 +161,7 @@ bool GeDialog::Open(DLG_TYPE type, Int32 plugin_id, Int32 x, Int32 y, Int32 widt
     }
     open_groups_.clear();
     Relayout(width, height);
+    PaintAreas();
     if (non_modal_) return true;
     RunScript();
     open_ = false;
@@ -168,6 +169,21 @@ bool GeDialog::Open(DLG_TYPE type, Int32 plugin_id, Int32 x, Int32 y, Int32 widt
     timer_.reset();
     Unregister();
     return true;
+}
+
+void GeDialog::PaintAreas() {
+    for (std::size_t i = 1; i < gadgets_.size(); ++i) {
+        const LayoutRect& r = layout_[i].rect;
+        if (r.width <= 0 || r.height <= 0 || !LayoutElementShown(layout_, i)) continue;
+        GeUserArea* area = nullptr;
+        if (gadgets_[i].gui) {
+            area = &gadgets_[i].gui->Area();
+        } else if (gadgets_[i].kind == GadgetKind::UserArea) {
+            const DialogGadget* d = FindGadget(gadgets_[i].id);
+            area = d ? d->user_area : nullptr;
+        }
+        if (area) area->RedrawArea();
+    }
 }
 
 bool GeDialog::RestoreLayout(Int32 plugin_id, Int32 sub_id, void* secret) {
@@ -320,6 +336,7 @@ std::string GeDialog::RunStep(const DialogStep& step) {
         return g && g->kind == GadgetKind::EditText ? std::string()
                                                     : "the dialog has no edit text " + std::to_string(id);
     };
+    if (std::optional<std::string> combo = RunComboStep(step)) return *combo;
     switch (step.kind) {
         case DialogStepKind::Type: {
             const Int32 id = step.gadget != 0 ? step.gadget : focus_;
@@ -347,6 +364,12 @@ std::string GeDialog::RunStep(const DialogStep& step) {
                 if (step.gadget != 0)
                     if (std::string error = edit_text(id); !error.empty()) return error;
                 PressKey(step.gadget, Key::Enter);
+                return {};
+            }
+            if (step.key == DialogStepKey::Escape) {
+                if (!IsShownUserArea(id))
+                    return "the dialog has no combo box or user area " + std::to_string(id);
+                PressAreaKey(id, KEY_ESC);
                 return {};
             }
             if (std::string error = edit_text(id); !error.empty()) return error;

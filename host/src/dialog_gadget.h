@@ -4,9 +4,12 @@
 #include <array>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "host/clip_map.h"
 #include "host/dialog.h"
 
 namespace cinema {
@@ -25,6 +28,13 @@ enum class GadgetKind {
     Number,
     Slider,
     Separator
+};
+
+// A combo box's list opened by typing into it (combo_box_typing.cpp).
+struct ComboTyping {
+    bool open = false;
+    std::string typed;                 // what was typed since it opened
+    std::optional<Int32> highlighted;  // the entry highlighted, while it is shown
 };
 
 struct GeDialog::Gadget {
@@ -51,12 +61,39 @@ struct GeDialog::Gadget {
     Int32 caret = 0;                                // edit texts, in bytes
     bool checked = false;                           // check boxes
     std::vector<std::pair<Int32, String>> entries;  // combo boxes
+    ComboTyping typing;                             // combo boxes
     // Combo boxes, number fields and sliders.
     Float value = 0.0;
     Float min = std::numeric_limits<Float>::lowest();
     Float max = std::numeric_limits<Float>::max();
     Float step = 1.0;
 };
+
+// How the gadgets are drawn (dialog_gadgets.cpp).
+namespace gadget_look {
+
+struct Rgb {
+    Int32 r = 0, g = 0, b = 0;
+};
+
+// The host's interface colour of the identifier, or the fallback.
+Rgb InterfaceColour(Int32 id, Rgb fallback);
+// The colours mixed in the proportion of their parts.
+Rgb Mix(const Rgb& a, const Rgb& b, Int32 parts_a, Int32 parts_b);
+// The dialogs' colours: the host's interface colours (or defaults), and the rule of frames and tracks.
+struct Palette {
+    Rgb background, text, field, edited, selection, rule;
+};
+Palette DialogPalette();
+void UseColour(GeClipMap& map, const Rgb& c);
+// Measures texts in the dialogs' font.
+GeClipMap& Measure();
+// Draws a text box of the rectangle's size onto the map: its background, the text from `text_x` (negative
+// to show the end of a long text), vertically centred, and an optional frame and caret (at byte `caret`).
+void DrawTextBox(GeClipMap& map, const LayoutRect& rect, const String& text, Int32 text_x, const Rgb& ink,
+                 const Rgb& background, const Rgb* frame, Int32 caret = -1);
+
+}  // namespace gadget_look
 
 // The length of the UTF-8 character that starts with the byte.
 std::size_t Utf8CharacterLength(unsigned char lead);

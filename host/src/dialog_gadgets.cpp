@@ -33,9 +33,9 @@ constexpr Int32 kSliderField = 52;
 constexpr Int32 kFrameInset = 4;
 constexpr Int32 kSeparatorHeight = 6;
 
-struct Rgb {
-    Int32 r = 0, g = 0, b = 0;
-};
+}  // namespace
+
+namespace gadget_look {
 
 Rgb InterfaceColour(Int32 id, Rgb fallback) {
     Rgb c;
@@ -48,11 +48,21 @@ Rgb Mix(const Rgb& a, const Rgb& b, Int32 parts_a, Int32 parts_b) {
             (a.b * parts_a + b.b * parts_b) / n};
 }
 
+Palette DialogPalette() {
+    Palette p;
+    p.background = InterfaceColour(kInterfaceColourBackground, {51, 51, 51});
+    p.text = InterfaceColour(kInterfaceColourText, {204, 204, 204});
+    p.field = InterfaceColour(kInterfaceColourFieldBackground, {28, 28, 30});
+    p.edited = InterfaceColour(kInterfaceColourEditText, {222, 222, 222});
+    p.selection = InterfaceColour(kInterfaceColourSelection, {58, 110, 210});
+    p.rule = Mix(p.field, p.text, 3, 1);
+    return p;
+}
+
 void UseColour(GeClipMap& map, const Rgb& c) {
     map.SetColor(c.r, c.g, c.b);
 }
 
-// Measures texts in the dialogs' font.
 GeClipMap& Measure() {
     static GeClipMap* map = [] {
         auto* m = new GeClipMap();
@@ -62,10 +72,8 @@ GeClipMap& Measure() {
     return *map;
 }
 
-// Draws a text box of the rectangle's size onto the map: its background, the text from `text_x` (negative
-// to show the end of a long text), vertically centred, and an optional frame and caret (at byte `caret`).
 void DrawTextBox(GeClipMap& map, const LayoutRect& rect, const String& text, Int32 text_x, const Rgb& ink,
-                 const Rgb& background, const Rgb* frame, Int32 caret = -1) {
+                 const Rgb& background, const Rgb* frame, Int32 caret) {
     if (rect.width <= 0 || rect.height <= 0) return;
     GeClipMap box;
     if (box.Init(rect.width, rect.height) != ImageResult::Ok) return;
@@ -89,7 +97,9 @@ void DrawTextBox(GeClipMap& map, const LayoutRect& rect, const String& text, Int
     map.Blit(box.GetBitmap(), rect.x, rect.y, rect.width, rect.height);
 }
 
-}  // namespace
+}  // namespace gadget_look
+
+using namespace gadget_look;
 
 String NumberText(Float value) {
     char text[64];
@@ -218,6 +228,8 @@ bool GeDialog::Activate(Int32 id) {
     } else {
         GeUserArea::SetKeyboardFocus(nullptr);
     }
+    // The focus leaving a combo box closes its open list.
+    if (Gadget* left = focus_ != id ? FindGadgetOf(focus_) : nullptr) CloseComboList(*left);
     focus_ = id;
     return true;
 }
@@ -331,6 +343,7 @@ bool GeDialog::LayoutChanged(Int32 id) {
     if (!open_ || (id != 0 && !HasGadget(id))) return false;
     if (!building_) open_groups_.clear();
     Relayout(asked_.width, asked_.height);
+    PaintAreas();
     return true;
 }
 
@@ -481,12 +494,7 @@ bool GeDialog::DrawDialog(BaseBitmap& picture) {
     if (!open_ || window_.width <= 0 || window_.height <= 0) return false;
     GeClipMap map;
     if (map.Init(window_.width, window_.height) != ImageResult::Ok) return false;
-    const Rgb background = InterfaceColour(kInterfaceColourBackground, {51, 51, 51});
-    const Rgb text = InterfaceColour(kInterfaceColourText, {204, 204, 204});
-    const Rgb field = InterfaceColour(kInterfaceColourFieldBackground, {28, 28, 30});
-    const Rgb edited = InterfaceColour(kInterfaceColourEditText, {222, 222, 222});
-    const Rgb selection = InterfaceColour(kInterfaceColourSelection, {58, 110, 210});
-    const Rgb rule = Mix(field, text, 3, 1);
+    const auto [background, text, field, edited, selection, rule] = DialogPalette();
     map.BeginDraw();
     UseColour(map, background);
     map.FillRect(0, 0, window_.width - 1, window_.height - 1);
@@ -556,10 +564,13 @@ bool GeDialog::DrawDialog(BaseBitmap& picture) {
                 break;
             }
             case GadgetKind::ComboBox: {
-                String shown;
-                for (const auto& entry : g.entries)
-                    if (entry.first == ToInt32(g.value)) shown = entry.second;
-                DrawTextBox(map, r, shown, kEditPadding, edit_ink, field, focused ? &selection : &rule);
+                // While the list is open the field shows what was typed.
+                String shown(g.typing.typed);
+                if (!g.typing.open)
+                    for (const auto& entry : g.entries)
+                        if (entry.first == ToInt32(g.value)) shown = entry.second;
+                DrawTextBox(map, r, shown, kEditPadding, edit_ink, field, focused ? &selection : &rule,
+                            focused && g.typing.open ? static_cast<Int32>(g.typing.typed.size()) : -1);
                 // The arrow: a small downward triangle at the right.
                 const Int32 cx = r.x + r.width - kArrowRoom / 2, cy = r.y + r.height / 2;
                 UseColour(map, edit_ink);
@@ -607,6 +618,8 @@ bool GeDialog::DrawDialog(BaseBitmap& picture) {
             }
         }
     }
+    map.SetDrawClip(0, 0, window_.width - 1, window_.height - 1);
+    DrawComboLists(map);
     map.EndDraw();
     picture = map.GetBitmap();
     picture.RemoveAlphaChannel();
@@ -640,7 +653,13 @@ bool GeDialog::TypeText(Int32 id, const String& text) {
 }
 
 bool GeDialog::PressKey(Int32 id, Key key) {
-    const Gadget* g = FindGadgetOf(id);
+    Gadget* g = FindGadgetOf(id);
+    if (g && g->kind == GadgetKind::ComboBox) return PressComboKey(*g, key);
+    // Without a gadget a key goes to the focused combo box's open list.
+    if (Gadget* f = id == 0 ? FindGadgetOf(focus_) : nullptr;
+        f && f->kind == GadgetKind::ComboBox && f->typing.open)
+        return PressComboKey(*f, key);
+    if (key == Key::Escape) return false;
     if (key == Key::Enter) {
         if (id != 0 && (!g || g->kind != GadgetKind::EditText || !g->enabled)) return false;
         if (id != 0) Activate(id);
@@ -674,9 +693,9 @@ bool GeDialog::PressButton(Int32 id) {
 bool GeDialog::ChooseEntry(Int32 id, Int32 entry) {
     Gadget* g = FindGadgetOf(id);
     if (!g || g->kind != GadgetKind::ComboBox || !g->enabled || IsHidden(id)) return false;
-    if (std::none_of(g->entries.begin(), g->entries.end(),
-                     [entry](const auto& e) { return e.first == entry; }))
-        return false;
+    const ComboListView list = ComboList(id);
+    if (std::find(list.entries.begin(), list.entries.end(), entry) == list.entries.end()) return false;
+    CloseComboList(*g);
     g->value = entry;
     BaseContainer msg(BFM_ACTION);
     msg.SetInt32(BFM_ACTION_ID, id);

@@ -47,7 +47,8 @@ DialogStepKey ReadKey(const Json& j, const std::string& path) {
     if (key == "up") return DialogStepKey::Up;
     if (key == "down") return DialogStepKey::Down;
     if (key == "enter") return DialogStepKey::Enter;
-    throw SceneError(path, "not a key: \"" + key.substr(0, 40) + "\" (up, down or enter)");
+    if (key == "escape") return DialogStepKey::Escape;
+    throw SceneError(path, "not a key: \"" + key.substr(0, 40) + "\" (up, down, enter or escape)");
 }
 
 // The answer the step gives to a menu or dialog of the host, or none for a step of the dialog itself.

@@ -81,7 +81,7 @@ TEST_F(DialogScriptTest, AScriptThatDoesNotReadNamesTheStep) {
          "dialogs[0].steps[0]: a step does one thing; it names both type and key"},
         {R"({"dialogs": [{"id": 1, "steps": [{"type": 3}]}]})", "dialogs[0].steps[0].type: a text expected"},
         {R"({"dialogs": [{"id": 1, "steps": [{"key": "left"}]}]})",
-         "dialogs[0].steps[0].key: not a key: \"left\" (up, down or enter)"},
+         "dialogs[0].steps[0].key: not a key: \"left\" (up, down, enter or escape)"},
         {R"({"dialogs": [{"id": 1, "steps": [{"type": "a"}, {"press": -1}]}]})",
          "dialogs[0].steps[1].press: rows are counted from 0"},
         {R"({"dialogs": [{"id": 1, "steps": [{"snapshot": "a.jpg"}]}]})",
@@ -218,8 +218,8 @@ TEST_F(DialogScriptTest, FilesAreBoundedAndAFailureDropsTheQueuedSteps) {
     const std::filesystem::path small = folder / "small.json";
     std::ofstream(small) << R"({"dialogs": [{"id": 5, "steps": [{"key": "sideways"}]}]})";
     EXPECT_FALSE(LoadDialogScript(small, script, error));
-    EXPECT_EQ(error,
-              small.string() + ": dialogs[0].steps[0].key: not a key: \"sideways\" (up, down or enter)");
+    EXPECT_EQ(error, small.string() +
+                         ": dialogs[0].steps[0].key: not a key: \"sideways\" (up, down, enter or escape)");
 
     // Steps queued without a place are named by their dialog and number.
     DialogStep a;

@@ -13,6 +13,7 @@
 #include "host/input_events.h"
 #include "host/jobs.h"
 #include "host/user_area.h"
+#include "scripted_steps.h"
 
 namespace cinema {
 namespace {
@@ -113,15 +114,7 @@ protected:
         ResetInputState();
     }
     // Parses the steps and runs them on the open windows.
-    void Run(const std::string& steps) {
-        DialogScript script;
-        std::string error;
-        ASSERT_TRUE(
-            ParseDialogScript(R"({"dialogs": [{"id": 1069548, "steps": [)" + steps + "]}]}", script, error))
-            << error;
-        ScriptDialogs(script);
-        RunOpenDialogScripts();
-    }
+    void Run(const std::string& steps) { RunScriptedSteps(kWindowId, steps); }
     SearchWindow window;
 };
 

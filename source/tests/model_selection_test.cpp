@@ -68,18 +68,24 @@ TEST_F(ModelSelectionTest, GadgetsFollowTheTypedTerms) {
     }
 }
 
-TEST_F(ModelSelectionTest, GadgetsRewriteTheBrandAndLumensTerms) {
+TEST_F(ModelSelectionTest, EachGadgetRewritesOnlyItsOwnTerms) {
+    EXPECT_EQ(BrandComboQueryText(state_, "orvel lumens>=5000", 1), "orvel lumens>=5000 brand=Aldrion");
+    EXPECT_EQ(BrandComboQueryText(state_, "brand=ald zoom", 1), "zoom brand=Aldrion");
+    // "All brands", or an entry beyond the combo, names no brand.
+    EXPECT_EQ(BrandComboQueryText(state_, "brand=Aldrion lumens=0-5000", 0), "lumens=0-5000");
+    EXPECT_EQ(BrandComboQueryText(state_, "brand=Aldrion", 99), "");
+
     std::int32_t max = 40000;
-    EXPECT_EQ(FilterGadgetQueryText(state_, "orvel", 1, 8000, max), "orvel brand=Aldrion lumens=8000-40000");
+    EXPECT_EQ(LumensGadgetsQueryText(state_, "brand=ald orvel", 8000, max),
+              "brand=ald orvel lumens=8000-40000");
     // The minimum above the maximum pulls the maximum up to it.
     max = 8000;
-    EXPECT_EQ(FilterGadgetQueryText(state_, "", 0, 12000, max), "lumens=12000-12000");
+    EXPECT_EQ(LumensGadgetsQueryText(state_, "lumens>=5000 lumens<9000", 12000, max), "lumens=12000-12000");
     EXPECT_EQ(max, 12000);
-    // "All brands" with both ends at their defaults removes both terms.
+    // Both ends at their defaults remove the lumens terms only.
     max = 40000;
-    EXPECT_EQ(FilterGadgetQueryText(state_, "brand=Aldrion zoom lumens=0-5000", 0, 0, max), "zoom");
-    // An entry beyond the combo names no brand.
-    EXPECT_EQ(FilterGadgetQueryText(state_, "brand=Aldrion", 99, 0, max), "");
+    EXPECT_EQ(LumensGadgetsQueryText(state_, "brand=Aldrion zoom lumens=0-5000", 0, max),
+              "brand=Aldrion zoom");
 }
 
 TEST(SearchFieldText, AppendFieldToTheLine) {

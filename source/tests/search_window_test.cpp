@@ -13,11 +13,14 @@
 #include "host/attribute_manager.h"
 #include "host/bitmap.h"
 #include "host/custom_gui.h"
+#include "host/dialog_script.h"
 #include "host/events.h"
 #include "host/jobs.h"
 #include "host/plugins.h"
+#include "host/popup_menu.h"
 #include "preferences.h"
 #include "registration.h"
+#include "ui/search/menu_choices.h"
 #include "ui/search/search_actions.h"
 #include "ui/search/search_command.h"
 #include "ui/search/search_window.h"
@@ -93,6 +96,37 @@ protected:
         msg.SetInt32(kAreaActionValue, value);
         msg.SetBool(kAreaActionDouble, dbl);
         return dialog.Command(gadget, msg);
+    }
+    // Runs the dialog-script steps on the open window; they must all be done.
+    static void RunSteps(const std::string& steps) {
+        DialogScript script;
+        std::string error;
+        ASSERT_TRUE(
+            ParseDialogScript(R"({"dialogs": [{"id": 1069548, "steps": [)" + steps + "]}]}", script, error))
+            << error;
+        ScriptDialogs(script);
+        RunOpenDialogScripts();
+        EXPECT_EQ(DialogScriptFailure(), "");
+        EXPECT_EQ(PendingDialogSteps(), 0u);
+        ResetDialogScripts();
+    }
+    // The centre of the area's clickable zone of the action (and value), as the area last drew it: a script
+    // step's "x", "y".
+    static std::string ZoneAt(const SearchUserArea& area, Int32 action, Int32 value = -1) {
+        for (const HitRect& r : area.hitRects) {
+            if (r.action != action || (value >= 0 && r.value != value)) continue;
+            return "\"x\": " + std::to_string((r.x1 + r.x2) / 2) +
+                   ", \"y\": " + std::to_string((r.y1 + r.y2) / 2);
+        }
+        ADD_FAILURE() << "no zone of action " << action << " value " << value;
+        return "\"x\": -1, \"y\": -1";
+    }
+    static Int32 BrandEntry(const SearchDialog& dialog, const std::string& label) {
+        for (std::size_t i = 1; i < dialog.state.brandIds.size(); ++i)
+            if (dialog.state.database->FindBrand(dialog.state.brandIds[i])->Label == label)
+                return static_cast<Int32>(i);
+        ADD_FAILURE() << "no brand " << label;
+        return 0;
     }
     SearchCommand* command_ = nullptr;
 };
@@ -181,7 +215,7 @@ TEST_F(SearchWindowTest, TheGadgetsRewriteTheBrandAndLumensTerms) {
 
     ASSERT_TRUE(dialog.ChooseEntry(kSearchBrandCombo, 1));
     const std::string first = dialog.state.database->FindBrand(dialog.state.brandIds[1])->Label;
-    EXPECT_EQ(Text(dialog, kSearchTextField), "brand=" + first + " lumens=12000-12000");
+    EXPECT_EQ(Text(dialog, kSearchTextField), "lumens=12000-12000 brand=" + first);
     EXPECT_EQ(ComboBrand(dialog), first);
 
     // "All brands" with 0 and the ceiling: both terms go, other words stay.
@@ -351,6 +385,120 @@ TEST_F(SearchWindowTest, APictureOfTheWholeWindowForAPersonToRead) {
     EXPECT_GT(table.width, 300);
     EXPECT_GT(table.height, 300);
     ASSERT_NE(SelectedRow(dialog), nullptr);
+}
+
+TEST_F(SearchWindowTest, AModelChangeByClickQueryOrKeyTakesBothPanelsToTheTop) {
+    // A window restored lower than it opens, so that a list of eleven lenses scrolls too.
+    DialogLayoutData layout{kSearchCommandId, 0, -1, -1, kSearchWindowWidth, 560};
+    ASSERT_TRUE(RestoreCommandLayout(kSearchCommandId, &layout));
+    SearchDialog& dialog = command_->Dialog();
+    ASSERT_EQ(dialog.WindowSize().height, 560);
+    SpecListArea& spec = dialog.specListArea;
+    LensListArea& lenses = dialog.lensListArea;
+    // Four notches down the datasheet and the lens list.
+    const auto scroll_down = [&] {
+        for (const Int32 id : {kSearchSpecListArea, kSearchLensListArea}) {
+            const LayoutRect r = dialog.GadgetRect(id);
+            ASSERT_TRUE(dialog.TurnWheel(id, -480, r.width / 2, r.height / 2)) << id;
+        }
+        ASSERT_GT(spec.scrollY, 0);
+        ASSERT_GT(lenses.scrollY, 0);
+    };
+    const auto offsets = [&] {
+        return std::vector<Int32>{spec.scrollX, spec.scrollY, lenses.scrollX, lenses.scrollY};
+    };
+    const auto selected = [&] { return std::string(SelectedRow(dialog)->modelName); };
+    TypeEachCharacter(dialog, "rhondel");
+    const std::string first = selected();
+    scroll_down();
+    const std::vector<Int32> scrolled = offsets();
+
+    // The same model refreshed keeps both offsets: a query that keeps it (pasted, as the typed letters of a
+    // word also narrow its lenses), another of its lenses.
+    TypeQuery(dialog, "rhondel lumens>1000");
+    ASSERT_EQ(selected(), first);
+    ASSERT_GE(dialog.state.lensRows.size(), 2u);
+    ASSERT_TRUE(Action(dialog, kSearchLensListArea, 6, dialog.state.lensRows[1].lensId));
+    EXPECT_EQ(offsets(), scrolled);
+
+    // A click on the row of another model.
+    constexpr Int32 kRhondel18 = 27;
+    ASSERT_NE(dialog.state.selectedModelId, kRhondel18);
+    RunSteps(R"({"area": 1015, )" + ZoneAt(dialog.resultsArea, 3, kRhondel18) + "}");
+    ASSERT_EQ(selected(), "Rhondel 18");
+    EXPECT_EQ(offsets(), std::vector<Int32>(4, 0)) << "click";
+
+    // A query that the selected model no longer passes.
+    scroll_down();
+    TypeEachCharacter(dialog, "dravon");
+    ASSERT_EQ(selected().substr(0, 6), "Dravon");
+    EXPECT_EQ(offsets(), std::vector<Int32>(4, 0)) << "query";
+
+    // The keyboard: a brand typed into the combo and chosen with Enter.
+    scroll_down();
+    TypeQuery(dialog, "");
+    const std::string before = selected();
+    RunSteps(R"({"type": "tess", "gadget": 1003}, {"key": "enter"})");
+    ASSERT_EQ(ComboBrand(dialog), "Tessalin");
+    ASSERT_NE(selected(), before);
+    EXPECT_EQ(offsets(), std::vector<Int32>(4, 0)) << "key";
+}
+
+TEST_F(SearchWindowTest, CorTypedIntoTheBrandComboThenEnterFiltersTheResultsToCorvessa) {
+    SearchDialog& dialog = Open();
+    RunSteps(R"({"type": "cor", "gadget": 1003})");
+    const GeDialog::ComboListView list = dialog.ComboList(kSearchBrandCombo);
+    ASSERT_TRUE(list.open);
+    ASSERT_EQ(list.entries.size(), 1u);
+    EXPECT_EQ(list.entries[0], BrandEntry(dialog, "Corvessa"));
+    EXPECT_EQ(Text(dialog, kSearchTextField), "") << "typing alone chooses nothing";
+
+    RunSteps(R"({"key": "enter"})");
+    EXPECT_EQ(ComboBrand(dialog), "Corvessa");
+    EXPECT_EQ(Text(dialog, kSearchTextField), "brand=Corvessa");
+    ASSERT_FALSE(dialog.state.matches.empty());
+    const Int32 corvessa = dialog.state.brandIds[BrandEntry(dialog, "Corvessa")];
+    for (const auto* model : dialog.state.matches) EXPECT_EQ(model->IdBrand, corvessa) << model->Label;
+    EXPECT_LT(dialog.state.matches.size(), 41u);
+    EXPECT_EQ(Text(dialog, kSearchCountText), std::to_string(dialog.state.matches.size()) + " of 41");
+}
+
+TEST_F(SearchWindowTest, TheOrvelThenResetScriptClearsTheLineWithoutASnapshot) {
+    SearchDialog& dialog = Open();
+    RunSteps(R"({"type": "orvel", "gadget": 1000}, {"area": 1023, )" +
+             ZoneAt(dialog.toolButtons, kActionReset) + "}");
+    EXPECT_EQ(Text(dialog, kSearchTextField), "");
+    EXPECT_EQ(Text(dialog, kSearchCountText), "41 of 41");
+}
+
+TEST_F(SearchWindowTest, AMenuAnswerReachesTheMenuItsClickOpened) {
+    SearchDialog& dialog = Open();
+    ClearShownPopupMenus();
+    RunSteps(R"({"type": "orvel", "gadget": 1000}, {"area": 1023, )" +
+             ZoneAt(dialog.toolButtons, kActionFields) +
+             "}, {\"menu\": " + std::to_string(kFieldMenuBase + 13) +
+             "}, {\"area\": 1015, \"right\": true, " + ZoneAt(dialog.resultsArea, 3) + "}, {\"menu\": 0}");
+    EXPECT_EQ(Text(dialog, kSearchTextField), "orvel weight=");
+    const std::vector<ShownPopupMenu> menus = ShownPopupMenus();
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_EQ(menus[0].answer, kFieldMenuBase + 13) << "the \"Fields\" menu";
+    EXPECT_EQ(menus[1].scripted, 0) << "the column menu";
+    ClearShownPopupMenus();
+}
+
+TEST_F(SearchWindowTest, AGadgetRewritesOnlyItsOwnTermsAndKeepsWhatWasTyped) {
+    SearchDialog& dialog = Open();
+    TypeEachCharacter(dialog, "brand=ald");
+    ASSERT_EQ(ComboBrand(dialog), "All brands") << "the combo cannot show \"ald\"";
+    ASSERT_TRUE(dialog.EnterValue(kSearchLumensMinSlider, 5000));
+    EXPECT_EQ(Text(dialog, kSearchTextField), "brand=ald lumens=5000-40000");
+    EXPECT_EQ(Lumens(dialog), (std::vector<Int32>{5000, 5000, 40000, 40000}));
+
+    TypeEachCharacter(dialog, "zoom lumens>=5000");
+    ASSERT_TRUE(dialog.ChooseEntry(kSearchBrandCombo, BrandEntry(dialog, "Corvessa")));
+    EXPECT_EQ(Text(dialog, kSearchTextField), "zoom lumens>=5000 brand=Corvessa");
+    EXPECT_EQ(Lumens(dialog), (std::vector<Int32>{5000, 5000, 40000, 40000}));
+    EXPECT_EQ(ComboBrand(dialog), "Corvessa");
 }
 
 }  // namespace

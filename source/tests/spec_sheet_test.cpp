@@ -108,18 +108,16 @@ TEST_F(SpecSheetSampleTest, TheDatasheetAndLensesOfOrvel8) {
               (std::vector<AccessoryConflictLabel>{{501, ""}, {502, ""}, {503, ""}, {504, ""}}));
 }
 
-TEST_F(SpecSheetSampleTest, NoModelEmptiesBothPanelsAndAnotherModelResetsTheirScroll) {
+TEST_F(SpecSheetSampleTest, NoModelEmptiesBothPanelsAndTheSheetNamesItsModel) {
     Show(kOrvel8);
-    EXPECT_TRUE(state_.panelsScrollReset);
-    RefreshSpecSheet(state_);
-    EXPECT_FALSE(state_.panelsScrollReset);
+    EXPECT_EQ(state_.specModelId, kOrvel8);
     Show(0);
     EXPECT_TRUE(state_.specRows.empty());
     EXPECT_TRUE(state_.lensList.rows.empty());
     EXPECT_DOUBLE_EQ(state_.lensList.scaleMin, 0.0);
     EXPECT_DOUBLE_EQ(state_.lensList.scaleMax, 1.0);
     EXPECT_EQ(state_.lensList.rangeText, "-");
-    EXPECT_TRUE(state_.panelsScrollReset);
+    EXPECT_EQ(state_.specModelId, 0);
     state_.selectedModelId = 999;
     RefreshSpecSheet(state_);
     EXPECT_TRUE(state_.specRows.empty());

@@ -9,6 +9,7 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +24,7 @@
 
 namespace cinema {
 
+class GeClipMap;
 class GeUserArea;
 struct DialogStep;
 
@@ -239,12 +241,27 @@ public:
     // plain decimal number (ReadPlainNumber); a dialog that reads its fields' texts itself answers here (and
     // tells the user why it refuses one).
     virtual bool ReadNumberText(Int32 id, const String& text, Float& value);
-    enum class Key { Up, Down, Enter };
+    // In a combo box whose list is open, Up and Down move the highlight, Enter chooses the highlighted entry
+    // (as ChooseEntry; nothing while the list shows none) and Escape closes the list unchosen.
+    enum class Key { Up, Down, Enter, Escape };
     bool PressKey(Int32 id, Key key);
+    // Characters typed into a combo box: it takes the focus and its list opens, showing the entries whose
+    // label contains the text typed since, without regard to (ASCII) case, the first of them highlighted.
+    // The dialog hears nothing until an entry is chosen. False for no combo box, a disabled or hidden one.
+    bool TypeIntoCombo(Int32 id, const String& text);
+    // A combo box's list as the user sees it; closed, it shows every entry and highlights none.
+    struct ComboListView {
+        bool open = false;
+        String typed;
+        std::vector<Int32> entries;  // the entries shown, in order
+        Int32 highlighted = -1;      // index into entries; -1 for none
+    };
+    ComboListView ComboList(Int32 id) const;
     // Presses a button or clicks a check box (it toggles): a Command. False for another gadget or a
     // disabled one.
     bool PressButton(Int32 id);
-    // Chooses a combo entry: a Command with the entry in BFM_ACTION_VALUE. False for an unknown entry.
+    // Chooses a combo entry: a Command with the entry in BFM_ACTION_VALUE. False for an unknown entry, or
+    // one that the open list does not show; the list closes.
     bool ChooseEntry(Int32 id, Int32 entry);
     // Enters a value into a number field or slider (clamped; a slider snaps to its step): a Command.
     bool EnterValue(Int32 id, Float value);
@@ -302,6 +319,15 @@ private:
     std::size_t ScrollGroupAround(Int32 id) const;
     bool WheelScrollGroup(std::size_t group, Int32 delta);
     void ScrollGroupTo(std::size_t group, Int64 offset);
+    // Draws every shown user area and custom GUI in its place, as a window is painted when it opens and
+    // when its layout changes, so that what they hit-test is what the user sees.
+    void PaintAreas();
+    // Combo boxes typed into (combo_box_typing.cpp): a script step of typing or a key that goes to one, if
+    // it does; a key in an open list; the open lists drawn over the window; a list closed unchosen.
+    std::optional<std::string> RunComboStep(const DialogStep& step);
+    bool PressComboKey(Gadget& combo, Key key);
+    void DrawComboLists(GeClipMap& map) const;
+    static void CloseComboList(Gadget& combo);
 
     String title_;
     Int32 plugin_id_ = 0;

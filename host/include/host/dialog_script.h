@@ -7,9 +7,12 @@
 // The host program reads a script file (-dialog_script FILE):
 //   {"dialogs": [{"id": 1068745, "steps": [STEP, ...]}, ...]}
 // with the steps
-//   {"type": "text"}             typed into the edit text or user area that has the focus, or into
-//                                "gadget" (a user area gets one key message per character);
-//   {"key": "up" | "down" | "enter"}   optionally in "gadget" (Enter also into a user area);
+//   {"type": "text"}             typed into the edit text, combo box or user area that has the focus, or
+//                                into "gadget" (a user area gets one key message per character; a combo
+//                                box opens its list, filtered by what was typed);
+//   {"key": "up" | "down" | "enter" | "escape"}   optionally in "gadget" (Enter and Escape also into a
+//                                user area; in a combo box's open list Up and Down move the highlight,
+//                                Enter chooses and Escape closes it);
 //   {"press": ROW}               a left mouse press on the shown row ROW, counted from 0, of the dialog's
 //                                first tree view or of "gadget"; "right": true for the right button;
 //   {"command": ID}              the command of a gadget of the dialog or IDC_OK/IDC_CANCEL;
@@ -72,7 +75,7 @@ enum class DialogStepKind {
     Select,
     Texts
 };
-enum class DialogStepKey { Up, Down, Enter };
+enum class DialogStepKey { Up, Down, Enter, Escape };
 
 struct DialogStep {
     DialogStepKind kind = DialogStepKind::Close;

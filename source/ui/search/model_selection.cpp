@@ -115,19 +115,22 @@ std::int32_t LumensCeiling(const ProjectorDatabase& database) {
     return static_cast<std::int32_t>(steps) * kLumensStep;
 }
 
-std::string FilterGadgetQueryText(const SearchState& dialog, std::string_view line, std::int32_t brandEntry,
-                                  std::int32_t min, std::int32_t& max) {
-    if (max < min) max = ClampLumensGadgetValues(min, min, dialog.lumensCeiling).max;
+std::string BrandComboQueryText(const SearchState& dialog, std::string_view line, std::int32_t brandEntry) {
     std::string brand;
     if (brandEntry > 0 && brandEntry < static_cast<std::int32_t>(dialog.brandIds.size()) &&
         dialog.database != nullptr) {
         const common_ketra::LookupRow* row = dialog.database->FindBrand(dialog.brandIds[brandEntry]);
         if (row != nullptr) brand = row->Label;
     }
+    return QueryToText(line, "brand", brand);
+}
+
+std::string LumensGadgetsQueryText(const SearchState& dialog, std::string_view line, std::int32_t min,
+                                   std::int32_t& max) {
+    if (max < min) max = ClampLumensGadgetValues(min, min, dialog.lumensCeiling).max;
     std::string lumens;
     if (min > 0 || max < dialog.lumensCeiling) lumens = std::to_string(min) + "-" + std::to_string(max);
-    const std::string text = QueryToText(line, "brand", brand);
-    return QueryToText(text, "lumens", lumens);
+    return QueryToText(line, "lumens", lumens);
 }
 
 std::string AppendFieldText(std::string_view line, std::string_view key) {

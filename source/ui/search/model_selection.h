@@ -46,11 +46,14 @@ std::vector<BrandComboEntry> BrandComboEntries(const common_ketra::ProjectorData
 // multiple of 5000; at most the largest multiple of 5000 an int32 holds.
 std::int32_t LumensCeiling(const common_ketra::ProjectorDatabase& database);
 
-// The search line rewritten from the gadgets: the brand term names the brand of combo entry `brandEntry`
-// (none for entry 0 or an unknown one), the lumens term "min-max" unless both ends are at their defaults.
-// A maximum below the minimum is raised to it; `max` answers the value the maximum gadgets then show.
-std::string FilterGadgetQueryText(const SearchState& dialog, std::string_view line, std::int32_t brandEntry,
-                                  std::int32_t min, std::int32_t& max);
+// The search line with its "brand" terms replaced by one naming the brand of combo entry `brandEntry`
+// (none for entry 0 or an unknown one). Every other term stays as typed.
+std::string BrandComboQueryText(const SearchState& dialog, std::string_view line, std::int32_t brandEntry);
+// The search line with its "lumens" terms replaced by "min-max" (none when both ends are at their defaults).
+// Every other term stays as typed, a partly typed brand among them. A maximum below the minimum is raised to
+// it; `max` answers the value the maximum gadgets then show.
+std::string LumensGadgetsQueryText(const SearchState& dialog, std::string_view line, std::int32_t min,
+                                   std::int32_t& max);
 
 // The line with "key=" appended (after a blank unless the line is empty or ends in one); the caret goes to
 // its end.

@@ -176,19 +176,24 @@ void SyncLumensPartner(SearchDialog& dialog, Int32 gadget) {
     dialog.SetInt32(partner, std::clamp(value, 0, ceiling), 0, ceiling, kLumensGadgetStep);
 }
 
-void ApplyFilterGadgets(SearchDialog& dialog) {
+void ApplyFilterGadgets(SearchDialog& dialog, Int32 gadget) {
     const SearchState& state = dialog.state;
-    Int32 min = 0;
-    Int32 max = 0;
-    Int32 entry = 0;
-    dialog.GetInt32(kSearchLumensMinField, min);
-    dialog.GetInt32(kSearchLumensMaxField, max);
-    dialog.GetInt32(kSearchBrandCombo, entry);
-    const bool raised = max < min;
-    const std::string text = FilterGadgetQueryText(state, QueryText(dialog), entry, min, max);
-    if (raised) {
-        dialog.SetInt32(kSearchLumensMaxField, max, 0, state.lumensCeiling, kLumensGadgetStep);
-        dialog.SetInt32(kSearchLumensMaxSlider, max, 0, state.lumensCeiling, kLumensGadgetStep);
+    std::string text;
+    if (gadget == kSearchBrandCombo) {
+        Int32 entry = 0;
+        dialog.GetInt32(kSearchBrandCombo, entry);
+        text = BrandComboQueryText(state, QueryText(dialog), entry);
+    } else {
+        Int32 min = 0;
+        Int32 max = 0;
+        dialog.GetInt32(kSearchLumensMinField, min);
+        dialog.GetInt32(kSearchLumensMaxField, max);
+        const bool raised = max < min;
+        text = LumensGadgetsQueryText(state, QueryText(dialog), min, max);
+        if (raised) {
+            dialog.SetInt32(kSearchLumensMaxField, max, 0, state.lumensCeiling, kLumensGadgetStep);
+            dialog.SetInt32(kSearchLumensMaxSlider, max, 0, state.lumensCeiling, kLumensGadgetStep);
+        }
     }
     dialog.SetString(kSearchTextField, String(text));
     RunSearchQuery(dialog);

@@ -31,9 +31,9 @@ void DispatchSearchAction(SearchDialog& dialog, Int32 gadget, Int32 action, Int3
                           bool doubleClick, bool rightButton);
 // A lumens number field or slider changed: its partner (1004-1007, 1005-1008) takes its clamped value.
 void SyncLumensPartner(SearchDialog& dialog, Int32 gadget);
-// The brand combo and the lumens gadgets rewrite the search line's "brand" and "lumens" terms; the query
-// runs.
-void ApplyFilterGadgets(SearchDialog& dialog);
+// The gadget changed rewrites its own terms of the search line, the brand combo the "brand" term and a
+// lumens gadget the "lumens" terms, leaving every other term as typed; the query runs.
+void ApplyFilterGadgets(SearchDialog& dialog, Int32 gadget);
 // "All brands" and the catalogue's brands with a label, sorted by label; entry 0 selected.
 void FillBrandCombo(SearchDialog& dialog);
 // Appends "key=" to the search line, with the focus and the caret after it; no query runs.

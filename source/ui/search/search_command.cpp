@@ -226,10 +226,10 @@ bool SearchDialog::Command(Int32 id, const BaseContainer& msg) {
         case kSearchLumensMinSlider:
         case kSearchLumensMaxSlider:
             SyncLumensPartner(*this, id);
-            ApplyFilterGadgets(*this);
+            ApplyFilterGadgets(*this, id);
             return true;
         case kSearchBrandCombo:
-            ApplyFilterGadgets(*this);
+            ApplyFilterGadgets(*this, id);
             return true;
         case kSearchChipArea:
         case kSearchTabsArea:

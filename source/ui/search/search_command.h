@@ -82,6 +82,8 @@ public:
     ButtonBarArea toolButtons;
     ButtonBarArea mainButtons;
     DividerArea dividerArea;
+    // The model whose datasheet and lenses the spec and lens panels show: their scroll offsets are its.
+    Int32 panelsModelId = 0;
 };
 
 // The command: owns the window from registration until the plugin ends.

@@ -143,11 +143,9 @@ struct SearchState {
     std::int32_t resultsCount = 0;
     std::int32_t compareCount = 0;
     std::string resultCountText;
-    // What the last datasheet rebuild gave the spec list and the lens list; their scroll offsets go back to
-    // 0 when it showed another model than the one before.
+    // What the last datasheet rebuild (of `specModelId`) gave the spec list and the lens list.
     std::vector<SpecRow> specRows;
     LensListData lensList;
-    bool panelsScrollReset = false;
 };
 
 }  // namespace cinema

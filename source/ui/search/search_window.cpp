@@ -106,15 +106,20 @@ void RefreshSpecSheet(SearchDialog& dialog) {
     lenses.scaleMin = data.scaleMin;
     lenses.scaleMax = data.scaleMax;
     lenses.rangeText = data.rangeText;
-    if (state.panelsScrollReset) {
+    // Another model than the panels show goes back to the top of both; the same model keeps its scroll.
+    // The record may have been refreshed more than once since the panels last took it (a selection, then
+    // the query's refresh), so the panels' own model decides.
+    const bool anotherModel = dialog.panelsModelId != state.specModelId;
+    dialog.panelsModelId = state.specModelId;
+    if (anotherModel) {
         for (SearchUserArea* area :
              {static_cast<SearchUserArea*>(&spec), static_cast<SearchUserArea*>(&lenses)}) {
             area->scrollX = 0;
             area->scrollY = 0;
         }
     }
-    if (specChanged || state.panelsScrollReset) spec.Redraw();
-    if (lensesChanged || state.panelsScrollReset) lenses.Redraw();
+    if (specChanged || anotherModel) spec.Redraw();
+    if (lensesChanged || anotherModel) lenses.Redraw();
 }
 
 void SyncFilterGadgetsFromQuery(SearchDialog& dialog, const std::vector<QueryTerm>& terms) {

@@ -150,7 +150,6 @@ void AddSpecRowIfPresent(std::vector<SpecRow>& rows, std::string label, std::str
 }
 
 void RefreshSpecSheet(SearchState& dialog) {
-    const std::int32_t previous = dialog.specModelId;
     dialog.specModelId = dialog.selectedModelId;
     dialog.specRows.clear();
     dialog.lensList = LensListData();
@@ -168,7 +167,6 @@ void RefreshSpecSheet(SearchState& dialog) {
             dialog.lensList.rangeText = RangeText(range.min, range.max, " \xE2\x80\x93 ");
         }
     }
-    dialog.panelsScrollReset = dialog.selectedModelId != previous;
 }
 
 void BuildLensRows(SearchState& dialog, std::int32_t modelId) {
