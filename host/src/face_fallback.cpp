@@ -4,14 +4,31 @@
 // After fontconfig.h, which it needs.
 #include <fontconfig/fcfreetype.h>
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 namespace cinema::detail {
 
-// A face of the sorted list with a copy of its character set (the configuration it came from is gone).
+// A face of the sorted list with a copy of its character set in pages of 256 code points, ascending, so that
+// nothing of fontconfig's outlives the sort (its character sets link their pages by offsets, which a leak
+// checker cannot follow while a face is alive).
 struct FallbackFaces::Candidate {
+    struct Page {
+        FcChar32 base = 0;
+        std::array<FcChar32, FC_CHARSET_MAP_SIZE> bits{};
+    };
     FallbackFace face;
-    FcCharSet* charset = nullptr;  // owned
+    std::vector<Page> pages;
+
+    bool Holds(char32_t code_point) const {
+        const FcChar32 base = static_cast<FcChar32>(code_point) & ~FcChar32{0xFF};
+        const auto page = std::lower_bound(pages.begin(), pages.end(), base,
+                                           [](const Page& p, FcChar32 b) { return p.base < b; });
+        if (page == pages.end() || page->base != base) return false;
+        const FcChar32 low = static_cast<FcChar32>(code_point) & 0xFF;
+        return (page->bits[low >> 5] >> (low & 31)) & 1;
+    }
 };
 
 namespace {
@@ -38,9 +55,7 @@ FcPattern* PatternFor(const std::string& file, Int32 face_index) {
 FallbackFaces::FallbackFaces(std::string file, Int32 face_index)
     : file_(std::move(file)), face_index_(face_index) {}
 
-FallbackFaces::~FallbackFaces() {
-    for (Candidate& candidate : candidates_) FcCharSetDestroy(candidate.charset);
-}
+FallbackFaces::~FallbackFaces() = default;
 
 void FallbackFaces::Sort() {
     sorted_ = true;
@@ -69,9 +84,15 @@ void FallbackFaces::Sort() {
         if (FcPatternGetInteger(font, FC_INDEX, 0, &index) == FcResultMatch)
             candidate.face.face_index = index;
         if (candidate.face.file == file_ && candidate.face.face_index == face_index_) continue;
-        candidate.charset = FcCharSetCreate();
-        if (!candidate.charset) continue;
-        FcCharSetMerge(candidate.charset, charset, nullptr);
+        Candidate::Page page;
+        FcChar32 next = 0;
+        for (FcChar32 base = FcCharSetFirstPage(charset, page.bits.data(), &next); base != FC_CHARSET_DONE;
+             base = FcCharSetNextPage(charset, page.bits.data(), &next)) {
+            page.base = base;
+            candidate.pages.push_back(page);
+        }
+        std::sort(candidate.pages.begin(), candidate.pages.end(),
+                  [](const Candidate::Page& a, const Candidate::Page& b) { return a.base < b.base; });
         candidates_.push_back(std::move(candidate));
     }
     if (set) FcFontSetDestroy(set);
@@ -82,7 +103,7 @@ void FallbackFaces::Sort() {
 bool FallbackFaces::FaceFor(char32_t code_point, const std::function<bool(const FallbackFace&)>& take) {
     if (!sorted_) Sort();
     for (const Candidate& candidate : candidates_) {
-        if (FcCharSetHasChar(candidate.charset, code_point) && take(candidate.face)) return true;
+        if (candidate.Holds(code_point) && take(candidate.face)) return true;
     }
     return false;
 }
