@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -710,14 +711,27 @@ GeUserArea* ShownArea(const GeDialog& dialog, Int32 id) {
     return d->user_area;
 }
 
+// The window position of the area's own pixel (x, y), summed in 64 bits; false when it leaves the 32-bit
+// coordinates of the window.
+bool WindowPoint(const LayoutRect& r, Int32 x, Int32 y, Int32& wx, Int32& wy) {
+    const Int64 sx = Int64{r.x} + x, sy = Int64{r.y} + y;
+    if (sx < std::numeric_limits<Int32>::min() || sx > std::numeric_limits<Int32>::max() ||
+        sy < std::numeric_limits<Int32>::min() || sy > std::numeric_limits<Int32>::max())
+        return false;
+    wx = static_cast<Int32>(sx);
+    wy = static_cast<Int32>(sy);
+    return true;
+}
+
 }  // namespace
 
 bool GeDialog::PressArea(Int32 id, Int32 x, Int32 y, bool double_click, bool right, Int32 qualifiers) {
     GeUserArea* area = ShownArea(*this, id);
     if (!area) return false;
-    const LayoutRect r = GadgetRect(id);
-    area->InputEvent(MakeMouseEvent(r.x + x, r.y + y, double_click, qualifiers,
-                                    right ? BFM_INPUT_MOUSERIGHT : BFM_INPUT_MOUSELEFT));
+    Int32 wx = 0, wy = 0;
+    if (!WindowPoint(GadgetRect(id), x, y, wx, wy)) return false;
+    area->InputEvent(
+        MakeMouseEvent(wx, wy, double_click, qualifiers, right ? BFM_INPUT_MOUSERIGHT : BFM_INPUT_MOUSELEFT));
     return true;
 }
 
@@ -750,21 +764,25 @@ bool GeDialog::DragArea(Int32 id, const std::vector<std::pair<Int32, Int32>>& pa
     GeUserArea* area = ShownArea(*this, id);
     if (!area || path.empty()) return false;
     const LayoutRect r = GadgetRect(id);
-    std::vector<PointerStep> walk;
-    for (std::size_t i = 1; i < path.size(); ++i)
-        walk.push_back({r.x + path[i].first, r.y + path[i].second, true});
-    const auto& last = path.back();
-    walk.push_back({r.x + last.first, r.y + last.second, false});
+    // The press at the first point, the path held from the second on, the release at the last.
+    std::vector<PointerStep> points(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (!WindowPoint(r, path[i].first, path[i].second, points[i].x, points[i].y)) return false;
+    }
+    std::vector<PointerStep> walk(points.begin() + 1, points.end());
+    walk.push_back(points.back());
+    walk.back().held = false;
     ScriptPointerPath(walk);
-    area->InputEvent(MakeMouseEvent(r.x + path.front().first, r.y + path.front().second));
+    area->InputEvent(MakeMouseEvent(points.front().x, points.front().y));
     return true;
 }
 
 bool GeDialog::TurnWheel(Int32 id, Int32 delta, Int32 x, Int32 y) {
     GeUserArea* area = ShownArea(*this, id);
     if (!area) return false;
-    const LayoutRect r = GadgetRect(id);
-    area->InputEvent(MakeWheelEvent(r.x + x, r.y + y, delta));
+    Int32 wx = 0, wy = 0;
+    if (!WindowPoint(GadgetRect(id), x, y, wx, wy)) return false;
+    area->InputEvent(MakeWheelEvent(wx, wy, delta));
     return true;
 }
 

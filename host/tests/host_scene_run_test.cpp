@@ -113,7 +113,9 @@ TEST_F(HostSceneRun, FailuresExitNonZeroAndLeaveTheSceneAlone) {
          "cannot render the scene: the scene has no camera to render from"},
         {"-open venue.json -render venue.json", "", 2, "-render writes a PNG file"},
         {"-open venue.json -render out.png -save out.json", "exit_code", 7, ""},
-        {"-open venue.json -render missing-folder/out.png", "", 6, "cannot write the picture"},
+        {"-open venue.json -render missing-folder/out.png", "", 6,
+         "cannot write the picture: cannot create a file beside \"missing-folder/out.png\": No such file or "
+         "directory"},
     };
     const std::string before = Bytes(scene_);
     for (const auto& row : rows) {
@@ -124,6 +126,16 @@ TEST_F(HostSceneRun, FailuresExitNonZeroAndLeaveTheSceneAlone) {
         EXPECT_FALSE(fs::exists(folder_ / "out.json")) << row.arguments;
         EXPECT_EQ(Bytes(scene_), before) << row.arguments;
     }
+    // A link to a file in a folder that does not exist: the write says why it failed.
+    fs::create_symlink(folder_ / "nowhere" / "out.png", folder_ / "dangling.png");
+    const ProgramRun dangling = RunHost("-open venue.json -render dangling.png");
+    EXPECT_EQ(dangling.exit_code, 6) << dangling.output;
+    EXPECT_NE(
+        dangling.output.find("cannot write the picture: cannot create a file beside \"dangling.png\": No "
+                             "such file or directory"),
+        std::string::npos)
+        << dangling.output;
+    EXPECT_FALSE(fs::exists(folder_ / "nowhere"));
     // A PNG path that is the scene itself under another name.
     fs::create_symlink(scene_, folder_ / "venue-link.png");
     const ProgramRun linked = RunHost("-open venue.json -render venue-link.png");
