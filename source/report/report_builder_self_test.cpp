@@ -139,9 +139,10 @@ void ReportBuilderDialog::SelfTestTick() {
         log.Check(false, "window: " + file + " could not be written");
 
     log.text += "      elapsed " + RbFixed((GeGetMilliSeconds() - testStartMs) / 1000.0, 1) + " s\n";
-    log.text +=
-        "\n" +
-        (log.failures == 0 ? std::string("ALL PASSED") : std::to_string(log.failures) + " FAILURE(S)") + "\n";
+    // Appended piece by piece: a literal put before a temporary string trips a false -Wrestrict.
+    log.text += '\n';
+    log.text += log.failures == 0 ? std::string("ALL PASSED") : std::to_string(log.failures) + " FAILURE(S)";
+    log.text += '\n';
     const std::string failure = WriteBatchFile(testFolder / kResultFile, log.text);
     const bool written = failure.empty();
     if (!written) maxon::ApplicationOutput("Installation report: the self test could not write @", failure);
