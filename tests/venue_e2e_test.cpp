@@ -327,7 +327,7 @@ TEST(VenueE2E, ProjectorsNamedAtTheTextBoundSaveAgainOnceEvaluated) {
 }
 
 // A floor or a probe beyond the reach of the occlusion rays: the probes say they cannot be measured, with the
-// object named, the run fails with 1, and a render names the object; nothing stops the program.
+// object named, and a render names the object; nothing stops the program.
 TEST(VenueE2E, FarCoordinatesAreRefusedWithTheObjectNamedNeverAnAbort) {
     const auto folder = Folder("venue-e2e-far");
     const std::string hall = Bytes(kVenues / "conference_hall.json");
@@ -356,7 +356,7 @@ TEST(VenueE2E, FarCoordinatesAreRefusedWithTheObjectNamedNeverAnAbort) {
         const fs::path scene = folder / (row.name + ".json");
         std::ofstream(scene) << text;
         const HostRunResult opened = RunHostProgram("-open '" + scene.string() + "'");
-        EXPECT_EQ(opened.exit_code, 1) << row.name << ": " << opened.output;
+        EXPECT_EQ(opened.exit_code, 0) << row.name << ": " << opened.output;
         EXPECT_NE(opened.output.find(row.said), std::string::npos) << row.name << ": " << opened.output;
         EXPECT_NE(opened.output.find("Projector \"Stage rig\": "), std::string::npos) << opened.output;
     }

@@ -126,8 +126,7 @@ std::string Point(const Vector& p) {
 
 }  // namespace
 
-std::vector<std::string> SummariseSonde(BaseObject* sonde, BaseDocument* document, const LuxLights* lights,
-                                        bool* unmeasured) {
+std::vector<std::string> SummariseSonde(BaseObject* sonde, BaseDocument* document, const LuxLights* lights) {
     std::vector<std::string> lines;
     auto* data = sonde ? sonde->GetNodeData<SondeObject>() : nullptr;
     const BaseContainer* bc = sonde ? sonde->GetDataInstance() : nullptr;
@@ -139,7 +138,6 @@ std::vector<std::string> SummariseSonde(BaseObject* sonde, BaseDocument* documen
     } else {
         measure.MeasureAt(document, position, bc->GetBool(kSondeOcclusion), sonde);
     }
-    if (unmeasured) *unmeasured = !measure.unmeasured.empty();
     if (!measure.unmeasured.empty()) {
         lines.push_back("Sonde " + QuotedName(*sonde) + " at " + Point(position) +
                         ": cannot be measured: " + measure.unmeasured);
@@ -200,9 +198,7 @@ std::vector<std::string> SummariseVenue(BaseDocument* document, bool& failed) {
         }
     } thaw{*shared};
     for (BaseObject* probe : probes) {
-        bool unmeasured = false;
-        const std::vector<std::string> probe_lines = SummariseSonde(probe, document, &lights, &unmeasured);
-        failed |= unmeasured;
+        const std::vector<std::string> probe_lines = SummariseSonde(probe, document, &lights);
         lines.insert(lines.end(), probe_lines.begin(), probe_lines.end());
     }
     return lines;

@@ -1,5 +1,7 @@
 #include "projector/illumination/lux_measure.h"
 
+#include <cmath>
+
 #include "host_frames.h"
 #include "math/cone_description.h"
 #include "math/light_source.h"
@@ -80,8 +82,11 @@ void LuxSceneMeasure::MeasureAt(BaseDocument* document, const LuxLights& gathere
         occlusion = &shared->cache;
     }
     std::string refusal;
-    if (occlusion_check && !RayColliderReaches(point))
-        refusal = "it stands beyond the occlusion rays' reach (1e15 cm from the origin)";
+    if (occlusion_check && !RayColliderReaches(point)) {
+        const bool finite = std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z);
+        refusal = finite ? "it stands beyond the occlusion rays' reach (1e15 cm from the origin)"
+                         : "its place is not finite";
+    }
     occlusion->ClearRefusal();
     common_ketra::LightBlockingTest blocked;
     if (occlusion_check && refusal.empty()) {
