@@ -126,6 +126,15 @@ TEST_F(HostSceneRun, FailuresExitNonZeroAndLeaveTheSceneAlone) {
         EXPECT_FALSE(fs::exists(folder_ / "out.json")) << row.arguments;
         EXPECT_EQ(Bytes(scene_), before) << row.arguments;
     }
+    // A refused file's bytes reach the console written out, never raw.
+    std::ofstream(folder_ / "bytes.json", std::ios::binary)
+        << "{\"format\": \"halyx.scene\", \"version\": 1, \"objects\": [{\"type\": 5140, \"name\xe2\x80\xae\": 1, "
+           "\"na\xff\x9b[31m\": 2}]}";
+    const ProgramRun bytes = RunHost("-scene bytes.json");
+    EXPECT_EQ(bytes.exit_code, 5) << bytes.output;
+    EXPECT_NE(bytes.output.find("\\xff"), std::string::npos) << bytes.output;
+    for (const char* raw : {"\xff", "\x9b", "\xe2\x80\xae"})
+        EXPECT_EQ(bytes.output.find(raw), std::string::npos) << bytes.output;
     // A link to a file in a folder that does not exist: the write says why it failed.
     fs::create_symlink(folder_ / "nowhere" / "out.png", folder_ / "dangling.png");
     const ProgramRun dangling = RunHost("-open venue.json -render dangling.png");
