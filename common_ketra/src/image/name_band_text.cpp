@@ -94,41 +94,6 @@ struct DecodedName {
     std::size_t end = 0;              // where the whole decoding stopped
 };
 
-// Steps the decoder of DecodeTextCodePoints once from byte i; false at its end.
-bool DecodeStep(const std::string& text, std::size_t& i, std::uint32_t& cp, bool& produced) {
-    const std::size_t n = text.size();
-    produced = false;
-    if (i >= n) return false;
-    const auto lead = static_cast<std::uint8_t>(text[i]);
-    if (lead < 0x80) {
-        cp = lead;
-        produced = true;
-        ++i;
-        return true;
-    }
-    std::size_t len = 4;
-    cp = lead & 0x07u;
-    if (lead <= 0xDF) {
-        len = 2;
-        cp = lead & 0x1Fu;
-    } else if (lead <= 0xEF) {
-        len = 3;
-        cp = lead & 0x0Fu;
-    }
-    if (i + len - 1 >= n) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto c = static_cast<std::uint8_t>(text[i + k]);
-        if ((c & 0xC0u) != 0x80u) {
-            ++i;
-            return true;
-        }
-        cp = (cp << 6) | (c & 0x3Fu);
-    }
-    produced = true;
-    i += len;
-    return true;
-}
-
 DecodedName DecodeWhole(const std::string& text) {
     DecodedName d;
     d.visited.assign(text.size() + 1, 0);
@@ -138,7 +103,7 @@ DecodedName DecodeWhole(const std::string& text) {
     for (;;) {
         d.visited[i] = 1;
         const std::size_t at = i;
-        if (!DecodeStep(text, i, cp, produced)) break;
+        if (!DecodeTextStep(text, i, cp, produced)) break;
         if (produced) {
             d.codePoints.push_back(cp);
             d.starts.push_back(at);
@@ -201,7 +166,7 @@ public:
         std::uint32_t cp = 0;
         bool produced = false;
         while (i < decoded_.visited.size() && !decoded_.visited[i]) {
-            if (!DecodeStep(name_, i, cp, produced)) {
+            if (!DecodeTextStep(name_, i, cp, produced)) {
                 i = std::string::npos;
                 break;
             }
@@ -369,47 +334,24 @@ public:
     // The glyph at the pen position into the buffer (which widens to hold it); false when it draws no pixel
     // of the whole buffer.
     bool Draw(const Glyph& g, double penX) {
-        int row0 = 0, rows = 0;
-        long long col0 = 0;
-        int cols = 0;
-        if (!Rasterise(g, penX, col0, row0, cols, rows)) return false;
-        bool any = false;
-        for (int r = 0; r < rows; ++r) {
-            const long long row = static_cast<long long>(baseline_) + row0 + r;
-            if (row < 0 || row >= bh_) continue;
-            for (int c = 0; c < cols; ++c) {
-                const long long col = col0 + c;
-                const std::uint8_t v = bitmap_[static_cast<std::size_t>(r) * cols + c];
-                if (col < 0 || col >= bw_ || v == 0) continue;
-                Widen(col);
-                std::uint8_t& dst =
-                    buffer_[static_cast<std::size_t>(row) * width_ + static_cast<std::size_t>(col - left_)];
-                dst = std::max(dst, v);
-                inkLeft_ = std::min(inkLeft_, col);
-                any = true;
-            }
-        }
-        return any;
+        return ForEachInk(g, penX, [&](long long row, long long col, std::uint8_t v) {
+            Widen(col);
+            std::uint8_t& dst =
+                buffer_[static_cast<std::size_t>(row) * width_ + static_cast<std::size_t>(col - left_)];
+            dst = std::max(dst, v);
+            inkLeft_ = std::min(inkLeft_, col);
+        });
     }
     // The rows (within the buffer) in which the glyph at the pen position leaves ink, without drawing it,
     // and the rightmost column it inks.
     bool InkRows(const Glyph& g, double penX, long long& top, long long& bottom, long long& right) {
-        int row0 = 0, rows = 0, cols = 0;
-        long long col0 = 0;
-        if (!Rasterise(g, penX, col0, row0, cols, rows)) return false;
         bool any = false;
-        for (int r = 0; r < rows; ++r) {
-            const long long row = static_cast<long long>(baseline_) + row0 + r;
-            if (row < 0 || row >= bh_) continue;
-            for (int c = 0; c < cols; ++c) {
-                const long long col = col0 + c;
-                if (col < 0 || col >= bw_ || bitmap_[static_cast<std::size_t>(r) * cols + c] == 0) continue;
-                top = any ? std::min(top, row) : row;
-                bottom = any ? std::max(bottom, row) : row;
-                right = any ? std::max(right, col) : col;
-                any = true;
-            }
-        }
+        ForEachInk(g, penX, [&](long long row, long long col, std::uint8_t) {
+            top = any ? std::min(top, row) : row;
+            bottom = any ? std::max(bottom, row) : row;
+            right = any ? std::max(right, col) : col;
+            any = true;
+        });
         return any;
     }
     // The rows the glyph's box reaches, as the raster rounds it.
@@ -426,6 +368,27 @@ public:
     std::vector<std::uint8_t>& Buffer() { return buffer_; }
 
 private:
+    // Every pixel of the glyph at the pen position that holds ink within the whole buffer: (row, column,
+    // coverage); false when there is none.
+    template <typename Pixel>
+    bool ForEachInk(const Glyph& g, double penX, Pixel pixel) {
+        int row0 = 0, rows = 0, cols = 0;
+        long long col0 = 0;
+        if (!Rasterise(g, penX, col0, row0, cols, rows)) return false;
+        bool any = false;
+        for (int r = 0; r < rows; ++r) {
+            const long long row = static_cast<long long>(baseline_) + row0 + r;
+            if (row < 0 || row >= bh_) continue;
+            for (int c = 0; c < cols; ++c) {
+                const long long col = col0 + c;
+                const std::uint8_t v = bitmap_[static_cast<std::size_t>(r) * cols + c];
+                if (col < 0 || col >= bw_ || v == 0) continue;
+                pixel(row, col, v);
+                any = true;
+            }
+        }
+        return any;
+    }
     bool Rasterise(const Glyph& g, double penX, long long& col0, int& row0, int& cols, int& rows) {
         if (!g.box) return false;
         const double penFloor = std::floor(penX);
