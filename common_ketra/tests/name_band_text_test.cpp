@@ -8,6 +8,7 @@
 #include "image/rgba_image.h"
 #include "image/text_raster.h"
 #include "image_test_support.h"
+#include "reference/name_band_reference.h"
 
 namespace common_ketra {
 namespace {
@@ -17,32 +18,8 @@ using testing::DejaVuFont;
 // The band's rule drawn with the whole raster of every attempt.
 TextCoverage WholeRasterFit(const std::string& name, std::int32_t textWidth, std::int32_t height) {
     const auto& font = DejaVuFont();
-    TextStyle style;
-    style.text = name;
-    style.size = 0.75 * height / textWidth;
-    style.alignY = 0.5;
-    const int minimumInk = std::max(9, height * 52 / 100);
-    TextCoverage coverage;
-    for (int attempt = 0; attempt < 128; ++attempt) {
-        coverage =
-            RenderTextCoverage(style, textWidth, height, font.data(), static_cast<std::int32_t>(font.size()));
-        if (!coverage.ok) break;
-        int first = -1, last = -1;
-        for (int r = 0; r < coverage.height; ++r) {
-            const auto* row = coverage.coverage.data() + static_cast<std::size_t>(r) * coverage.width;
-            if (std::any_of(row, row + coverage.width, [](std::uint8_t v) { return v > 16; })) {
-                if (first < 0) first = r;
-                last = r;
-            }
-        }
-        if (first >= 0 && last - first + 1 >= minimumInk) break;
-        if (style.text.size() < 2) break;
-        std::size_t cut = 1;
-        while (cut < style.text.size() && (static_cast<std::uint8_t>(style.text[cut]) & 0xC0u) == 0x80u)
-            ++cut;
-        style.text.erase(0, cut);
-    }
-    return coverage;
+    return reference::WholeRasterNameBandText(name, textWidth, height, font.data(),
+                                              static_cast<std::int32_t>(font.size()));
 }
 
 // What the band shows of a coverage: blended into its text area of textWidth x height.
