@@ -131,6 +131,7 @@ GeRayCollider* OcclusionCache::ColliderOf(PolygonObject* object) {
 
 void OcclusionCache::TestObject(PolygonObject* object, bool slide_mode, bool inside_emitter,
                                 const Vector& origin, const Vector& direction, OcclusionHit& hit) {
+    ++tested_;
     GeRayCollider* collider = ColliderOf(object);
     if (!collider) return;
 

@@ -79,6 +79,8 @@ public:
     // Colliders held (one per distinct geometry) and objects whose geometry key is known.
     std::size_t ColliderCount() const { return colliders_.size(); }
     std::size_t ObjectCount() const { return objects_.size(); }
+    // Objects tested against a ray since the cache was made (tests of what casts cost).
+    std::size_t TestedCount() const { return tested_; }
 
     // Walks the sibling chain from `first` and everything below it, and records in `hit` the nearest
     // accepted intersection of the ray with their polygon objects. In slide mode the emitter's geometry
@@ -136,6 +138,7 @@ private:
     std::vector<GeRayColResult> hits_;  // scratch of TestObject
     std::string refusal_;
     std::unique_ptr<OccluderIndex> frozen_;
+    std::size_t tested_ = 0;
 };
 
 // One document's shared occlusion cache; hold `lock` for every use of `cache`.
