@@ -146,11 +146,24 @@ TEST_F(CalcParityE2E, FailuresEndWithANonZeroExitCode) {
               (json{{"error", "unknown lot: L9"}, {"format", 1}, {"in", "cases.json"}, {"lot", "L9"}}));
 }
 
-TEST_F(CalcParityE2E, SwitchWithoutItsThreeArgumentsDoesNothing) {
-    const HostRunResult r = RunHostIn(dir_, "-qz_calc_parity adapter cases.json");
-    EXPECT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_EQ(r.output, "");
-    EXPECT_TRUE(fs::is_empty(dir_));
+// A run that names the runner without what it needs would do nothing: the host program refuses it first.
+TEST_F(CalcParityE2E, SwitchWithoutItsThreeArgumentsIsRefusedBeforeTheRunnerStarts) {
+    const struct {
+        std::string arguments;
+        std::string missing;
+    } rows[] = {
+        {"-qz_calc_parity adapter cases.json", "a report file is missing"},
+        {"-qz_calc_parity adapter", "a cases file is missing"},
+        {"-qz_calc_parity '' cases.json report.json", "a lot name is missing (it is empty)"},
+    };
+    for (const auto& row : rows) {
+        const HostRunResult r = RunHostIn(dir_, row.arguments);
+        EXPECT_EQ(r.exit_code, 2) << row.arguments << ": " << r.output;
+        EXPECT_EQ(r.output, "halyx-host: -qz_calc_parity needs a lot name, a cases file and a report file: " +
+                                row.missing + "\n")
+            << row.arguments;
+        EXPECT_TRUE(fs::is_empty(dir_)) << row.arguments;
+    }
 }
 
 }  // namespace

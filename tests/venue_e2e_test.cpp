@@ -305,4 +305,75 @@ TEST(VenueE2E, AVenueThatCannotBePlannedFailsAndLeavesTheSceneAlone) {
     fs::remove_all(folder);
 }
 
+// Projectors named with the longest text a scene file holds: evaluated, their materials named after them,
+// the venue saves and opens again.
+TEST(VenueE2E, ProjectorsNamedAtTheTextBoundSaveAgainOnceEvaluated) {
+    const auto folder = Folder("venue-e2e-long-names");
+    std::string venue = Bytes(fs::path(HALYX_SOURCE_DIR) / "examples" / "scenes" / "small_venue.json");
+    for (const std::string name : {"Left projector", "Right projector"}) {
+        const std::string quoted = "\"" + name + "\"";
+        ASSERT_NE(venue.find(quoted), std::string::npos) << name;
+        venue.replace(venue.find(quoted), quoted.size(), "\"" + std::string(65536, name[0]) + "\"");
+    }
+    std::ofstream(folder / "long.json") << venue;
+    const HostRunResult saved = RunHostProgram("-open '" + (folder / "long.json").string() + "' -save '" +
+                                               (folder / "saved.json").string() + "'");
+    EXPECT_EQ(saved.exit_code, 0) << saved.output.substr(0, 2000);
+    const HostRunResult again = RunHostProgram("-open '" + (folder / "saved.json").string() + "' -save '" +
+                                               (folder / "again.json").string() + "'");
+    EXPECT_EQ(again.exit_code, 0) << again.output.substr(0, 2000);
+    EXPECT_NE(Bytes(folder / "again.json").find("\"LensOn_LLLL"), std::string::npos);
+    fs::remove_all(folder);
+}
+
+// A floor or a probe beyond the reach of the occlusion rays: the probes say they cannot be measured, with the
+// object named, and a render names the object; nothing stops the program.
+TEST(VenueE2E, FarCoordinatesAreRefusedWithTheObjectNamedNeverAnAbort) {
+    const auto folder = Folder("venue-e2e-far");
+    const std::string hall = Bytes(kVenues / "conference_hall.json");
+    const std::string floor = R"({"type": 5100, "name": "Floor")";
+    ASSERT_NE(hall.find(floor), std::string::npos);
+    const std::string probe = R"("name": "Sonde right", "matrix": {"off": [200, 170, 0]})";
+    ASSERT_NE(hall.find(probe), std::string::npos);
+    const struct {
+        std::string name;
+        std::string from, to;
+        std::string said;
+    } rows[] = {
+        {"floor_1e20", floor, floor + R"(, "matrix": {"off": [0, 1e20, 0]})",
+         "Sonde \"Sonde left\" at (-2.00, 1.70, 0.00) m: cannot be measured: a ray taken into the frame of "
+         "object \"Floor\" starts beyond the occlusion rays' reach (1e15 cm)"},
+        {"floor_1e30", floor, floor + R"(, "matrix": {"off": [0, -1e30, 0]})",
+         "object \"Floor\" starts beyond"},
+        {"floor_1e308", floor, floor + R"(, "matrix": {"off": [1e308, 0, 0]})",
+         "object \"Floor\" starts beyond"},
+        {"probe_1e308", probe, R"("name": "Sonde right", "matrix": {"off": [1e308, 170, 0]})",
+         "m: cannot be measured: it stands beyond the occlusion rays' reach (1e15 cm from the origin)"},
+    };
+    for (const auto& row : rows) {
+        std::string text = hall;
+        text.replace(text.find(row.from), row.from.size(), row.to);
+        const fs::path scene = folder / (row.name + ".json");
+        std::ofstream(scene) << text;
+        const HostRunResult opened = RunHostProgram("-open '" + scene.string() + "'");
+        EXPECT_EQ(opened.exit_code, 0) << row.name << ": " << opened.output;
+        EXPECT_NE(opened.output.find(row.said), std::string::npos) << row.name << ": " << opened.output;
+        EXPECT_NE(opened.output.find("Projector \"Stage rig\": "), std::string::npos) << opened.output;
+    }
+    std::string far = hall;
+    far.replace(far.find(floor), floor.size(), floor + R"(, "matrix": {"off": [0, 1e20, 0]})");
+    std::ofstream(folder / "far.json") << far;
+    const fs::path png = folder / "far.png";
+    const HostRunResult rendered =
+        RunHostProgram("-scene '" + (folder / "far.json").string() + "' -render '" + png.string() + "'");
+    EXPECT_EQ(rendered.exit_code, 6) << rendered.output;
+    EXPECT_NE(
+        rendered.output.find("cannot render the scene: the render failed: object \"Floor\": its point 0 "
+                             "lies beyond the shadow rays' reach (1e15 units from the origin)"),
+        std::string::npos)
+        << rendered.output;
+    EXPECT_FALSE(fs::exists(png));
+    fs::remove_all(folder);
+}
+
 }  // namespace

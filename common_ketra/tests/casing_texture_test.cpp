@@ -42,8 +42,11 @@ TEST(CasingTexture, PictureSizes) {
 
     EXPECT_EQ(PaintCasingTexture(Body(0.8, 0.4, 1.1), 0.1, 15, true).width, 0);
     EXPECT_GT(PaintCasingTexture(Body(0.8, 0.4, 1.1), 0.1, 16, true).width, 0);
+    // Sides beyond kMaxCasingTextureSide are refused before any of them becomes a pixel count.
+    EXPECT_GT(PaintCasingTexture(Body(0.8, 0.4, kMaxCasingTextureSide), 0.1, 64, true).width, 0);
     for (const BodySpec& bad : {Body(0, 0.4, 1.1), Body(0.8, -1, 1.1), Body(0.8, 0.4, std::nan("")),
-                                Body(std::numeric_limits<double>::infinity(), 0.4, 1.1)}) {
+                                Body(std::numeric_limits<double>::infinity(), 0.4, 1.1), Body(0.8, 0.4, 1e308),
+                                Body(1e200, 1e200, 1e200), Body(0.8, 0.4, 1001.0)}) {
         const GreyImage none = PaintCasingTexture(bad, 0.1, 2048, true);
         EXPECT_EQ(none.width, 0);
         EXPECT_EQ(none.height, 0);

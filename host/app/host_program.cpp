@@ -25,8 +25,10 @@ namespace {
 
 using EntryFunction = int (*)(int, void*, void*, void*);
 
+// Through PrintableText: a message may quote a file's bytes or a name, which never drive the terminal.
 void Complain(const std::string& text) {
-    std::fprintf(stderr, "halyx-host: %s\n", text.c_str());
+    const std::string shown = maxon::PrintableText(text);
+    std::fprintf(stderr, "halyx-host: %s\n", shown.c_str());
 }
 
 // "-command ID", "-restore_layout ID" or "-dialog_script FILE" at argv[i]; false, with the error set, when
@@ -41,6 +43,13 @@ bool ReadCommandSwitch(const std::vector<std::string>& argv, std::size_t& i, Hos
         }
         options.dialog_script = value;
     } else {
+        // One command a run: a second one, or its layout restore beside it, would silently win.
+        if (options.command != 0) {
+            options.error = a + " is given after " +
+                            (options.restore_layout ? "-restore_layout" : "-command") +
+                            ": a run takes one command, by -command or by -restore_layout";
+            return false;
+        }
         int id = 0;
         const char* end = value.data() + value.size();
         const auto [stop, error] = std::from_chars(value.data(), end, id);
@@ -53,6 +62,19 @@ bool ReadCommandSwitch(const std::vector<std::string>& argv, std::size_t& i, Hos
     }
     ++i;
     return true;
+}
+
+// "-qz_calc_parity LOT CASES REPORT" at argv[i]: the plugin's runner does nothing without all three, so a
+// run that names the switch and misses one has failed before it starts. Empty when all three are there.
+std::string CheckParitySwitch(const std::vector<std::string>& argv, std::size_t i) {
+    static const char* const kParts[] = {"a lot name", "a cases file", "a report file"};
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (i + 1 + k < argv.size() && !argv[i + 1 + k].empty()) continue;
+        const std::string what = i + 1 + k < argv.size() ? " (it is empty)" : "";
+        return argv[i] + " needs a lot name, a cases file and a report file: " + kParts[k] + " is missing" +
+               what;
+    }
+    return {};
 }
 
 }  // namespace
@@ -100,6 +122,9 @@ HostOptions ParseHostArguments(const std::vector<std::string>& argv, const std::
             }
         } else if (a == "-command" || a == "-restore_layout" || a == "-dialog_script") {
             if (!ReadCommandSwitch(argv, i, options)) return options;
+        } else if (a == "-qz_calc_parity") {
+            options.error = CheckParitySwitch(argv, i);
+            if (!options.error.empty()) return options;
         } else if (a.rfind("g_", 0) == 0 && a.find('=') != std::string::npos) {
             if (!maxon::ParseConfigArgument(a)) options.error = "not a configuration value: " + a;
         }

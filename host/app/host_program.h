@@ -33,6 +33,8 @@ struct HostOptions {
 // "-save FILE" or "-save_scene FILE", "-command ID" (a positive identifier), "-restore_layout ID" (the
 // command's layout restore in place of its execution), "-dialog_script FILE" and
 // "g_name=value" configuration values. A render needs a scene, a PNG path and another file than the scene.
+// One command a run: "-command" twice, or beside "-restore_layout", is refused. The plugin's
+// "-qz_calc_parity" needs its lot name, cases file and report file, none of them empty.
 // Every argument, the host's own included, is kept for the module's command-line message.
 HostOptions ParseHostArguments(const std::vector<std::string>& argv, const std::string& default_root);
 

@@ -124,9 +124,10 @@ std::string RenderDocumentToPng(cinema::BaseDocument* document, const std::strin
     const cinema::RENDERRESULT result = cinema::RenderDocument(document, *data, bitmap, 0, nullptr, &failure);
     if (result != cinema::RENDERRESULT::OK) {
         error = "the render failed: " + (failure.IsPopulated() ? failure.Utf8() : RenderResultText(result));
-    } else if (bitmap->Save(cinema::Filename(png_path.c_str()), cinema::kImageFormatPng) !=
-               cinema::ImageResult::Ok) {
-        error = "cannot write the picture " + png_path;
+    } else if (const maxon::Result<void> saved =
+                   bitmap->SaveFile(cinema::Filename(png_path.c_str()), cinema::kImageFormatPng);
+               !saved) {
+        error = "cannot write the picture: " + saved.GetError().GetMessage();
     }
     cinema::BaseBitmap::Free(bitmap);
     return error;

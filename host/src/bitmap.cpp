@@ -280,6 +280,13 @@ ImageResult BaseBitmap::Save(const Filename& name, Int32 format, const BaseConta
     return ImageResult::Ok;
 }
 
+maxon::Result<void> BaseBitmap::SaveFile(const Filename& name, Int32 format,
+                                         const BaseContainer* settings) const {
+    const auto encoded = Encode(format, settings);
+    if (!encoded) return encoded.GetError();
+    return maxon::IoWriteFile(maxon::Url::FromFilename(name), encoded.GetValue());
+}
+
 void FailNextBitmapAllocations(int count) {
     g_fail_allocations = count;
 }

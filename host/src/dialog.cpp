@@ -408,8 +408,9 @@ std::string GeDialog::RunStep(const DialogStep& step) {
         case DialogStepKind::Snapshot: {
             BaseBitmap picture;
             if (!DrawDialog(picture)) return "the dialog cannot be drawn";
-            if (picture.Save(Filename(step.text), kImageFormatPng) != ImageResult::Ok)
-                return "cannot write " + step.text;
+            if (const maxon::Result<void> saved = picture.SaveFile(Filename(step.text), kImageFormatPng);
+                !saved)
+                return "cannot write the snapshot: " + saved.GetError().GetMessage();
             return {};
         }
         case DialogStepKind::Texts: {
@@ -471,16 +472,21 @@ std::string GeDialog::RunStep(const DialogStep& step) {
             if (!g || g->kind != GadgetKind::UserArea || !d || !d->user_area)
                 return "the dialog has no user area " + std::to_string(step.gadget);
             if (IsHidden(step.gadget)) return "the user area " + std::to_string(step.gadget) + " is hidden";
+            // The areas were found above: false is a point whose window position leaves 32 bits.
+            bool inside = true;
             if (step.kind == DialogStepKind::Area) {
-                PressArea(step.gadget, step.x, step.y, step.double_click, step.right,
-                          step.shift ? QUALIFIER_SHIFT : 0);
+                inside = PressArea(step.gadget, step.x, step.y, step.double_click, step.right,
+                                   step.shift ? QUALIFIER_SHIFT : 0);
             } else if (step.kind == DialogStepKind::Drag) {
-                DragArea(step.gadget, step.path);
+                inside = DragArea(step.gadget, step.path);
             } else {
                 const LayoutRect r = GadgetRect(step.gadget);
-                TurnWheel(step.gadget, step.delta, step.at ? step.x : r.width / 2,
-                          step.at ? step.y : r.height / 2);
+                inside = TurnWheel(step.gadget, step.delta, step.at ? step.x : r.width / 2,
+                                   step.at ? step.y : r.height / 2);
             }
+            if (!inside)
+                return "a point of the user area " + std::to_string(step.gadget) +
+                       " lies beyond the window's coordinates (32-bit integers)";
             return {};
         }
         case DialogStepKind::Tick:

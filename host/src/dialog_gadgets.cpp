@@ -1,8 +1,9 @@
 // The dialog's gadgets: adding them, their values, enabling and hiding, the layout of their sizes, the
-// drawing of the whole window and the user's input on them.
+// drawing of the whole window and the user's input on them (the user areas': dialog_area_input.cpp).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -715,74 +716,6 @@ bool GeDialog::EnterValue(Int32 id, Float value) {
     msg.SetInt32(BFM_ACTION_ID, id);
     msg.SetFloat(BFM_ACTION_VALUE, g->value);
     Command(id, msg);
-    return true;
-}
-
-namespace {
-
-// The user area of the gadget when it is attached and shown; null otherwise.
-GeUserArea* ShownArea(const GeDialog& dialog, Int32 id) {
-    const DialogGadget* d = dialog.FindGadget(id);
-    if (!d || !d->user_area || dialog.IsHidden(id)) return nullptr;
-    return d->user_area;
-}
-
-}  // namespace
-
-bool GeDialog::PressArea(Int32 id, Int32 x, Int32 y, bool double_click, bool right, Int32 qualifiers) {
-    GeUserArea* area = ShownArea(*this, id);
-    if (!area) return false;
-    const LayoutRect r = GadgetRect(id);
-    area->InputEvent(MakeMouseEvent(r.x + x, r.y + y, double_click, qualifiers,
-                                    right ? BFM_INPUT_MOUSERIGHT : BFM_INPUT_MOUSELEFT));
-    return true;
-}
-
-bool GeDialog::TypeIntoArea(Int32 id, const String& text) {
-    if (!ShownArea(*this, id)) return false;
-    const std::string& typed = text.Utf8();
-    for (std::size_t at = 0; at < typed.size() && IsOpen();) {
-        const std::size_t length =
-            std::min(Utf8CharacterLength(static_cast<unsigned char>(typed[at])), typed.size() - at);
-        const std::string character = typed.substr(at, length);
-        const std::vector<char32_t> code = detail::DecodeUtf8(character);
-        // The area may be removed by what a key does: find it again for every character.
-        GeUserArea* area = ShownArea(*this, id);
-        if (!area) break;
-        area->InputEvent(
-            MakeKeyEvent(code.empty() ? 0 : static_cast<Int32>(code.front()), 0, String(character)));
-        at += length;
-    }
-    return true;
-}
-
-bool GeDialog::PressAreaKey(Int32 id, Int32 key) {
-    GeUserArea* area = ShownArea(*this, id);
-    if (!area) return false;
-    area->InputEvent(MakeKeyEvent(key));
-    return true;
-}
-
-bool GeDialog::DragArea(Int32 id, const std::vector<std::pair<Int32, Int32>>& path) {
-    GeUserArea* area = ShownArea(*this, id);
-    if (!area || path.empty()) return false;
-    const LayoutRect r = GadgetRect(id);
-    std::vector<PointerStep> walk;
-    for (std::size_t i = 1; i < path.size(); ++i)
-        walk.push_back({r.x + path[i].first, r.y + path[i].second, true});
-    const auto& last = path.back();
-    walk.push_back({r.x + last.first, r.y + last.second, false});
-    ScriptPointerPath(walk);
-    area->InputEvent(MakeMouseEvent(r.x + path.front().first, r.y + path.front().second));
-    return true;
-}
-
-bool GeDialog::TurnWheel(Int32 id, Int32 delta, Int32 x, Int32 y) {
-    GeUserArea* area = ShownArea(*this, id);
-    if (!area) return false;
-    const LayoutRect r = GadgetRect(id);
-    if (!area->InputEvent(MakeWheelEvent(r.x + x, r.y + y, delta)))
-        WheelScrollGroup(ScrollGroupAround(id), delta);
     return true;
 }
 

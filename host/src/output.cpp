@@ -41,21 +41,70 @@ void Echo(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[i] with its code point; 0 for a byte that starts
+// none (a stray continuation byte, an overlong or surrogate form, a sequence cut short).
+std::size_t Utf8Sequence(std::string_view text, std::size_t i, char32_t& code) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char c = at(i);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+        code = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        code = c & 0x0F;
+        if (c == 0xE0) low = 0xA0;
+        if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        code = c & 0x07;
+        if (c == 0xF0) low = 0x90;
+        if (c == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const unsigned char next = at(i + k);
+        if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return 0;
+        code = (code << 6) | (next & 0x3F);
+    }
+    return length;
+}
+
+// The C1 controls and the marks that turn the direction of what follows (U+061C, U+200E, U+200F, U+202A
+// to U+202E, U+2066 to U+2069): a name holding U+202E would print the rest of its line backwards.
+bool IsEscapedCodePoint(char32_t code) {
+    return (code >= 0x80 && code <= 0x9F) || code == 0x061C || code == 0x200E || code == 0x200F ||
+           (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
+}  // namespace
+
 std::string PrintableText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c == 0xC2 && i + 1 < text.size()) {
-            // U+0080 to U+009F are written C2 80 to C2 9F.
-            const auto next = static_cast<unsigned char>(text[i + 1]);
-            if (next >= 0x80 && next <= 0x9F) {
-                out += "\\u00";
-                out += kHexDigits[next >> 4];
-                out += kHexDigits[next & 15];
-                ++i;
-                continue;
+        if (c >= 0x80) {
+            char32_t code = 0;
+            const std::size_t length = Utf8Sequence(text, i, code);
+            if (length == 0) {
+                out += "\\x";
+                out += kHexDigits[c >> 4];
+                out += kHexDigits[c & 15];
+            } else if (IsEscapedCodePoint(code)) {
+                out += "\\u";
+                for (int shift = 12; shift >= 0; shift -= 4) out += kHexDigits[(code >> shift) & 15];
+                i += length - 1;
+            } else {
+                out.append(text.substr(i, length));
+                i += length - 1;
             }
+            continue;
         }
         if (c >= 0x20 && c != 0x7F) {
             out += static_cast<char>(c);

@@ -107,7 +107,8 @@ bool PrepareRay(const GeRayCollider::Scene* s, const Vector& origin, const Vecto
     if (!s || !s->scene) return false;
     const Float len = direction.GetLength();
     if (!(len > 0.0) || !std::isfinite(len) || !(length >= 0.0) || std::isnan(length)) return false;
-    if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z)) return false;
+    // The traversal refuses single-precision origins beyond about 1.8e18 by stopping the program.
+    if (!RayColliderReaches(origin)) return false;
     q.origin = origin - s->centre;
     q.unit = direction * (1.0 / len);
     rtcInitIntersectContext(&q.context);
@@ -127,6 +128,11 @@ bool PrepareRay(const GeRayCollider::Scene* s, const Vector& origin, const Vecto
 }
 
 }  // namespace
+
+bool RayColliderReaches(const Vector& p) {
+    return std::abs(p.x) <= kRayColliderReach && std::abs(p.y) <= kRayColliderReach &&
+           std::abs(p.z) <= kRayColliderReach;
+}
 
 GeRayCollider::GeRayCollider() = default;
 GeRayCollider::~GeRayCollider() = default;
@@ -180,6 +186,7 @@ Int64 GeRayCollider::GetTotalBuildCount() {
 bool GeRayCollider::Build(std::span<const Vector> points, std::span<const CPolygon> polygons) {
     scene_.reset();
     last_.clear();
+    refused_reach_ = false;
     ++builds_;
     ++g_total_builds;
     if (detail::TakeInjectedFailure(g_fail_builds)) return false;
@@ -190,6 +197,10 @@ bool GeRayCollider::Build(std::span<const Vector> points, std::span<const CPolyg
     Vector lo(std::numeric_limits<Float>::max()), hi(-std::numeric_limits<Float>::max());
     for (const Vector& p : points) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+        if (!RayColliderReaches(p)) {
+            refused_reach_ = true;
+            return false;
+        }
         lo = Vector(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
         hi = Vector(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
     }

@@ -212,6 +212,11 @@ bool GatherScene(BaseDocument* document, Int32 engine, bool linear, Scene& scene
                                                 " is not finite";
                 return false;
             }
+            if (!RayColliderReaches(world)) {
+                failure = RenderObjectName(poly) + ": its point " + std::to_string(i) +
+                          " lies beyond the shadow rays' reach (1e15 units from the origin)";
+                return false;
+            }
             so.ray.points.push_back(world);
         }
         const auto index = static_cast<Int32>(scene.objects.size() - 1);

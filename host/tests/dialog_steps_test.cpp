@@ -209,6 +209,18 @@ TEST_F(DialogSteps, DisabledGadgetsIgnoreTheStepAndMissingOnesFailTheScript) {
         {R"({"click": 1015})", "(click): the dialog has no button or check box 1015"},
         {R"({"area": 1003, "x": 1, "y": 1})", "(area): the dialog has no user area 1003"},
         {R"({"wheel": 77, "delta": 120})", "(wheel): the dialog has no user area 77"},
+        // A point whose window position would overflow 32 bits (the area lies below the filter row).
+        {R"({"area": 1015, "x": 1, "y": 2147483647})",
+         "(area): a point of the user area 1015 lies beyond the window's coordinates (32-bit integers)"},
+        {R"({"drag": 1015, "path": [[1, 1], [5, 2147483647]]})",
+         "(drag): a point of the user area 1015 lies beyond the window's coordinates (32-bit integers)"},
+        {R"({"wheel": 1015, "delta": 120, "x": 3, "y": 2147483647})",
+         "(wheel): a point of the user area 1015 lies beyond the window's coordinates (32-bit integers)"},
+        // A snapshot that cannot be written says why.
+        {R"({"snapshot": "no-such-folder/window.png"})",
+         "(snapshot): cannot write the snapshot: cannot create a file beside \"no-such-folder/window.png\": "
+         "No "
+         "such file or directory"},
     };
     for (const auto& c : cases) {
         ResetDialogScripts();

@@ -215,7 +215,8 @@ TEST_F(DialogTest, AStepTheDialogCannotDoFailsTheScriptNamingIt) {
         {Step(DialogStepKind::Type, "x", kStatus),
          "dialog 4711, step 1 (type): the dialog has no edit text 1002"},
         {Step(DialogStepKind::Snapshot, "/nonexistent-folder/x.png"),
-         "dialog 4711, step 1 (snapshot): cannot write /nonexistent-folder/x.png"},
+         "dialog 4711, step 1 (snapshot): cannot write the snapshot: cannot create a file beside "
+         "\"/nonexistent-folder/x.png\": No such file or directory"},
     };
     for (const auto& row : rows) {
         ResetDialogScripts();

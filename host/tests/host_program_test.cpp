@@ -88,6 +88,8 @@ TEST(HostProgram, ReadsTheCommandAndDialogScriptSwitches) {
     const HostOptions restore = ParseHostArguments({"halyx-host", "-restore_layout", "1069967"}, "/d");
     EXPECT_EQ(restore.command, 1069967);
     EXPECT_TRUE(restore.restore_layout);
+    EXPECT_TRUE(
+        ParseHostArguments({"halyx-host", "-qz_calc_parity", "L1", "c.json", "r.json"}, "/d").error.empty());
     const std::string needs_id = "-command needs a command identifier (a number above 0)";
     const struct {
         std::vector<std::string> argv;
@@ -103,6 +105,30 @@ TEST(HostProgram, ReadsTheCommandAndDialogScriptSwitches) {
         {{"-restore_layout", "0"}, "-restore_layout needs a command identifier (a number above 0)"},
         {{"-dialog_script"}, "-dialog_script needs a file"},
         {{"-dialog_script", ""}, "-dialog_script needs a file"},
+        // One command a run.
+        {{"-command", "1068745", "-command", "1069548"},
+         "-command is given after -command: a run takes one command, by -command or by -restore_layout"},
+        {{"-command", "1069967", "-restore_layout", "1069967"},
+         "-restore_layout is given after -command: a run takes one command, by -command or by "
+         "-restore_layout"},
+        {{"-restore_layout", "1069967", "-command", "1069967"},
+         "-command is given after -restore_layout: a run takes one command, by -command or by "
+         "-restore_layout"},
+        // The plugin's runner with what it needs missing does nothing: refused before it starts.
+        {{"-qz_calc_parity", "L1"},
+         "-qz_calc_parity needs a lot name, a cases file and a report file: a cases file is missing"},
+        {{"-qz_calc_parity", "L1", "cases.json"},
+         "-qz_calc_parity needs a lot name, a cases file and a report file: a report file is missing"},
+        {{"-qz_calc_parity"},
+         "-qz_calc_parity needs a lot name, a cases file and a report file: a lot name is missing"},
+        {{"-qz_calc_parity", "", "cases.json", "report.json"},
+         "-qz_calc_parity needs a lot name, a cases file and a report file: a lot name is missing (it is "
+         "empty)"},
+        {{"-qz_calc_parity", "L1", "cases.json", ""},
+         "-qz_calc_parity needs a lot name, a cases file and a report file: a report file is missing (it is "
+         "empty)"},
+        {{"-qz_calc_parity", "L1", "cases.json", "report.json", "-qz_calc_parity", "L2"},
+         "-qz_calc_parity needs a lot name, a cases file and a report file: a cases file is missing"},
     };
     for (const auto& row : rows) {
         std::vector<std::string> argv = {"halyx-host"};

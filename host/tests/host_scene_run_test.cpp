@@ -113,7 +113,9 @@ TEST_F(HostSceneRun, FailuresExitNonZeroAndLeaveTheSceneAlone) {
          "cannot render the scene: the scene has no camera to render from"},
         {"-open venue.json -render venue.json", "", 2, "-render writes a PNG file"},
         {"-open venue.json -render out.png -save out.json", "exit_code", 7, ""},
-        {"-open venue.json -render missing-folder/out.png", "", 6, "cannot write the picture"},
+        {"-open venue.json -render missing-folder/out.png", "", 6,
+         "cannot write the picture: cannot create a file beside \"missing-folder/out.png\": No such file or "
+         "directory"},
     };
     const std::string before = Bytes(scene_);
     for (const auto& row : rows) {
@@ -124,6 +126,25 @@ TEST_F(HostSceneRun, FailuresExitNonZeroAndLeaveTheSceneAlone) {
         EXPECT_FALSE(fs::exists(folder_ / "out.json")) << row.arguments;
         EXPECT_EQ(Bytes(scene_), before) << row.arguments;
     }
+    // A refused file's bytes reach the console written out, never raw.
+    std::ofstream(folder_ / "bytes.json", std::ios::binary)
+        << "{\"format\": \"halyx.scene\", \"version\": 1, \"objects\": [{\"type\": 5140, \"name\xe2\x80\xae\": 1, "
+           "\"na\xff\x9b[31m\": 2}]}";
+    const ProgramRun bytes = RunHost("-scene bytes.json");
+    EXPECT_EQ(bytes.exit_code, 5) << bytes.output;
+    EXPECT_NE(bytes.output.find("\\xff"), std::string::npos) << bytes.output;
+    for (const char* raw : {"\xff", "\x9b", "\xe2\x80\xae"})
+        EXPECT_EQ(bytes.output.find(raw), std::string::npos) << bytes.output;
+    // A link to a file in a folder that does not exist: the write says why it failed.
+    fs::create_symlink(folder_ / "nowhere" / "out.png", folder_ / "dangling.png");
+    const ProgramRun dangling = RunHost("-open venue.json -render dangling.png");
+    EXPECT_EQ(dangling.exit_code, 6) << dangling.output;
+    EXPECT_NE(
+        dangling.output.find("cannot write the picture: cannot create a file beside \"dangling.png\": No "
+                             "such file or directory"),
+        std::string::npos)
+        << dangling.output;
+    EXPECT_FALSE(fs::exists(folder_ / "nowhere"));
     // A PNG path that is the scene itself under another name.
     fs::create_symlink(scene_, folder_ / "venue-link.png");
     const ProgramRun linked = RunHost("-open venue.json -render venue-link.png");

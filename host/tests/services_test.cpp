@@ -38,7 +38,17 @@ TEST(Output, ControlCharactersReachTheConsoleWrittenOut) {
         {"\x1b[2J\x07\x7f", "\\x1b[2J\\x07\\x7f"},
         {"\t\r\n", "\\t\\r\\n"},
         {"\xc2\x9b\xc2\x80 \xc2\xa0\xc3\xa9", "\\u009b\\u0080 \xc2\xa0\xc3\xa9"},  // C1 only
-        {"\xff\xc2", "\xff\xc2"},                                                  // invalid UTF-8 is kept
+        {"\xff\xc2", "\\xff\\xc2"},                             // bytes of no UTF-8 character are written out
+        {"a\x9b[2Jb\xe2\x80", "a\\x9b[2Jb\\xe2\\x80"},          // a lone C1 byte, a cut sequence
+        {"\xc0\xaf\xed\xa0\x80", "\\xc0\\xaf\\xed\\xa0\\x80"},  // overlong, surrogate
+        {"abc\xe2\x80\xae"
+         "dcba",
+         "abc\\u202edcba"},  // right-to-left override
+        {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad", "\\u202a\\u202b\\u202c\\u202d"},
+        {"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "\\u2066\\u2067\\u2068\\u2069"},
+        {"\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "\\u200e\\u200f\\u061c"},
+        {"\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5 \xf0\x9f\x8e\xa5",
+         "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5 \xf0\x9f\x8e\xa5"},
         {"plain \"text\" \\ 1.5", "plain \"text\" \\ 1.5"},
     };
     for (const auto& row : rows) EXPECT_EQ(maxon::PrintableText(row.text), row.printed);

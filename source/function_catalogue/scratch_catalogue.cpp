@@ -264,6 +264,9 @@ void PrepareAccessoryScratchDatabase(ScratchCatalogue& scratch, const json& link
 
     DatabaseWriter writer(scratch.File(), common_ketra::WriteDurability::kUnsynced);
     OpenWriter(writer);
+    // One transaction for every row: a list of many links costs its rows, not a commit each.
+    std::string error;
+    ScratchDatabaseError(writer.BeginTransaction(&error), "transaction", error);
     const std::int32_t brand_id = InsertProbeBrand(writer, "ParityL7Brand");
     scratch.projector_id = InsertProbeProjector(writer, brand_id, "ParityL7Projector", "PL7");
     scratch.lens_id = InsertProbeLens(writer, brand_id, "ParityL7Lens", "PL7L");
@@ -271,9 +274,9 @@ void PrepareAccessoryScratchDatabase(ScratchCatalogue& scratch, const json& link
     relation.IdProjector = scratch.projector_id;
     relation.IdLens = scratch.lens_id;
     relation.IsDefault = true;
-    std::string error;
     ScratchDatabaseError(writer.UpsertRelation(relation, &error), "relation", error);
     ForEachJsonListItem(links, [&](const json& row) { WriteAccessoryRow(scratch, writer, brand_id, row); });
+    ScratchDatabaseError(writer.CommitTransaction(&error), "transaction", error);
     CloseWriter(writer);
 
     LoadIntoRecord(scratch);

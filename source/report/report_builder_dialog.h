@@ -49,7 +49,7 @@ Int32 RbWheelSteps(double fraction, Int32 value);
 // The user area: the editor painted whole into an offscreen canvas, then onto the area.
 class RbEditorArea : public GeUserArea {
 public:
-    explicit RbEditorArea(ReportBuilderDialog& window) : window_(window) {}
+    RbEditorArea() = default;
     ~RbEditorArea() override;
 
     bool Init() override { return true; }
@@ -69,8 +69,6 @@ public:
 private:
     // Follows the left button until it is released: the editor's drag.
     void FollowDrag();
-
-    ReportBuilderDialog& window_;
 };
 
 class ReportBuilderDialog : public GeDialog, public RbEditorHost {
@@ -108,6 +106,7 @@ public:
     void LogProgress(const std::string& text);
 
     std::filesystem::path testFolder;
+    std::string testProgress;  // dialog_progress.txt as written so far
     // Set before Open when StartWindowTest follows at once: opening binds the document without painting
     // the report the test replaces.
     bool openForTest = false;
@@ -117,7 +116,7 @@ public:
     Int32 testFramesTotal = 0;
     Int32 testFramesLeft = 0;
     std::vector<std::string> renderMessages;
-    RbEditorArea editorArea{*this};
+    RbEditorArea editorArea;
     BaseDocument* document = nullptr;
     RbReport report;
     RbSceneData scene;

@@ -1,4 +1,3 @@
-#include <fstream>
 #include <future>
 #include <string>
 #include <system_error>
@@ -26,15 +25,6 @@ bool RendersFrames(const RbBlock& block) {
     return block.kind == kRbBlockFrames || block.kind == kRbBlockAllViews;
 }
 
-// Writes the bytes to the file, replacing it; false when it cannot be opened or written.
-bool WriteText(const std::filesystem::path& path, const std::string& text, bool append) {
-    std::ofstream out(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-    if (!out) return false;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    return static_cast<bool>(out);
-}
-
 // Saves the picture as PNG on a thread of its own (on the caller's at get() when no thread starts); the
 // picture stays unchanged until then.
 std::future<bool> SaveInBackground(const BaseBitmap* bitmap, std::filesystem::path path) {
@@ -50,8 +40,9 @@ std::future<bool> SaveInBackground(const BaseBitmap* bitmap, std::filesystem::pa
 
 void ReportBuilderDialog::LogProgress(const std::string& text) {
     const double now = GeGetMilliSeconds();
-    const std::string line = RbFixed((now - testStartMs) / 1000.0, 1) + " s  " + text + "\n";
-    if (!WriteText(testFolder / kProgressFile, line, true)) unwritableFiles.insert(kProgressFile);
+    testProgress += RbFixed((now - testStartMs) / 1000.0, 1) + " s  " + text + "\n";
+    if (!WriteBatchFile(testFolder / kProgressFile, testProgress).empty())
+        unwritableFiles.insert(kProgressFile);
 }
 
 void ReportBuilderDialog::StartWindowTest(const std::filesystem::path& folder) {
@@ -60,6 +51,9 @@ void ReportBuilderDialog::StartWindowTest(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     unwritableFiles.clear();
+    // This run's progress file is made afresh: what an earlier run left at its name is never written through.
+    testProgress.clear();
+    std::filesystem::remove(folder / kProgressFile, ec);
     selfTestRunning = true;
     testStartMs = lastProgressMs = GeGetMilliSeconds();
     testFramesTotal = 0;
@@ -145,12 +139,15 @@ void ReportBuilderDialog::SelfTestTick() {
         log.Check(false, "window: " + file + " could not be written");
 
     log.text += "      elapsed " + RbFixed((GeGetMilliSeconds() - testStartMs) / 1000.0, 1) + " s\n";
-    log.text +=
-        "\n" +
-        (log.failures == 0 ? std::string("ALL PASSED") : std::to_string(log.failures) + " FAILURE(S)") + "\n";
-    const bool written = WriteText(testFolder / kResultFile, log.text, false);
-    if (!written) {
-        maxon::ApplicationOutput("Installation report: the self test could not write @",
+    // Appended piece by piece: a literal put before a temporary string trips a false -Wrestrict.
+    log.text += '\n';
+    log.text += log.failures == 0 ? std::string("ALL PASSED") : std::to_string(log.failures) + " FAILURE(S)";
+    log.text += '\n';
+    const std::string failure = WriteBatchFile(testFolder / kResultFile, log.text);
+    const bool written = failure.empty();
+    if (!written) maxon::ApplicationOutput("Installation report: the self test could not write @", failure);
+    if (written && log.failures != 0) {
+        maxon::ApplicationOutput("Installation report: the window test has @ FAILURE(S): see @", log.failures,
                                  (testFolder / kResultFile).string());
     }
     // The host reads the exit code after the window has closed.

@@ -138,6 +138,14 @@ TEST_F(L11CasingCases, TheCasingShaderPicture) {
     unbranded["unbranded"] = true;
     unbranded["offset_x"] = 0.1;
     EXPECT_NE(Call("CasingShader", unbranded)["rgb"], PixelDigest(rgb));
+    // A casing of 1e308 m (and other sizes beyond the texture's bound) paints nothing: "ok" false.
+    for (const char* side : {"width", "height", "depth"}) {
+        json huge = input;
+        huge[side] = 1e308;
+        EXPECT_EQ(Call("CasingShader", huge),
+                  json({{"ok", false}, {"width", 0}, {"height", 0}, {"rgb", "14650fb0739d0383"}}))
+            << side;
+    }
     EXPECT_NE(
         ErrorOf("CasingShader", {{"width", 1}, {"height", 1}, {"depth", 1}}).find("key 'lens_diameter'"),
         std::string::npos);

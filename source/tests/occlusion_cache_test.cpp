@@ -122,6 +122,89 @@ PolygonObject* TwoFaceBody() {
     return body;
 }
 
+// A frozen document's casts, through the index of its occluders, find exactly what the walk over every object
+// finds: hidden objects and their children, caches, a moved and turned parent, slide faces under an emitter,
+// an excluded object, equal distances.
+TEST_F(OcclusionCacheTest, AFrozenDocumentFindsWhatTheWalkFinds) {
+    AddQuad(0, 0, 0, 400, 400);
+    AddQuad(0, 0, 0, 400, 400);  // the same wall twice: equal distances
+    BaseObject* parent = AddQuad(-80, 40, 120, 30, 30);
+    parent->SetMg(Matrix(Vector(15, -10, 20), Vector(0.8, 0.6, 0), Vector(-0.6, 0.8, 0), Vector(0, 0, 1)));
+    for (int i = 0; i < 12; ++i)
+        AddQuad(-150 + 25 * i, -60 + 9 * i, 40 + 13 * i, 14, 18, i % 3 ? parent : nullptr);
+    BaseObject* hidden = AddQuad(30, 30, 200, 60, 60);
+    hidden->SetEditorMode(MODE_OFF);
+    AddQuad(35, 25, 210, 20, 20, hidden);  // below a hidden parent, undefined: hidden too
+    BaseObject* shown = AddQuad(-30, -30, 210, 20, 20, hidden);
+    shown->SetEditorMode(MODE_ON);
+    BaseObject* emitter = AddQuad(900, 0, 0, 1, 1);
+    PolygonObject* body = TwoFaceBody();
+    Append(body, emitter);
+    AddSlideSelection(body, {0});
+    PolygonObject* other = TwoFaceBody();
+    other->SetMg(Matrix(Vector(120, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)));
+    Append(other);
+    AddSlideSelection(other, {0, 1});
+    BaseObject* excluded = AddQuad(60, -40, 160, 50, 50);
+
+    OcclusionCache walk, frozen;
+    walk.Bind(doc_);
+    frozen.Freeze(doc_);
+    int hits = 0;
+    for (int i = 0; i < 400; ++i) {
+        const Vector from(-200 + (i * 37) % 400, -150 + (i * 53) % 300, 300 + (i % 7) * 20);
+        const Vector to(-180 + (i * 71) % 360, -170 + (i * 29) % 340, (i % 5) * 3.0 - 6.0);
+        const Vector direction = (to - from).GetNormalized();
+        for (const bool slide : {false, true}) {
+            for (const BaseObject* skip :
+                 {static_cast<const BaseObject*>(nullptr), static_cast<const BaseObject*>(excluded)}) {
+                for (const BaseObject* lit :
+                     {static_cast<const BaseObject*>(nullptr), static_cast<const BaseObject*>(emitter)}) {
+                    OcclusionHit a, b;
+                    walk.CastRay(doc_->GetFirstObject(), false, slide, skip, lit, false, from, direction, a);
+                    frozen.CastRay(doc_->GetFirstObject(), false, slide, skip, lit, false, from, direction,
+                                   b);
+                    ASSERT_EQ(a.valid, b.valid) << i;
+                    if (!a.valid) continue;
+                    ++hits;
+                    EXPECT_EQ(a.distance, b.distance) << i;
+                    EXPECT_EQ(a.point, b.point) << i;
+                }
+            }
+        }
+    }
+    EXPECT_GT(hits, 1000);
+    frozen.Thaw();
+    walk.Reset();
+    frozen.Reset();
+}
+
+// A ray through a frozen grid of probes tests the few objects along it, not every object of the grid.
+TEST_F(OcclusionCacheTest, AFrozenGridTestsTheObjectsAlongEachRay) {
+    for (int row = 0; row < 20; ++row)
+        for (int column = 0; column < 20; ++column) AddQuad(-190 + 20 * column, -190 + 20 * row, 0, 12, 12);
+    OcclusionCache walk, frozen;
+    walk.Bind(doc_);
+    frozen.Freeze(doc_);
+    int rays = 0;
+    for (int row = 0; row < 20; ++row) {
+        for (int column = 0; column < 20; ++column, ++rays) {
+            const Vector to(-190 + 20 * column, -190 + 20 * row, 0);
+            OcclusionHit a, b;
+            walk.CastRay(doc_->GetFirstObject(), false, false, nullptr, nullptr, false, kLens,
+                         (to - kLens).GetNormalized(), a);
+            frozen.CastRay(doc_->GetFirstObject(), false, false, nullptr, nullptr, false, kLens,
+                           (to - kLens).GetNormalized(), b);
+            ASSERT_TRUE(a.valid && b.valid);
+            EXPECT_EQ(a.distance, b.distance);
+        }
+    }
+    EXPECT_EQ(walk.TestedCount(), 400u * rays);
+    EXPECT_LE(frozen.TestedCount(), 2u * rays);
+    walk.Reset();
+    frozen.Reset();
+}
+
 TEST_F(OcclusionCacheTest, SlideFacesLetLightThrough) {
     struct Case {
         const char* name;

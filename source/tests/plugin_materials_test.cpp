@@ -10,6 +10,7 @@
 #include "host/document.h"
 #include "host/material.h"
 #include "host/node_data.h"
+#include "host/scene_file.h"
 #include "host/shader.h"
 #include "host/tags.h"
 #include "image/test_card_params.h"
@@ -93,6 +94,33 @@ TEST(ColourMaterialNames, WhiteNeedsAllThreeAtLeast0999) {
           Case{Vector(0.999, 0.999, 0.999), "Body"}, Case{Vector(0.998, 1.0, 1.0), "Body #FEFFFF"},
           Case{Vector(0.5, 0.25, 1.0), "Body #8040FF"}})
         EXPECT_EQ(ColourMaterialName("Body", c.colour).Utf8(), c.name);
+}
+
+// Names made from an object's name stay within the longest text a scene file holds, cut at a whole character.
+TEST(DerivedMaterialNames, StayWithinTheSceneFilesTextBound) {
+    BaseObject* object = BaseObject::Alloc(kNullObjectType);
+    ASSERT_NE(object, nullptr);
+    const std::string e_acute = "\xC3\xA9";
+    const struct {
+        std::string name;
+        std::string expected;
+    } rows[] = {
+        {"Left", "LensOn_Left"},
+        {"", "LensOn_"},
+        {std::string(kMaxSceneTextBytes - 7, 'P'), "LensOn_" + std::string(kMaxSceneTextBytes - 7, 'P')},
+        {std::string(kMaxSceneTextBytes, 'P'), "LensOn_" + std::string(kMaxSceneTextBytes - 7, 'P')},
+        // The cut would split the last character: it goes whole.
+        {std::string(kMaxSceneTextBytes - 8, 'P') + e_acute,
+         "LensOn_" + std::string(kMaxSceneTextBytes - 8, 'P')},
+    };
+    for (const auto& row : rows) {
+        object->SetName(String(row.name));
+        const std::string derived = DerivedMaterialName("LensOn_", object).Utf8();
+        EXPECT_EQ(derived, row.expected) << row.name.size();
+        EXPECT_LE(derived.size(), kMaxSceneTextBytes);
+    }
+    EXPECT_EQ(DerivedMaterialName("Diapositive_", nullptr).Utf8(), "Diapositive_");
+    BaseObject::Free(object);
 }
 
 TEST_F(PluginMaterialsTest, TwoProjectorsShareTheirMaterialsAndTheCountQueuesOneRedraw) {

@@ -1,6 +1,7 @@
 // The batch run: its shared pieces (the test log's lines, the progress file, the vector formatter, PNG
 // saving, the sampled picture hash and the closing line of the result file), the unit checks' lines, the
 // switch forms through the command-line message, and the offline run's files.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "host/fonts.h"
 #include "host/jobs.h"
 #include "host/module.h"
+#include "host/output.h"
 #include "json/host_handles.h"
 #include "report/batch/fixture_scene.h"
 #include "report/batch/progress_log.h"
@@ -105,31 +107,64 @@ TEST_F(RbBatchFiles, ResultFileEndsWithAnEmptyLineAndTheOutcome) {
             std::ofstream stale(file, std::ios::binary);
             stale << "an earlier, longer run's result that must not survive\n";
         }
-        ASSERT_TRUE(WriteResultFile(log, file));
+        ASSERT_EQ(WriteResultFile(log, file), "");
         const std::string text = Read(file);
         EXPECT_EQ(text, log.text);
         ASSERT_GE(text.size(), c.tail.size());
         EXPECT_EQ(text.substr(text.size() - c.tail.size()), c.tail);
-        EXPECT_FALSE(std::filesystem::exists(dir_ / "report_test.txt.tmp"));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1)
+            << "no temporary file left";
     }
 }
 
-TEST_F(RbBatchFiles, ResultFileInAMissingFolderIsNotWritten) {
+TEST_F(RbBatchFiles, ResultFileInAMissingFolderIsNotWrittenAndSaysWhy) {
     TestLog log;
-    EXPECT_FALSE(WriteResultFile(log, dir_ / "no-such-folder" / "report_test.txt"));
+    const std::string why = WriteResultFile(log, dir_ / "no-such-folder" / "report_test.txt");
+    EXPECT_NE(why.find("No such file or directory"), std::string::npos) << why;
 }
 
-TEST_F(RbBatchFiles, ProgressLinesCarryTheSecondsSinceTheStartAndAppend) {
+// What an earlier run or someone else left at the names the batch writes is never written through: a stale
+// temporary name that links to another file, a result or progress file that is a link.
+TEST_F(RbBatchFiles, NoFileOfTheBatchIsWrittenThroughALinkLeftAtItsName) {
+    const std::filesystem::path victim = dir_ / "victim.txt";
+    {
+        std::ofstream out(victim, std::ios::binary);
+        out << "keep me";
+    }
+    const std::filesystem::path result = dir_ / "report_test.txt";
+    std::filesystem::create_symlink(victim, dir_ / "report_test.txt.tmp");
+    TestLog log;
+    log.Check(true, "c");
+    ASSERT_EQ(WriteResultFile(log, result), "");
+    EXPECT_EQ(Read(victim), "keep me");
+    EXPECT_FALSE(std::filesystem::is_symlink(result));
+    EXPECT_EQ(Read(result), "PASS  c\n\nALL PASSED\n");
+
+    const std::filesystem::path progress = dir_ / "report_progress.txt";
+    std::filesystem::create_symlink(victim, progress);
+    const ProgressLog lines(progress);
+    EXPECT_TRUE(lines.Line("loading"));
+    EXPECT_TRUE(lines.Line("checking rig 1"));
+    EXPECT_EQ(Read(victim), "keep me");
+    EXPECT_FALSE(std::filesystem::is_symlink(progress));
+    EXPECT_EQ(Read(progress), "0.0 s  loading\n0.0 s  checking rig 1\n");
+}
+
+// A progress file is this run's: an earlier run's lines are gone, and copies of one log write one file.
+TEST_F(RbBatchFiles, ProgressLinesCarryTheSecondsSinceTheStartInAFileOfTheirOwn) {
     const std::filesystem::path file = dir_ / "report_progress.txt";
     {
         std::ofstream earlier(file, std::ios::binary);
         earlier << "9.9 s  earlier run\n";
     }
+    const ProgressLog log(file, GeGetMilliSeconds() - 12340.0);
+    const ProgressLog copy = log;
+    log.Line("loading");
+    copy.Line("checking rig 1");
+    EXPECT_EQ(Read(file), "12.3 s  loading\n12.3 s  checking rig 1\n");
     const ProgressLog at_once(file);
-    at_once.Line("loading");
-    const ProgressLog later(file, GeGetMilliSeconds() - 12340.0);
-    later.Line("checking rig 1");
-    EXPECT_EQ(Read(file), "9.9 s  earlier run\n0.0 s  loading\n12.3 s  checking rig 1\n");
+    at_once.Line("again");
+    EXPECT_EQ(Read(file), "0.0 s  again\n");
 }
 
 TEST_F(RbBatchFiles, ProgressFollowsTheWallClock) {
@@ -142,7 +177,7 @@ TEST_F(RbBatchFiles, ProgressFollowsTheWallClock) {
 
 TEST_F(RbBatchFiles, ProgressLineToAnUnwritablePlaceIsSkipped) {
     const ProgressLog log(dir_ / "missing" / "report_progress.txt");
-    log.Line("lost");
+    EXPECT_FALSE(log.Line("lost"));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
 }
 
@@ -454,15 +489,51 @@ TEST_F(RbBatchRun, ATestsFontListReachesTheOfflinePhasesFontReport) {
     EXPECT_EQ(text.find("family 'liberation sans'"), std::string::npos) << text;
 }
 
-TEST_F(RbBatchRun, AResultThatCannotBeWrittenEndsTheProgramWithOne) {
+// A result folder that cannot be made: the console says which and why, and the program ends with 1.
+TEST_F(RbBatchRun, AResultFolderThatCannotBeMadeSaysWhyAndEndsTheProgramWithOne) {
     const std::filesystem::path blocker = dir_ / "a file";
     {
         std::ofstream out(blocker, std::ios::binary);
         out << "not a folder";
     }
-    RunReportBatch((blocker / "results").string(), "", false);
-    EXPECT_EQ(ProgramExitCode(), 1);
+    ASSERT_EQ(::mkfifo((dir_ / "a fifo").c_str(), 0600), 0);
+    const struct {
+        std::string folder;
+        std::string why;
+    } rows[] = {
+        {(blocker / "results").string(), "Not a directory"},
+        {blocker.string(), "it is not a folder"},
+        {(dir_ / "a fifo").string(), "it is not a folder"},
+        {"/proc/self/no-such-folder", ""},
+    };
+    for (const auto& row : rows) {
+        SetProgramExitCode(0);
+        maxon::ClearCapturedOutput();
+        RunReportBatch(row.folder, "", false);
+        EXPECT_EQ(ProgramExitCode(), 1) << row.folder;
+        const std::vector<std::string> lines = maxon::CapturedLines(maxon::OutputChannel::Application);
+        ASSERT_EQ(lines.size(), 1u) << row.folder;
+        const std::string said = "Report batch: cannot make the result folder \"" + row.folder + "\": ";
+        EXPECT_EQ(lines[0].rfind(said, 0), 0u) << lines[0];
+        EXPECT_GT(lines[0].size(), said.size()) << lines[0];
+        EXPECT_NE(lines[0].find(row.why), std::string::npos) << lines[0];
+    }
     EXPECT_EQ(Read(blocker), "not a folder");
+}
+
+// A batch with a failed check names the count and the result file on the console.
+TEST_F(RbBatchRun, AFailedBatchSaysHowManyChecksFailedAndWhereToRead) {
+    const std::filesystem::path folder = dir_ / "results";
+    maxon::ClearCapturedOutput();
+    RunReportBatch(folder.string(), (dir_ / "no-such-scene.json").string(), false);
+    EXPECT_EQ(ProgramExitCode(), 1);
+    const std::string text = Read(folder / "report_test.txt");
+    EXPECT_NE(text.find("\n1 FAILURE(S)\n"), std::string::npos) << text;
+    const std::vector<std::string> lines = maxon::CapturedLines(maxon::OutputChannel::Application);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Report batch: 1 FAILURE(S): see \"" + (folder / "report_test.txt").string() + "\""),
+              lines.end())
+        << ::testing::PrintToString(lines);
 }
 
 // With a scene given, the offline phase runs beside the scene phase: its lines still come first, exactly

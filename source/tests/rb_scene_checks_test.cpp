@@ -78,7 +78,7 @@ TEST_F(RbSceneChecksTest, TheConferenceHallsRigIsBuiltAsItsTableSays) {
 
 TEST_F(RbSceneChecksTest, AMissingSceneFailsOnceWithTheHostsReason) {
     const std::string path = (Folder() / "no such venue.json").string();
-    // Progress lines of an earlier run stay in front.
+    // The progress file is this run's: an earlier run's lines are gone.
     std::ofstream(Folder() / "report_progress.txt") << "0.0 s  earlier\n";
     TestLog log;
     SceneCheckResult result = RunSceneChecks(Folder(), path, log);
@@ -90,8 +90,7 @@ TEST_F(RbSceneChecksTest, AMissingSceneFailsOnceWithTheHostsReason) {
     EXPECT_GT(log.text.size(), start.size() + 2);  // the host's text in the parentheses
     EXPECT_EQ(log.text.substr(log.text.size() - 2), ")\n");
     EXPECT_EQ(Lines(log.text).size(), 1u);
-    EXPECT_EQ(ProgressSteps(Folder() / "report_progress.txt"),
-              (std::vector<std::string>{"earlier", "loading " + path}));
+    EXPECT_EQ(ProgressSteps(Folder() / "report_progress.txt"), (std::vector<std::string>{"loading " + path}));
 }
 
 TEST_F(RbSceneChecksTest, ASceneWithoutProjectorsIsCountedAndNotChecked) {

@@ -2,6 +2,7 @@
 // layout and save, document switching, dropped pictures, closed documents, drawing scale and input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "host/events.h"
 #include "host/input_events.h"
 #include "host/module.h"
+#include "host/output.h"
 #include "host/plugins.h"
 #include "host/popup_menu.h"
 #include "host/user_area.h"
@@ -625,6 +627,36 @@ TEST_F(ReportWindowHall, WithoutQueuedFramesTheInWindowTestFailsOnce) {
     EXPECT_NE(result.find("PASS  window: every frame produced a picture (0/0)\n"), std::string::npos)
         << result;
     EXPECT_EQ(result.substr(result.size() - 14), "\n1 FAILURE(S)\n") << result;
+}
+
+// Progress and result files left as links by someone else are never written through; a failed window test
+// names its count and its result file on the console.
+TEST_F(ReportWindowHall, TheInWindowTestWritesNoFileThroughALinkAndSaysItFailed) {
+    const std::filesystem::path folder = folder_.path() / "linked";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path victim = folder_.path() / "victim.txt";
+    std::ofstream(victim, std::ios::binary) << "keep me";
+    std::filesystem::create_symlink(victim, folder / "dialog_progress.txt");
+    std::filesystem::create_symlink(victim, folder / "dialog_test.txt.tmp");
+    ReportBuilderDialog window;
+    ASSERT_TRUE(window.Open(DLG_TYPE::ASYNC, 0, -1, -1, kReportTestWindowWidth, kReportTestWindowHeight));
+    SetProgramExitCode(0);
+    maxon::ClearCapturedOutput();
+    window.StartWindowTest(folder);
+    window.renderCache.Clear();
+    window.testFramesTotal = window.testFramesLeft = 0;
+    Tick(1, window);
+    EXPECT_EQ(ProgramExitCode(), 1);
+    SetProgramExitCode(0);
+    EXPECT_EQ(Read(victim), "keep me");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / "dialog_progress.txt"));
+    EXPECT_EQ(Read(folder / "dialog_progress.txt").rfind("0.0 s  window open on ", 0), 0u);
+    const std::vector<std::string> lines = maxon::CapturedLines(maxon::OutputChannel::Application);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Installation report: the window test has 1 FAILURE(S): see " +
+                            (folder / "dialog_test.txt").string()),
+              lines.end())
+        << ::testing::PrintToString(lines);
 }
 
 }  // namespace

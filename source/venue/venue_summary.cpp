@@ -1,6 +1,8 @@
 #include "venue/venue_summary.h"
 
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #include "database_access.h"
@@ -8,6 +10,7 @@
 #include "host/output.h"
 #include "math/number_text.h"
 #include "projector/illumination/lux_hud.h"
+#include "projector/illumination/occlusion_cache.h"
 #include "projector/illumination/sonde_object.h"
 #include "projector/object/report_capture.h"
 #include "projector/optics/optics_update.h"
@@ -123,14 +126,23 @@ std::string Point(const Vector& p) {
 
 }  // namespace
 
-std::vector<std::string> SummariseSonde(BaseObject* sonde, BaseDocument* document) {
+std::vector<std::string> SummariseSonde(BaseObject* sonde, BaseDocument* document, const LuxLights* lights) {
     std::vector<std::string> lines;
     auto* data = sonde ? sonde->GetNodeData<SondeObject>() : nullptr;
     const BaseContainer* bc = sonde ? sonde->GetDataInstance() : nullptr;
     if (!data || !bc || !document) return lines;
     const Vector position = sonde->GetMg().off;
     LuxSceneMeasure& measure = data->measure;
-    measure.MeasureAt(document, position, bc->GetBool(kSondeOcclusion), sonde);
+    if (lights) {
+        measure.MeasureAt(document, *lights, position, bc->GetBool(kSondeOcclusion), sonde);
+    } else {
+        measure.MeasureAt(document, position, bc->GetBool(kSondeOcclusion), sonde);
+    }
+    if (!measure.unmeasured.empty()) {
+        lines.push_back("Sonde " + QuotedName(*sonde) + " at " + Point(position) +
+                        ": cannot be measured: " + measure.unmeasured);
+        return lines;
+    }
     lines.push_back("Sonde " + QuotedName(*sonde) + " at " + Point(position) + ":");
     for (const String& line :
          LuxHudLines(measure.contributions, measure.total, bc->GetBool(kSondeShowLux, true),
@@ -164,13 +176,31 @@ std::vector<std::string> SummariseVenue(BaseDocument* document, bool& failed) {
         lines.insert(lines.end(), summary.lines.begin(), summary.lines.end());
     }
     if (projectors.empty()) lines.push_back("The venue has no projectors.");
+    std::vector<BaseObject*> probes;
     WalkObjectTree(document->GetFirstObject(), [&](BaseObject* op) {
-        if (op->GetType() == kSondeObjectId) {
-            const std::vector<std::string> probe = SummariseSonde(op, document);
-            lines.insert(lines.end(), probe.begin(), probe.end());
-        }
+        if (op->GetType() == kSondeObjectId) probes.push_back(op);
         return true;
     });
+    if (probes.empty()) return lines;
+    // The probes measure one unchanged document: its lights are gathered once, and the occluders its probes
+    // share are indexed once, so that each ray tests the objects along it.
+    const LuxLights lights = GatherLuxLights(document);
+    const std::shared_ptr<SharedOcclusionCache> shared = DocumentOcclusionCache(document);
+    {
+        std::lock_guard<std::mutex> guard(shared->lock);
+        shared->cache.Freeze(document);
+    }
+    struct Thaw {
+        SharedOcclusionCache& shared;
+        ~Thaw() {
+            std::lock_guard<std::mutex> guard(shared.lock);
+            shared.cache.Thaw();
+        }
+    } thaw{*shared};
+    for (BaseObject* probe : probes) {
+        const std::vector<std::string> probe_lines = SummariseSonde(probe, document, &lights);
+        lines.insert(lines.end(), probe_lines.begin(), probe_lines.end());
+    }
     return lines;
 }
 

@@ -11,6 +11,7 @@
 #include "db/projector_database.h"
 #include "host/document.h"
 #include "host/object.h"
+#include "projector/illumination/lux_measure.h"
 
 namespace cinema {
 
@@ -28,11 +29,13 @@ struct ProjectorSummary {
 ProjectorSummary SummariseProjector(BaseObject* projector, const common_ketra::ProjectorDatabase* database);
 
 // What a "Sonde" shows: its name and place, then the lines of its lux panel (measured anew at its position
-// with its own occlusion and show settings). Nothing for another object.
-std::vector<std::string> SummariseSonde(BaseObject* sonde, BaseDocument* document);
+// with its own occlusion and show settings, with the document's `lights` when given), or why it cannot be
+// measured (a place, or an occluder, beyond the occlusion rays' reach). Nothing for another object.
+std::vector<std::string> SummariseSonde(BaseObject* sonde, BaseDocument* document,
+                                        const LuxLights* lights = nullptr);
 
 // Every projector of the document in tree order, then every "Sonde"; `failed` tells whether a projector
-// failed.
+// failed (a probe that cannot be measured says so in its line).
 std::vector<std::string> SummariseVenue(BaseDocument* document, bool& failed);
 
 // Remembers whether the command line opens a venue; answers whether it does.

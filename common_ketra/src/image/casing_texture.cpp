@@ -269,9 +269,8 @@ void CasingVentGrille(const CasingFacePainter& p, double x0, double y0, double x
 
 GreyImage PaintCasingTexture(const BodySpec& body, double lensDiameter, std::int32_t maxEdge, bool branded) {
     GreyImage image;
-    if (!PositiveFinite(body.width) || !PositiveFinite(body.height) || !PositiveFinite(body.depth) ||
-        maxEdge <= 15)
-        return image;
+    const auto side = [](double v) { return PositiveFinite(v) && v <= kMaxCasingTextureSide; };
+    if (!side(body.width) || !side(body.height) || !side(body.depth) || maxEdge <= 15) return image;
     const BoxAtlasLayout atlas = ComputeBoxAtlasLayout(body.width, body.height, body.depth);
     const double AW = atlas.width, AH = atlas.height;
     const double ppu = std::min(maxEdge / std::max(AW, AH), 40.0);

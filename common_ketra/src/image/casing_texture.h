@@ -29,8 +29,12 @@ struct CasingFacePainter {
     double lineScale = 1.0;
 };
 
+// The longest body side a casing texture is painted for, in metres: far beyond any casing, and small enough
+// that every length of the atlas stays a finite number of pixels.
+inline constexpr double kMaxCasingTextureSide = 1000.0;
+
 // Body in metres; a lens diameter that is not a finite number > 0 means no lens. A 0 x 0 picture when a
-// body side is not a finite number > 0 or maxEdge is 15 or less.
+// body side is not a finite number > 0 or is longer than kMaxCasingTextureSide, or maxEdge is 15 or less.
 GreyImage PaintCasingTexture(const BodySpec& body, double lensDiameter, std::int32_t maxEdge, bool branded);
 
 void CasingRoundedRectStroke(const CasingFacePainter& painter, double left, double top, double right,

@@ -19,10 +19,6 @@ RgbaImage FilledImage(std::int32_t width, std::int32_t height, std::int32_t chan
     return image;
 }
 
-bool IsContinuationByte(char c) {
-    return (static_cast<std::uint8_t>(c) & 0xC0u) == 0x80u;
-}
-
 }  // namespace
 
 RgbaImage BuildScreenFillTileImage() {
@@ -67,42 +63,6 @@ std::int32_t PowerOfTwoEdge(std::int32_t n) {
     std::int32_t edge = 8;
     while (edge < limit) edge *= 2;
     return edge;
-}
-
-TextCoverage FitNameBandText(const std::string& name, std::int32_t textWidth, std::int32_t height,
-                             const std::uint8_t* fontBytes, std::int32_t fontByteCount) {
-    TextStyle style;
-    style.text = name;
-    style.size = 0.75 * height / textWidth;
-    style.inkHeight = 0.0;
-    style.haloScale = 0.0;
-    style.haloPixels = 0.0;
-    style.alignX = 0.0;
-    style.alignY = 0.5;
-    style.opacity = 1.0;
-    style.textColour = {1.0, 1.0, 1.0};
-    style.haloColour = {0.0, 0.0, 0.0};
-    const int minimumInk = std::max(9, static_cast<int>(std::floor(height * 52.0 / 100.0)));
-
-    TextCoverage coverage;
-    for (int attempt = 0; attempt < 128; ++attempt) {
-        coverage = RenderTextCoverage(style, textWidth, height, fontBytes, fontByteCount);
-        if (!coverage.ok) break;
-        int first = -1, last = -1;
-        for (int r = 0; r < coverage.height; ++r) {
-            const std::uint8_t* row = coverage.coverage.data() + static_cast<std::size_t>(r) * coverage.width;
-            if (std::any_of(row, row + coverage.width, [](std::uint8_t v) { return v > 16; })) {
-                if (first < 0) first = r;
-                last = r;
-            }
-        }
-        if (first >= 0 && last - first + 1 >= minimumInk) break;
-        if (style.text.size() < 2) break;
-        std::size_t cut = 1;
-        while (cut < style.text.size() && IsContinuationByte(style.text[cut])) ++cut;
-        style.text.erase(0, cut);
-    }
-    return coverage;
 }
 
 RgbaImage RenderNameBandImage(const std::string& name, std::int32_t width, std::int32_t height,

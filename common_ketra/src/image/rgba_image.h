@@ -33,9 +33,13 @@ RgbaImage BuildBeamFadeRampImage(const std::vector<double>& ramp, double fade);
 std::int32_t PowerOfTwoEdge(std::int32_t n);
 
 // The text coverage of a name band: the name, losing characters from the front while its ink stays lower
-// than about half the band height.
+// than about half the band height (at most 128 of them), as RenderTextCoverage draws it. Its cost follows
+// what the band shows: a name far wider than the band costs the glyphs within its width, and a walk over
+// the name's metrics (name_band_text.cpp).
 TextCoverage FitNameBandText(const std::string& name, std::int32_t textWidth, std::int32_t height,
                              const std::uint8_t* fontBytes, std::int32_t fontByteCount);
+// Glyphs the name bands of the process have rasterised (tests of what a band costs).
+std::int64_t NameBandGlyphsRasterised();
 RgbaImage RenderNameBandImage(const std::string& name, std::int32_t width, std::int32_t height,
                               std::int32_t margin, const std::uint8_t* fontBytes, std::int32_t fontByteCount,
                               std::int32_t channels, std::uint8_t red, std::uint8_t green, std::uint8_t blue);

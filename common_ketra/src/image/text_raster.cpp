@@ -99,42 +99,48 @@ struct LineLayout {
 
 }  // namespace
 
+bool DecodeTextStep(std::string_view text, std::size_t& at, std::uint32_t& codePoint, bool& produced) {
+    const std::size_t n = text.size();
+    produced = false;
+    if (at >= n) return false;
+    const auto lead = static_cast<std::uint8_t>(text[at]);
+    if (lead < 0x80) {
+        codePoint = lead;
+        produced = true;
+        ++at;
+        return true;
+    }
+    std::size_t len = 4;
+    std::uint32_t cp = lead & 0x07u;
+    if (lead <= 0xDF) {
+        len = 2;
+        cp = lead & 0x1Fu;
+    } else if (lead <= 0xEF) {
+        len = 3;
+        cp = lead & 0x0Fu;
+    }
+    if (at + len - 1 >= n) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto c = static_cast<std::uint8_t>(text[at + k]);
+        if ((c & 0xC0u) != 0x80u) {
+            ++at;
+            return true;
+        }
+        cp = (cp << 6) | (c & 0x3Fu);
+    }
+    codePoint = cp;
+    produced = true;
+    at += len;
+    return true;
+}
+
 std::vector<std::uint32_t> DecodeTextCodePoints(std::string_view text) {
     std::vector<std::uint32_t> out;
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const auto lead = static_cast<std::uint8_t>(text[i]);
-        if (lead < 0x80) {
-            out.push_back(lead);
-            ++i;
-            continue;
-        }
-        std::size_t len = 4;
-        std::uint32_t cp = lead & 0x07u;
-        if (lead <= 0xDF) {
-            len = 2;
-            cp = lead & 0x1Fu;
-        } else if (lead <= 0xEF) {
-            len = 3;
-            cp = lead & 0x0Fu;
-        }
-        if (i + len - 1 >= n) break;
-        bool valid = true;
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto c = static_cast<std::uint8_t>(text[i + k]);
-            if ((c & 0xC0u) != 0x80u) {
-                valid = false;
-                break;
-            }
-            cp = (cp << 6) | (c & 0x3Fu);
-        }
-        if (!valid) {
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += len;
+    std::size_t at = 0;
+    std::uint32_t cp = 0;
+    bool produced = false;
+    while (DecodeTextStep(text, at, cp, produced)) {
+        if (produced) out.push_back(cp);
     }
     return out;
 }

@@ -46,6 +46,9 @@ struct TextCoverage {
 // Code points of a UTF-8 text: a sequence cut off by the end of the text ends the decoding, a broken
 // sequence skips its lead byte only; overlong forms and ranges are not checked.
 std::vector<std::uint32_t> DecodeTextCodePoints(std::string_view text);
+// One step of that decoding from byte `at`: false where the decoding ends; else `at` moves on and `produced`
+// tells whether a code point (`codePoint`) came out or a broken lead byte was skipped.
+bool DecodeTextStep(std::string_view text, std::size_t& at, std::uint32_t& codePoint, bool& produced);
 
 // Pen advance of the code points in pixels at the given scale, kerning included.
 double MeasureText(const stbtt_fontinfo& font, const std::vector<std::uint32_t>& codePoints, double scale);

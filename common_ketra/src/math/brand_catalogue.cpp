@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string_view>
+#include <unordered_map>
 
 #include "db/projector_database.h"
 
@@ -101,23 +103,19 @@ BrandCatalogue BuildBrandCatalogue(std::vector<BrandCatalogueItem> items) {
         if (!any_series) return catalogue;
 
         std::vector<BrandCatalogueGroup>& groups = catalogue.groups;
+        // Each series' group by its label: one look-up per item, however many series there are.
+        std::unordered_map<std::string_view, size_t> series_groups;
         for (size_t i = 0; i < catalogue.items.size(); ++i) {
             const BrandCatalogueItem& item = catalogue.items[i];
-            BrandCatalogueGroup* group = nullptr;
-            if (!item.series.empty()) {
-                for (BrandCatalogueGroup& g : groups) {
-                    if (g.from_series && g.label == item.series) {
-                        group = &g;
-                        break;
-                    }
-                }
-            }
-            if (group == nullptr) {
+            size_t at = groups.size();
+            if (!item.series.empty())
+                at = series_groups.try_emplace(item.series, groups.size()).first->second;
+            if (at == groups.size()) {
                 groups.push_back({});
-                group = &groups.back();
-                group->from_series = !item.series.empty();
-                group->label = group->from_series ? item.series : item.name;
+                groups.back().from_series = !item.series.empty();
+                groups.back().label = groups.back().from_series ? item.series : item.name;
             }
+            BrandCatalogueGroup* group = &groups[at];
             group->items.push_back(static_cast<int32_t>(i));
             group->lumens = std::max(group->lumens, item.lumens);
         }

@@ -88,6 +88,9 @@ public:
                                                     const BaseContainer* settings = nullptr) const;
     ImageResult Save(const Filename& name, Int32 format, const BaseContainer* settings = nullptr,
                      Int32 flags = 0) const;
+    // Save with the reason of a failure ("cannot create a file beside ...: No such file or directory").
+    maxon::Result<void> SaveFile(const Filename& name, Int32 format,
+                                 const BaseContainer* settings = nullptr) const;
 
     // How often the bitmap's owner announced new pixels (BitmapChanged); a viewport texture made from the
     // bitmap is uploaded again when the count moves.

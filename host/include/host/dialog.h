@@ -266,7 +266,8 @@ public:
     // Enters a value into a number field or slider (clamped; a slider snaps to its step): a Command.
     bool EnterValue(Int32 id, Float value);
     // A mouse press (left, or right) in the user area at its own pixel (x, y): its InputEvent with the
-    // window position. False for no attached user area, or a hidden one.
+    // window position. False for no attached user area, a hidden one, or a point whose window position
+    // leaves the 32-bit range (nothing is sent then; so for the drag and the wheel).
     bool PressArea(Int32 id, Int32 x, Int32 y, bool double_click = false, bool right = false,
                    Int32 qualifiers = 0);
     // Keys typed into a user area: one keyboard message per UTF-8 character (its code point and its

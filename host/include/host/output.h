@@ -84,9 +84,10 @@ void ApplicationOutput(OutputFormat format, const Args&... args) {
 }
 
 // The text with its control characters written out, so that a name printed on a console neither cuts the
-// line nor drives the terminal: \n, \t, \r and \x1b-style escapes for the C0 controls and DEL,
-// \u009b-style ones for the C1 controls (U+0080 to U+009F in UTF-8). Everything else, invalid
-// UTF-8 included, is kept byte for byte.
+// line, nor drives the terminal, nor turns the direction of the line: \n, \t, \r and \x1b-style escapes
+// for the C0 controls, DEL and every byte that is not part of well-formed UTF-8, \u009b-style ones for the
+// C1 controls (U+0080 to U+009F) and the direction marks (U+061C, U+200E, U+200F, U+202A to U+202E,
+// U+2066 to U+2069). Everything else is kept byte for byte.
 std::string PrintableText(std::string_view text);
 // The text in double quotes, through PrintableText: how a name is printed.
 std::string QuotedPrintable(std::string_view text);

@@ -18,6 +18,14 @@
 
 namespace cinema {
 
+// The farthest a coordinate the collider takes may lie from the origin of its frame, in host units: well
+// inside the single-precision range of the traversal, and near where a double still resolves a millimetre.
+// A point beyond it fails the build and a ray from beyond it meets nothing (RayColliderReaches tells).
+inline constexpr Float kRayColliderReach = 1e15;
+
+// Whether every coordinate of `p` is finite and within kRayColliderReach.
+bool RayColliderReaches(const Vector& p);
+
 struct GeRayColResult {
     Int32 face_id = -1;     // the polygon hit
     Int32 tri_face_id = 0;  // its triangle: 0 (a, b, c) or 1 (a, c, d)
@@ -40,20 +48,23 @@ public:
 
     // Builds the collider over the object's polygons, unless it was built for this object at its current
     // data dirty count and `force` is off. False (the collider then answers no hit) for a null object, a
-    // polygon with an index outside the points, a point that is not finite, or a build that fails.
+    // polygon with an index outside the points, a point that is not finite or lies beyond kRayColliderReach
+    // (BuildRefusedReach then tells), or a build that fails.
     bool Init(const PolygonObject* object, bool force = false);
     // Builds the collider over a mesh given directly (always rebuilds); failures as for Init.
     bool InitMesh(std::span<const Vector> points, std::span<const CPolygon> polygons);
     bool IsBuilt() const;
+    // Whether the last build was refused for a point beyond kRayColliderReach.
+    bool BuildRefusedReach() const { return refused_reach_; }
     // Builds done since the collider was made (tests of the rebuild rule).
     Int64 GetBuildCount() const { return builds_; }
     // Builds done by every collider of the process (tests of what a whole call builds).
     static Int64 GetTotalBuildCount();
 
     // Thread-safe queries. The direction need not be unit length (a zero direction meets nothing); hits lie
-    // at distances from 0 to `length` along it. IntersectAll fills `hits` nearest first (equal distances by
-    // polygon index) and answers whether there is any; `accept`, when given, keeps only polygons it answers
-    // true for.
+    // at distances from 0 to `length` along it; a ray from an origin that RayColliderReaches refuses meets
+    // nothing. IntersectAll fills `hits` nearest first (equal distances by polygon index) and answers
+    // whether there is any; `accept`, when given, keeps only polygons it answers true for.
     using FaceFilter = std::function<bool(Int32 face)>;
     bool IntersectAll(const Vector& origin, const Vector& direction, Float length,
                       std::vector<GeRayColResult>& hits) const;
@@ -79,6 +90,7 @@ private:
     UInt64 built_guid_ = 0;
     UInt32 built_dirty_ = 0;
     bool built_for_object_ = false;
+    bool refused_reach_ = false;
     Int64 builds_ = 0;
     std::vector<GeRayColResult> last_;
 };

@@ -9,6 +9,7 @@
 #include "math/projection_cone.h"
 #include "preferences.h"
 #include "projector/assembly/generator_objects.h"
+#include "projector/assembly/material_names.h"
 #include "projector/assembly/projection_light.h"
 #include "shader/testpattern_shader.h"
 
@@ -65,7 +66,7 @@ BaseMaterial* NewSlideMaterial(BaseObject* projector, BaseDocument* document) {
 }  // namespace
 
 String SlideMaterialName(const BaseObject* object) {
-    return String("Diapositive_") + (object ? object->GetName() : String());
+    return DerivedMaterialName("Diapositive_", object);
 }
 
 BaseMaterial* SlideMaterial(BaseObject* projector, BaseDocument* document) {

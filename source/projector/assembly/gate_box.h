@@ -46,6 +46,7 @@ void FitOpenBoxToBeam(BaseObject* gate, BaseObject* projector, BaseDocument* doc
 // The projector's own slide material: its linked one (cloned for a copied projector), an unowned template,
 // else a new one. Off the main thread only what needs no change of the document is answered.
 BaseMaterial* SlideMaterial(BaseObject* projector, BaseDocument* document);
+// "Diapositive_" and the object's name (DerivedMaterialName).
 String SlideMaterialName(const BaseObject* object);
 
 // Turns the gate boxes of the root and of its stack-unit nulls by the frame's rotation.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "host/scene_file.h"
+
 namespace cinema {
 
 namespace {
@@ -28,6 +30,17 @@ String ColourMaterialName(std::string_view base_name, const Vector& colour) {
         name += kHex[byte & 15];
     }
     return String(name);
+}
+
+String DerivedMaterialName(std::string_view prefix, const BaseObject* object) {
+    std::string name = object ? object->GetName().Utf8() : std::string();
+    const std::size_t room = kMaxSceneTextBytes - std::min(prefix.size(), kMaxSceneTextBytes);
+    if (name.size() > room) {
+        std::size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0u) == 0x80u) --cut;
+        name.resize(cut);
+    }
+    return String(std::string(prefix) + name);
 }
 
 }  // namespace cinema

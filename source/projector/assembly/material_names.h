@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "host/object.h"
 #include "host/string.h"
 #include "host/types.h"
 
@@ -12,5 +13,10 @@ namespace cinema {
 // base name + " #RRGGBB": each component x 255, rounded half away from zero and clamped to 0..255, in upper
 // case hexadecimal.
 String ColourMaterialName(std::string_view base_name, const Vector& colour);
+
+// The name of a material made for one object: `prefix` and the object's name, the name cut at a whole
+// character so that the whole stays within the longest text a scene file holds (kMaxSceneTextBytes): an
+// object whose name fills that bound saves again with its materials.
+String DerivedMaterialName(std::string_view prefix, const BaseObject* object);
 
 }  // namespace cinema

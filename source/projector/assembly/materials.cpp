@@ -190,7 +190,7 @@ void LensOnMaterial(BaseObject* projector, BaseDocument* document, Int32 pbr_id)
     bool changed = SetVectorIfChanged(bc, kMaterialColour, colour);
     changed = SetVectorIfChanged(bc, kMaterialLuminanceColour, colour) || changed;
     SetMaterialRealIfChanged(material, changed)(kMaterialLuminanceBrightness, 1.0);
-    const String name("LensOn_" + projector->GetName().Utf8());
+    const String name = DerivedMaterialName("LensOn_", projector);
     if (material->GetName() != name) {
         material->SetName(name);
         changed = true;

@@ -87,7 +87,9 @@ std::vector<Vector> HudOutline(const HudRect& r) {
 }
 
 bool LuxSceneMeasure::LayoutHud() {
-    std::vector<String> lines = LuxHudLines(contributions, total, show_lux, show_distance, show_pixel_size);
+    std::vector<String> lines =
+        unmeasured.empty() ? LuxHudLines(contributions, total, show_lux, show_distance, show_pixel_size)
+                           : std::vector<String>{String("Cannot be measured: too far out")};
     if (!text_measurer_) text_measurer_ = GeClipMap::Alloc();
     if (!text_measurer_ || text_measurer_->Init(1, 1, 32) != ImageResult::Ok) return false;
     line_height = std::max<Int32>(text_measurer_->TextHeight(), 10);

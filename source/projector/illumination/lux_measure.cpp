@@ -1,5 +1,7 @@
 #include "projector/illumination/lux_measure.h"
 
+#include <cmath>
+
 #include "host_frames.h"
 #include "math/cone_description.h"
 #include "math/light_source.h"
@@ -46,19 +48,29 @@ LuxSceneMeasure::~LuxSceneMeasure() {
     GeClipMap::Free(text_measurer_);
 }
 
+LuxLights GatherLuxLights(BaseDocument* document) {
+    LuxLights gathered;
+    GatherProjectorLights(document, gathered.lights, gathered.owners);
+    for (const BaseObject* op : gathered.owners) {
+        const BaseContainer* bc = op->GetDataInstance();
+        gathered.columns.push_back(bc ? bc->GetInt32(kProjectorMatrixH) : 0);
+    }
+    return gathered;
+}
+
 void LuxSceneMeasure::MeasureAt(BaseDocument* document, const Vector& point, bool occlusion_check,
                                 const BaseObject* excluded) {
     if (!document) return;
-    Bind(document);
+    MeasureAt(document, GatherLuxLights(document), point, occlusion_check, excluded);
+}
 
-    std::vector<common_ketra::ProjectorLightSource> lights;
-    std::vector<const BaseObject*> owners;
-    GatherProjectorLights(document, lights, owners);
-    std::vector<Int32> columns;
-    for (const BaseObject* op : owners) {
-        const BaseContainer* bc = op->GetDataInstance();
-        columns.push_back(bc ? bc->GetInt32(kProjectorMatrixH) : 0);
-    }
+void LuxSceneMeasure::MeasureAt(BaseDocument* document, const LuxLights& gathered, const Vector& point,
+                                bool occlusion_check, const BaseObject* excluded) {
+    if (!document) return;
+    Bind(document);
+    const std::vector<common_ketra::ProjectorLightSource>& lights = gathered.lights;
+    const std::vector<const BaseObject*>& owners = gathered.owners;
+    const std::vector<Int32>& columns = gathered.columns;
 
     std::shared_ptr<SharedOcclusionCache> shared;
     std::unique_lock<std::mutex> shared_lock;
@@ -69,8 +81,15 @@ void LuxSceneMeasure::MeasureAt(BaseDocument* document, const Vector& point, boo
         shared->cache.Bind(document);
         occlusion = &shared->cache;
     }
+    std::string refusal;
+    if (occlusion_check && !RayColliderReaches(point)) {
+        const bool finite = std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z);
+        refusal = finite ? "it stands beyond the occlusion rays' reach (1e15 cm from the origin)"
+                         : "its place is not finite";
+    }
+    occlusion->ClearRefusal();
     common_ketra::LightBlockingTest blocked;
-    if (occlusion_check) {
+    if (occlusion_check && refusal.empty()) {
         blocked = [&](int64_t index, const common_ketra::ProjectorLightSource& light,
                       const common_ketra::Vector3D& p) {
             const common_ketra::Segment segment =
@@ -84,8 +103,18 @@ void LuxSceneMeasure::MeasureAt(BaseDocument* document, const Vector& point, boo
         };
     }
     const common_ketra::Vector3D at = ToKetraPoint(point);
-    const common_ketra::IlluminanceSum sum = common_ketra::SumIlluminanceAtPoint(lights, at, blocked);
+    common_ketra::IlluminanceSum sum;
+    if (refusal.empty()) sum = common_ketra::SumIlluminanceAtPoint(lights, at, blocked);
+    if (refusal.empty()) refusal = occlusion->Refusal();
     shared_lock = {};
+    if (!refusal.empty()) {
+        if (refusal == unmeasured && contributions.empty() && total == 0.0) return;
+        unmeasured = std::move(refusal);
+        contributions.clear();
+        total = 0.0;
+        hud_dirty = true;
+        return;
+    }
 
     std::vector<LuxContribution> measured;
     measured.reserve(sum.contributions.size());
@@ -98,7 +127,8 @@ void LuxSceneMeasure::MeasureAt(BaseDocument* document, const Vector& point, boo
         entry.pixel_size = common_ketra::PixelSizeMmAtPoint(lights[i], at, columns[i]);
         measured.push_back(std::move(entry));
     }
-    if (sum.total == total && SameResult(measured, contributions)) return;
+    if (unmeasured.empty() && sum.total == total && SameResult(measured, contributions)) return;
+    unmeasured.clear();
     contributions = std::move(measured);
     total = sum.total;
     hud_dirty = true;
@@ -107,6 +137,7 @@ void LuxSceneMeasure::MeasureAt(BaseDocument* document, const Vector& point, boo
 void LuxSceneMeasure::Reset() {
     OcclusionCache::Reset();
     contributions.clear();
+    unmeasured.clear();
     total = 0.0;
     hud_dirty = true;
 }

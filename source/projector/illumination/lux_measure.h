@@ -29,6 +29,14 @@ struct LuxContribution {
 void GatherProjectorLights(BaseDocument* document, std::vector<common_ketra::ProjectorLightSource>& lights,
                            std::vector<const BaseObject*>& owners);
 
+// The lights a measure reads, gathered once for many measures of one unchanged document.
+struct LuxLights {
+    std::vector<common_ketra::ProjectorLightSource> lights;
+    std::vector<const BaseObject*> owners;
+    std::vector<Int32> columns;  // each projector's pixel columns
+};
+LuxLights GatherLuxLights(BaseDocument* document);
+
 class LuxSceneMeasure : public OcclusionCache {
 public:
     LuxSceneMeasure();
@@ -38,6 +46,9 @@ public:
     // nothing. A result equal to the stored one leaves the HUD clean. With `share_document_occlusion` the
     // rays are cast through the document's shared cache (DocumentOcclusionCache) instead of this one.
     void MeasureAt(BaseDocument* document, const Vector& point, bool occlusion_check,
+                   const BaseObject* excluded);
+    // The same with the document's lights gathered beforehand (GatherLuxLights).
+    void MeasureAt(BaseDocument* document, const LuxLights& lights, const Vector& point, bool occlusion_check,
                    const BaseObject* excluded);
     void Reset();
     void SetShowFlags(bool show_lux, bool show_distance, bool show_pixel_size);
@@ -50,6 +61,9 @@ public:
 
     Float total = 0.0;
     std::vector<LuxContribution> contributions;  // by decreasing lux
+    // Why the point cannot be measured with occlusion (the point, or an occluder, beyond the occlusion rays'
+    // reach); empty for a measured point. Total and contributions are then empty.
+    std::string unmeasured;
     std::vector<String> hud_lines;
     Int32 hud_width = 0;
     Int32 hud_height = 0;

@@ -3,8 +3,10 @@
 #include <map>
 #include <vector>
 
+#include "host/output.h"
 #include "host/polygon_object.h"
 #include "host_frames.h"
+#include "projector/illumination/occluder_index.h"
 #include "util/fnv_hash.h"
 
 namespace cinema {
@@ -22,6 +24,18 @@ common_ketra::Segment HostSegment(const Vector& from, const Vector& to) {
     s.origin = AsLibraryVector(FromKetraDir(s.origin));
     s.direction = AsLibraryVector(FromKetraDir(s.direction));
     return s;
+}
+
+// An occluder as a refusal names it: the object, and the generator whose cache holds it.
+std::string OccluderName(const BaseObject* object) {
+    std::string name = "object " + maxon::QuotedPrintable(object->GetName().Utf8());
+    for (const BaseObject* p = object; p; p = p->GetUp()) {
+        if (const BaseObject* generator = p->GetCacheParent()) {
+            name += " of " + maxon::QuotedPrintable(generator->GetName().Utf8());
+            break;
+        }
+    }
+    return name;
 }
 
 }  // namespace
@@ -67,13 +81,24 @@ void OcclusionCache::Flush() {
 
 void OcclusionCache::Reset() {
     Flush();
+    Thaw();
     document_ = nullptr;
 }
 
 void OcclusionCache::Bind(BaseDocument* document) {
     if (document == document_) return;
     Flush();
+    Thaw();
     document_ = document;
+}
+
+void OcclusionCache::Freeze(BaseDocument* document) {
+    Bind(document);
+    frozen_ = document ? std::make_unique<OccluderIndex>(document) : nullptr;
+}
+
+void OcclusionCache::Thaw() {
+    frozen_.reset();
 }
 
 GeRayCollider* OcclusionCache::ColliderOf(PolygonObject* object) {
@@ -97,6 +122,8 @@ GeRayCollider* OcclusionCache::ColliderOf(PolygonObject* object) {
     if (!collider->IsBuilt() &&
         !collider->InitMesh({object->GetPointR(), static_cast<std::size_t>(geometry.key.points)},
                             {object->GetPolygonR(), static_cast<std::size_t>(geometry.key.polygons)})) {
+        if (collider->BuildRefusedReach() && refusal_.empty())
+            refusal_ = OccluderName(object) + " has a point beyond the occlusion rays' reach (1e15 cm)";
         return nullptr;
     }
     return collider.get();
@@ -104,12 +131,19 @@ GeRayCollider* OcclusionCache::ColliderOf(PolygonObject* object) {
 
 void OcclusionCache::TestObject(PolygonObject* object, bool slide_mode, bool inside_emitter,
                                 const Vector& origin, const Vector& direction, OcclusionHit& hit) {
+    ++tested_;
     GeRayCollider* collider = ColliderOf(object);
     if (!collider) return;
 
     const Matrix mg = object->GetMg();
     const Matrix inverse = Invert(mg);
     const Vector local_origin = inverse * origin;
+    if (!RayColliderReaches(local_origin)) {
+        if (refusal_.empty())
+            refusal_ = "a ray taken into the frame of " + OccluderName(object) +
+                       " starts beyond the occlusion rays' reach (1e15 cm)";
+        return;
+    }
     Vector local_direction = inverse.TransformDirection(direction);
     const Float length = local_direction.GetLength();
     if (!(length > kDirectionEpsilon)) return;
@@ -142,6 +176,16 @@ void OcclusionCache::TestObject(PolygonObject* object, bool slide_mode, bool ins
 void OcclusionCache::CastRay(BaseObject* first, bool parent_hidden, bool slide_mode,
                              const BaseObject* excluded, const BaseObject* emitter, bool inside_emitter,
                              const Vector& origin, const Vector& direction, OcclusionHit& hit) {
+    if (frozen_ && !parent_hidden && !inside_emitter && frozen_->GetDocument() == document_ && document_ &&
+        first == document_->GetFirstObject()) {
+        frozen_->Cast(
+            slide_mode, excluded, emitter, origin, direction,
+            [&](PolygonObject* object, bool inside, OcclusionHit& found) {
+                TestObject(object, slide_mode, inside, origin, direction, found);
+            },
+            hit);
+        return;
+    }
     for (BaseObject* op = first; op; op = op->GetNext()) {
         if (excluded && op == excluded) continue;
         const bool inside = inside_emitter || (emitter && op == emitter);

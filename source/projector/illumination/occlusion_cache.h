@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include "math/light_source.h"
 
 namespace cinema {
+
+class OccluderIndex;
 
 // The nearest accepted hit of a cast; callers clear it before every cast, a cast only improves it.
 struct OcclusionHit {
@@ -63,6 +66,11 @@ public:
 
     // Releases every collider; the document stays bound.
     void Flush();
+    // While frozen, casts from the document's first object test only the objects along the ray, through an
+    // index of the document's occluders made here (OccluderIndex): for many casts against a document that
+    // does not change until Thaw (or until another document is bound). Answers as the walk answers.
+    void Freeze(BaseDocument* document);
+    void Thaw();
     // Flush, then forget the document.
     void Reset();
     // Binds the document; another document than the bound one flushes first.
@@ -71,6 +79,8 @@ public:
     // Colliders held (one per distinct geometry) and objects whose geometry key is known.
     std::size_t ColliderCount() const { return colliders_.size(); }
     std::size_t ObjectCount() const { return objects_.size(); }
+    // Objects tested against a ray since the cache was made (tests of what casts cost).
+    std::size_t TestedCount() const { return tested_; }
 
     // Walks the sibling chain from `first` and everything below it, and records in `hit` the nearest
     // accepted intersection of the ray with their polygon objects. In slide mode the emitter's geometry
@@ -79,6 +89,12 @@ public:
     void CastRay(BaseObject* first, bool parent_hidden, bool slide_mode, const BaseObject* excluded,
                  const BaseObject* emitter, bool inside_emitter, const Vector& origin,
                  const Vector& direction, OcclusionHit& hit);
+
+    // Why the last casts could not be trusted: the first object whose geometry, or the ray taken into whose
+    // frame, lies beyond the ray collider's reach (kRayColliderReach); empty when every object was tested.
+    // Cleared by ClearRefusal, never by a cast.
+    const std::string& Refusal() const { return refusal_; }
+    void ClearRefusal() { refusal_.clear(); }
 
     // Whether a polygon object of the document blocks the segment; false for no document or a segment not
     // longer than 1e-6.
@@ -120,6 +136,9 @@ private:
     std::unordered_map<UInt64, ObjectGeometry> objects_;
     std::unordered_map<GeometryKey, ColliderPtr, GeometryKeyHash> colliders_;
     std::vector<GeRayColResult> hits_;  // scratch of TestObject
+    std::string refusal_;
+    std::unique_ptr<OccluderIndex> frozen_;
+    std::size_t tested_ = 0;
 };
 
 // One document's shared occlusion cache; hold `lock` for every use of `cache`.

@@ -26,8 +26,6 @@ namespace cinema {
 namespace {
 
 constexpr std::uint64_t kStateHashStart = 0x14650fb0739d0383ull;
-constexpr Float kClearanceMin = 2.0;
-constexpr Float kClearanceMax = 25.0;
 
 void SetEditorHide(BaseObject* node) {
     if (node && !node->GetNBit(NBIT_EDITOR_HIDE)) node->ChangeNBit(NBIT_EDITOR_HIDE, NBITCONTROL::SET);

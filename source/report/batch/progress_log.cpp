@@ -1,12 +1,11 @@
 #include "report/batch/progress_log.h"
 
-#include <cstdio>
-#include <fstream>
 #include <system_error>
 #include <utility>
 
 #include "host/container.h"
 #include "host/jobs.h"
+#include "host/output_file.h"
 #include "host/string.h"
 #include "json/picture_json.h"
 #include "report/rb_numbers.h"
@@ -15,14 +14,22 @@
 namespace cinema {
 
 ProgressLog::ProgressLog(std::filesystem::path file, double start_ms)
-    : file_(std::move(file)), start_ms_(start_ms) {}
+    : file_(std::move(file)), start_ms_(start_ms), text_(std::make_shared<std::string>()) {
+    std::error_code ignored;
+    std::filesystem::remove(file_, ignored);  // an earlier run's file, or a link: never written through
+}
 
 ProgressLog::ProgressLog(std::filesystem::path file) : ProgressLog(std::move(file), GeGetMilliSeconds()) {}
 
-void ProgressLog::Line(const std::string& text) const {
-    std::ofstream out(file_, std::ios::binary | std::ios::app);
-    if (!out) return;
-    out << RbFixed((GeGetMilliSeconds() - start_ms_) / 1000.0, 1) << " s  " << text << '\n';
+bool ProgressLog::Line(const std::string& text) const {
+    *text_ += RbFixed((GeGetMilliSeconds() - start_ms_) / 1000.0, 1) + " s  " + text + "\n";
+    return WriteBatchFile(file_, *text_).empty();
+}
+
+std::string WriteBatchFile(const std::filesystem::path& file, const std::string& text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const maxon::Result<void> written = maxon::WriteOutputFile(file, {bytes, text.size()});
+    return written ? std::string() : written.GetError().GetMessage();
 }
 
 std::string FormatVector3(const Vector& v) {
@@ -55,31 +62,11 @@ std::uint64_t PictureHash(const BaseBitmap* picture) {
     return hash.Value();
 }
 
-bool WriteResultFile(TestLog& log, const std::filesystem::path& file) {
+std::string WriteResultFile(TestLog& log, const std::filesystem::path& file) {
     log.text += '\n';
     log.text += log.failures == 0 ? std::string("ALL PASSED") : std::to_string(log.failures) + " FAILURE(S)";
     log.text += '\n';
-    // Written beside the result and moved into place: a reader never sees half a file.
-    std::filesystem::path temp = file;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(log.text.data(), static_cast<std::streamsize>(log.text.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temp, file, error);
-    if (error) {
-        std::filesystem::remove(temp, error);
-        return false;
-    }
-    return true;
+    return WriteBatchFile(file, log.text);
 }
 
 }  // namespace cinema

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "host/bitmap.h"
@@ -12,23 +13,31 @@
 
 namespace cinema {
 
-// report_progress.txt of a result folder: one time-stamped line per step, appended and closed at once,
-// so that a run that stops early leaves every line written so far.
+// A progress file of a result folder (report_progress.txt, dialog_progress.txt): one time-stamped line per
+// step. The file is this run's: made afresh with the log's first line, and after every line written whole
+// through the host's output-file rules, so that a run that stops early leaves every line written so far and
+// nothing left at its name (a link, an earlier run's file) is written through. Copies share the lines.
 class ProgressLog {
 public:
     // `start_ms` is the wall clock at the start of the scene phase.
     ProgressLog(std::filesystem::path file, double start_ms);
     explicit ProgressLog(std::filesystem::path file);
 
-    // "<seconds since start, one decimal> s  <text>\n"; a file that cannot be opened is skipped.
-    void Line(const std::string& text) const;
+    // "<seconds since start, one decimal> s  <text>\n"; false when the file could not be written (the line
+    // stays in the log and reaches the file with the next one that is).
+    bool Line(const std::string& text) const;
 
     const std::filesystem::path& File() const { return file_; }
 
 private:
     std::filesystem::path file_;
     double start_ms_;
+    std::shared_ptr<std::string> text_;
 };
+
+// Writes the text whole to the file through the host's output-file rules (a temporary file of its own beside
+// it, moved into place); the reason when it could not be written, else empty.
+std::string WriteBatchFile(const std::filesystem::path& file, const std::string& text);
 
 // "x / y / z", each with one decimal and no negative zero.
 std::string FormatVector3(const Vector& v);
@@ -41,8 +50,8 @@ bool SavePng(const BaseBitmap* picture, const std::filesystem::path& file);
 // the start value for a missing or empty picture.
 std::uint64_t PictureHash(const BaseBitmap* picture);
 
-// Appends the empty line and "ALL PASSED" or "<n> FAILURE(S)" to the log and writes it whole to `file`,
-// replacing an earlier one; false when the file could not be written.
-bool WriteResultFile(TestLog& log, const std::filesystem::path& file);
+// Appends the empty line and "ALL PASSED" or "<n> FAILURE(S)" to the log and writes it whole to `file`
+// (WriteBatchFile), replacing an earlier one; the reason when the file could not be written, else empty.
+std::string WriteResultFile(TestLog& log, const std::filesystem::path& file);
 
 }  // namespace cinema

@@ -8,6 +8,7 @@
 
 #include "host/document.h"
 #include "host/module.h"
+#include "host/output.h"
 #include "json/host_handles.h"
 #include "projector/illumination/scene_sync.h"
 #include "projector/object/lookups.h"
@@ -111,6 +112,19 @@ void RunScenePhase(const std::filesystem::path& folder, const std::string& scene
     OpenWindowTest(document.release(), folder, log, progress);
 }
 
+// Makes the result folder with its parents; why it cannot be made (the system's reason), else empty.
+std::string MakeResultFolder(const std::filesystem::path& folder) {
+    if (folder.empty()) return "no folder is named";
+    std::error_code looked;
+    const std::filesystem::file_status status = std::filesystem::status(folder, looked);
+    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
+        return "it is not a folder";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (std::filesystem::is_directory(folder, looked)) return {};
+    return error ? error.message() : std::string("it was not made");
+}
+
 }  // namespace
 
 void RunBatchPhase(TestLog& log, const std::string& phase, const std::function<void()>& body) {
@@ -130,12 +144,19 @@ void SetReportBatchForTesting(ReportBatchFn batch) {
 void RunReportBatch(const std::string& test_path, const std::string& scene_name, bool render) {
     bool written = false;
     TestLog log;
+    std::filesystem::path result;
     try {
         const std::filesystem::path folder(std::u8string(test_path.begin(), test_path.end()));
-        std::error_code ignored;
-        std::filesystem::create_directories(folder, ignored);  // a folder that cannot be made shows below
+        if (const std::string why = MakeResultFolder(folder); !why.empty()) {
+            maxon::ApplicationOutput("Report batch: cannot make the result folder @: @",
+                                     maxon::QuotedPrintable(test_path), why);
+            SetProgramExitCode(1);
+            return;
+        }
+        result = folder / kResultFile;
         // A stale "ALL PASSED" of an earlier run is never read as this run's.
-        std::filesystem::remove(folder / kResultFile, ignored);
+        std::error_code ignored;
+        std::filesystem::remove(result, ignored);
         std::filesystem::remove(folder / kWindowResultFile, ignored);
 
         // The pictures are written while the checks go on and are all on disk before the result. The
@@ -156,9 +177,19 @@ void RunReportBatch(const std::string& test_path, const std::string& scene_name,
         }  // both halves joined
         pictures.Finish();
         for (const TestLog* part : {&unit_log, &snapshot_log, &scene_log}) Append(log, *part);
-        written = WriteResultFile(log, folder / kResultFile);
-    } catch (...) {
+        const std::string why = WriteResultFile(log, result);
+        written = why.empty();
+        if (!written) maxon::ApplicationOutput("Report batch: cannot write the result: @", why);
+    } catch (const std::exception& e) {
         written = false;  // never into the host's message handler
+        maxon::ApplicationOutput("Report batch: stopped: @", std::string(e.what()));
+    } catch (...) {
+        written = false;
+        maxon::ApplicationOutput("Report batch: stopped on an unknown error");
+    }
+    if (written && log.failures != 0) {
+        maxon::ApplicationOutput("Report batch: @ FAILURE(S): see @", log.failures,
+                                 maxon::QuotedPrintable(result.string()));
     }
     if (!written || log.failures != 0) SetProgramExitCode(1);
 }
