@@ -105,7 +105,7 @@ void BM_OpenPlainCatalogue(benchmark::State& state) {
     const CatalogueFiles& files = Files();
     for (auto _ : state) OpenAndCount(files.plain, state);
 }
-BENCHMARK(BM_OpenPlainCatalogue)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_OpenPlainCatalogue)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::Repetitions());
 
 void BM_OpenEncipheredCatalogue(benchmark::State& state) {
     const CatalogueFiles& files = Files();
@@ -114,7 +114,7 @@ void BM_OpenEncipheredCatalogue(benchmark::State& state) {
         OpenAndCount(files.enciphered, state);
     }
 }
-BENCHMARK(BM_OpenEncipheredCatalogue)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_OpenEncipheredCatalogue)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::Repetitions());
 
 void BM_OpenPackedCatalogue(benchmark::State& state) {
     const CatalogueFiles& files = Files();
@@ -123,7 +123,7 @@ void BM_OpenPackedCatalogue(benchmark::State& state) {
         OpenAndCount(files.packed, state);
     }
 }
-BENCHMARK(BM_OpenPackedCatalogue)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_OpenPackedCatalogue)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::Repetitions());
 
 void BM_OpenOneStreamPackedCatalogue(benchmark::State& state) {
     const CatalogueFiles& files = Files();
@@ -134,7 +134,7 @@ void BM_OpenOneStreamPackedCatalogue(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenOneStreamPackedCatalogue)
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(halyx_bench::kRepetitions);
+    ->Repetitions(halyx_bench::Repetitions());
 
 // Later opens of the same file version hit the deciphered image.
 void BM_OpenEncipheredCatalogueCached(benchmark::State& state) {
@@ -145,7 +145,7 @@ void BM_OpenEncipheredCatalogueCached(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenEncipheredCatalogueCached)
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(halyx_bench::kRepetitions);
+    ->Repetitions(halyx_bench::Repetitions());
 
 }  // namespace
 

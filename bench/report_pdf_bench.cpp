@@ -153,10 +153,10 @@ void BM_WritePdfWithPictures(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_LayoutAndWrite)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WritePdf)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Fwrite)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WritePdfWithPictures)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutAndWrite)->Repetitions(halyx_bench::Repetitions())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WritePdf)->Repetitions(halyx_bench::Repetitions())->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Fwrite)->Repetitions(halyx_bench::Repetitions())->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WritePdfWithPictures)->Repetitions(halyx_bench::Repetitions())->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
