@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -129,7 +130,7 @@ HostRun Median(std::vector<HostRun> runs) {
 void PrintGoals() {
     const auto& runs = Runs();
     const int small = 10, middle = 100, large = halyx_bench::Sized(1000, 100);
-    for (const int n : {small, middle, large}) {
+    for (const int n : std::set<int>{small, middle, large}) {
         if (!runs.count(n)) halyx_bench::NoteUnmeasured(std::to_string(n) + " probes: no run succeeded");
     }
     if (!halyx_bench::Unmeasured().empty()) return;
