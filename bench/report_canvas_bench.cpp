@@ -149,18 +149,8 @@ public:
     // Draws the text with its baseline at y from x, in the bench's text colour; answers the glyphs drawn.
     int DrawText(int x, int baseline, const std::string& text) {
         constexpr int kInk = 26;  // 0.1 of full, the bench's colour
-        FT_Pos pen = static_cast<FT_Pos>(x) * 64;
-        FT_UInt previous = 0;
         int drawn = 0;
-        for (const unsigned char c : text) {
-            const FT_UInt index = FT_Get_Char_Index(face_, c);
-            if (previous != 0 && index != 0) {
-                FT_Vector delta{};
-                FT_Get_Kerning(face_, previous, index, FT_KERNING_UNFITTED, &delta);
-                pen += delta.x;
-            }
-            previous = index;
-            if (FT_Load_Char(face_, c, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) != 0) continue;
+        Walk(text, FT_LOAD_RENDER | FT_LOAD_NO_HINTING, static_cast<FT_Pos>(x) * 64, [&](FT_Pos pen) {
             const FT_GlyphSlot slot = face_->glyph;
             const FT_Bitmap& bitmap = slot->bitmap;
             const int left = static_cast<int>((pen + 32) >> 6) + slot->bitmap_left;
@@ -178,27 +168,35 @@ public:
                         p[k] = static_cast<std::uint8_t>(p[k] + ((kInk - p[k]) * a + 127) / 255);
                 }
             }
-            pen += slot->advance.x;
             ++drawn;
-        }
+        });
         return drawn;
     }
 
 private:
-    FT_Pos LineAdvance(const std::string& text) {
-        FT_Pos width = 0;
+    // Loads each glyph of the text with the flags, the pen moved by the face's kerning before it and by its
+    // advance after it, and hands each loaded glyph's pen position (26.6 pixels) to `glyph`; answers the pen
+    // after the text.
+    template <typename Glyph>
+    FT_Pos Walk(const std::string& text, FT_Int32 flags, FT_Pos pen, Glyph glyph) {
         FT_UInt previous = 0;
         for (const unsigned char c : text) {
             const FT_UInt index = FT_Get_Char_Index(face_, c);
             if (previous != 0 && index != 0) {
                 FT_Vector delta{};
                 FT_Get_Kerning(face_, previous, index, FT_KERNING_UNFITTED, &delta);
-                width += delta.x;
+                pen += delta.x;
             }
             previous = index;
-            if (FT_Load_Char(face_, c, FT_LOAD_NO_HINTING) == 0) width += face_->glyph->advance.x;
+            if (FT_Load_Char(face_, c, flags) != 0) continue;
+            glyph(pen);
+            pen += face_->glyph->advance.x;
         }
-        return width;
+        return pen;
+    }
+
+    FT_Pos LineAdvance(const std::string& text) {
+        return Walk(text, FT_LOAD_NO_HINTING, 0, [](FT_Pos) {});
     }
 
     FT_Library library_ = nullptr;
