@@ -2,8 +2,9 @@
 // "adapter" cases replayed by RunParityRequest, with the heap's peak counted by this binary's operator new.
 // Beside it, as the reference, the same file parsed whole and dumped whole (what a runner that holds the
 // whole report needs at least). The counters give both peaks as multiples of the file; the goal is at
-// most 10.
+// most 10. A brief run replays a 1 MB file.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,29 +19,30 @@
 #include <nlohmann/json.hpp>
 
 #include "function_catalogue/calc_parity.h"
+#include "ratio_reporter.h"
 
 namespace {
 
 std::atomic<std::size_t> g_current{0};
 std::atomic<std::size_t> g_peak{0};
 
+// Blocks are counted by their usable size, which a free finds again: the pointer handed out is the block
+// itself, as leak checkers and the libraries that keep blocks until exit expect.
 void* Allocate(std::size_t size) {
-    // The size is kept in front of the block, so that a free knows it.
-    auto* block = static_cast<std::size_t*>(std::malloc(size + sizeof(std::max_align_t)));
+    void* block = std::malloc(size == 0 ? 1 : size);
     if (!block) throw std::bad_alloc();
-    *block = size;
-    const std::size_t now = g_current.fetch_add(size) + size;
+    const std::size_t bytes = malloc_usable_size(block);
+    const std::size_t now = g_current.fetch_add(bytes) + bytes;
     std::size_t peak = g_peak.load();
     while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
     }
-    return reinterpret_cast<char*>(block) + sizeof(std::max_align_t);
+    return block;
 }
 
 void Release(void* pointer) {
     if (!pointer) return;
-    auto* block = reinterpret_cast<std::size_t*>(static_cast<char*>(pointer) - sizeof(std::max_align_t));
-    g_current.fetch_sub(*block);
-    std::free(block);
+    g_current.fetch_sub(malloc_usable_size(pointer));
+    std::free(pointer);
 }
 
 }  // namespace
@@ -91,7 +93,8 @@ struct CasesFile {
         fs::create_directories(folder);
         std::ofstream out(cases, std::ios::binary);
         out << "{\"tolerance\": 1e-6, \"cases\": [";
-        for (int i = 0; bytes < 20u * 1000 * 1000; ++i) {
+        const std::size_t size = halyx_bench::Sized<std::size_t>(20u * 1000 * 1000, 1000u * 1000);
+        for (int i = 0; bytes < size; ++i) {
             const double x = i * 0.37, y = i * -1.25, z = i * 2.5;
             std::ostringstream c;
             c.precision(17);
@@ -131,7 +134,10 @@ void BM_RunnerStreamsTheReport(benchmark::State& state) {
         g_peak.store(base);
         const cinema::ParityRunResult run =
             cinema::RunParityRequest({"adapter", File().cases.string(), report}, cinema::ParityLots());
-        if (!run.placed || run.report.value("failed", -1) != 0) state.SkipWithError(run.summary.c_str());
+        if (!run.placed || run.report.value("failed", -1) != 0) {
+            state.SkipWithError(run.summary.c_str());
+            break;
+        }
         ReportPeak(state, base);
     }
 }
@@ -154,3 +160,15 @@ void BM_WholeDocumentReference(benchmark::State& state) {
 
 BENCHMARK(BM_RunnerStreamsTheReport)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeDocumentReference)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    return halyx_bench::RunWithRatios(argc, argv, {}, {}, [](const halyx_bench::RatioReporter& r) {
+        std::printf("\npeak heap per byte of the cases file:\n");
+        halyx_bench::PrintGoal("the runner", r.Counter("BM_RunnerStreamsTheReport", "peak_per_file_byte"),
+                               10.0, "x");
+        if (const auto whole = r.Counter("BM_WholeDocumentReference", "peak_per_file_byte")) {
+            std::printf("  %-52s %8.3g x  (the reference, without a goal)\n",
+                        "the file parsed and dumped whole", *whole);
+        }
+    });
+}

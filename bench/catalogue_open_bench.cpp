@@ -24,6 +24,9 @@ namespace {
 
 using namespace common_ketra;
 
+// The model documents of the catalogue (a tenth in a brief run).
+const int kModels = halyx_bench::Sized(42000, 4200);
+
 // The container as the packer wrote it before the flushes: the header, then one zlib stream.
 std::vector<std::uint8_t> OneStreamContainer(const std::vector<std::uint8_t>& bytes) {
     std::vector<std::uint8_t> packed = PackDatabaseContainer({});
@@ -53,16 +56,19 @@ struct CatalogueFiles {
         one_stream = folder / "one-stream.db.enc";
         sqlite3* db = nullptr;
         sqlite3_open(plain.c_str(), &db);
-        // About 57 MB of model documents, half of each compressible like the JSON they stand for.
-        sqlite3_exec(
-            db,
+        // About 57 MB of model documents (a tenth in a brief run), half of each compressible like the JSON
+        // they stand for.
+        const std::string rows = std::to_string(kModels);
+        const std::string sql =
             "CREATE TABLE Model3D (IdModel3D INTEGER PRIMARY KEY, Model3DName TEXT, FileFormat TEXT,"
             " ModelFile BLOB);"
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 42000)"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            rows +
+            ")"
             " INSERT INTO Model3D (Model3DName, FileFormat, ModelFile) SELECT 'model-' || i, 'json',"
             " '{\"vertices\":\"' || hex(randomblob(250)) || substr(hex(zeroblob(300)), 1, 600) || '\"}'"
-            " FROM n;",
-            nullptr, nullptr, nullptr);
+            " FROM n;";
+        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
         sqlite3_close(db);
         std::vector<std::uint8_t> key(kCatalogueKeyBytes), iv(kCatalogueIvBytes);
         RAND_bytes(key.data(), static_cast<int>(key.size()));
@@ -94,7 +100,7 @@ void OpenAndCount(const std::filesystem::path& path, benchmark::State& state) {
     }
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(db, "SELECT count(*) FROM Model3D", -1, &statement, nullptr);
-    if (sqlite3_step(statement) != SQLITE_ROW || sqlite3_column_int(statement, 0) != 42000) {
+    if (sqlite3_step(statement) != SQLITE_ROW || sqlite3_column_int(statement, 0) != kModels) {
         state.SkipWithError("catalogue did not count");
     }
     sqlite3_finalize(statement);
@@ -105,7 +111,7 @@ void BM_OpenPlainCatalogue(benchmark::State& state) {
     const CatalogueFiles& files = Files();
     for (auto _ : state) OpenAndCount(files.plain, state);
 }
-BENCHMARK(BM_OpenPlainCatalogue)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_OpenPlainCatalogue)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::Repetitions());
 
 void BM_OpenEncipheredCatalogue(benchmark::State& state) {
     const CatalogueFiles& files = Files();
@@ -114,7 +120,7 @@ void BM_OpenEncipheredCatalogue(benchmark::State& state) {
         OpenAndCount(files.enciphered, state);
     }
 }
-BENCHMARK(BM_OpenEncipheredCatalogue)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_OpenEncipheredCatalogue)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::Repetitions());
 
 void BM_OpenPackedCatalogue(benchmark::State& state) {
     const CatalogueFiles& files = Files();
@@ -123,7 +129,7 @@ void BM_OpenPackedCatalogue(benchmark::State& state) {
         OpenAndCount(files.packed, state);
     }
 }
-BENCHMARK(BM_OpenPackedCatalogue)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_OpenPackedCatalogue)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::Repetitions());
 
 void BM_OpenOneStreamPackedCatalogue(benchmark::State& state) {
     const CatalogueFiles& files = Files();
@@ -134,7 +140,7 @@ void BM_OpenOneStreamPackedCatalogue(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenOneStreamPackedCatalogue)
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(halyx_bench::kRepetitions);
+    ->Repetitions(halyx_bench::Repetitions());
 
 // Later opens of the same file version hit the deciphered image.
 void BM_OpenEncipheredCatalogueCached(benchmark::State& state) {
@@ -145,7 +151,7 @@ void BM_OpenEncipheredCatalogueCached(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenEncipheredCatalogueCached)
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(halyx_bench::kRepetitions);
+    ->Repetitions(halyx_bench::Repetitions());
 
 }  // namespace
 

@@ -2,7 +2,8 @@
 // the passes, the move and cache checks, the reuse, and what the passes queue for the main thread), for 100
 // catalogue projectors and for 200 of each kind (catalogue, custom, both), in a document of their own and in
 // the active document (where the scene hook keeps materials and cameras), beside the build pass of one
-// projector whose screen width changed (a drag step).
+// projector whose screen width changed (a drag step), and beside the host's own pass over as many null
+// objects (printed without a goal).
 #include <benchmark/benchmark.h>
 
 #include "db/database_cache.h"
@@ -76,8 +77,28 @@ void BM_OneChangedProjector(benchmark::State& state) {
     KillDocument(document);
 }
 
+// The host's own pass over as many plain null objects in the active document, without the plugin's work:
+// the floor that the evaluation of unchanged projectors stands on.
+void BM_UnchangedNulls(benchmark::State& state) {
+    halyx_bench::StartPlugin();
+    BaseDocument* document = BaseDocument::Alloc();
+    SetActiveDocument(document);
+    for (Int32 i = 0; i < static_cast<Int32>(state.range(0)); ++i) {
+        BaseObject* op = BaseObject::Alloc(kNullObjectType);
+        op->SetRelPos(Vector(200.0 * i, 0.0, 0.0));
+        document->InsertObject(op, nullptr);
+    }
+    document->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE);
+    maxon::RunMainThreadJobs();
+    for (auto _ : state) {
+        document->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE);
+        maxon::RunMainThreadJobs();
+    }
+    KillDocument(document);
+}
+
 #define STEP(fn, name) \
-    BENCHMARK(fn)->Name(name)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::kRepetitions)
+    BENCHMARK(fn)->Name(name)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::Repetitions())
 STEP(BM_UnchangedProjectors, "ExecutePasses/100_unchanged_projectors")->Args({100, kCatalogueOnly, 0});
 STEP(BM_UnchangedProjectors, "ExecutePasses/200_unchanged_catalogue")
     ->Args({200, kCatalogueOnly, 0})
@@ -89,6 +110,7 @@ STEP(BM_UnchangedProjectors, "ExecutePasses/200_unchanged_both")
     ->Args({200, kBothKinds, 0})
     ->Args({200, kBothKinds, 1});
 STEP(BM_OneChangedProjector, "ExecutePasses/100_projectors_one_changed");
+STEP(BM_UnchangedNulls, "ExecutePasses/200_unchanged_nulls")->Arg(200);
 
 }  // namespace
 
@@ -98,7 +120,9 @@ int main(int argc, char** argv) {
         {{"one changed among 100 / 100 unchanged", "ExecutePasses/100_projectors_one_changed",
           "ExecutePasses/100_unchanged_projectors/100/0/0", 0},
          {"200 catalogue: active document / own document", "ExecutePasses/200_unchanged_catalogue/200/0/1",
-          "ExecutePasses/200_unchanged_catalogue/200/0/0", 0}},
+          "ExecutePasses/200_unchanged_catalogue/200/0/0", 0},
+         {"200 catalogue, active document / the host's pass over 200 nulls",
+          "ExecutePasses/200_unchanged_catalogue/200/0/1", "ExecutePasses/200_unchanged_nulls/200", 0}},
         {{"100 unchanged projectors (per frame)", "ExecutePasses/100_unchanged_projectors/100/0/0", 1e-3},
          {"200 unchanged catalogue projectors, own document", "ExecutePasses/200_unchanged_catalogue/200/0/0",
           0.5e-3},

@@ -90,7 +90,7 @@ void BM_ShiftDragStep(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
-#define POINT_COUNTS RangeMultiplier(2)->Range(8, 256)->Repetitions(halyx_bench::kRepetitions)
+#define POINT_COUNTS RangeMultiplier(2)->Range(8, 256)->Repetitions(halyx_bench::Repetitions())
 #define SEARCH(kind, concave, units, cross, name)                                                     \
     BENCHMARK(BM_Search<k##kind##Reference, k##kind, concave, units, cross, Variant::kReference>)     \
         ->Name(name "/reference")                                                                     \

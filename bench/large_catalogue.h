@@ -1,11 +1,13 @@
-// A catalogue of 1 000 projectors of 10 brands ("Model N", 3000 + 30 N lm), 200 lenses "Zoom lens N", 8
-// relations per projector (throw ratios 0.8 + 0.3 k to 1.2 + 0.4 k) and 2 accessories per projector, written
-// once per process into a temporary folder with the project's writer and removed at exit.
+// A catalogue of 1 000 projectors (or another count) of 10 brands ("Model N", 3000 + 30 N lm), 200 lenses
+// "Zoom lens N", 8 relations per projector (throw ratios 0.8 + 0.3 k to 1.2 + 0.4 k) and 2 accessories per
+// projector, written once per process and count into a temporary folder with the project's writer and removed
+// at exit.
 #pragma once
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -25,9 +27,10 @@ struct LargeCatalogue {
     std::filesystem::path folder;
     std::filesystem::path file;
 
-    LargeCatalogue() {
+    explicit LargeCatalogue(int models) {
         using namespace common_ketra;
-        folder = std::filesystem::temp_directory_path() / ("halyx-db-bench-" + std::to_string(::getpid()));
+        folder = std::filesystem::temp_directory_path() /
+                 ("halyx-db-bench-" + std::to_string(::getpid()) + "-" + std::to_string(models));
         std::filesystem::create_directories(folder);
         file = folder / "projectors.db";
         DatabaseWriter w(file);
@@ -43,7 +46,7 @@ struct LargeCatalogue {
             lens.IdBrand = 1 + l % 10;
             w.UpsertLens(l, lens);
         }
-        for (int p = 1; p <= 1000; ++p) {
+        for (int p = 1; p <= models; ++p) {
             ProjectorRecord projector;
             projector.IdBrand = 1 + p % 10;
             projector.Label = Numbered("Model ", p);
@@ -73,7 +76,7 @@ struct LargeCatalogue {
             accessory.Label = Numbered("Accessory ", a);
             w.UpsertAccessory(a, accessory);
         }
-        for (int p = 1; p <= 1000; ++p) {
+        for (int p = 1; p <= models; ++p) {
             w.UpsertProjectorAccessory({p, 1 + p % 50});
             w.UpsertProjectorAccessory({p, 1 + (p + 25) % 50});
         }
@@ -85,19 +88,23 @@ struct LargeCatalogue {
     LargeCatalogue& operator=(const LargeCatalogue&) = delete;
 };
 
-// The one catalogue of the process.
-inline const LargeCatalogue& Catalogue() {
-    static LargeCatalogue catalogue;
-    return catalogue;
+// The one catalogue of the process with that many models.
+inline const LargeCatalogue& Catalogue(int models = 1000) {
+    static std::map<int, std::unique_ptr<LargeCatalogue>> catalogues;
+    std::unique_ptr<LargeCatalogue>& catalogue = catalogues[models];
+    if (!catalogue) catalogue = std::make_unique<LargeCatalogue>(models);
+    return *catalogue;
 }
 
-// That catalogue loaded, once per process.
-inline std::shared_ptr<const common_ketra::ProjectorDatabase> LoadedCatalogue() {
-    static const std::shared_ptr<const common_ketra::ProjectorDatabase> database = [] {
-        auto loaded = std::make_shared<common_ketra::ProjectorDatabase>(Catalogue().file);
+// That catalogue loaded, once per process and count.
+inline std::shared_ptr<const common_ketra::ProjectorDatabase> LoadedCatalogue(int models = 1000) {
+    static std::map<int, std::shared_ptr<const common_ketra::ProjectorDatabase>> databases;
+    std::shared_ptr<const common_ketra::ProjectorDatabase>& database = databases[models];
+    if (!database) {
+        auto loaded = std::make_shared<common_ketra::ProjectorDatabase>(Catalogue(models).file);
         loaded->Load();
-        return std::shared_ptr<const common_ketra::ProjectorDatabase>(std::move(loaded));
-    }();
+        database = std::move(loaded);
+    }
     return database;
 }
 

@@ -1,9 +1,11 @@
 // Lot "L12" "DbScan" over the sample catalogue (the sweep composed as one JSON object) against the same
 // generator-side and info-sheet gadget calls made directly for every model, their answers dropped. Goal: the
-// sweep at most 1.3 times the direct calls. The machine's load is printed first, since it is shared.
+// sweep at most 1.3 times the direct calls. Beside them, without a goal, a copy of the finished sweep made
+// and freed: what the JSON values of its answer cost alone. The machine's load is printed first.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -22,13 +24,36 @@ using nlohmann::json;
 
 void BM_DbScanLot(benchmark::State& state) {
     halyx_bench::StartPlugin();
+    const std::shared_ptr<ProjectorDatabase> shared = cinema::AcquireProjectorDatabase();
+    if (!shared || shared->Projectors().empty()) {
+        state.SkipWithError("the sample catalogue does not load");
+        return;
+    }
+    const std::size_t models = shared->Projectors().size();
     for (auto _ : state) {
         const json sweep = cinema::ParityLotL12("DbScan", json::object());
-        if (sweep.at("models").size() != 40) state.SkipWithError("not the sample catalogue");
+        if (sweep.at("models").size() != models) {
+            state.SkipWithError(("the sweep lists " + std::to_string(sweep.at("models").size()) +
+                                 " models of the catalogue's " + std::to_string(models))
+                                    .c_str());
+            break;
+        }
         benchmark::DoNotOptimize(sweep.size());
     }
 }
-BENCHMARK(BM_DbScanLot)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_DbScanLot)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::Repetitions());
+
+// What the JSON values of the sweep cost alone: a copy of one finished sweep made and freed, nothing
+// computed.
+void BM_CopyOfTheSweep(benchmark::State& state) {
+    halyx_bench::StartPlugin();
+    const json sweep = cinema::ParityLotL12("DbScan", json::object());
+    for (auto _ : state) {
+        json copy = sweep;
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_CopyOfTheSweep)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::Repetitions());
 
 json Gadget(const char* name, const json& input, const ProjectorDatabase& db) {
     json output;
@@ -62,6 +87,10 @@ void BM_DirectCalls(benchmark::State& state) {
     halyx_bench::StartPlugin();
     for (auto _ : state) {
         const std::shared_ptr<ProjectorDatabase> shared = cinema::AcquireProjectorDatabase();
+        if (!shared) {
+            state.SkipWithError("the sample catalogue does not load");
+            break;
+        }
         const ProjectorDatabase& db = *shared;
         benchmark::DoNotOptimize(cinema::GeneratorLotL12("Brands", json::object(), &db));
         for (const common_ketra::ProjectorRecord& record : db.Projectors()) {
@@ -107,12 +136,14 @@ void BM_DirectCalls(benchmark::State& state) {
         DirectPick(db, 999999, 0);
     }
 }
-BENCHMARK(BM_DirectCalls)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_DirectCalls)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::Repetitions());
 
 }  // namespace
 
 int main(int argc, char** argv) {
     return halyx_bench::RunWithRatios(
         argc, argv,
-        {{"DbScan through L12 / the same calls made directly", "BM_DbScanLot", "BM_DirectCalls", 1.3}});
+        {{"DbScan through L12 / the same calls made directly", "BM_DbScanLot", "BM_DirectCalls", 1.3},
+         {"a copy of the sweep's answer / the same calls made directly", "BM_CopyOfTheSweep",
+          "BM_DirectCalls", 0.0}});
 }

@@ -209,7 +209,7 @@ void BM_Threads(benchmark::State& state) {
         ->Name(name)                    \
         ->Unit(benchmark::kMillisecond) \
         ->UseRealTime()                 \
-        ->Repetitions(halyx_bench::kRepetitions)
+        ->Repetitions(halyx_bench::Repetitions())
 FRAME(BM_OneCoreReference<false>, "SampleLux/one_core/reference");
 FRAME(BM_OneCorePerPoint<false>, "SampleLux/one_core/ours_per_point");
 FRAME(BM_OneCore<false>, "SampleLux/one_core/ours");

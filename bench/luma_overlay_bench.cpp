@@ -126,23 +126,23 @@ void BM_UnchangedRebuild(benchmark::State& state) {
 
 BENCHMARK(BM_FirstBuild<0>)
     ->Name("LumaMap/first_build/all_cores")
-    ->Repetitions(halyx_bench::kRepetitions)
+    ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstBuild<8>)
     ->Name("LumaMap/first_build/eight_threads")
-    ->Repetitions(halyx_bench::kRepetitions)
+    ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstBuild<1>)
     ->Name("LumaMap/first_build/one_core")
-    ->Repetitions(halyx_bench::kRepetitions)
+    ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnchangedRebuild<0>)
     ->Name("LumaMap/unchanged_rebuild/all_cores")
-    ->Repetitions(halyx_bench::kRepetitions)
+    ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnchangedRebuild<1>)
     ->Name("LumaMap/unchanged_rebuild/one_core")
-    ->Repetitions(halyx_bench::kRepetitions)
+    ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -119,18 +119,18 @@ void BM_PlainFrame(benchmark::State& state) {
 BENCHMARK(BM_Frame<false>)
     ->Name("LumaRender/frame/all_cores")
     ->UseManualTime()
-    ->Repetitions(halyx_bench::kRepetitions)
+    ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frame<true>)
     ->Name("LumaRender/frame/one_core")
     ->UseManualTime()
-    ->Iterations(2)
-    ->Repetitions(3)
+    ->Iterations(halyx_bench::Sized(2, 1))
+    ->Repetitions(halyx_bench::Repetitions(3))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFrame<false>)
     ->Name("LumaRender/without_luma/all_cores")
     ->UseManualTime()
-    ->Repetitions(halyx_bench::kRepetitions)
+    ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

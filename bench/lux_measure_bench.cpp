@@ -76,7 +76,7 @@ void BM_MeasureAt(benchmark::State& state) {
 
 BENCHMARK(BM_MeasureAt)
     ->Name("MeasureAt/8_projectors_100k_triangles/ours")
-    ->Repetitions(halyx_bench::kRepetitions)
+    ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

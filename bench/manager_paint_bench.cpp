@@ -53,7 +53,7 @@ void BM_DrawManagerRows(benchmark::State& state) {
         benchmark::DoNotOptimize(area.GetBitmap().GetBw());
     }
 }
-BENCHMARK(BM_DrawManagerRows)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_DrawManagerRows)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::Repetitions());
 
 void BM_BlitAreaSizedBitmap(benchmark::State& state) {
     BaseBitmap bitmap;
@@ -69,7 +69,7 @@ void BM_BlitAreaSizedBitmap(benchmark::State& state) {
         benchmark::DoNotOptimize(map.GetBw());
     }
 }
-BENCHMARK(BM_BlitAreaSizedBitmap)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_BlitAreaSizedBitmap)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::Repetitions());
 
 }  // namespace
 

@@ -55,7 +55,7 @@ void BM_ManagerRebuild(benchmark::State& state) {
         benchmark::DoNotOptimize(dialog.rows.data());
     }
 }
-BENCHMARK(BM_ManagerRebuild)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_ManagerRebuild)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::Repetitions());
 
 void BM_ListAndReadRowStates(benchmark::State& state) {
     BaseDocument* doc = FacadeDocument();
@@ -65,7 +65,7 @@ void BM_ListAndReadRowStates(benchmark::State& state) {
         benchmark::DoNotOptimize(states.data());
     }
 }
-BENCHMARK(BM_ListAndReadRowStates)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_ListAndReadRowStates)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::Repetitions());
 
 }  // namespace
 

@@ -55,7 +55,7 @@ void BM_WriteMeshJson(benchmark::State& state) {
         benchmark::DoNotOptimize(answer);
     }
 }
-BENCHMARK(BM_WriteMeshJson)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_WriteMeshJson)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::Repetitions());
 
 // The reference: every point transformed once into metres with Z negated, into an array of its own.
 void BM_TransformPointsOnce(benchmark::State& state) {
@@ -71,7 +71,7 @@ void BM_TransformPointsOnce(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_TransformPointsOnce)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_TransformPointsOnce)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::Repetitions());
 
 }  // namespace
 

@@ -65,7 +65,7 @@ void BM_UpdateProjectorOptics(benchmark::State& state) {
     BaseObject::Free(op);
 }
 #define STEP(fn, name) \
-    BENCHMARK(fn)->Name(name)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::kRepetitions)
+    BENCHMARK(fn)->Name(name)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::Repetitions())
 STEP(BM_UpdateProjectorOptics<kCachedRecord>, "UpdateProjectorOptics/cached_record");
 STEP(BM_UpdateProjectorOptics<kCatalogueRecord>, "UpdateProjectorOptics/catalogue_record");
 STEP(BM_UpdateProjectorOptics<kCustom>, "UpdateProjectorOptics/custom");

@@ -167,7 +167,7 @@ void BM_ViewportGobo(benchmark::State& state) {
     ResetGoboCaches();
 }
 #define STEP(fn, name) \
-    BENCHMARK(fn)->Name(name)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::kRepetitions)
+    BENCHMARK(fn)->Name(name)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::Repetitions())
 STEP((BM_BuildProjectorBody<1, 1>), "BuildProjectorBody/catalogue_model");
 STEP((BM_BuildProjectorBody<3, 2>), "BuildProjectorBody/rig_3x2");
 STEP((BM_BuildProjectorBody<1, 1, 20000>), "BuildProjectorBody/catalogue_model_20k_polygons");

@@ -123,14 +123,14 @@ void BM_LoadThousandModelCatalogue(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadThousandModelCatalogue)
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(halyx_bench::kRepetitions);
+    ->Repetitions(halyx_bench::Repetitions());
 
 void BM_RawReadThousandModelCatalogue(benchmark::State& state) {
     Read(Catalogue().file, state);
 }
 BENCHMARK(BM_RawReadThousandModelCatalogue)
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(halyx_bench::kRepetitions);
+    ->Repetitions(halyx_bench::Repetitions());
 
 // The sample catalogue the build makes (a plain file).
 void BM_LoadSampleCatalogue(benchmark::State& state) {
@@ -141,12 +141,12 @@ void BM_LoadSampleCatalogue(benchmark::State& state) {
     }
     Load(DefaultDatabasePath(), probe.Projectors().size(), state);
 }
-BENCHMARK(BM_LoadSampleCatalogue)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_LoadSampleCatalogue)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::Repetitions());
 
 void BM_RawReadSampleCatalogue(benchmark::State& state) {
     Read(DefaultDatabasePath(), state);
 }
-BENCHMARK(BM_RawReadSampleCatalogue)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_RawReadSampleCatalogue)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::Repetitions());
 
 void BM_DatabaseCacheHit(benchmark::State& state) {
     const LargeCatalogue& c = Catalogue();

@@ -49,11 +49,11 @@ void BM_RecordLines(benchmark::State& state) {
 BENCHMARK(BM_DrawProjectors)
     ->Name("ProjectorDraw/20_projectors_both_passes")
     ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(halyx_bench::kRepetitions);
+    ->Repetitions(halyx_bench::Repetitions());
 BENCHMARK(BM_RecordLines)
     ->Name("ProjectorDraw/as_many_recorded_lines")
     ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(halyx_bench::kRepetitions);
+    ->Repetitions(halyx_bench::Repetitions());
 
 }  // namespace
 

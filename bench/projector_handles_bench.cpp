@@ -51,11 +51,11 @@ void BM_HandlePointsInRange(benchmark::State& state) {
 BENCHMARK(BM_HoverDetectHandle)
     ->Name("HandleHover/20_projectors")
     ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(halyx_bench::kRepetitions);
+    ->Repetitions(halyx_bench::Repetitions());
 BENCHMARK(BM_HandlePointsInRange)
     ->Name("HandlePoints/200_points")
     ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(halyx_bench::kRepetitions);
+    ->Repetitions(halyx_bench::Repetitions());
 
 }  // namespace
 

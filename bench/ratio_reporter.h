@@ -1,13 +1,20 @@
 // Side-by-side runs of ours and a reference: every benchmark runs five repetitions, interleaved at random
 // with the others of the binary (so that a loaded machine slows both alike), and the ratios of the medians
 // are printed at the end, each with its goal, beside the machine's load before and after the runs.
+// A figure that cannot be made (a run stopped with an error, a ratio or goal whose runs are missing) is
+// printed with the reason and makes the program exit with 1; a missed goal is a figure and exits 0.
+// With HALYX_BENCH_BRIEF set (the test kind's CTest entries) each benchmark runs once, one iteration at its
+// smallest size, and no goal is checked: the run only shows that every figure can still be made.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,6 +24,67 @@
 namespace halyx_bench {
 
 inline constexpr int kRepetitions = 5;
+
+// A brief run: HALYX_BENCH_BRIEF set to anything but "" or "0".
+inline bool Brief() {
+    static const bool brief = [] {
+        const char* value = std::getenv("HALYX_BENCH_BRIEF");
+        return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+    }();
+    return brief;
+}
+
+// The repetitions of a benchmark: `count`, one in a brief run.
+inline int Repetitions(int count = kRepetitions) {
+    return Brief() ? 1 : count;
+}
+
+// A size of a benchmark: `full`, or `brief` in a brief run.
+template <typename T>
+T Sized(T full, T brief) {
+    return Brief() ? brief : full;
+}
+
+// Adds the arguments to the benchmark, only the first (the smallest) in a brief run.
+inline benchmark::internal::Benchmark* Args(benchmark::internal::Benchmark* b,
+                                            std::initializer_list<std::int64_t> args) {
+    for (const std::int64_t a : args) {
+        b->Arg(a);
+        if (Brief()) break;
+    }
+    return b;
+}
+
+// The figures of this process that could not be made, each with its reason; any makes the program fail.
+inline std::vector<std::string>& Unmeasured() {
+    static std::vector<std::string> reasons;
+    return reasons;
+}
+inline void NoteUnmeasured(const std::string& reason) {
+    Unmeasured().push_back(reason);
+}
+
+// Whether the command line picks some benchmarks (--benchmark_filter): figures of those not run are left out
+// then, not counted as figures that cannot be made.
+inline bool& Filtered() {
+    static bool filtered = false;
+    return filtered;
+}
+
+// A figure whose runs are missing: left out in a filtered run, else printed and noted as not made.
+inline void NoteMissing(const std::string& label, const std::string& missing) {
+    if (Filtered()) {
+        std::printf("  %-52s not run (%s filtered out)\n", label.c_str(), missing.c_str());
+        return;
+    }
+    std::printf("  %-52s cannot be made: %s has no time\n", label.c_str(), missing.c_str());
+    NoteUnmeasured(label + ": " + missing + " has no time");
+}
+
+// The verdict on a figure against its goal: "met", "MISSED", or none in a brief run.
+inline const char* Verdict(bool met) {
+    return Brief() ? "(goal not checked in a brief run)" : met ? "met" : "MISSED";
+}
 
 struct Ratio {
     std::string label;
@@ -38,11 +106,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const double seconds =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             const std::string& args = run.run_name.args;
             const std::string name = run.run_name.function_name + (args.empty() ? "" : "/" + args);
+            if (run.error_occurred) {
+                NoteUnmeasured(name + ": " + run.error_message);
+                continue;
+            }
+            const double seconds =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)) {
                 medians_[name] = seconds;
@@ -58,7 +129,7 @@ public:
             const auto n = medians_.find(r.ours);
             const auto d = medians_.find(r.reference);
             if (n == medians_.end() || d == medians_.end() || d->second <= 0) {
-                std::printf("  %-52s not measured\n", r.label.c_str());
+                NoteMissing(r.label, n == medians_.end() ? r.ours : r.reference);
                 continue;
             }
             const double ratio = n->second / d->second;
@@ -66,7 +137,7 @@ public:
                 std::printf("  %-52s %8.3g\n", r.label.c_str(), ratio);
             } else {
                 std::printf("  %-52s %8.3g  (<= %.3g) %s\n", r.label.c_str(), ratio, r.goal,
-                            ratio <= r.goal ? "met" : "MISSED");
+                            Verdict(ratio <= r.goal));
             }
         }
     }
@@ -78,11 +149,11 @@ public:
         for (const TimeGoal& g : goals) {
             const auto n = medians_.find(g.name);
             if (n == medians_.end()) {
-                std::printf("  %-52s not measured\n", g.label.c_str());
+                NoteMissing(g.label, g.name);
                 continue;
             }
             std::printf("  %-52s %8.3g us  (<= %.3g us) %s\n", g.label.c_str(), n->second * 1e6,
-                        g.seconds * 1e6, n->second <= g.seconds ? "met" : "MISSED");
+                        g.seconds * 1e6, Verdict(n->second <= g.seconds));
         }
     }
 
@@ -112,14 +183,42 @@ inline void PrintMachineLoad(const char* when = nullptr) {
                 load[1], load[2], std::thread::hardware_concurrency());
 }
 
-// A figure with a goal, printed as met or missed.
+// A figure with a goal, printed as met or missed; one without a value is noted as not made.
 inline void PrintGoal(const char* label, std::optional<double> value, double goal, const char* unit) {
     if (!value) {
-        std::printf("  %-52s not measured\n", label);
+        NoteMissing(label, "a run it needs");
         return;
     }
     std::printf("  %-52s %8.3g %s  (<= %.3g %s) %s\n", label, *value, unit, goal, unit,
-                *value <= goal ? "met" : "MISSED");
+                Verdict(*value <= goal));
+}
+
+// Prints every figure that could not be made and answers the program's exit code: 1 when there is one.
+inline int ReportUnmeasured() {
+    if (Unmeasured().empty()) return 0;
+    std::fflush(stdout);
+    std::fprintf(stderr, "\n%zu figure(s) could not be made:\n", Unmeasured().size());
+    for (const std::string& reason : Unmeasured()) std::fprintf(stderr, "  %s\n", reason.c_str());
+    return 1;
+}
+
+// The command line with the flags of a brief run put first (a flag given later wins): one iteration of
+// each benchmark, in their order. `interleave` adds the random interleaving of a full run.
+inline std::vector<char*> BenchArguments(int argc, char** argv, bool interleave) {
+    static std::string one_iteration = "--benchmark_min_time=0";
+    static std::string interleaving = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    bool given = false;
+    for (int i = 1; i < argc; ++i) {
+        given = given || std::string(argv[i]).rfind("--benchmark_enable_random", 0) == 0;
+        Filtered() = Filtered() || std::string(argv[i]).rfind("--benchmark_filter", 0) == 0;
+    }
+    if (Brief()) {
+        args.insert(args.begin() + 1, one_iteration.data());
+    } else if (interleave && !given) {
+        args.insert(args.begin() + 1, interleaving.data());
+    }
+    return args;
 }
 
 // Runs the benchmarks of the binary with the repetitions interleaved (unless the command line says otherwise)
@@ -127,12 +226,7 @@ inline void PrintGoal(const char* label, std::optional<double> value, double goa
 inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios,
                          const std::vector<TimeGoal>& goals = {},
                          const std::function<void(const RatioReporter&)>& more = {}) {
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    bool given = false;
-    for (int i = 1; i < argc; ++i)
-        given = given || std::string(argv[i]).rfind("--benchmark_enable_random", 0) == 0;
-    if (!given) args.insert(args.begin() + 1, interleave.data());
+    std::vector<char*> args = BenchArguments(argc, argv, true);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
@@ -145,7 +239,7 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios
     std::printf("\n");
     PrintMachineLoad("after the runs");
     benchmark::Shutdown();
-    return 0;
+    return ReportUnmeasured();
 }
 
 }  // namespace halyx_bench

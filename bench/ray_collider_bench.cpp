@@ -1,9 +1,10 @@
 // The host's ray collider on a scene of 100 000 triangles (walls, floor and a hall of boxes, in
-// centimetres): rays per second of the all-intersections query on one core and on all cores, beside a
-// brute-force loop over the same triangles and beside Embree's own traversal of the same structure with a
-// filter that only counts the hits, and the collider's build. Goals: at least 1 000 000 rays/s on one core
-// for the 65 536 rays, at least 100 times the loop, the collider's layer at most a quarter on top of the bare
-// traversal, and at least 0.7 x the core count on all cores.
+// centimetres): the all-intersections query on one core and on all cores, beside a brute-force loop over the
+// same triangles and beside Embree's own traversal of the same structure with a filter that only counts the
+// hits, and the collider's build. Goals: the collider's layer at most a quarter on top of the bare traversal
+// (1.25 x its time), at least 100 times the loop, and at least 0.7 x the core count on all cores. The rays a
+// second on one core are printed without a goal: they follow the machine (its vector units) more than the
+// code. A brief run casts 2 048 rays (8 for the loop).
 #include <benchmark/benchmark.h>
 #include <embree3/rtcore.h>
 
@@ -11,8 +12,10 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "hall_scene.h"
@@ -31,6 +34,9 @@ struct Ray {
     Vector origin, direction;
 };
 
+const int kRays = halyx_bench::Sized(65536, 2048);
+const int kBruteRays = halyx_bench::Sized(64, 8);
+
 struct Hall : halyx_bench::HallMesh {
     cinema::GeRayCollider collider;
     std::vector<Ray> rays;
@@ -44,7 +50,7 @@ const Hall& TheHall() {
         h->collider.InitMesh(h->points, h->triangles);
         // Rays from projector positions near the ceiling towards points of the floor, as the measures cast.
         std::uniform_real_distribution<Float> u(0, 1);
-        for (int i = 0; i < 65536; ++i) {
+        for (int i = 0; i < kRays; ++i) {
             const Vector from(4000 * u(rng), 700, 3000 * u(rng));
             const Vector to(4000 * u(rng), 0, 3000 * u(rng));
             h->rays.push_back({from, to - from});
@@ -219,45 +225,63 @@ void BM_Build(benchmark::State& state) {
 
 BENCHMARK(BM_Build)
     ->Name("Rays/build/100000_triangles")
-    ->Repetitions(halyx_bench::kRepetitions)
+    ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneCore)
     ->Name("Rays/one_core/ours")
-    ->Arg(65536)
-    ->Repetitions(halyx_bench::kRepetitions)
+    ->Arg(kRays)
+    ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TraversalAlone)
     ->Name("Rays/one_core/traversal_alone")
-    ->Arg(65536)
-    ->Repetitions(halyx_bench::kRepetitions)
+    ->Arg(kRays)
+    ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllCores)
     ->Name("Rays/all_cores/ours")
-    ->Arg(65536)
-    ->Repetitions(halyx_bench::kRepetitions)
+    ->Arg(kRays)
+    ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneCore)
     ->Name("Rays/one_core/ours")
-    ->Arg(64)
-    ->Repetitions(halyx_bench::kRepetitions)
+    ->Arg(kBruteRays)
+    ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BruteForce)
     ->Name("Rays/one_core/brute_force")
-    ->Arg(64)
-    ->Repetitions(halyx_bench::kRepetitions)
+    ->Arg(kBruteRays)
+    ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMillisecond);
+
+// The rays a second of one core, ours and the bare traversal's.
+void PrintRaysPerSecond(const halyx_bench::RatioReporter& r) {
+    const std::string rays = std::to_string(kRays);
+    const auto ours = r.Median("Rays/one_core/ours/" + rays);
+    const auto bare = r.Median("Rays/one_core/traversal_alone/" + rays);
+    if (!ours || !bare) return;
+    std::printf("\n%d rays on one core (without a goal): %.3g M rays/s, the bare traversal %.3g M rays/s\n",
+                kRays, kRays / *ours / 1e6, kRays / *bare / 1e6);
+    // The collider's own layer (the hits kept in order, repeats dropped, results made) beside the traversal.
+    const auto hits = r.Counter("Rays/one_core/ours/" + rays, "hits_per_ray");
+    std::printf(
+        "the collider's layer: %.3g ns a ray (%.3g ns a hit), %.0f %% of its time; the traversal %.3g ns a "
+        "ray\n",
+        (*ours - *bare) / kRays * 1e9, hits && *hits > 0 ? (*ours - *bare) / kRays / *hits * 1e9 : 0.0,
+        100.0 * (*ours - *bare) / *ours, *bare / kRays * 1e9);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const double cores = maxon::ParallelWorkerCount();
+    const std::string rays = std::to_string(kRays), brute = std::to_string(kBruteRays);
     return halyx_bench::RunWithRatios(
         argc, argv,
-        {{"one core / brute-force loop (at most 0.01)", "Rays/one_core/ours/64",
-          "Rays/one_core/brute_force/64", 0.01},
-         {"one core / bare traversal (at most 1.25)", "Rays/one_core/ours/65536",
-          "Rays/one_core/traversal_alone/65536", 1.25},
-         {"all cores / one core (at most 1 / (0.7 x cores))", "Rays/all_cores/ours/65536",
-          "Rays/one_core/ours/65536", 1.0 / (0.7 * cores)}},
-        {{"65 536 rays on one core (1 M rays/s at least)", "Rays/one_core/ours/65536", 65536 / 1e6}});
+        {{"one core / brute-force loop (at most 0.01)", "Rays/one_core/ours/" + brute,
+          "Rays/one_core/brute_force/" + brute, 0.01},
+         {"one core / bare traversal (at most 1.25)", "Rays/one_core/ours/" + rays,
+          "Rays/one_core/traversal_alone/" + rays, 1.25},
+         {"all cores / one core (at most 1 / (0.7 x cores))", "Rays/all_cores/ours/" + rays,
+          "Rays/one_core/ours/" + rays, 1.0 / (0.7 * cores)}},
+        {}, PrintRaysPerSecond);
 }

@@ -85,12 +85,12 @@ void BM_Frame(benchmark::State& state) {
 BENCHMARK(BM_Frame)
     ->Name("Frame1280x720/one_core")
     ->Arg(1)
-    ->Repetitions(halyx_bench::kRepetitions)
+    ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frame)
     ->Name("Frame1280x720/all_cores")
     ->Arg(0)
-    ->Repetitions(halyx_bench::kRepetitions)
+    ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

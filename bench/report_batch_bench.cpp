@@ -139,8 +139,8 @@ void BM_FramesAlone(benchmark::State& state) {
     state.counters["frames"] = static_cast<double>(frames.requests.size());
 }
 
-BENCHMARK(BM_WholeBatch)->Repetitions(halyx_bench::kRepetitions)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_FramesAlone)->Repetitions(halyx_bench::kRepetitions)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_WholeBatch)->Repetitions(halyx_bench::Repetitions())->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_FramesAlone)->Repetitions(halyx_bench::Repetitions())->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace cinema

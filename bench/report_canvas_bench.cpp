@@ -1,12 +1,21 @@
-// The report canvas's text: 10 000 glyphs of the page style at 13 px with the glyph cache warm, beside a
-// blit of the same pixels (the text's lines copied from a clip map that holds them), and the same lines as
-// texts never drawn before. And a report frame of the facade venue: its second request (the cache's
-// picture found and its scaled copy drawn on the canvas) beside its first render through the render queue.
+// The report canvas's text: 10 000 glyphs of the page style at 13 px with the glyph cache warm, the lines as
+// a text drawn again and as texts never drawn before, beside the plain FreeType route for the same lines (the
+// same face and size, each glyph loaded and rendered by FT_Load_Char and its bitmap blended pixel by pixel,
+// no cache of our own) and beside a blit of the same pixels (the text's lines copied from a clip map that
+// holds them). Goals: texts never drawn before within half the plain route's time, texts drawn again within a
+// fifth; the blit, bound by memory and so by the machine's other traffic, is printed without a goal. And a
+// report frame of the facade venue: its second request (the cache's picture found and its scaled copy drawn
+// on the canvas) beside its first render through the render queue.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include "halyx_build_paths.h"
 #include "host/clip_map.h"
@@ -109,6 +118,116 @@ void BM_BlitSamePixels(benchmark::State& state) {
     }
 }
 
+// The plain FreeType route over the canvas's face for the page style, at the em size that gives the line the
+// width the canvas measures for it (the canvas calibrates its sizes to reference widths), into an RGB picture
+// of the canvas's size.
+class PlainFreeType {
+public:
+    PlainFreeType(const FontDescription& font, double line_width, const std::string& line)
+        : pixels_(static_cast<std::size_t>(kWidth) * kHeight * 3, 255) {
+        if (FT_Init_FreeType(&library_) != 0 ||
+            FT_New_Face(library_, font.file.c_str(), font.face_index, &face_) != 0) {
+            face_ = nullptr;
+            return;
+        }
+        FT_Set_Char_Size(face_, 0, 64 * 64, 72, 72);
+        const double at_64 = LineAdvance(line) / 64.0;
+        if (at_64 <= 0) return;
+        em_ = 64.0 * line_width / at_64;
+        FT_Set_Char_Size(face_, 0, static_cast<FT_F26Dot6>(em_ * 64.0 + 0.5), 72, 72);
+    }
+    ~PlainFreeType() {
+        if (face_) FT_Done_Face(face_);
+        if (library_) FT_Done_FreeType(library_);
+    }
+    PlainFreeType(const PlainFreeType&) = delete;
+    PlainFreeType& operator=(const PlainFreeType&) = delete;
+
+    bool Ready() const { return face_ != nullptr && em_ > 0; }
+    double Em() const { return em_; }
+
+    // Draws the text with its baseline at y from x, in the bench's text colour; answers the glyphs drawn.
+    int DrawText(int x, int baseline, const std::string& text) {
+        constexpr int kInk = 26;  // 0.1 of full, the bench's colour
+        int drawn = 0;
+        Walk(text, FT_LOAD_RENDER | FT_LOAD_NO_HINTING, static_cast<FT_Pos>(x) * 64, [&](FT_Pos pen) {
+            const FT_GlyphSlot slot = face_->glyph;
+            const FT_Bitmap& bitmap = slot->bitmap;
+            const int left = static_cast<int>((pen + 32) >> 6) + slot->bitmap_left;
+            const int top = baseline - slot->bitmap_top;
+            for (int row = 0; row < static_cast<int>(bitmap.rows); ++row) {
+                const int py = top + row;
+                if (py < 0 || py >= kHeight) continue;
+                const std::uint8_t* coverage = bitmap.buffer + row * bitmap.pitch;
+                for (int col = 0; col < static_cast<int>(bitmap.width); ++col) {
+                    const int px = left + col;
+                    const int a = coverage[col];
+                    if (a == 0 || px < 0 || px >= kWidth) continue;
+                    std::uint8_t* p = &pixels_[(static_cast<std::size_t>(py) * kWidth + px) * 3];
+                    for (int k = 0; k < 3; ++k)
+                        p[k] = static_cast<std::uint8_t>(p[k] + ((kInk - p[k]) * a + 127) / 255);
+                }
+            }
+            ++drawn;
+        });
+        return drawn;
+    }
+
+private:
+    // Loads each glyph of the text with the flags, the pen moved by the face's kerning before it and by its
+    // advance after it, and hands each loaded glyph's pen position (26.6 pixels) to `glyph`; answers the pen
+    // after the text.
+    template <typename Glyph>
+    FT_Pos Walk(const std::string& text, FT_Int32 flags, FT_Pos pen, Glyph glyph) {
+        FT_UInt previous = 0;
+        for (const unsigned char c : text) {
+            const FT_UInt index = FT_Get_Char_Index(face_, c);
+            if (previous != 0 && index != 0) {
+                FT_Vector delta{};
+                FT_Get_Kerning(face_, previous, index, FT_KERNING_UNFITTED, &delta);
+                pen += delta.x;
+            }
+            previous = index;
+            if (FT_Load_Char(face_, c, flags) != 0) continue;
+            glyph(pen);
+            pen += face_->glyph->advance.x;
+        }
+        return pen;
+    }
+
+    FT_Pos LineAdvance(const std::string& text) {
+        return Walk(text, FT_LOAD_NO_HINTING, 0, [](FT_Pos) {});
+    }
+
+    FT_Library library_ = nullptr;
+    FT_Face face_ = nullptr;
+    double em_ = 0.0;
+    std::vector<std::uint8_t> pixels_;
+};
+
+void BM_PlainFreeTypeRoute(benchmark::State& state) {
+    RbCanvas canvas;
+    const std::string line = Line();
+    if (!BeginWarm(state, canvas, line)) return;
+    const double width = canvas.TextWidth(line, kRbStylePaper, kSize);
+    PlainFreeType plain(canvas.StyleFont(kRbStylePaper), width, line);
+    canvas.End();
+    if (!plain.Ready()) {
+        state.SkipWithError(("FreeType does not read " + canvas.StyleFont(kRbStylePaper).file).c_str());
+        return;
+    }
+    int glyphs = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kLines; ++i)
+            glyphs += plain.DrawText(4, static_cast<int>(14 + i * kLineStep), line);
+        benchmark::ClobberMemory();
+    }
+    if (glyphs != kLines * kGlyphsPerLine * static_cast<int>(state.iterations())) {
+        state.SkipWithError("the plain route drew another number of glyphs");
+    }
+    state.counters["em_px"] = plain.Em();
+}
+
 // The facade venue opened and evaluated, its scene captured and a one-frame render block of the top view.
 struct FacadeFrame {
     BaseDocument* document = nullptr;
@@ -178,11 +297,12 @@ void BM_FrameSecondRequest(benchmark::State& state) {
     canvas.End();
 }
 
-BENCHMARK(BM_Glyphs)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GlyphsOfNewTexts)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BlitSamePixels)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameFirstRender)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameSecondRequest)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Glyphs)->Repetitions(halyx_bench::Repetitions())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlyphsOfNewTexts)->Repetitions(halyx_bench::Repetitions())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFreeTypeRoute)->Repetitions(halyx_bench::Repetitions())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlitSamePixels)->Repetitions(halyx_bench::Repetitions())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameFirstRender)->Repetitions(halyx_bench::Repetitions())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameSecondRequest)->Repetitions(halyx_bench::Repetitions())->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace cinema
@@ -190,9 +310,11 @@ BENCHMARK(BM_FrameSecondRequest)->Repetitions(halyx_bench::kRepetitions)->Unit(b
 int main(int argc, char** argv) {
     return halyx_bench::RunWithRatios(
         argc, argv,
-        {{"10 000 glyphs at 13 px / a blit of the same pixels", "BM_Glyphs", "BM_BlitSamePixels", 2.0},
-         {"the same glyphs, each line a new text / the blit", "BM_GlyphsOfNewTexts", "BM_BlitSamePixels",
-          0.0},
+        {{"10 000 glyphs of new texts / the plain FreeType route", "BM_GlyphsOfNewTexts",
+          "BM_PlainFreeTypeRoute", 0.5},
+         {"10 000 glyphs drawn again / the plain FreeType route", "BM_Glyphs", "BM_PlainFreeTypeRoute", 0.2},
+         {"10 000 glyphs drawn again / a blit of the same pixels", "BM_Glyphs", "BM_BlitSamePixels", 0.0},
+         {"10 000 glyphs of new texts / the blit", "BM_GlyphsOfNewTexts", "BM_BlitSamePixels", 0.0},
          {"a frame's second request / its first render", "BM_FrameSecondRequest", "BM_FrameFirstRender",
           0.01}});
 }

@@ -143,11 +143,11 @@ void BM_ParagraphRepaint(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_KeyInParagraph)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParagraphRepaint)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EditViewRepaint)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PagesViewRepaint)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillAndBlitFloor)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyInParagraph)->Repetitions(halyx_bench::Repetitions())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParagraphRepaint)->Repetitions(halyx_bench::Repetitions())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditViewRepaint)->Repetitions(halyx_bench::Repetitions())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PagesViewRepaint)->Repetitions(halyx_bench::Repetitions())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillAndBlitFloor)->Repetitions(halyx_bench::Repetitions())->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace cinema

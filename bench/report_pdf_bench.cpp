@@ -30,7 +30,8 @@ RbSceneData HundredProjectors() {
     scene.views.push_back({"view", "Camera: current viewport", "Viewport", 0, 0});
     for (int n = 1; n <= 100; ++n) {
         RbSceneProjector& p = scene.projectors.emplace_back();
-        p.label = "P" + std::to_string(n);
+        p.label = "P";  // appended in two steps, which keeps GCC 12's -Wrestrict false alarm away
+        p.label += std::to_string(n);
         p.name = "Arena " + std::to_string(n);
         p.key = "proj:" + RbObjectKey(static_cast<UInt64>(n));
         p.brand = "Aldrion";
@@ -153,10 +154,10 @@ void BM_WritePdfWithPictures(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_LayoutAndWrite)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WritePdf)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Fwrite)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WritePdfWithPictures)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutAndWrite)->Repetitions(halyx_bench::Repetitions())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WritePdf)->Repetitions(halyx_bench::Repetitions())->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Fwrite)->Repetitions(halyx_bench::Repetitions())->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WritePdfWithPictures)->Repetitions(halyx_bench::Repetitions())->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -64,9 +64,9 @@ void BM_IdleTick(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_TickWithRelayout)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RelayoutOnly)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IdleTick)->Repetitions(halyx_bench::kRepetitions)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickWithRelayout)->Repetitions(halyx_bench::Repetitions())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelayoutOnly)->Repetitions(halyx_bench::Repetitions())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleTick)->Repetitions(halyx_bench::Repetitions())->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace cinema

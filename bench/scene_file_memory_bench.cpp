@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,7 @@
 
 #include "halyx_build_paths.h"
 #include "host/scene_file.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -46,6 +48,7 @@ const fs::path& Folder() {
 }
 
 struct HostRun {
+    bool ended = false;  // it started and ended with an exit code
     int exit_code = -1;
     double peak_mib = 0.0;
     double seconds = 0.0;
@@ -72,6 +75,7 @@ HostRun RunHost(const std::vector<std::string>& args) {
     int status = 0;
     rusage usage{};
     if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid) {
+        run.ended = WIFEXITED(status) && WEXITSTATUS(status) != 127;
         run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         run.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;
     }
@@ -111,8 +115,9 @@ const std::string kSmallRender =
 struct Case {
     const char* name;
     std::function<void(const fs::path&)> write;
-    bool render;      // -open and -render, else -scene and -save_scene
-    bool save_again;  // the saved file is opened again
+    bool render;         // -open and -render, else -scene and -save_scene
+    bool save_again;     // the saved file is opened again
+    bool large = false;  // a file of many megabytes, left out of a brief run
 };
 
 std::string Projector(const std::string& data) {
@@ -146,25 +151,25 @@ const std::vector<Case>& Cases() {
              WriteList(f, R"({"format": "halyx.scene", "version": 1, "objects": [)", R"({"type":5140})",
                        cinema::kMaxSceneNodes, "]}");
          },
-         false, true},
+         false, true, true},
         {"131072 Custom Projectors",
          [](const fs::path& f) {
              WriteList(f, R"({"format": "halyx.scene", "version": 1, "objects": [)", R"({"type":1067157})",
                        cinema::kMaxSceneNodes, "]}");
          },
-         false, true},
+         false, true, true},
         {"30000 Custom Projectors",
          [](const fs::path& f) {
              WriteList(f, R"({"format": "halyx.scene", "version": 1, "objects": [)", R"({"type":1067157})", 30000,
                        "]}");
          },
-         false, true},
+         false, true, true},
         {"the most values (4 Mi points)",
          [](const fs::path& f) {
              WriteList(f, R"({"format": "halyx.scene", "version": 1, "objects": [{"type": 5100, "points": [)",
                        "[0,0,0]", cinema::kMaxSceneValues / 4 - 8, "]}]}");
          },
-         false, true},
+         false, true, true},
         {"256 MiB of long numbers",
          [](const fs::path& f) {
              const std::string point =
@@ -172,27 +177,27 @@ const std::vector<Case>& Cases() {
              WriteList(f, R"({"format": "halyx.scene", "version": 1, "objects": [{"type": 5100, "points": [)",
                        point, (cinema::kMaxSceneFileBytes - 200) / (point.size() + 1), "]}]}");
          },
-         false, true},
+         false, true, true},
         {"the most text (1023 names of 64 KiB)",
          [](const fs::path& f) {
              WriteList(f, R"({"format": "halyx.scene", "version": 1, "objects": [)",
                        R"({"type": 5140, "name": ")" + std::string(cinema::kMaxSceneTextBytes, 'n') + R"("})",
                        cinema::kMaxSceneStringBytes / cinema::kMaxSceneTextBytes - 1, "]}");
          },
-         false, true},
+         false, true, true},
         {"200 MiB of long numbers",
          [](const fs::path& f) {
              const std::string point = "[1.2345678901234567e+300,-1.2345678901234567e+300,1.234567890123456e-300]";
              WriteList(f, R"({"format": "halyx.scene", "version": 1, "objects": [{"type": 5100, "points": [)", point,
                        (std::size_t(200) << 20) / (point.size() + 1), "]}]}");
          },
-         false, true},
+         false, true, true},
         {"a name of 100 MB",
          [](const fs::path& f) {
              std::ofstream(f) << Scene(R"("objects": [{"type": 5140, "name": ")" +
                                        std::string(100000000, 'n') + R"("}])");
          },
-         false, false},
+         false, false, true},
         {"unknown object type 999999",
          [](const fs::path& f) { std::ofstream(f) << Scene(R"("objects": [{"type": 999999}])"); }, false,
          false},
@@ -248,6 +253,14 @@ void BM_SceneFile(benchmark::State& state) {
         run = c.render ? RunHost({"-open", scene.string(), "-render", (Folder() / "case.png").string()})
                        : RunHost({"-scene", scene.string(), "-save_scene", saved.string()});
     }
+    // A refusal is a figure; a program that did not start or was ended by a signal (a crash) is none.
+    if (!run.ended) {
+        state.SkipWithError((std::string(c.name) + ": halyx-host ended with " +
+                             std::to_string(run.exit_code) +
+                             (run.first_line.empty() ? "" : ": " + run.first_line))
+                                .c_str());
+        return;
+    }
     if (state.range(0) == 0) g_reference_mib = run.peak_mib;
     HostRun again;
     if (c.save_again && run.exit_code == 0) again = RunHost({"-scene", saved.string()});
@@ -262,7 +275,7 @@ void BM_SceneFile(benchmark::State& state) {
     }
     state.SetLabel(std::string(c.name) + (run.first_line.empty() ? "" : " -- " + run.first_line));
     std::printf("%-40s exit %d, peak %7.1f MiB (%.2f of the 2 GiB goal: %s)%s%s\n", c.name, run.exit_code,
-                run.peak_mib, run.peak_mib / kBudgetMiB, run.peak_mib <= kBudgetMiB ? "met" : "MISSED",
+                run.peak_mib, run.peak_mib / kBudgetMiB, halyx_bench::Verdict(run.peak_mib <= kBudgetMiB),
                 c.save_again ? (", saved and reopened: exit " + std::to_string(again.exit_code) + ", peak " +
                                 std::to_string(static_cast<int>(again.peak_mib)) + " MiB")
                                    .c_str()
@@ -272,6 +285,12 @@ void BM_SceneFile(benchmark::State& state) {
     fs::remove(scene, ignored);
     fs::remove(saved, ignored);
 }
-BENCHMARK(BM_SceneFile)->DenseRange(0, 17)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// Every case, or only those of small files in a brief run.
+void CaseNumbers(benchmark::internal::Benchmark* b) {
+    for (std::size_t i = 0; i < Cases().size(); ++i) {
+        if (!halyx_bench::Brief() || !Cases()[i].large) b->Arg(static_cast<std::int64_t>(i));
+    }
+}
+BENCHMARK(BM_SceneFile)->Apply(CaseNumbers)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

@@ -79,15 +79,15 @@ void BM_ThreadStartJoin(benchmark::State& state) {
 
 BENCHMARK(BM_ExecuteMain)
     ->Name("Execute/200_projectors/main_thread/ours")
-    ->Repetitions(halyx_bench::kRepetitions)
+    ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExecuteWorker)
     ->Name("Execute/200_projectors/worker_thread/ours")
-    ->Repetitions(halyx_bench::kRepetitions)
+    ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ThreadStartJoin)
     ->Name("Execute/200_projectors/worker_thread/thread_start")
-    ->Repetitions(halyx_bench::kRepetitions)
+    ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -123,11 +123,11 @@ void BM_FullRecheck(benchmark::State& bench) {
 
 BENCHMARK(BM_StillPass)
     ->Name("SceneSync/2000_objects_8_views/still_pass/ours")
-    ->Repetitions(halyx_bench::kRepetitions)
+    ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullRecheck)
     ->Name("SceneSync/2000_objects_8_views/full_recheck/reference")
-    ->Repetitions(halyx_bench::kRepetitions)
+    ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

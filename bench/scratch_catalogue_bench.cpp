@@ -37,7 +37,7 @@ void BM_ComposeAutoNameOnAScratchCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeAutoNameOnAScratchCopy)
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(halyx_bench::kRepetitions);
+    ->Repetitions(halyx_bench::Repetitions());
 
 void BM_PlainCopyAndTwoLoads(benchmark::State& state) {
     const fs::path source = common_ketra::DefaultDatabasePath();
@@ -52,7 +52,7 @@ void BM_PlainCopyAndTwoLoads(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_PlainCopyAndTwoLoads)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_PlainCopyAndTwoLoads)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::Repetitions());
 
 }  // namespace
 

@@ -77,7 +77,7 @@ void BM_PanelEdgeDragStep(benchmark::State& bench) {
         if (!d.resultsArea.RedrawArea()) bench.SkipWithError("no surface");
     }
 }
-BENCHMARK(BM_PanelEdgeDragStep)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_PanelEdgeDragStep)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::Repetitions());
 
 void BM_PlainFillOfThePanels(benchmark::State& bench) {
     PlainArea table, spec, lens;
@@ -91,7 +91,7 @@ void BM_PlainFillOfThePanels(benchmark::State& bench) {
         if (!drawn) bench.SkipWithError("no surface");
     }
 }
-BENCHMARK(BM_PlainFillOfThePanels)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_PlainFillOfThePanels)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::Repetitions());
 
 void BM_CompareSheetEightPins(benchmark::State& bench) {
     SearchWindow window;
@@ -105,7 +105,7 @@ void BM_CompareSheetEightPins(benchmark::State& bench) {
         if (!d.compareSheetArea.RedrawArea()) bench.SkipWithError("no surface");
     }
 }
-BENCHMARK(BM_CompareSheetEightPins)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_CompareSheetEightPins)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::Repetitions());
 
 void BM_PlainFillOfTheSheet(benchmark::State& bench) {
     PlainArea sheet;
@@ -114,7 +114,7 @@ void BM_PlainFillOfTheSheet(benchmark::State& bench) {
         if (!sheet.RedrawArea()) bench.SkipWithError("no surface");
     }
 }
-BENCHMARK(BM_PlainFillOfTheSheet)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_PlainFillOfTheSheet)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::Repetitions());
 
 }  // namespace
 

@@ -101,7 +101,7 @@ void BM_RunSearchQuery(benchmark::State& state) {
             state.SkipWithError("the run found another set of models");
     }
 }
-BENCHMARK(BM_RunSearchQuery)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_RunSearchQuery)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::Repetitions());
 
 void BM_HandWrittenScan(benchmark::State& state) {
     const std::shared_ptr<const ProjectorDatabase> db = Database();
@@ -111,7 +111,7 @@ void BM_HandWrittenScan(benchmark::State& state) {
         benchmark::DoNotOptimize(matches.data());
     }
 }
-BENCHMARK(BM_HandWrittenScan)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_HandWrittenScan)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::Repetitions());
 
 }  // namespace
 

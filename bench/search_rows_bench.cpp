@@ -38,7 +38,7 @@ void BM_RefreshResults(benchmark::State& state) {
         if (search.resultsTable.rows.size() != kRows) state.SkipWithError("the rows differ");
     }
 }
-BENCHMARK(BM_RefreshResults)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_RefreshResults)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::Repetitions());
 
 void BM_PlainSortByLumens(benchmark::State& state) {
     std::vector<const ProjectorRecord*> models;
@@ -52,7 +52,7 @@ void BM_PlainSortByLumens(benchmark::State& state) {
         benchmark::DoNotOptimize(sorted.data());
     }
 }
-BENCHMARK(BM_PlainSortByLumens)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_PlainSortByLumens)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::Repetitions());
 
 }  // namespace
 

@@ -19,7 +19,8 @@ namespace {
 
 using namespace common_ketra;
 
-constexpr std::size_t kFileBytes = 64u << 20;
+// The file's and the largest block's size: 64 MB, 1 MB in a brief run (which hashes only 1 KB blocks).
+const std::size_t kFileBytes = halyx_bench::Sized<std::size_t>(64u << 20, 1u << 20);
 
 const std::vector<std::uint8_t>& RandomBytes() {
     static const std::vector<std::uint8_t> bytes = [] {
@@ -79,11 +80,9 @@ void BM_Sha256OpenSsl(benchmark::State& state) {
 }
 
 void OnEachSize(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMicrosecond)
-        ->Arg(1 << 10)
-        ->Arg(1 << 20)
-        ->Arg(kFileBytes)
-        ->Repetitions(halyx_bench::kRepetitions);
+    halyx_bench::Args(b->Unit(benchmark::kMicrosecond),
+                      {1 << 10, 1 << 20, static_cast<std::int64_t>(kFileBytes)})
+        ->Repetitions(halyx_bench::Repetitions());
 }
 BENCHMARK(BM_Sha256Ours)->Apply(OnEachSize);
 BENCHMARK(BM_Sha256OpenSsl)->Apply(OnEachSize);
@@ -95,7 +94,7 @@ void BM_Sha256FileOurs(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));
 }
-BENCHMARK(BM_Sha256FileOurs)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_Sha256FileOurs)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::Repetitions());
 
 void BM_Sha256FileFreadOpenSsl(benchmark::State& state) {
     const RandomFile& file = File();
@@ -115,15 +114,20 @@ void BM_Sha256FileFreadOpenSsl(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));
 }
-BENCHMARK(BM_Sha256FileFreadOpenSsl)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_Sha256FileFreadOpenSsl)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::Repetitions());
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return halyx_bench::RunWithRatios(
-        argc, argv,
-        {{"Sha256 / OpenSSL, 1 KB", "BM_Sha256Ours/1024", "BM_Sha256OpenSsl/1024", 1.1},
-         {"Sha256 / OpenSSL, 1 MB", "BM_Sha256Ours/1048576", "BM_Sha256OpenSsl/1048576", 1.1},
-         {"Sha256 / OpenSSL, 64 MB", "BM_Sha256Ours/67108864", "BM_Sha256OpenSsl/67108864", 1.1},
-         {"Sha256File / fread + EVP, 64 MB file", "BM_Sha256FileOurs", "BM_Sha256FileFreadOpenSsl", 1.2}});
+    std::vector<halyx_bench::Ratio> ratios = {
+        {"Sha256 / OpenSSL, 1 KB", "BM_Sha256Ours/1024", "BM_Sha256OpenSsl/1024", 1.1}};
+    if (!halyx_bench::Brief()) {
+        ratios.push_back(
+            {"Sha256 / OpenSSL, 1 MB", "BM_Sha256Ours/1048576", "BM_Sha256OpenSsl/1048576", 1.1});
+        ratios.push_back(
+            {"Sha256 / OpenSSL, 64 MB", "BM_Sha256Ours/67108864", "BM_Sha256OpenSsl/67108864", 1.1});
+    }
+    ratios.push_back({"Sha256File / fread + EVP, " + std::to_string(kFileBytes >> 20) + " MB file",
+                      "BM_Sha256FileOurs", "BM_Sha256FileFreadOpenSsl", 1.2});
+    return halyx_bench::RunWithRatios(argc, argv, ratios);
 }

@@ -42,7 +42,7 @@ void BM_ShiftDragStep(benchmark::State& state) {
     }
 }
 #define STEP(fn, name) \
-    BENCHMARK(fn)->Name(name)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::kRepetitions)
+    BENCHMARK(fn)->Name(name)->Unit(benchmark::kMicrosecond)->Repetitions(halyx_bench::Repetitions())
 STEP(BM_ShiftDragStep<true>, "ShiftDragStep/outside_64_points_4_probes");
 STEP(BM_ShiftDragStep<false>, "ShiftDragStep/inside_64_points_4_probes");
 

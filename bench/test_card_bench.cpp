@@ -90,7 +90,7 @@ void BM_Threads(benchmark::State& bench) {
         ->Name(name)                    \
         ->Unit(benchmark::kMillisecond) \
         ->UseRealTime()                 \
-        ->Repetitions(halyx_bench::kRepetitions)
+        ->Repetitions(halyx_bench::Repetitions())
 FILL((BM_OneThread<false, true>), "TestCardFill/default/one_core/reference");
 FILL((BM_OneThread<false, false>), "TestCardFill/default/one_core/ours");
 FILL((BM_Threads<false, true>), "TestCardFill/default/8_threads/reference");

@@ -3,13 +3,12 @@
 // cores. Then the host program itself, run as a planner runs it (`halyx-host -open VENUE -render PNG`): the
 // outdoor facade against the program's start-up alone; facades of 4, 8, 16 and 32 projectors for the growth
 // per projector; and the conference hall's 2 x 1 rig against an 8 x 8 rig of the same projector, in time and
-// in the program's peak memory.
+// in the program's peak memory. Each program run is given with its wall time and its CPU time (user and
+// system, all threads), so that a change of the code shows apart from a busy machine. A brief run opens
+// facades of 4 and 8 projectors and a 2 x 2 rig.
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,12 +22,11 @@
 #include "host/jobs.h"
 #include "host/module.h"
 #include "host/parallel.h"
+#include "host_program.h"
 #include "ratio_reporter.h"
 #include "scene_steps.h"
 #include "startup/plugin_main.h"
 #include "venue/venue_summary.h"
-
-extern char** environ;
 
 namespace {
 
@@ -36,7 +34,9 @@ using namespace cinema;
 using nlohmann::json;
 
 const char* const kVenues[] = {"conference_hall", "outdoor_facade"};
-const int kFacadeSizes[] = {4, 8, 16, 32};
+// The facades' projector counts and the larger stack's side (a brief run's smaller).
+const std::vector<int> kFacadeSizes = halyx_bench::Sized<std::vector<int>>({4, 8, 16, 32}, {4, 8});
+const int kStackSide = halyx_bench::Sized(8, 2);
 
 void StartPlugin() {
     static const bool started = [] {
@@ -82,15 +82,19 @@ void BM_Venue(benchmark::State& state) {
 
 BENCHMARK(BM_Venue)
     ->Name("Venue1280x720/one_core")
+    ->MeasureProcessCPUTime()  // the CPU time of every thread beside the wall time
+    ->UseRealTime()
     ->Args({1, 0})
     ->Args({1, 1})
-    ->Repetitions(halyx_bench::kRepetitions)
+    ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Venue)
     ->Name("Venue1280x720/all_cores")
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Args({0, 0})
     ->Args({0, 1})
-    ->Repetitions(halyx_bench::kRepetitions)
+    ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMillisecond);
 
 json ReadVenue(const std::string& name) {
@@ -173,61 +177,36 @@ const std::vector<HostRun>& HostRuns() {
             r.push_back({"facade_" + std::to_string(count), {"-open", FacadeOf(count), "-render", png}});
         }
         r.push_back({"hall_2x1", {"-open", HallOf(2, 1), "-render", png}});
-        r.push_back({"hall_8x8", {"-open", HallOf(8, 8), "-render", png}});
+        const std::string side = std::to_string(kStackSide);
+        r.push_back({"hall_" + side + "x" + side, {"-open", HallOf(kStackSide, kStackSide), "-render", png}});
         return r;
     }();
     return runs;
 }
 
-// Reports the peak resident memory of the program it runs (a process spawned by this large one would count
-// this one's memory as its own).
-constexpr const char* kTimeProgram = "/usr/bin/time";
-
-// One run of the host program, its output dropped; false when it could not start or failed. `peak_kb` gets
-// its peak resident memory, or 0 when it cannot be known.
-bool RunHost(const std::vector<std::string>& arguments, long& peak_kb) {
-    const std::string peak_file = TempPath("peak.txt").string();
-    const bool timed = ::access(kTimeProgram, X_OK) == 0;
-    std::vector<std::string> all;
-    if (timed) all = {kTimeProgram, "-f", "%M", "-o", peak_file};
-    all.push_back(HALYX_HOST_BIN);
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child) return false;
-    peak_kb = 0;
-    if (timed) std::ifstream(peak_file) >> peak_kb;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 void BM_HostProgram(benchmark::State& state) {
     const HostRun& run = HostRuns()[static_cast<std::size_t>(state.range(0))];
     state.SetLabel(run.name);
-    long peak = 0;
+    double peak_mb = 0.0, cpu_seconds = 0.0;
     for (auto _ : state) {
-        if (!RunHost(run.arguments, peak)) {
-            state.SkipWithError(("halyx-host failed on " + run.name).c_str());
+        const halyx_bench::HostRun host = halyx_bench::RunHostProgram(run.arguments);
+        if (!host.Ok()) {
+            state.SkipWithError((run.name + ": " + host.Failure()).c_str());
             break;
         }
+        peak_mb = host.peak_mb;
+        cpu_seconds += host.cpu_seconds;
     }
-    if (peak > 0) state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
+    if (peak_mb > 0) state.counters["peak_MB"] = peak_mb;
+    // The program's CPU time (user and system, all threads) per run, beside its wall time.
+    state.counters["cpu_s"] = benchmark::Counter(cpu_seconds, benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK(BM_HostProgram)
     ->Name("HostProgram")
-    ->DenseRange(0, 7)
+    ->DenseRange(0, static_cast<int>(kFacadeSizes.size()) + 3)
     ->UseRealTime()
-    ->Repetitions(halyx_bench::kRepetitions)
+    ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMillisecond);
 
 std::string Host(int index) {
@@ -236,41 +215,52 @@ std::string Host(int index) {
 
 void PrintHostGoals(const halyx_bench::RatioReporter& r) {
     const auto start = r.Median(Host(0)), facade = r.Median(Host(1));
-    std::printf("\nthe host program (medians):\n");
+    std::printf("\nthe host program (medians; CPU time is user and system, all threads):\n");
     for (std::size_t i = 0; i < HostRuns().size(); ++i) {
         const auto t = r.Median(Host(static_cast<int>(i)));
+        const auto cpu = r.Counter(Host(static_cast<int>(i)), "cpu_s");
         const auto m = r.Counter(Host(static_cast<int>(i)), "peak_MB");
+        std::printf("  %-20s %8.1f ms wall  %8.1f ms CPU  ", HostRuns()[i].name.c_str(), t ? *t * 1e3 : 0.0,
+                    cpu ? *cpu * 1e3 : 0.0);
         if (m) {
-            std::printf("  %-20s %8.1f ms  %8.1f MB peak\n", HostRuns()[i].name.c_str(), t ? *t * 1e3 : 0.0,
-                        *m);
+            std::printf("%8.1f MB peak\n", *m);
         } else {
-            std::printf("  %-20s %8.1f ms  (peak memory unknown: %s is missing)\n",
-                        HostRuns()[i].name.c_str(), t ? *t * 1e3 : 0.0, kTimeProgram);
+            std::printf("(peak memory unknown: %s is missing)\n", halyx_bench::kTimeProgram);
         }
     }
     std::printf("\nvenue goals:\n");
-    halyx_bench::PrintGoal("facade, open to PNG, all cores", facade, 0.3, "s");
+    halyx_bench::PrintGoal("facade, open to PNG, all cores, wall time", facade, 0.3, "s");
+    if (const auto cpu = r.Counter(Host(1), "cpu_s")) {
+        std::printf("  %-52s %8.3g s  (without a goal: the code's own cost, apart from a busy machine)\n",
+                    "facade, open to PNG, CPU time", *cpu);
+    }
     if (start && facade) {
         std::printf("  %-52s %8.3g s  (start-up alone %.3g s, ratio %.3g)\n", "facade beyond the start-up",
                     *facade - *start, *start, *facade / *start);
     }
     // The growth per added projector between each size and the next, and over the whole span.
-    std::optional<double> span;
-    for (std::size_t k = 0; k + 1 < std::size(kFacadeSizes); ++k) {
-        const auto a = r.Median(Host(2 + static_cast<int>(k))), b = r.Median(Host(3 + static_cast<int>(k)));
+    const int facades = static_cast<int>(kFacadeSizes.size());
+    for (int k = 0; k + 1 < facades; ++k) {
+        const auto a = r.Median(Host(2 + k)), b = r.Median(Host(3 + k));
         if (!a || !b) continue;
         const double per = (*b - *a) / (kFacadeSizes[k + 1] - kFacadeSizes[k]) * 1e3;
         std::printf("  growth %2d -> %2d projectors %34.3g ms each\n", kFacadeSizes[k], kFacadeSizes[k + 1],
                     per);
     }
-    const auto first = r.Median(Host(2)), last = r.Median(Host(5));
-    if (first && last) span = (*last - *first) / (kFacadeSizes[3] - kFacadeSizes[0]) * 1e3;
-    halyx_bench::PrintGoal("growth per projector, 4 -> 32", span, 20.0, "ms");
-    const auto small = r.Median(Host(6)), large = r.Median(Host(7));
-    const auto small_mb = r.Counter(Host(6), "peak_MB"), large_mb = r.Counter(Host(7), "peak_MB");
-    halyx_bench::PrintGoal("8 x 8 stack / 2 x 1 stack, time",
+    std::optional<double> span;
+    const auto first = r.Median(Host(2)), last = r.Median(Host(1 + facades));
+    if (first && last) span = (*last - *first) / (kFacadeSizes.back() - kFacadeSizes.front()) * 1e3;
+    const std::string growth = "growth per projector, " + std::to_string(kFacadeSizes.front()) + " -> " +
+                               std::to_string(kFacadeSizes.back());
+    halyx_bench::PrintGoal(growth.c_str(), span, 20.0, "ms");
+    const int stacks = 2 + facades;
+    const auto small = r.Median(Host(stacks)), large = r.Median(Host(stacks + 1));
+    const auto small_mb = r.Counter(Host(stacks), "peak_MB"),
+               large_mb = r.Counter(Host(stacks + 1), "peak_MB");
+    const std::string side = std::to_string(kStackSide);
+    halyx_bench::PrintGoal((side + " x " + side + " stack / 2 x 1 stack, time").c_str(),
                            small && large ? std::optional(*large / *small) : std::nullopt, 2.0, "x");
-    halyx_bench::PrintGoal("8 x 8 stack / 2 x 1 stack, peak memory",
+    halyx_bench::PrintGoal((side + " x " + side + " stack / 2 x 1 stack, peak memory").c_str(),
                            small_mb && large_mb ? std::optional(*large_mb / *small_mb) : std::nullopt, 2.0,
                            "x");
 }

@@ -25,6 +25,18 @@ std::uint8_t Clamp8(Int32 v) {
     return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
 }
 
+// Splits `count` interleaved pixels of `channels` bytes (3 or 4) into RGB bytes and, with an alpha channel
+// given, its bytes; byte by byte, which compilers keep in registers where a copy call per pixel would not.
+void SplitChannels(const std::uint8_t* pixels, int channels, std::size_t count, std::uint8_t* rgb,
+                   std::uint8_t* alpha) {
+    for (std::size_t i = 0; i < count; ++i, pixels += channels, rgb += 3) {
+        rgb[0] = pixels[0];
+        rgb[1] = pixels[1];
+        rgb[2] = pixels[2];
+        if (alpha) alpha[i] = pixels[3];
+    }
+}
+
 void AppendBytes(void* context, void* data, int size) {
     auto* out = static_cast<std::vector<std::uint8_t>*>(context);
     const auto* bytes = static_cast<const std::uint8_t*>(data);
@@ -88,10 +100,9 @@ ImageResult BaseBitmap::InitFromBytes(std::span<const std::uint8_t> encoded) {
         const bool alpha = tiff->channels == 4;
         const ImageResult r = Init(tiff->width, tiff->height, alpha ? 32 : 24);
         if (r != ImageResult::Ok) return r;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(tiff->width) * tiff->height; ++i) {
-            std::copy_n(&tiff->pixels[i * tiff->channels], 3, &rgb_[i * 3]);
-            if (alpha) alpha_[i] = tiff->pixels[i * 4 + 3];
-        }
+        SplitChannels(tiff->pixels.data(), tiff->channels,
+                      static_cast<std::size_t>(tiff->width) * tiff->height, rgb_.data(),
+                      alpha ? alpha_.data() : nullptr);
         return ImageResult::Ok;
     }
     detail::RgbaPicture picture;
@@ -111,11 +122,8 @@ ImageResult BaseBitmap::InitFromBytes(std::span<const std::uint8_t> encoded) {
     }
     const ImageResult r = Init(picture.width, picture.height, picture.alpha ? 32 : 24);
     if (r != ImageResult::Ok) return r;
-    const std::size_t n = static_cast<std::size_t>(picture.width) * picture.height;
-    for (std::size_t i = 0; i < n; ++i) {
-        std::copy_n(&picture.rgba[i * 4], 3, &rgb_[i * 3]);
-        if (picture.alpha) alpha_[i] = picture.rgba[i * 4 + 3];
-    }
+    SplitChannels(picture.rgba.data(), 4, static_cast<std::size_t>(picture.width) * picture.height,
+                  rgb_.data(), picture.alpha ? alpha_.data() : nullptr);
     return ImageResult::Ok;
 }
 

@@ -114,6 +114,20 @@ void ProjectorDatabase::BuildDatabaseIndices() {
                [](const ConflictRow& r) { return RelationKey(r.IdProjector, r.IdLens); });
     IndexSingle(t.pbr_materials, x.pbr_materials, [](const PbrMaterialRecord& r) { return r.IdPbrMaterial; });
     IndexMulti(t.model_materials, x.model_materials_by_name, [](const Model3DMaterialRow& r) { return r.Model3DName; });
+    // Each projector's lenses in the order LensesOfProjector answers them, sorted once here.
+    x.lenses_by_projector.clear();
+    x.lenses_by_projector.reserve(x.relations_by_projector.size());
+    for (const auto& [id_projector, positions] : x.relations_by_projector) {
+        std::vector<std::size_t> ordered = positions;
+        std::stable_sort(ordered.begin(), ordered.end(), [&t](std::size_t a, std::size_t b) {
+            return t.relations[a].PriorityLensesRange < t.relations[b].PriorityLensesRange;
+        });
+        std::vector<std::size_t>& lenses = x.lenses_by_projector[id_projector];
+        lenses.reserve(ordered.size());
+        for (std::size_t i : ordered) {
+            if (const std::size_t* lens = Lookup(x.lenses, t.relations[i].IdLens)) lenses.push_back(*lens);
+        }
+    }
 }
 
 const LookupRow* ProjectorDatabase::FindBrand(std::int32_t id) const { return FindIn(tables_.brands, indices_.brands, id); }
@@ -189,18 +203,7 @@ std::int32_t ProjectorDatabase::ConflictType(std::int32_t id_projector, std::int
 }
 
 std::vector<const LensRecord*> ProjectorDatabase::LensesOfProjector(std::int32_t id_projector) const {
-    std::vector<const LensRecord*> lenses;
-    const std::vector<std::size_t>* positions = Lookup(indices_.relations_by_projector, id_projector);
-    if (!positions) return lenses;
-    std::vector<std::size_t> ordered = *positions;
-    std::stable_sort(ordered.begin(), ordered.end(), [this](std::size_t a, std::size_t b) {
-        return tables_.relations[a].PriorityLensesRange < tables_.relations[b].PriorityLensesRange;
-    });
-    lenses.reserve(ordered.size());
-    for (std::size_t i : ordered) {
-        if (const LensRecord* lens = FindLens(tables_.relations[i].IdLens)) lenses.push_back(lens);
-    }
-    return lenses;
+    return AllIn(tables_.lenses, indices_.lenses_by_projector, id_projector);
 }
 
 std::vector<const Model3DMaterialRow*> ProjectorDatabase::MaterialSlotsOfModel(std::string_view model_name) const {

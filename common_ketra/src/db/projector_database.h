@@ -156,6 +156,8 @@ private:
         PairMultiIndex conflicts_by_pair;
         SingleIndex pbr_materials;
         std::unordered_map<std::string, std::vector<std::size_t>> model_materials_by_name;
+        // Places in the lens list, by the order of LensesOfProjector.
+        MultiIndex lenses_by_projector;
     };
 
     std::filesystem::path path_;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "database_access.h"
 #include "json/host_handles.h"
 #include "math/lens_window.h"
 #include "preferences.h"
@@ -19,6 +20,16 @@ using nlohmann::json;
 
 constexpr Float kMetresPerCm = 0.01;
 constexpr const char* kProbeLensCover = "777";
+
+// The case is one evaluation of its scratch document: while it runs, the catalogue file is checked once
+// rather than on every acquire of the catalogue.
+class CatalogueCheckPass {
+public:
+    CatalogueCheckPass() { BeginCatalogueCheckPass(); }
+    ~CatalogueCheckPass() { EndCatalogueCheckPass(); }
+    CatalogueCheckPass(const CatalogueCheckPass&) = delete;
+    CatalogueCheckPass& operator=(const CatalogueCheckPass&) = delete;
+};
 
 // a / b, 0 when b is 0 (a zero result width has no ratios).
 Float RatioOrZero(Float a, Float b) {
@@ -60,6 +71,7 @@ void RecalculateOptics(json& output, const json& input, OpticsUpdateFunction upd
     const bool apply_loss = ReadLensLossPreferenceJson(input.at("context"));
 
     const OpticsCaseScope scope(optics_case, apply_loss);
+    const CatalogueCheckPass pass;
     // Both runs share one temporary document, one projector after the other.
     const DocumentHandle document(BaseDocument::Alloc());
     if (!document) throw std::runtime_error("cannot allocate a projector");
