@@ -20,6 +20,10 @@ namespace {
 
 using nlohmann::json;
 
+// 10 000 and 100 000 items; 100 and 1 000 in a brief run.
+const int kFew = halyx_bench::Sized(10000, 100);
+const int kMany = halyx_bench::Sized(100000, 1000);
+
 std::vector<common_ketra::BrandCatalogueItem> DistinctSeries(int n) {
     std::vector<common_ketra::BrandCatalogueItem> items;
     items.reserve(static_cast<std::size_t>(n));
@@ -37,7 +41,11 @@ void BM_BrandCatalogue(benchmark::State& state) {
         benchmark::DoNotOptimize(catalogue.groups.size());
     }
 }
-BENCHMARK(BM_BrandCatalogue)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_BrandCatalogue)
+    ->Arg(kFew)
+    ->Arg(kMany)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(halyx_bench::Repetitions(3));
 
 json AccessoryLinks(int n) {
     json links = json::array();
@@ -65,15 +73,20 @@ void BM_ResolveAccessories(benchmark::State& state) {
         benchmark::DoNotOptimize(out.size());
     }
 }
-BENCHMARK(BM_ResolveAccessories)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_ResolveAccessories)
+    ->Arg(kFew)
+    ->Arg(kMany)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(halyx_bench::Repetitions(3));
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string few = std::to_string(kFew), many = std::to_string(kMany);
     return halyx_bench::RunWithRatios(
         argc, argv,
-        {{"BuildBrandCatalogue 100 000 / 10 000 series", "BM_BrandCatalogue/100000",
-          "BM_BrandCatalogue/10000", 20.0},
-         {"ResolveAccessories 100 000 / 10 000 links", "BM_ResolveAccessories/100000",
-          "BM_ResolveAccessories/10000", 15.0}});
+        {{"BuildBrandCatalogue " + many + " / " + few + " series", "BM_BrandCatalogue/" + many,
+          "BM_BrandCatalogue/" + few, 20.0},
+         {"ResolveAccessories " + many + " / " + few + " links", "BM_ResolveAccessories/" + many,
+          "BM_ResolveAccessories/" + few, 15.0}});
 }

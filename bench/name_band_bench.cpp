@@ -17,6 +17,9 @@ namespace {
 using namespace common_ketra;
 
 constexpr std::int32_t kWidth = 236, kHeight = 25, kInset = 4;
+// A megabyte against 10 000 characters; 64 KiB against 1 000 in a brief run.
+const std::size_t kLongName = halyx_bench::Sized<std::size_t>(1 << 20, 1 << 16);
+const std::size_t kReferenceName = halyx_bench::Sized<std::size_t>(10000, 1000);
 
 const std::vector<std::uint8_t>& Font() {
     static const std::vector<std::uint8_t> font =
@@ -32,7 +35,7 @@ std::string Name(std::size_t bytes) {
 }
 
 void BM_MegabyteName(benchmark::State& state) {
-    const std::string name = Name(1 << 20);
+    const std::string name = Name(kLongName);
     const auto count = static_cast<std::int32_t>(Font().size());
     for (auto _ : state) {
         const RgbaImage band =
@@ -40,10 +43,10 @@ void BM_MegabyteName(benchmark::State& state) {
         benchmark::DoNotOptimize(band.pixels.data());
     }
 }
-BENCHMARK(BM_MegabyteName)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_MegabyteName)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::Repetitions());
 
 void BM_WholeRaster10000(benchmark::State& state) {
-    const std::string name = Name(10000);
+    const std::string name = Name(kReferenceName);
     const auto count = static_cast<std::int32_t>(Font().size());
     for (auto _ : state) {
         const TextCoverage text =
@@ -51,7 +54,7 @@ void BM_WholeRaster10000(benchmark::State& state) {
         benchmark::DoNotOptimize(text.coverage.data());
     }
 }
-BENCHMARK(BM_WholeRaster10000)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::kRepetitions);
+BENCHMARK(BM_WholeRaster10000)->Unit(benchmark::kMillisecond)->Repetitions(halyx_bench::Repetitions());
 
 }  // namespace
 

@@ -6,13 +6,9 @@
 // figures cannot be made.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -25,13 +21,15 @@
 #include <nlohmann/json.hpp>
 
 #include "halyx_build_paths.h"
-
-extern char** environ;
+#include "host_program.h"
+#include "ratio_reporter.h"
 
 namespace {
 
-constexpr int kFewest = 1000;
-constexpr int kMost = 20000;
+// 1 000 and 20 000 probes (5 000 between); 10 and 100 in a brief run.
+const int kFewest = halyx_bench::Sized(1000, 10);
+const int kMiddle = halyx_bench::Sized(5000, 100);
+const int kMost = halyx_bench::Sized(20000, 100);
 constexpr double kGoal = 30.0;
 
 std::map<int, std::vector<double>>& Runs() {
@@ -62,50 +60,33 @@ std::filesystem::path HallWithGrid(int n) {
     return file;
 }
 
-// One run of the host program, its seconds; negative when it could not be started or failed.
-double RunHost(const std::filesystem::path& scene) {
-    const std::string host = HALYX_HOST_BIN;
-    const std::string root = HALYX_BENCH_PLUGIN_ROOT;
-    std::vector<std::string> args{host, "-plugin_root", root, "-open", scene.string()};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, host.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1.0;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return -1.0;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
-}
-
 void BM_ProbeGrid(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const std::filesystem::path scene = HallWithGrid(n);
     for (auto _ : state) {
-        const double seconds = RunHost(scene);
-        if (seconds < 0.0) {
-            state.SkipWithError("the host program failed");
+        const halyx_bench::HostRun run =
+            halyx_bench::RunHostProgram({"-plugin_root", HALYX_BENCH_PLUGIN_ROOT, "-open", scene.string()});
+        if (!run.Ok()) {
+            state.SkipWithError(run.Failure().c_str());
             break;
         }
-        state.SetIterationTime(seconds);
-        Runs()[n].push_back(seconds);
+        state.SetIterationTime(run.seconds);
+        state.counters["cpu_s"] = run.cpu_seconds;
+        Runs()[n].push_back(run.seconds);
     }
     std::filesystem::remove(scene);
 }
 
+// The probe counts, each once.
+void ProbeCounts(benchmark::internal::Benchmark* b) {
+    b->Arg(kFewest)->Arg(kMiddle);
+    if (kMost != kMiddle) b->Arg(kMost);
+}
+
 BENCHMARK(BM_ProbeGrid)
-    ->Arg(kFewest)
-    ->Arg(5000)
-    ->Arg(kMost)
+    ->Apply(ProbeCounts)
     ->Iterations(1)
-    ->Repetitions(3)
+    ->Repetitions(halyx_bench::Repetitions(3))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -114,32 +95,32 @@ double Median(std::vector<double> runs) {
     return runs[runs.size() / 2];
 }
 
-// False when a figure is missing.
-bool PrintGoals() {
-    std::string load;
-    std::getline(std::ifstream("/proc/loadavg"), load);
-    std::printf("\nmachine load (1, 5, 15 min): %s\n", load.c_str());
+void PrintGoals() {
     const auto& runs = Runs();
-    for (const int n : {kFewest, 5000, kMost}) {
-        if (!runs.count(n) || runs.at(n).empty()) {
-            std::printf("  the run of %d probes failed: no figure\n", n);
-            return false;
-        }
-        std::printf("  %6d probes: %7.3f s\n", n, Median(runs.at(n)));
+    for (const int n : {kFewest, kMiddle, kMost}) {
+        if (!runs.count(n) || runs.at(n).empty())
+            halyx_bench::NoteUnmeasured(std::to_string(n) + " probes: no run succeeded");
     }
+    if (!halyx_bench::Unmeasured().empty()) return;
+    std::printf("\nthe host program (medians):\n");
+    for (const auto& [n, all] : runs) std::printf("  %6d probes: %7.3f s\n", n, Median(all));
     const double ratio = Median(runs.at(kMost)) / Median(runs.at(kFewest));
-    std::printf("  time %d / %d probes: %6.2f (<= %.0f) %s\n", kMost, kFewest, ratio, kGoal,
-                ratio <= kGoal ? "met" : "MISSED");
-    return true;
+    const std::string label = "time " + std::to_string(kMost) + " / " + std::to_string(kFewest) + " probes";
+    halyx_bench::PrintGoal(label.c_str(), ratio, kGoal, "x");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    const bool measured = PrintGoals();
+    std::vector<char*> args = halyx_bench::BenchArguments(argc, argv, false);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    halyx_bench::PrintMachineLoad("before the runs");
+    halyx_bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintGoals();
+    halyx_bench::PrintMachineLoad("after the runs");
     benchmark::Shutdown();
-    return measured ? 0 : 1;
+    return halyx_bench::ReportUnmeasured();
 }
