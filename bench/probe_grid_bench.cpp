@@ -6,10 +6,7 @@
 // figures cannot be made.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hall_probe_grid.h"
 #include "halyx_build_paths.h"
 #include "host_program.h"
 #include "ratio_reporter.h"
@@ -32,49 +30,26 @@ const int kMiddle = halyx_bench::Sized(5000, 100);
 const int kMost = halyx_bench::Sized(20000, 100);
 constexpr double kGoal = 30.0;
 
-std::map<int, std::vector<double>>& Runs() {
-    static std::map<int, std::vector<double>> runs;
+std::map<int, std::vector<halyx_bench::HostRun>>& Runs() {
+    static std::map<int, std::vector<halyx_bench::HostRun>> runs;
     return runs;
 }
 
-// The hall as it is (its own probes and its view kept), with n probes more on the screen wall (6 x 3.4 m at
-// z = 0), just in front of it.
+// The hall as it is (its own probes and its view kept), with n probes more just in front of the screen wall.
 std::filesystem::path HallWithGrid(int n) {
     std::ifstream in(std::filesystem::path(HALYX_BENCH_SOURCE_DIR) / "examples/venues/conference_hall.json");
     std::stringstream text;
     text << in.rdbuf();
     nlohmann::json scene = nlohmann::json::parse(text.str());
-    const int columns = std::max(1, static_cast<int>(std::ceil(std::sqrt(n * 6.0 / 3.4))));
-    const int rows = std::max(1, (n + columns - 1) / columns);
-    for (int i = 0; i < n; ++i) {
-        const double x = -280.0 + 560.0 * ((i % columns) + 0.5) / columns;
-        const double y = 10.0 + 320.0 * ((i / columns) + 0.5) / rows;
-        scene["objects"].push_back({{"type", 1069767},
-                                    {"name", "Grid probe " + std::to_string(i + 1)},
-                                    {"matrix", {{"off", {x, y, -20.0}}}}});
-    }
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() /
-        ("halyx-probe-grid-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".json");
+    halyx_bench::AddProbeGrid(scene["objects"], n, "Grid probe", -20.0);
+    const std::filesystem::path file = halyx_bench::HostRunFile("probe-grid-" + std::to_string(n) + ".json");
     std::ofstream(file) << scene.dump();
     return file;
 }
 
 void BM_ProbeGrid(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    const std::filesystem::path scene = HallWithGrid(n);
-    for (auto _ : state) {
-        const halyx_bench::HostRun run =
-            halyx_bench::RunHostProgram({"-plugin_root", HALYX_BENCH_PLUGIN_ROOT, "-open", scene.string()});
-        if (!run.Ok()) {
-            state.SkipWithError(run.Failure().c_str());
-            break;
-        }
-        state.SetIterationTime(run.seconds);
-        state.counters["cpu_s"] = run.cpu_seconds;
-        Runs()[n].push_back(run.seconds);
-    }
-    std::filesystem::remove(scene);
+    halyx_bench::TimeHostOpen(state, HallWithGrid(n), Runs()[n]);
 }
 
 // The probe counts, each once.
@@ -90,9 +65,11 @@ BENCHMARK(BM_ProbeGrid)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-double Median(std::vector<double> runs) {
-    std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
+double Median(const std::vector<halyx_bench::HostRun>& runs) {
+    std::vector<double> seconds;
+    for (const halyx_bench::HostRun& run : runs) seconds.push_back(run.seconds);
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2];
 }
 
 void PrintGoals() {
@@ -112,15 +89,5 @@ void PrintGoals() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args = halyx_bench::BenchArguments(argc, argv, false);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-    halyx_bench::PrintMachineLoad("before the runs");
-    halyx_bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintGoals();
-    halyx_bench::PrintMachineLoad("after the runs");
-    benchmark::Shutdown();
-    return halyx_bench::ReportUnmeasured();
+    return halyx_bench::RunInOrder(argc, argv, PrintGoals);
 }

@@ -242,4 +242,20 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios
     return ReportUnmeasured();
 }
 
+// Runs the benchmarks of the binary in their order (each a process of its own is timed, so no interleaving),
+// then `after`, which prints the goals from what the runs kept, and the machine's load.
+inline int RunInOrder(int argc, char** argv, const std::function<void()>& after) {
+    std::vector<char*> args = BenchArguments(argc, argv, false);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    PrintMachineLoad("before the runs");
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    after();
+    PrintMachineLoad("after the runs");
+    benchmark::Shutdown();
+    return ReportUnmeasured();
+}
+
 }  // namespace halyx_bench

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hall_probe_grid.h"
 #include "halyx_build_paths.h"
 #include "host_program.h"
 #include "ratio_reporter.h"
@@ -61,19 +62,11 @@ std::filesystem::path HallWithProbes(int n) {
     std::map<int, int> moved;
     for (std::size_t i = 0; i < scene["objects"].size(); ++i) {
         const nlohmann::json& object = scene["objects"][i];
-        if (object["type"] == 1069767) continue;
+        if (object["type"] == halyx_bench::kSondeType) continue;
         moved[static_cast<int>(i)] = static_cast<int>(objects.size());
         objects.push_back(object);
     }
-    const int columns = std::max(1, static_cast<int>(std::ceil(std::sqrt(n * 6.0 / 3.4))));
-    const int rows = std::max(1, (n + columns - 1) / columns);
-    for (int i = 0; i < n; ++i) {
-        const double x = -280.0 + 560.0 * ((i % columns) + 0.5) / columns;
-        const double y = 10.0 + 320.0 * ((i / columns) + 0.5) / rows;
-        objects.push_back({{"type", 1069767},
-                           {"name", "Sonde " + std::to_string(i + 1)},
-                           {"matrix", {{"off", {x, y, 0.0}}}}});
-    }
+    halyx_bench::AddProbeGrid(objects, n, "Sonde", 0.0);
     scene["objects"] = objects;
     RepointLinks(scene, moved);
     const std::filesystem::path file = halyx_bench::HostRunFile("sonde-" + std::to_string(n) + ".json");
@@ -83,20 +76,7 @@ std::filesystem::path HallWithProbes(int n) {
 
 void BM_HallWithProbes(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    const std::filesystem::path scene = HallWithProbes(n);
-    for (auto _ : state) {
-        const HostRun run =
-            halyx_bench::RunHostProgram({"-plugin_root", HALYX_BENCH_PLUGIN_ROOT, "-open", scene.string()});
-        if (!run.Ok()) {
-            state.SkipWithError(run.Failure().c_str());
-            break;
-        }
-        state.SetIterationTime(run.seconds);
-        state.counters["MB"] = run.peak_mb;
-        state.counters["cpu_s"] = run.cpu_seconds;
-        Runs()[n].push_back(run);
-    }
-    std::filesystem::remove(scene);
+    halyx_bench::TimeHostOpen(state, HallWithProbes(n), Runs()[n]);
 }
 
 // The probe counts: 10, 100 and 1 000, or 10 and 100 in a brief run.
@@ -162,15 +142,5 @@ void PrintGoals() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args = halyx_bench::BenchArguments(argc, argv, false);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-    halyx_bench::PrintMachineLoad("before the runs");
-    halyx_bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintGoals();
-    halyx_bench::PrintMachineLoad("after the runs");
-    benchmark::Shutdown();
-    return halyx_bench::ReportUnmeasured();
+    return halyx_bench::RunInOrder(argc, argv, PrintGoals);
 }
