@@ -157,12 +157,10 @@ void GeDialog::DrawComboLists(GeClipMap& map) const {
         const Int32 top = r.y + r.height;
         for (Int32 row = 0; row < rows; ++row) {
             const Int32 at = first + row;
-            String label;
-            for (const auto& e : g.entries)
-                if (e.first == list.entries[at]) label = e.second;
             const bool lit = at == list.highlighted;
-            DrawTextBox(map, {r.x, top + row * r.height, r.width, r.height}, label, kListPadding,
-                        lit ? chosen : palette.edited, lit ? palette.selection : palette.field, nullptr);
+            DrawTextBox(map, {r.x, top + row * r.height, r.width, r.height}, g.EntryLabel(list.entries[at]),
+                        kListPadding, lit ? chosen : palette.edited, lit ? palette.selection : palette.field,
+                        nullptr);
         }
         UseColour(map, palette.rule);
         map.Rect(r.x, top, r.x + r.width - 1, top + rows * r.height - 1);

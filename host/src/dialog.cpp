@@ -175,14 +175,7 @@ void GeDialog::PaintAreas() {
     for (std::size_t i = 1; i < gadgets_.size(); ++i) {
         const LayoutRect& r = layout_[i].rect;
         if (r.width <= 0 || r.height <= 0 || !LayoutElementShown(layout_, i)) continue;
-        GeUserArea* area = nullptr;
-        if (gadgets_[i].gui) {
-            area = &gadgets_[i].gui->Area();
-        } else if (gadgets_[i].kind == GadgetKind::UserArea) {
-            const DialogGadget* d = FindGadget(gadgets_[i].id);
-            area = d ? d->user_area : nullptr;
-        }
-        if (area) area->RedrawArea();
+        if (GeUserArea* area = AreaOf(gadgets_[i])) area->RedrawArea();
     }
 }
 

@@ -48,6 +48,13 @@ struct GeDialog::Gadget {
           height(height_),
           gui(std::move(gui_)) {}
 
+    // A combo box's label of the entry; empty for an entry it does not have.
+    String EntryLabel(Int32 entry) const {
+        for (const auto& [e, label] : entries)
+            if (e == entry) return label;
+        return String();
+    }
+
     Int32 id = 0;
     GadgetKind kind = GadgetKind::Group;
     String text;      // a text's, button's or check box's text; a group's title

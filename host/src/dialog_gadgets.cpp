@@ -474,17 +474,19 @@ void GeDialog::UpdateLayoutSizes() {
     }
 }
 
+GeUserArea* GeDialog::AreaOf(const Gadget& g) const {
+    if (g.gui) return &g.gui->Area();
+    if (g.kind != GadgetKind::UserArea) return nullptr;
+    const DialogGadget* d = FindGadget(g.id);
+    return d ? d->user_area : nullptr;
+}
+
 void GeDialog::Relayout(Int32 width, Int32 height) {
     UpdateLayoutSizes();
     window_ = SolveLayout(layout_, width, height);
     for (std::size_t i = 1; i < gadgets_.size(); ++i) {
         const LayoutRect& r = layout_[i].rect;
-        GeUserArea* area = nullptr;
-        if (gadgets_[i].gui) area = &gadgets_[i].gui->Area();
-        if (gadgets_[i].kind == GadgetKind::UserArea) {
-            const DialogGadget* d = FindGadget(gadgets_[i].id);
-            area = d ? d->user_area : nullptr;
-        }
+        GeUserArea* area = AreaOf(gadgets_[i]);
         if (!area) continue;
         area->SetScreenPosition(r.x, r.y);
         if (r.width > 0 && r.height > 0) area->SetSize(r.width, r.height);
@@ -566,10 +568,7 @@ bool GeDialog::DrawDialog(BaseBitmap& picture) {
             }
             case GadgetKind::ComboBox: {
                 // While the list is open the field shows what was typed.
-                String shown(g.typing.typed);
-                if (!g.typing.open)
-                    for (const auto& entry : g.entries)
-                        if (entry.first == ToInt32(g.value)) shown = entry.second;
+                const String shown = g.typing.open ? String(g.typing.typed) : g.EntryLabel(ToInt32(g.value));
                 DrawTextBox(map, r, shown, kEditPadding, edit_ink, field, focused ? &selection : &rule,
                             focused && g.typing.open ? static_cast<Int32>(g.typing.typed.size()) : -1);
                 // The arrow: a small downward triangle at the right.
@@ -612,8 +611,7 @@ bool GeDialog::DrawDialog(BaseBitmap& picture) {
                 break;
             case GadgetKind::UserArea:
             case GadgetKind::CustomGui: {
-                const DialogGadget* d = g.gui ? nullptr : FindGadget(g.id);
-                GeUserArea* area = g.gui ? &g.gui->Area() : (d ? d->user_area : nullptr);
+                GeUserArea* area = AreaOf(g);
                 if (area && area->RedrawArea()) map.Blit(area->GetBitmap(), r.x, r.y, r.width, r.height);
                 break;
             }

@@ -50,8 +50,7 @@ std::vector<DialogText> GeDialog::ShownTexts() {
                 add(i, r.x, y, g.text);
                 break;
             case GadgetKind::ComboBox:
-                for (const auto& entry : g.entries)
-                    if (entry.first == static_cast<Int32>(g.value)) add(i, r.x, y, entry.second);
+                add(i, r.x, y, g.EntryLabel(static_cast<Int32>(g.value)));
                 break;
             case GadgetKind::Number:
             case GadgetKind::Slider:
@@ -59,8 +58,7 @@ std::vector<DialogText> GeDialog::ShownTexts() {
                 break;
             case GadgetKind::UserArea:
             case GadgetKind::CustomGui: {
-                const DialogGadget* d = g.gui ? nullptr : FindGadget(g.id);
-                const GeUserArea* area = g.gui ? &g.gui->Area() : (d ? d->user_area : nullptr);
+                const GeUserArea* area = AreaOf(g);
                 if (!area) break;
                 for (const DrawnText& t : area->DrawnTexts()) {
                     if (t.x < 0 || t.y < 0 || t.x >= r.width || t.y >= r.height) continue;

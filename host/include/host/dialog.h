@@ -310,6 +310,8 @@ private:
     const Gadget* FindGadgetOf(Int32 id) const;
     bool InLayout() const { return !open_groups_.empty() && (building_ || open_); }
     void Relayout(Int32 width, Int32 height);
+    // The user area a gadget shows: a custom GUI's own, or the one attached to a user area; null for none.
+    GeUserArea* AreaOf(const Gadget& g) const;
     bool TypeNumber(Int32 id, const String& text);
     // The part of the window in which the element may show: the window, less what the scroll groups around
     // it hide.
