@@ -5,7 +5,6 @@
 
 #include "dialog_gadget.h"
 #include "host/clip_map.h"
-#include "host/interface_colours.h"
 
 namespace cinema {
 
@@ -15,18 +14,9 @@ namespace {
 constexpr Int64 kWheelNotch = 120;
 constexpr Int64 kWheelLines = 3;
 
-Int32 DialogLineHeight() {
-    GeClipMap measure;
-    measure.Init(1, 1);
-    return measure.TextHeight();
-}
-
-void UseInterfaceColour(GeClipMap& map, Int32 id, Int32 r, Int32 g, Int32 b) {
-    GetInterfaceColour(id, r, g, b);
-    map.SetColor(r, g, b);
-}
-
 }  // namespace
+
+using namespace gadget_look;
 
 ScrollGroupBar ScrollBarOfGroup(const LayoutElement& group) {
     ScrollGroupBar bar;
@@ -48,12 +38,13 @@ ScrollGroupBar ScrollBarOfGroup(const LayoutElement& group) {
 
 void DrawScrollGroupBar(GeClipMap& map, const ScrollGroupBar& bar) {
     if (!bar.shown) return;
+    const Palette palette = DialogPalette();
     const LayoutRect& t = bar.track;
-    UseInterfaceColour(map, kInterfaceColourFieldBackground, 28, 28, 30);
+    UseColour(map, palette.field);
     map.FillRect(t.x, t.y, t.x + t.width - 1, t.y + t.height - 1);
     // The thumb, inset from the track's sides and ends.
     const LayoutRect& m = bar.thumb;
-    UseInterfaceColour(map, kInterfaceColourText, 204, 204, 204);
+    UseColour(map, palette.text);
     if (m.height > 2) map.FillRect(m.x + 3, m.y + 1, m.x + m.width - 4, m.y + m.height - 2);
 }
 
@@ -88,7 +79,7 @@ bool GeDialog::WheelScrollGroup(std::size_t group, Int32 delta) {
     if (group == 0 || !open_) return false;
     const ScrollGroupBar bar = ScrollBarOfGroup(layout_[group]);
     if (!bar.shown) return false;
-    ScrollGroupTo(group, bar.offset - Int64(delta) * kWheelLines * DialogLineHeight() / kWheelNotch);
+    ScrollGroupTo(group, bar.offset - Int64(delta) * kWheelLines * Measure().TextHeight() / kWheelNotch);
     return true;
 }
 
