@@ -39,10 +39,6 @@ void Echo(const std::string& text) {
     std::fflush(stdout);
 }
 
-}  // namespace
-
-namespace {
-
 // The length of the well-formed UTF-8 sequence at text[i] with its code point; 0 for a byte that starts
 // none (a stray continuation byte, an overlong or surrogate form, a sequence cut short).
 std::size_t Utf8Sequence(std::string_view text, std::size_t i, char32_t& code) {
