@@ -91,6 +91,8 @@ TEST(HostProgram, ReadsTheCommandAndDialogScriptSwitches) {
     EXPECT_TRUE(
         ParseHostArguments({"halyx-host", "-qz_calc_parity", "L1", "c.json", "r.json"}, "/d").error.empty());
     const std::string needs_id = "-command needs a command identifier (a number above 0)";
+    const std::string one_command = ": a run takes one command, by -command or by -restore_layout";
+    const std::string parity = "-qz_calc_parity needs a lot name, a cases file and a report file: ";
     const struct {
         std::vector<std::string> argv;
         std::string error;
@@ -106,29 +108,20 @@ TEST(HostProgram, ReadsTheCommandAndDialogScriptSwitches) {
         {{"-dialog_script"}, "-dialog_script needs a file"},
         {{"-dialog_script", ""}, "-dialog_script needs a file"},
         // One command a run.
-        {{"-command", "1068745", "-command", "1069548"},
-         "-command is given after -command: a run takes one command, by -command or by -restore_layout"},
+        {{"-command", "1068745", "-command", "1069548"}, "-command is given after -command" + one_command},
         {{"-command", "1069967", "-restore_layout", "1069967"},
-         "-restore_layout is given after -command: a run takes one command, by -command or by "
-         "-restore_layout"},
+         "-restore_layout is given after -command" + one_command},
         {{"-restore_layout", "1069967", "-command", "1069967"},
-         "-command is given after -restore_layout: a run takes one command, by -command or by "
-         "-restore_layout"},
+         "-command is given after -restore_layout" + one_command},
         // The plugin's runner with what it needs missing does nothing: refused before it starts.
-        {{"-qz_calc_parity", "L1"},
-         "-qz_calc_parity needs a lot name, a cases file and a report file: a cases file is missing"},
-        {{"-qz_calc_parity", "L1", "cases.json"},
-         "-qz_calc_parity needs a lot name, a cases file and a report file: a report file is missing"},
-        {{"-qz_calc_parity"},
-         "-qz_calc_parity needs a lot name, a cases file and a report file: a lot name is missing"},
+        {{"-qz_calc_parity", "L1"}, parity + "a cases file is missing"},
+        {{"-qz_calc_parity", "L1", "cases.json"}, parity + "a report file is missing"},
+        {{"-qz_calc_parity"}, parity + "a lot name is missing"},
         {{"-qz_calc_parity", "", "cases.json", "report.json"},
-         "-qz_calc_parity needs a lot name, a cases file and a report file: a lot name is missing (it is "
-         "empty)"},
-        {{"-qz_calc_parity", "L1", "cases.json", ""},
-         "-qz_calc_parity needs a lot name, a cases file and a report file: a report file is missing (it is "
-         "empty)"},
+         parity + "a lot name is missing (it is empty)"},
+        {{"-qz_calc_parity", "L1", "cases.json", ""}, parity + "a report file is missing (it is empty)"},
         {{"-qz_calc_parity", "L1", "cases.json", "report.json", "-qz_calc_parity", "L2"},
-         "-qz_calc_parity needs a lot name, a cases file and a report file: a cases file is missing"},
+         parity + "a cases file is missing"},
     };
     for (const auto& row : rows) {
         std::vector<std::string> argv = {"halyx-host"};
