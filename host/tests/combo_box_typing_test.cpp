@@ -49,17 +49,8 @@ public:
     std::vector<Int32> heard;
 };
 
-class ComboBoxTyping : public ::testing::Test {
+class ComboBoxTyping : public OpenWindowTest<BrandWindow, kWindowId, 600, 300> {
 protected:
-    void SetUp() override {
-        ResetDialogScripts();
-        maxon::ResetJobsAndTimers();
-        ASSERT_TRUE(window.Open(DLG_TYPE::ASYNC, kWindowId, -1, -1, 600, 300));
-    }
-    void TearDown() override {
-        CloseOpenDialogs();
-        ResetDialogScripts();
-    }
     // The labels the list shows, the highlighted one in brackets.
     std::vector<std::string> Shown() const {
         static const char* const kLabels[] = {"All brands", "Aldrion", "",         "Corvessa",
@@ -72,8 +63,6 @@ protected:
         }
         return shown;
     }
-    void Run(const std::string& steps) { RunScriptedSteps(kWindowId, steps); }
-    BrandWindow window;
 };
 
 TEST_F(ComboBoxTyping, TheOpenListKeepsMatchingEntriesAndEnterChoosesTheHighlightedOne) {

@@ -13,6 +13,7 @@
 #include "host/events.h"
 #include "host/interface_colours.h"
 #include "host/user_area.h"
+#include "scripted_steps.h"
 
 namespace cinema {
 namespace {
@@ -85,14 +86,9 @@ public:
     std::vector<std::string> commands;
 };
 
-class DialogGadgets : public ::testing::Test {
+class DialogGadgets : public OpenWindowTest<PanelDialog, kDialogId, 800, 400> {
 protected:
-    void SetUp() override {
-        ResetDialogScripts();
-        ASSERT_TRUE(panel.Open(DLG_TYPE::ASYNC, kDialogId, -1, -1, 800, 400));
-    }
-    void TearDown() override { CloseOpenDialogs(); }
-    PanelDialog panel;
+    PanelDialog& panel = window;
 };
 
 TEST_F(DialogGadgets, NumbersAndSlidersClampIntoTheirRange) {

@@ -84,22 +84,7 @@ public:
     ZonedArea side{"side"};
 };
 
-class DialogPainted : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ResetDialogScripts();
-        ClearShownPopupMenus();
-        maxon::ResetJobsAndTimers();
-        ASSERT_TRUE(window.Open(DLG_TYPE::ASYNC, kWindowId, -1, -1, 800, 400));
-    }
-    void TearDown() override {
-        CloseOpenDialogs();
-        ResetDialogScripts();
-        ClearShownPopupMenus();
-    }
-    void Run(const std::string& steps) { RunScriptedSteps(kWindowId, steps); }
-    ZonedWindow window;
-};
+using DialogPainted = OpenWindowTest<ZonedWindow, kWindowId, 800, 400>;
 
 TEST_F(DialogPainted, EveryShownAreaIsDrawnInItsPlaceWhenTheWindowOpens) {
     EXPECT_EQ(window.buttons.draws, 1);

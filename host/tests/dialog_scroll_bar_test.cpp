@@ -15,6 +15,7 @@
 #include "host/dialog_script.h"
 #include "host/interface_colours.h"
 #include "host/user_area.h"
+#include "scripted_steps.h"
 
 namespace cinema {
 namespace {
@@ -55,23 +56,15 @@ public:
     SwatchArea area;
 };
 
-class DialogScrollBar : public ::testing::Test {
+class DialogScrollBar : public OpenWindowTest<SheetDialog, kDialogId, 300, 0> {
 protected:
-    void SetUp() override {
-        ResetDialogScripts();
-        ASSERT_TRUE(dialog.Open(DLG_TYPE::ASYNC, kDialogId, -1, -1, 300, 0));
-    }
-    void TearDown() override {
-        CloseOpenDialogs();
-        ResetDialogScripts();
-    }
     // Three lines of the dialog font: a wheel notch.
     static Int32 Notch() {
         GeClipMap measure;
         measure.Init(1, 1);
         return 3 * measure.TextHeight();
     }
-    SheetDialog dialog;
+    SheetDialog& dialog = window;
 };
 
 TEST_F(DialogScrollBar, TheThumbShowsTheVisibleShareAndMovesWithTheWheel) {

@@ -100,23 +100,7 @@ public:
     std::vector<Int64> ticks;
 };
 
-class DialogSteps : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ResetDialogScripts();
-        maxon::ResetJobsAndTimers();
-        ResetInputState();
-        ASSERT_TRUE(window.Open(DLG_TYPE::ASYNC, kWindowId, -1, -1, 900, 500));
-    }
-    void TearDown() override {
-        CloseOpenDialogs();
-        maxon::ResetJobsAndTimers();
-        ResetInputState();
-    }
-    // Parses the steps and runs them on the open windows.
-    void Run(const std::string& steps) { RunScriptedSteps(kWindowId, steps); }
-    SearchWindow window;
-};
+using DialogSteps = OpenWindowTest<SearchWindow, kWindowId, 900, 500>;
 
 TEST_F(DialogSteps, GadgetStepsSendTheirCommands) {
     Run(R"({"combo": 3, "gadget": 1003}, {"value": 12345, "gadget": 1007}, {"value": 99000, "gadget": 1007},
