@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,10 +17,24 @@
 
 #include "halyx_build_paths.h"
 #include "host_program.h"
+#include "ratio_reporter.h"
 
 namespace halyx_bench {
 
 inline constexpr int kSondeType = 1069767;
+
+// The conference hall's scene file as it is in the examples.
+inline nlohmann::json ReadHall() {
+    std::ifstream in(std::filesystem::path(HALYX_BENCH_SOURCE_DIR) / "examples/venues/conference_hall.json");
+    return nlohmann::json::parse(in);
+}
+
+// The scene written to the file of this process named `name`.
+inline std::filesystem::path WriteScene(const nlohmann::json& scene, const std::string& name) {
+    const std::filesystem::path file = HostRunFile(name);
+    std::ofstream(file) << scene.dump();
+    return file;
+}
 
 // n probes named "<name> 1" ... over the screen wall (6 x 3.4 m, its plane at z = 0) at depth z, in a grid of
 // about the wall's shape, appended to `objects`.
@@ -51,6 +68,28 @@ inline void TimeHostOpen(benchmark::State& state, const std::filesystem::path& s
         runs.push_back(run);
     }
     std::filesystem::remove(scene);
+}
+
+// The settings of a benchmark that TimeHostOpen times: one open an iteration, three repetitions, the time
+// taken from the outside.
+inline void TimedOpens(benchmark::internal::Benchmark* b) {
+    b->Iterations(1)->Repetitions(Repetitions(3))->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+// The runs TimeHostOpen kept, by probe count.
+inline std::map<int, std::vector<HostRun>>& ProbeRuns() {
+    static std::map<int, std::vector<HostRun>> runs;
+    return runs;
+}
+
+// Notes each count without a kept run as a figure not made; whether the figures can be made (nothing noted,
+// nor a run stopped with an error).
+inline bool EveryCountRan(const std::set<int>& counts) {
+    for (const int n : counts) {
+        if (!ProbeRuns().count(n) || ProbeRuns().at(n).empty())
+            NoteUnmeasured(std::to_string(n) + " probes: no run succeeded");
+    }
+    return Unmeasured().empty();
 }
 
 }  // namespace halyx_bench

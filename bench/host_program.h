@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +103,23 @@ inline HostRun RunHostProgram(const std::vector<std::string>& arguments) {
     std::filesystem::remove(peak_file, ignored);
     std::filesystem::remove(error_file, ignored);
     return run;
+}
+
+// The median of each figure of the runs (wall time, CPU time, peak memory), each taken apart; `runs` must
+// not be empty.
+inline HostRun MedianRun(std::vector<HostRun> runs) {
+    HostRun m;
+    const auto mid = runs.size() / 2;
+    std::sort(runs.begin(), runs.end(),
+              [](const HostRun& a, const HostRun& b) { return a.seconds < b.seconds; });
+    m.seconds = runs[mid].seconds;
+    std::sort(runs.begin(), runs.end(),
+              [](const HostRun& a, const HostRun& b) { return a.cpu_seconds < b.cpu_seconds; });
+    m.cpu_seconds = runs[mid].cpu_seconds;
+    std::sort(runs.begin(), runs.end(),
+              [](const HostRun& a, const HostRun& b) { return a.peak_mb < b.peak_mb; });
+    m.peak_mb = runs[mid].peak_mb;
+    return m;
 }
 
 }  // namespace halyx_bench

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -162,13 +161,9 @@ BENCHMARK(BM_WritePdfWithPictures)->Repetitions(halyx_bench::Repetitions())->Uni
 }  // namespace
 
 int main(int argc, char** argv) {
-    double load[3] = {};
-    if (getloadavg(load, 3) == 3) std::printf("machine load: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
-    const int result = halyx_bench::RunWithRatios(
+    return halyx_bench::RunWithRatios(
         argc, argv,
         {{"RbWritePdf / one fwrite of as many bytes", "BM_WritePdf", "BM_Fwrite", 3.0},
          {"with three 960 x 540 pictures / without", "BM_WritePdfWithPictures", "BM_WritePdf", 0}},
         {{"100 projectors: layout and PDF", "BM_LayoutAndWrite", 0.100}});
-    if (getloadavg(load, 3) == 3) std::printf("machine load: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
-    return result;
 }

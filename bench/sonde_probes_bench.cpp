@@ -4,40 +4,21 @@
 // 100 to 1 000 probes near linear: no faster than the count. A brief run opens 10 and 100 probes.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
-#include <set>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "hall_probe_grid.h"
-#include "halyx_build_paths.h"
 #include "host_program.h"
 #include "ratio_reporter.h"
 
 namespace {
 
 using halyx_bench::HostRun;
-
-std::map<int, std::vector<HostRun>>& Runs() {
-    static std::map<int, std::vector<HostRun>> runs;
-    return runs;
-}
-
-std::string ReadText(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Links of the file that name an object by its place ("objects[9]") moved to the object's new place.
 void RepointLinks(nlohmann::json& value, const std::map<int, int>& moved) {
@@ -56,8 +37,7 @@ void RepointLinks(nlohmann::json& value, const std::map<int, int>& moved) {
 // The hall with its three probes replaced by a grid of n on the screen wall (6 x 3.4 m at z = 0), the links
 // to its other objects (the view's camera) following them to their new places.
 std::filesystem::path HallWithProbes(int n) {
-    nlohmann::json scene = nlohmann::json::parse(
-        ReadText(std::filesystem::path(HALYX_BENCH_SOURCE_DIR) / "examples/venues/conference_hall.json"));
+    nlohmann::json scene = halyx_bench::ReadHall();
     nlohmann::json objects = nlohmann::json::array();
     std::map<int, int> moved;
     for (std::size_t i = 0; i < scene["objects"].size(); ++i) {
@@ -69,14 +49,12 @@ std::filesystem::path HallWithProbes(int n) {
     halyx_bench::AddProbeGrid(objects, n, "Sonde", 0.0);
     scene["objects"] = objects;
     RepointLinks(scene, moved);
-    const std::filesystem::path file = halyx_bench::HostRunFile("sonde-" + std::to_string(n) + ".json");
-    std::ofstream(file) << scene.dump();
-    return file;
+    return halyx_bench::WriteScene(scene, "sonde-" + std::to_string(n) + ".json");
 }
 
 void BM_HallWithProbes(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    halyx_bench::TimeHostOpen(state, HallWithProbes(n), Runs()[n]);
+    halyx_bench::TimeHostOpen(state, HallWithProbes(n), halyx_bench::ProbeRuns()[n]);
 }
 
 // The probe counts: 10, 100 and 1 000, or 10 and 100 in a brief run.
@@ -85,42 +63,20 @@ void ProbeCounts(benchmark::internal::Benchmark* b) {
     if (!halyx_bench::Brief()) b->Arg(1000);
 }
 
-BENCHMARK(BM_HallWithProbes)
-    ->Apply(ProbeCounts)
-    ->Iterations(1)
-    ->Repetitions(halyx_bench::Repetitions(3))
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-
-HostRun Median(std::vector<HostRun> runs) {
-    HostRun m;
-    const auto mid = runs.size() / 2;
-    std::sort(runs.begin(), runs.end(),
-              [](const HostRun& a, const HostRun& b) { return a.seconds < b.seconds; });
-    m.seconds = runs[mid].seconds;
-    std::sort(runs.begin(), runs.end(),
-              [](const HostRun& a, const HostRun& b) { return a.cpu_seconds < b.cpu_seconds; });
-    m.cpu_seconds = runs[mid].cpu_seconds;
-    std::sort(runs.begin(), runs.end(),
-              [](const HostRun& a, const HostRun& b) { return a.peak_mb < b.peak_mb; });
-    m.peak_mb = runs[mid].peak_mb;
-    return m;
-}
+BENCHMARK(BM_HallWithProbes)->Apply(ProbeCounts)->Apply(halyx_bench::TimedOpens);
 
 void PrintGoals() {
-    const auto& runs = Runs();
     const int small = 10, middle = 100, large = halyx_bench::Sized(1000, 100);
-    for (const int n : std::set<int>{small, middle, large}) {
-        if (!runs.count(n)) halyx_bench::NoteUnmeasured(std::to_string(n) + " probes: no run succeeded");
-    }
-    if (!halyx_bench::Unmeasured().empty()) return;
+    if (!halyx_bench::EveryCountRan({small, middle, large})) return;
+    const auto& runs = halyx_bench::ProbeRuns();
     std::printf("\nthe host program (medians):\n");
     for (const auto& [n, all] : runs) {
-        const HostRun r = Median(all);
+        const HostRun r = halyx_bench::MedianRun(all);
         std::printf("  %5d probes: %7.3f s wall, %7.3f s CPU, %8.1f MB peak\n", n, r.seconds, r.cpu_seconds,
                     r.peak_mb);
     }
-    const HostRun a = Median(runs.at(small)), b = Median(runs.at(middle)), c = Median(runs.at(large));
+    const HostRun a = halyx_bench::MedianRun(runs.at(small)), b = halyx_bench::MedianRun(runs.at(middle)),
+                  c = halyx_bench::MedianRun(runs.at(large));
     if (large == 1000) {
         halyx_bench::PrintGoal("1000 probes, time", c.seconds, 2.0, "s");
         halyx_bench::PrintGoal("1000 probes, peak memory", c.peak_mb, 300.0, "MB");

@@ -5,10 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "file_kinds.h"
 #include "halyx_build_paths.h"
 #include "host_run.h"
 
@@ -25,10 +25,7 @@ protected:
         fs::create_directories(dir_);
     }
     void Write(const std::string& name, const std::string& text) const { std::ofstream(dir_ / name) << text; }
-    std::string ReadText(const std::string& name) const {
-        std::ifstream in(dir_ / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string ReadText(const std::string& name) const { return halyx_test::ReadWhole(dir_ / name); }
     std::pair<int, int> PngSize(const std::string& name) const { return PngFileSize(dir_ / name); }
     static std::string Facade() {
         return (fs::path(HALYX_SOURCE_DIR) / "examples/venues/outdoor_facade.json").string();
@@ -108,7 +105,8 @@ TEST_F(ConfigPanelE2E, TheSelectedProjectorsShowTheirDatabaseContentAndCustomShe
     }
     // The database content shows Facade 1's brand, series and model from the catalogue, and its datasheet.
     const std::string database = ReadText("database.txt");
-    for (const char* text : {"\tCorvessa\n", "\tDravon\n", "\tDravon 30 4K\n", "\tRESOLUTION\n", "\t1920 x 1200\n"})
+    for (const char* text :
+         {"\tCorvessa\n", "\tDravon\n", "\tDravon 30 4K\n", "\tRESOLUTION\n", "\t1920 x 1200\n"})
         EXPECT_NE(database.find(text), std::string::npos) << text << "\n" << database;
 }
 

@@ -56,6 +56,16 @@ inline HostRunResult RunHostProgram(const std::string& args, const std::filesyst
     return r;
 }
 
+// A path as one word of shell text.
+inline std::string Quoted(const std::filesystem::path& path) {
+    return "'" + path.string() + "'";
+}
+
+// Whether a result file of the report batch's self test (-qz_report_test) ends with every check passed.
+inline bool EndsAllPassed(const std::string& text) {
+    return text.size() >= 13 && text.substr(text.size() - 13) == "\n\nALL PASSED\n";
+}
+
 // Width and height from a PNG file's header; zeros when it cannot be read.
 inline std::pair<int, int> PngFileSize(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -9,17 +9,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "file_kinds.h"
 #include "halyx_build_paths.h"
 #include "host_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using halyx_test::ReadWhole;
 
 const fs::path kHall = fs::path(HALYX_SOURCE_DIR) / "examples" / "venues" / "conference_hall.json";
 
@@ -29,25 +30,12 @@ fs::path Folder(const std::string& name) {
     return folder;
 }
 
-std::string Bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool EndsAllPassed(const std::string& text) {
-    return text.size() >= 13 && text.substr(text.size() - 13) == "\n\nALL PASSED\n";
-}
-
 std::vector<std::string> FailedLines(const std::string& text) {
     std::vector<std::string> lines;
     for (std::size_t at = text.find("FAIL  "); at != std::string::npos; at = text.find("FAIL  ", at + 1)) {
         if (at == 0 || text[at - 1] == '\n') lines.push_back(text.substr(at, text.find('\n', at) - at));
     }
     return lines;
-}
-
-std::string Quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
 }
 
 // qpdf accepts every PDF of the folder without a warning and pdftoppm renders
@@ -81,7 +69,7 @@ TEST(ReportBatchE2e, AFolderAloneWritesTheOfflineChecksAndFourSnapshots) {
     const fs::path folder = Folder("offline") / "made" / "with its parents";
     const HostRunResult run = RunHostProgram("-qz_report_test " + Quoted(folder));
     EXPECT_EQ(run.exit_code, 0) << run.output;
-    const std::string result = Bytes(folder / "report_test.txt");
+    const std::string result = ReadWhole(folder / "report_test.txt");
     EXPECT_TRUE(EndsAllPassed(result)) << result;
     EXPECT_NE(result.find("PASS  new ids stay clear of the loaded ones\nfont "), std::string::npos) << result;
     EXPECT_FALSE(fs::exists(folder / "report_progress.txt"));
@@ -115,7 +103,7 @@ TEST(ReportBatchE2e, TheHallWithRendersRunsItsProbesAndTheWindowsTest) {
     }
     const HostRunResult run = RunHostProgram("-qz_report_test " + Quoted(folder) + " -qz_report_scene " +
                                              Quoted(kHall) + " -qz_report_render");
-    const std::string result = Bytes(folder / "report_test.txt");
+    const std::string result = ReadWhole(folder / "report_test.txt");
     // The projector keeps its light: the standard renderer throws the card through the slide, so the
     // test pattern and the content light the screen apart and every check passes.
     EXPECT_TRUE(FailedLines(result).empty()) << result;
@@ -131,10 +119,10 @@ TEST(ReportBatchE2e, TheHallWithRendersRunsItsProbesAndTheWindowsTest) {
     for (const char* probe : {"probe_1.png", "probe_2.png", "probe_3.png", "probe_4.png"})
         EXPECT_EQ(PngFileSize(folder / probe), (std::pair<int, int>(320, 200))) << probe;
     EXPECT_EQ(PngFileSize(folder / "probe_top.png"), (std::pair<int, int>(480, 300)));
-    const std::string window = Bytes(folder / "dialog_test.txt");
+    const std::string window = ReadWhole(folder / "dialog_test.txt");
     EXPECT_TRUE(EndsAllPassed(window)) << window;
     EXPECT_EQ(window.find("an earlier run"), std::string::npos);
-    EXPECT_NE(Bytes(folder / "report_progress.txt").find(" s  opening the Report Builder window\n"),
+    EXPECT_NE(ReadWhole(folder / "report_progress.txt").find(" s  opening the Report Builder window\n"),
               std::string::npos);
     for (const char* probe : {"probe_card.png", "probe_content.png", "probe_top.png"})
         EXPECT_TRUE(fs::exists(folder / probe)) << probe;
@@ -149,10 +137,10 @@ TEST(ReportBatchE2e, TheHallWithoutRendersTakesTheSceneSnapshot) {
     const HostRunResult run = RunHostProgram(Quoted("-qz_report_test=" + folder.string()) + " " +
                                              Quoted("-qz_report_scene=" + kHall.string()));
     EXPECT_EQ(run.exit_code, 0) << run.output;
-    const std::string result = Bytes(folder / "report_test.txt");
+    const std::string result = ReadWhole(folder / "report_test.txt");
     EXPECT_TRUE(EndsAllPassed(result)) << result;
     EXPECT_NE(result.find("PASS  scene.pdf well formed \n"), std::string::npos) << result;
-    EXPECT_NE(Bytes(folder / "report_progress.txt").find(" s  snapshot\n"), std::string::npos);
+    EXPECT_NE(ReadWhole(folder / "report_progress.txt").find(" s  snapshot\n"), std::string::npos);
     EXPECT_FALSE(fs::exists(folder / "probe_top.png"));
     EXPECT_FALSE(fs::exists(folder / "dialog_progress.txt"));
     std::vector<std::string> pdfs = CheckEveryPdf(folder);
@@ -164,7 +152,7 @@ TEST(ReportBatchE2e, AMissingSceneFailsOnceAndTheProgramEndsWithOne) {
     const HostRunResult run = RunHostProgram("-qz_report_test " + Quoted(folder) + " -qz_report_scene " +
                                              Quoted(folder / "no such venue.json") + " -qz_report_render");
     EXPECT_EQ(run.exit_code, 1) << run.output;
-    const std::string result = Bytes(folder / "report_test.txt");
+    const std::string result = ReadWhole(folder / "report_test.txt");
     EXPECT_NE(result.find("FAIL  scene loads: "), std::string::npos) << result;
     EXPECT_EQ(result.substr(result.size() - 14), "\n1 FAILURE(S)\n") << result;
     EXPECT_FALSE(fs::exists(folder / "dialog_progress.txt"));

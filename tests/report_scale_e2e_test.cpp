@@ -9,19 +9,20 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "file_kinds.h"
 #include "halyx_build_paths.h"
 #include "host_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using halyx_test::ReadWhole;
 using nlohmann::json;
 
 // The page body in PDF space (points, y up): 44 sheet units in from the left, top and right, 728 down.
@@ -33,19 +34,6 @@ constexpr double kBodyBottom = kSheetHeight - 728 * kPointsPerUnit;
 constexpr double kBodyTop = kSheetHeight - 44 * kPointsPerUnit;
 constexpr double kSlack = 0.01;  // the content stream's numbers are rounded
 
-std::string Bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string Quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
-}
-
-bool EndsAllPassed(const std::string& text) {
-    return text.size() >= 13 && text.substr(text.size() - 13) == "\n\nALL PASSED\n";
-}
-
 // The outdoor facade with `projectors` machines on its projector line, in rows of 16 in front of the face,
 // each row higher and farther back than the one before. Every frame's render lights the scene with all of
 // them, each throwing its test card, so a frame costs in proportion to the projectors: to keep the runs
@@ -54,7 +42,7 @@ bool EndsAllPassed(const std::string& text) {
 // report does not show, is off.
 json FacadeWith(int projectors) {
     json venue =
-        json::parse(Bytes(fs::path(HALYX_SOURCE_DIR) / "examples" / "venues" / "outdoor_facade.json"));
+        json::parse(ReadWhole(fs::path(HALYX_SOURCE_DIR) / "examples" / "venues" / "outdoor_facade.json"));
     for (json& post : venue["render"]["video_posts"]) post["enabled"] = false;
     for (json& object : venue["objects"]) {
         if (object.value("name", "") != "Projector line") continue;
@@ -130,9 +118,9 @@ TEST(ReportScaleE2e, EveryFrameOfAVenueWithManyProjectorsIsOnItsPage) {
         const fs::path folder = root / std::to_string(n);
         const HostRunResult run = runs[n].get();
         EXPECT_EQ(run.exit_code, 0) << run.output;
-        const std::string result = Bytes(folder / "report_test.txt");
+        const std::string result = ReadWhole(folder / "report_test.txt");
         EXPECT_TRUE(EndsAllPassed(result)) << result;
-        const std::string window = Bytes(folder / "dialog_test.txt");
+        const std::string window = ReadWhole(folder / "dialog_test.txt");
         EXPECT_TRUE(EndsAllPassed(window)) << window;
         const std::size_t elapsed = window.find("elapsed");
         if (elapsed != std::string::npos)
@@ -148,7 +136,7 @@ TEST(ReportScaleE2e, EveryFrameOfAVenueWithManyProjectorsIsOnItsPage) {
         const HostRunResult images = RunProgram("pdfimages -list " + Quoted(pdf) + " | tail -n +3 | wc -l");
         EXPECT_EQ(std::atoi(images.output.c_str()), static_cast<int>(frames)) << images.output;
 
-        const std::vector<Picture> pictures = PicturesOf(Bytes(pdf));
+        const std::vector<Picture> pictures = PicturesOf(ReadWhole(pdf));
         EXPECT_EQ(pictures.size(), frames);
         std::map<std::string, int> drawn;
         for (const Picture& p : pictures) {

@@ -9,17 +9,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "host_run.h"
+#include "file_kinds.h"
 #include "halyx_build_paths.h"
+#include "host_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using halyx_test::ReadWhole;
 
 const fs::path kVenues = fs::path(HALYX_SOURCE_DIR) / "examples" / "venues";
 
@@ -28,11 +29,6 @@ fs::path Folder(const std::string& name) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
-}
-
-std::string Bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The figures the summary prints of one projector.
@@ -164,7 +160,7 @@ TEST(VenueE2E, EachVenuePrintsItsFiguresAndRendersItsCamera) {
     };
     for (const auto& venue : venues) {
         const fs::path scene = kVenues / (venue.venue + ".json");
-        const std::string before = Bytes(scene);
+        const std::string before = ReadWhole(scene);
         const fs::path png = folder / (venue.venue + ".png");
         const HostRunResult r =
             RunHostProgram("-open '" + scene.string() + "' -render '" + png.string() + "'");
@@ -206,11 +202,11 @@ TEST(VenueE2E, EachVenuePrintsItsFiguresAndRendersItsCamera) {
             const unsigned char* p = picture.At(check.x, check.y);
             if (check.kind != PixelCheck::Lit) continue;
             EXPECT_GT(picture.Sum(check.x, check.y), 2 * dark_sum)
-                << venue.venue << ": " << check.what << " " << int(p[0]) << " " << int(p[1]) << " " << int(p[2])
-                << " against " << dark_sum;
+                << venue.venue << ": " << check.what << " " << int(p[0]) << " " << int(p[1]) << " "
+                << int(p[2]) << " against " << dark_sum;
             EXPECT_GT(p[0], p[2] + 20) << venue.venue << ": " << check.what;
         }
-        EXPECT_EQ(Bytes(scene), before) << venue.venue;
+        EXPECT_EQ(ReadWhole(scene), before) << venue.venue;
     }
     fs::remove_all(folder);
 }
@@ -255,7 +251,7 @@ TEST(VenueE2E, TheExampleScenesSettleAndSayWhatFits) {
 TEST(VenueE2E, AVenueThatCannotBePlannedFailsAndLeavesTheSceneAlone) {
     const auto folder = Folder("venue-e2e-failures");
     std::ofstream(folder / "malformed.json") << R"({"format": "halyx.scene", "version": 1, "objects": [)";
-    std::string unknown = Bytes(kVenues / "conference_hall.json");
+    std::string unknown = ReadWhole(kVenues / "conference_hall.json");
     const std::string model = R"({"id": 1002, "int32": 4})";
     ASSERT_NE(unknown.find(model), std::string::npos);
     unknown.replace(unknown.find(model), model.size(), R"({"id": 1002, "int32": 4711})");
@@ -271,7 +267,7 @@ TEST(VenueE2E, AVenueThatCannotBePlannedFailsAndLeavesTheSceneAlone) {
     };
     for (const auto& row : rows) {
         const fs::path scene = folder / row.scene;
-        const std::string before = fs::exists(scene) ? Bytes(scene) : std::string();
+        const std::string before = fs::exists(scene) ? ReadWhole(scene) : std::string();
         const HostRunResult r =
             RunHostProgram("-open '" + scene.string() + "' -render '" + (folder / "out.png").string() +
                            "' -save '" + (folder / "out.json").string() + "'");
@@ -279,11 +275,11 @@ TEST(VenueE2E, AVenueThatCannotBePlannedFailsAndLeavesTheSceneAlone) {
         EXPECT_NE(r.output.find(row.message), std::string::npos) << row.scene << ": " << r.output;
         EXPECT_FALSE(fs::exists(folder / "out.png")) << row.scene;
         EXPECT_FALSE(fs::exists(folder / "out.json")) << row.scene;
-        EXPECT_EQ(fs::exists(scene) ? Bytes(scene) : std::string(), before) << row.scene;
+        EXPECT_EQ(fs::exists(scene) ? ReadWhole(scene) : std::string(), before) << row.scene;
         EXPECT_FALSE(fs::exists(folder / "missing.json"));
     }
     // Moved behind the projectors, the balcony shadows nothing and the probe above its place is lit.
-    std::string open_facade = Bytes(kVenues / "outdoor_facade.json");
+    std::string open_facade = ReadWhole(kVenues / "outdoor_facade.json");
     const std::string balcony = R"("matrix": {"off": [250, 410, -95]})";
     ASSERT_NE(open_facade.find(balcony), std::string::npos);
     open_facade.replace(open_facade.find(balcony), balcony.size(), R"("matrix": {"off": [250, 410, -2000]})");
@@ -309,7 +305,7 @@ TEST(VenueE2E, AVenueThatCannotBePlannedFailsAndLeavesTheSceneAlone) {
 // the venue saves and opens again.
 TEST(VenueE2E, ProjectorsNamedAtTheTextBoundSaveAgainOnceEvaluated) {
     const auto folder = Folder("venue-e2e-long-names");
-    std::string venue = Bytes(fs::path(HALYX_SOURCE_DIR) / "examples" / "scenes" / "small_venue.json");
+    std::string venue = ReadWhole(fs::path(HALYX_SOURCE_DIR) / "examples" / "scenes" / "small_venue.json");
     for (const std::string name : {"Left projector", "Right projector"}) {
         const std::string quoted = "\"" + name + "\"";
         ASSERT_NE(venue.find(quoted), std::string::npos) << name;
@@ -322,7 +318,7 @@ TEST(VenueE2E, ProjectorsNamedAtTheTextBoundSaveAgainOnceEvaluated) {
     const HostRunResult again = RunHostProgram("-open '" + (folder / "saved.json").string() + "' -save '" +
                                                (folder / "again.json").string() + "'");
     EXPECT_EQ(again.exit_code, 0) << again.output.substr(0, 2000);
-    EXPECT_NE(Bytes(folder / "again.json").find("\"LensOn_LLLL"), std::string::npos);
+    EXPECT_NE(ReadWhole(folder / "again.json").find("\"LensOn_LLLL"), std::string::npos);
     fs::remove_all(folder);
 }
 
@@ -330,7 +326,7 @@ TEST(VenueE2E, ProjectorsNamedAtTheTextBoundSaveAgainOnceEvaluated) {
 // object named, and a render names the object; nothing stops the program.
 TEST(VenueE2E, FarCoordinatesAreRefusedWithTheObjectNamedNeverAnAbort) {
     const auto folder = Folder("venue-e2e-far");
-    const std::string hall = Bytes(kVenues / "conference_hall.json");
+    const std::string hall = ReadWhole(kVenues / "conference_hall.json");
     const std::string floor = R"({"type": 5100, "name": "Floor")";
     ASSERT_NE(hall.find(floor), std::string::npos);
     const std::string probe = R"("name": "Sonde right", "matrix": {"off": [200, 170, 0]})";
