@@ -54,11 +54,7 @@ void ReportBuilderDialog::StartWindowTest(const std::filesystem::path& folder) {
     testFramesTotal = 0;
     LogProgress("window open on " + scene.document_name + ", " + std::to_string(scene.projectors.size()) +
                 " projector(s)");
-    report = RbDemoReport(scene);
-    if (!report.sections.empty()) {
-        RbBlock block = RbNewBlock(report, kRbBlockAllViews);
-        report.sections.front().blocks.push_back(std::move(block));
-    }
+    report = RbWindowTestReport(scene);
     editorArea.editor.SetModel(&report, &scene, &renderCache, this);
     renderCache.Clear();
     editorArea.canvas.ClearImageCache();
