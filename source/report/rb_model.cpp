@@ -285,4 +285,13 @@ RbReport RbDemoReport(const RbSceneData& scene) {
     return report;
 }
 
+RbReport RbWindowTestReport(const RbSceneData& scene) {
+    RbReport report = RbDemoReport(scene);
+    if (!report.sections.empty()) {
+        RbBlock block = RbNewBlock(report, kRbBlockAllViews);
+        report.sections.front().blocks.push_back(std::move(block));
+    }
+    return report;
+}
+
 }  // namespace cinema

@@ -263,6 +263,9 @@ RbBlock RbNewBlock(RbReport& report, Int32 kind);
 RbReport RbNewReport(const RbSceneData& scene);
 // A report of demo content for the scene: four sections of text, frame and table blocks, version "v1.2".
 RbReport RbDemoReport(const RbSceneData& scene);
+// The demo report with a block of every projector's view added to its first section: what the window's self
+// test lays out.
+RbReport RbWindowTestReport(const RbSceneData& scene);
 
 // ---- the scene and its tables ----
 

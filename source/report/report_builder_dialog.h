@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "host/dialog.h"
 #include "host/document.h"
 #include "host/user_area.h"
+#include "report/batch/progress_log.h"
 #include "report/editor/rb_editor.h"
 #include "report/rb_canvas.h"
 #include "report/rb_model.h"
@@ -106,7 +108,8 @@ public:
     void LogProgress(const std::string& text);
 
     std::filesystem::path testFolder;
-    std::string testProgress;  // dialog_progress.txt as written so far
+    // dialog_progress.txt, made afresh by StartWindowTest.
+    std::optional<ProgressLog> testProgress;
     // Set before Open when StartWindowTest follows at once: opening binds the document without painting
     // the report the test replaces.
     bool openForTest = false;

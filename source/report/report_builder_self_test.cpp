@@ -39,10 +39,7 @@ std::future<bool> SaveInBackground(const BaseBitmap* bitmap, std::filesystem::pa
 }  // namespace
 
 void ReportBuilderDialog::LogProgress(const std::string& text) {
-    const double now = GeGetMilliSeconds();
-    testProgress += RbFixed((now - testStartMs) / 1000.0, 1) + " s  " + text + "\n";
-    if (!WriteBatchFile(testFolder / kProgressFile, testProgress).empty())
-        unwritableFiles.insert(kProgressFile);
+    if (!testProgress || !testProgress->Line(text)) unwritableFiles.insert(kProgressFile);
 }
 
 void ReportBuilderDialog::StartWindowTest(const std::filesystem::path& folder) {
@@ -51,19 +48,13 @@ void ReportBuilderDialog::StartWindowTest(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     unwritableFiles.clear();
-    // This run's progress file is made afresh: what an earlier run left at its name is never written through.
-    testProgress.clear();
-    std::filesystem::remove(folder / kProgressFile, ec);
     selfTestRunning = true;
     testStartMs = lastProgressMs = GeGetMilliSeconds();
+    testProgress.emplace(folder / kProgressFile, testStartMs);
     testFramesTotal = 0;
     LogProgress("window open on " + scene.document_name + ", " + std::to_string(scene.projectors.size()) +
                 " projector(s)");
-    report = RbDemoReport(scene);
-    if (!report.sections.empty()) {
-        RbBlock block = RbNewBlock(report, kRbBlockAllViews);
-        report.sections.front().blocks.push_back(std::move(block));
-    }
+    report = RbWindowTestReport(scene);
     editorArea.editor.SetModel(&report, &scene, &renderCache, this);
     renderCache.Clear();
     editorArea.canvas.ClearImageCache();
@@ -139,11 +130,7 @@ void ReportBuilderDialog::SelfTestTick() {
         log.Check(false, "window: " + file + " could not be written");
 
     log.text += "      elapsed " + RbFixed((GeGetMilliSeconds() - testStartMs) / 1000.0, 1) + " s\n";
-    // Appended piece by piece: a literal put before a temporary string trips a false -Wrestrict.
-    log.text += '\n';
-    log.text += log.failures == 0 ? std::string("ALL PASSED") : std::to_string(log.failures) + " FAILURE(S)";
-    log.text += '\n';
-    const std::string failure = WriteBatchFile(testFolder / kResultFile, log.text);
+    const std::string failure = WriteResultFile(log, testFolder / kResultFile);
     const bool written = failure.empty();
     if (!written) maxon::ApplicationOutput("Installation report: the self test could not write @", failure);
     if (written && log.failures != 0) {

@@ -9,6 +9,7 @@
 #include "host/input_events.h"
 #include "host/interface_colours.h"
 #include "host/screen.h"
+#include "list_zones.h"
 #include "ui/manager/catalogue_lists.h"
 #include "wheel_event.h"
 
@@ -98,10 +99,8 @@ TEST_F(ListAreaTest, WheelSteps) {
 
 // The top of the zone that the last draw gave the row of that kind and value; -1 when none.
 Int32 ZoneTop(const ConfigListArea& area, Int32 kind, Int32 value) {
-    for (const ListHitZone& z : area.zones) {
-        if (z.kind == kind && z.value == value) return z.y1;
-    }
-    return -1;
+    const ListHitZone* z = testing::FindZone(area, kind, value);
+    return z ? z->y1 : -1;
 }
 
 // A notch of the wheel moves a drawn catalogue list by two lines of its rows' font, whatever font its header

@@ -9,6 +9,7 @@
 #include "host/interface_colours.h"
 #include "host/object.h"
 #include "json/host_handles.h"
+#include "list_zones.h"
 #include "ui/manager/manager_areas.h"
 #include "ui/manager/manager_rows.h"
 
@@ -69,10 +70,7 @@ bool AnyLit(const GeUserArea& area, Int32 x1, Int32 y1, Int32 x2, Int32 y2, cons
 }
 
 bool HasZone(const ConfigListArea& area, Int32 kind, Int32 value) {
-    for (const ListHitZone& z : area.zones) {
-        if (z.kind == kind && z.value == value) return true;
-    }
-    return false;
+    return testing::FindZone(area, kind, value) != nullptr;
 }
 
 TEST_F(ManagerPaintTest, EmptyListAndScrollingLayout) {

@@ -5,6 +5,7 @@
 
 #include "host/input_events.h"
 #include "host/user_area.h"
+#include "list_zones.h"
 #include "ui/manager/manager_areas.h"
 
 namespace cinema {
@@ -346,9 +347,8 @@ TEST_F(ManagerRowsInputTest, AWheelNotchMovesTheDrawnRowsByTwoBodyLines) {
     area.SetSize(500, 200);
     area.RedrawArea();
     const auto name_top = [this](Int32 row) {
-        for (const ListHitZone& z : area.zones)
-            if (z.kind == kZoneName && z.value == row) return z.y1;
-        return -1;
+        const ListHitZone* z = testing::FindZone(area, kZoneName, row);
+        return z ? z->y1 : -1;
     };
     const Int32 before = name_top(5);
     ASSERT_GT(before, 2 * line + area.layout.columnHeaderHeight);

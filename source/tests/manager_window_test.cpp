@@ -14,6 +14,7 @@
 #include "host/plugins.h"
 #include "host/scene_file.h"
 #include "host/user_area.h"
+#include "list_zones.h"
 #include "projector/record/row_state.h"
 #include "report_venue_fixture.h"
 #include "ui/gui/inline_text_edit.h"
@@ -47,9 +48,8 @@ protected:
     }
     // The middle of the zone of that kind and row, in area pixels.
     static std::pair<Int32, Int32> ZoneCentre(const ConfigListArea& area, Int32 kind, Int32 value) {
-        for (const ListHitZone& z : area.zones) {
-            if (z.kind == kind && z.value == value) return {(z.x1 + z.x2) / 2, (z.y1 + z.y2) / 2};
-        }
+        if (const ListHitZone* z = testing::FindZone(area, kind, value))
+            return {(z->x1 + z->x2) / 2, (z->y1 + z->y2) / 2};
         ADD_FAILURE() << "no zone " << kind << " for " << value;
         return {-1, -1};
     }

@@ -19,14 +19,6 @@ namespace {
 
 using testing::ReportVenueTest;
 
-// The demo report with a view from each projector added, as the window's test makes it.
-RbReport WindowTestReport(const RbSceneData& scene) {
-    RbReport report = RbDemoReport(scene);
-    RbBlock all = RbNewBlock(report, kRbBlockAllViews);
-    report.sections.front().blocks.push_back(std::move(all));
-    return report;
-}
-
 // Every element's page, offset and height, in flow order.
 std::string Placements(const RbReport& report, const RbSceneData& scene) {
     const RbFlow flow = RbBuildFlow(report, scene, {});
@@ -122,7 +114,7 @@ TEST_F(RbDemoVenuesTest, PagesOfTheVenuesKeepTheirPlacements) {
         ASSERT_NE(document, nullptr) << c.venue;
         const RbSceneData scene = RbCaptureScene(document);
         EXPECT_EQ(Placements(RbDemoReport(scene), scene), c.demo) << c.venue;
-        EXPECT_EQ(Placements(WindowTestReport(scene), scene), c.window) << c.venue;
+        EXPECT_EQ(Placements(RbWindowTestReport(scene), scene), c.window) << c.venue;
     }
 }
 

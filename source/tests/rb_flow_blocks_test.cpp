@@ -492,17 +492,20 @@ TEST(RbFlowFrames, TheBlocksElementHoldsItsFramesAndTheCaptionBelowThem) {
     EXPECT_NEAR(RbBuildFlow(report, RbSceneData(), {})[3].height, 4.0, kEps);
 }
 
+// Adds the next captured projector of the resolution, with its view.
+void AddProjector(RbSceneData& scene, Int32 width, Int32 height) {
+    RbSceneProjector& p = scene.projectors.emplace_back();
+    p.label = "P" + std::to_string(scene.projectors.size());
+    p.key = "proj:" + std::to_string(scene.projectors.size());
+    p.resolution_width = width;
+    p.resolution_height = height;
+    scene.views.push_back({p.key, "Camera: from " + p.label, "From " + p.label, width, height});
+}
+
 // A scene of `n` captured projectors of the resolution.
 RbSceneData Projectors(std::size_t n, Int32 width, Int32 height) {
     RbSceneData scene;
-    for (std::size_t i = 0; i < n; ++i) {
-        RbSceneProjector& p = scene.projectors.emplace_back();
-        p.label = "P" + std::to_string(i + 1);
-        p.key = "proj:" + std::to_string(i + 1);
-        p.resolution_width = width;
-        p.resolution_height = height;
-        scene.views.push_back({p.key, "Camera: from " + p.label, "From " + p.label, width, height});
-    }
+    for (std::size_t i = 0; i < n; ++i) AddProjector(scene, width, height);
     return scene;
 }
 
@@ -561,13 +564,8 @@ TEST(RbFlowFrames, EveryFrameLandsOnceInsideThePageBody) {
         RbSceneData scene;
         const std::size_t n = rng() % 60;
         for (std::size_t i = 0; i < n; ++i) {
-            RbSceneProjector& p = scene.projectors.emplace_back();
             const auto& res = resolutions[rng() % std::size(resolutions)];
-            p.label = "P" + std::to_string(i + 1);
-            p.key = "proj:" + std::to_string(i + 1);
-            p.resolution_width = res[0];
-            p.resolution_height = res[1];
-            scene.views.push_back({p.key, "Camera: from " + p.label, "From " + p.label, res[0], res[1]});
+            AddProjector(scene, res[0], res[1]);
         }
         RbReport report;
         report.header_shown = rng() % 2;

@@ -393,7 +393,7 @@ TEST_F(SearchWindowTest, AModelChangeByClickQueryOrKeyTakesBothPanelsToTheTop) {
     ASSERT_TRUE(RestoreCommandLayout(kSearchCommandId, &layout));
     SearchDialog& dialog = command_->Dialog();
     ASSERT_EQ(dialog.WindowSize().height, 560);
-    SpecListArea& spec = dialog.specListArea;
+    SpecListArea& datasheet = dialog.specListArea;
     LensListArea& lenses = dialog.lensListArea;
     // Four notches down the datasheet and the lens list.
     const auto scroll_down = [&] {
@@ -401,11 +401,11 @@ TEST_F(SearchWindowTest, AModelChangeByClickQueryOrKeyTakesBothPanelsToTheTop) {
             const LayoutRect r = dialog.GadgetRect(id);
             ASSERT_TRUE(dialog.TurnWheel(id, -480, r.width / 2, r.height / 2)) << id;
         }
-        ASSERT_GT(spec.scrollY, 0);
+        ASSERT_GT(datasheet.scrollY, 0);
         ASSERT_GT(lenses.scrollY, 0);
     };
     const auto offsets = [&] {
-        return std::vector<Int32>{spec.scrollX, spec.scrollY, lenses.scrollX, lenses.scrollY};
+        return std::vector<Int32>{datasheet.scrollX, datasheet.scrollY, lenses.scrollX, lenses.scrollY};
     };
     const auto selected = [&] { return std::string(SelectedRow(dialog)->modelName); };
     TypeEachCharacter(dialog, "rhondel");

@@ -25,10 +25,6 @@ Float Behind(Float distance) {
     return 1e-4 * distance + 1e-2;
 }
 
-bool Finite(const Vector& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // Where the ray enters the box, as a multiple of the direction; false when it misses it.
 bool Enters(const Vector& lo, const Vector& hi, const Vector& origin, const Vector& direction, Float& entry) {
     Float near = 0.0, far = std::numeric_limits<Float>::infinity();
@@ -88,8 +84,7 @@ void OccluderIndex::Walk(BaseObject* first, bool parent_hidden) {
                     }
                     // A box beyond the rays' reach, or not finite, is not boxed: its object is tested on
                     // every cast, where its refusal is recorded as CastRay records it.
-                    if (!Finite(o.lo) || !Finite(o.hi) || !RayColliderReaches(o.lo) ||
-                        !RayColliderReaches(o.hi)) {
+                    if (!RayColliderReaches(o.lo) || !RayColliderReaches(o.hi)) {
                         far_.push_back(o);
                     } else {
                         const Float widen = Widening(o.lo, o.hi);

@@ -82,7 +82,7 @@ public:
     ButtonBarArea toolButtons;
     ButtonBarArea mainButtons;
     DividerArea dividerArea;
-    // The model whose datasheet and lenses the spec and lens panels show: their scroll offsets are its.
+    // The model the datasheet panel and the lens panel show: their scroll offsets are its.
     Int32 panelsModelId = 0;
 };
 

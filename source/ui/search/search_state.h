@@ -143,7 +143,7 @@ struct SearchState {
     std::int32_t resultsCount = 0;
     std::int32_t compareCount = 0;
     std::string resultCountText;
-    // What the last datasheet rebuild (of `specModelId`) gave the spec list and the lens list.
+    // What the last datasheet rebuild (of `specModelId`) gave the datasheet list and the lens list.
     std::vector<SpecRow> specRows;
     LensListData lensList;
 };
