@@ -77,11 +77,7 @@ struct HallFrames {
     // The window test's report: the demo report with an all-views block, every frame block at Viewport;
     // its requests as the window's render cache makes them.
     void AddWindowFrames(const RbSceneData& scene) {
-        RbReport report = RbDemoReport(scene);
-        if (!report.sections.empty()) {
-            RbBlock block = RbNewBlock(report, kRbBlockAllViews);
-            report.sections.front().blocks.push_back(std::move(block));
-        }
+        RbReport report = RbWindowTestReport(scene);
         RbRenderCache cache;
         cache.SetRendererForTesting([this](BaseDocument*, const RbFrameRequest& r, std::string&) {
             requests.push_back(r);
