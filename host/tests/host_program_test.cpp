@@ -122,6 +122,22 @@ TEST(HostProgram, ReadsTheCommandAndDialogScriptSwitches) {
         {{"-qz_calc_parity", "L1", "cases.json", ""}, parity + "a report file is missing (it is empty)"},
         {{"-qz_calc_parity", "L1", "cases.json", "report.json", "-qz_calc_parity", "L2"},
          parity + "a cases file is missing"},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> argv = {"halyx-host"};
+        argv.insert(argv.end(), row.argv.begin(), row.argv.end());
+        EXPECT_EQ(ParseHostArguments(argv, "/d").error, row.error) << row.argv.back();
+    }
+}
+
+// An argument that neither the host program nor the plugin reads, and a plugin switch that the plugin would
+// take and then not act on, are refused before anything starts. What the plugin's readers take goes through
+// as they read it: the values of a switch are its own, whatever they look like.
+TEST(HostProgram, RefusesArgumentsNobodyWouldActOn) {
+    const struct {
+        std::vector<std::string> argv;
+        std::string error;
+    } rows[] = {
         // What the plugin's readers would take and then not do.
         {{"-qz_calc_parity", "L5", "c", "r", "-qz_calc_parity", "L1", "c", "r2"},
          "-qz_calc_parity is given twice: the engine function runner runs only the first (L5 c r), not L1 c "
@@ -173,13 +189,8 @@ TEST(HostProgram, ReadsTheCommandAndDialogScriptSwitches) {
     for (const auto& row : rows) {
         std::vector<std::string> argv = {"halyx-host"};
         argv.insert(argv.end(), row.argv.begin(), row.argv.end());
-        EXPECT_EQ(ParseHostArguments(argv, "/d").error, row.error) << row.argv.back();
+        EXPECT_EQ(ParseHostArguments(argv, "/d").error, row.error) << row.argv.front();
     }
-}
-
-// What the plugin's switch readers take goes through as the plugin reads it: the values of a switch are its
-// own, whatever they look like.
-TEST(HostProgram, PluginSwitchesAndTheirValuesAreKnown) {
     const std::vector<std::vector<std::string>> accepted = {
         {"-qz_report_test", "out", "-qz_report_scene", "hall.json", "-qz_report_render"},
         {"-qz_report_test=out", "-qz_report_scene=a=b.json", "-qz_report_render", "-qz_report_render"},
