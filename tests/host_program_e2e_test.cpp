@@ -38,7 +38,7 @@ TEST(HostProgramE2E, ArgumentsNobodyWouldActOnAreRefusedBeforeTheStart) {
         {"-open '" + venue + "' -rendr hall.png", "-rendr: unknown switch (did you mean -render?)"},
         {"-opne '" + venue + "'", "-opne: unknown switch (did you mean -open?)"},
         {"-qz_calc_parity=L5", "-qz_calc_parity=L5: the engine function runner reads no \"=\" form"},
-        {"-qz_report_scene '" + venue + "'", "-qz_report_scene needs -qz_report_test with a folder"},
+        {"-qz_report_scene '" + venue + "'", "-qz_report_scene needs -qz_report_test FOLDER"},
         {"-qz_report_test out -qz_report_test=again", "-qz_report_test is given twice"},
     };
     for (const auto& row : rows) {

@@ -179,7 +179,7 @@ std::string UnknownArgument(const std::string& argument) {
 
 // The report batch's switches as the plugin reads them, and what the host refuses of them.
 struct BatchSwitches {
-    std::string test_path;  // empty: the batch does not run
+    std::string test_path;
     bool test_given = false;
     bool scene_given = false;
     bool render_given = false;
@@ -327,12 +327,12 @@ HostOptions ParseHostArguments(const std::vector<std::string>& argv, const std::
             return options;
         }
     }
-    if (batch.test_path.empty() && (batch.scene_given || batch.render_given)) {
+    // An empty folder (-qz_report_test=) is a batch asked not to run, as without the switch.
+    if (!batch.test_given && (batch.scene_given || batch.render_given)) {
         const bool scene = batch.scene_given;
-        options.error =
-            std::string(scene ? "-qz_report_scene" : "-qz_report_render") +
-            " needs -qz_report_test with a folder: without one the report batch does not run and " +
-            (scene ? "checks no scene" : "renders nothing");
+        options.error = std::string(scene ? "-qz_report_scene" : "-qz_report_render") +
+                        " needs -qz_report_test FOLDER: without it the report batch does not run and " +
+                        (scene ? "checks no scene" : "renders nothing");
         return options;
     }
     if (!options.render.empty()) {

@@ -140,27 +140,20 @@ TEST(HostProgram, RefusesArgumentsNobodyWouldActOn) {
     } rows[] = {
         // What the plugin's readers would take and then not do.
         {{"-qz_calc_parity", "L5", "c", "r", "-qz_calc_parity", "L1", "c", "r2"},
-         "-qz_calc_parity is given twice: the engine function runner runs only the first (L5 c r), not L1 c "
-         "r2"},
+         "-qz_calc_parity is given twice: the engine function runner runs only the first (L5 c r), "
+         "not L1 c r2"},
         {{"-qz_calc_parity=L5"},
          "-qz_calc_parity=L5: the engine function runner reads no \"=\" form and would do nothing; give "
          "-qz_calc_parity LOT CASES REPORT"},
         {{"-qz_report_scene", "hall.json"},
-         "-qz_report_scene needs -qz_report_test with a folder: without one the report batch does not run "
-         "and "
-         "checks no scene"},
+         "-qz_report_scene needs -qz_report_test FOLDER: without it the report batch does not run "
+         "and checks no scene"},
         {{"-qz_report_render"},
-         "-qz_report_render needs -qz_report_test with a folder: without one the report batch does not run "
-         "and "
-         "renders nothing"},
-        {{"-qz_report_test=", "-qz_report_render"},
-         "-qz_report_render needs -qz_report_test with a folder: without one the report batch does not run "
-         "and "
-         "renders nothing"},
+         "-qz_report_render needs -qz_report_test FOLDER: without it the report batch does not run "
+         "and renders nothing"},
         {{"-qz_report_test"},
-         "-qz_report_test needs a result folder (-qz_report_test FOLDER): the report batch does nothing "
-         "without "
-         "it"},
+         "-qz_report_test needs a result folder (-qz_report_test FOLDER): the report batch does "
+         "nothing without it"},
         {{"-qz_report_test", "out", "-qz_report_scene"},
          "-qz_report_scene needs a scene file (-qz_report_scene SCENE): the report batch does nothing "
          "without it"},
@@ -197,6 +190,7 @@ TEST(HostProgram, RefusesArgumentsNobodyWouldActOn) {
         {"-qz_report_test", "-qz_report_render"},  // the folder is named "-qz_report_render"
         {"-qz_report_test="},                      // an empty folder: no batch, as without the switch
         {"-qz_report_test", ""},
+        {"-qz_report_test=", "-qz_report_scene", "hall.json", "-qz_report_render"},
         {"-qz_calc_parity", "L1", "-rendr", "-x", "-open", "a.json"},
         {"-open", "-rendr"},
     };

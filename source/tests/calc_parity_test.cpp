@@ -318,8 +318,8 @@ TEST_F(ParityRunnerTest, AKeyGivenTwiceOrANumberTooLargeIsNamedWithPathAndLine) 
         {R"({"cases": [{}, {"name": "a", "expected": {"v": 1, "w": 2, "v": 3}}]})",
          refused + "the key cases[1].expected.v is given twice (line 1)"},
         {"{\"cases\": [{\"function\": \"echo\",\n\n \"input\": {\"lumens\": 1e400}}]}",
-         "[json.exception.out_of_range.406] number overflow parsing '1e400' at cases[0].input.lumens (line "
-         "3)"},
+         "[json.exception.out_of_range.406] number overflow parsing '1e400' "
+         "at cases[0].input.lumens (line 3)"},
         {R"({"cases": [{"input": [1, -1e999]}]})",
          "[json.exception.out_of_range.406] number overflow parsing '-1e999' at cases[0].input[1] (line 1)"},
         {"1e400", "[json.exception.out_of_range.406] number overflow parsing '1e400' at line 1"},
