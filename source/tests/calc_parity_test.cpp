@@ -303,7 +303,7 @@ TEST_F(ParityRunnerTest, ATypeErrorThatEndsTheRunNamesItsMember) {
         {R"({"cases": {"k": {"function": ["echo"]}}})",
          lib + "302] type must be string, but is array at cases.k.function"},
     };
-    for (const auto& [text, error] : rows) EXPECT_EQ(Run(text).report["error"], error) << text;
+    for (const auto& [text, error] : rows) EXPECT_EQ(Run(text).report.value("error", std::string()), error) << text;
 }
 
 // A key given twice would be taken silently, the last one winning: the file is refused with the key's path
@@ -326,7 +326,7 @@ TEST_F(ParityRunnerTest, AKeyGivenTwiceOrANumberTooLargeIsNamedWithPathAndLine) 
     };
     for (const auto& [text, error] : rows) {
         const ParityRunResult run = Run(text);
-        EXPECT_EQ(run.report["error"], error) << text;
+        EXPECT_EQ(run.report.value("error", std::string()), error) << text;
         EXPECT_FALSE(run.report.contains("cases")) << text;
     }
     // The same keys in objects side by side are no fault.
