@@ -233,10 +233,11 @@ std::string HostHelpText() {
     text += "\nPlugin switches:\n";
     lines(kPluginSwitches);
     text +=
-        "\nExit codes: 0 success, 2 the command line, the module, the command or the dialog script could not "
-        "be\n"
-        "used, 3 the module refused the host, 4 it did not start, 5 the scene could not be opened or saved,\n"
-        "6 the render failed, or the code a plugin batch job set (1 for a failed or empty parity run).\n";
+        "\nExit codes: 0 success, 2 the command line, the module, the command or the dialog script could\n"
+        "not be used, 3 the module refused the host, 4 it did not start, 5 the scene could not be opened or\n"
+        "saved, 6 the render failed, or the code a plugin batch job set (1 for a failed parity run, a\n"
+        "cases file without a case, a failed report batch or a venue with a projector the catalogue does\n"
+        "not know).\n";
     return text;
 }
 
