@@ -583,6 +583,7 @@ TEST_F(RbEditorViews, APageBarStandsWhereverABlockContinuesOnANewPage) {
     const std::vector<RbLineSpan> lines = WrapLines(canvas_, text_block.text, 1000, kRbStyleUi, 10.5);
     const std::vector<RbPageInBlock> starts = map.PagesInBlock(text_block.id);
     const std::vector<RbTextPageBar> bars = editor_.TextPageBars(field, text_block.text, lines);
+    ASSERT_FALSE(starts.empty());
     ASSERT_EQ(bars.size(), starts.size());
     for (std::size_t j = 0; j < bars.size(); ++j) {
         EXPECT_EQ(bars[j].line, starts[j].element);
