@@ -209,7 +209,7 @@ std::vector<std::string> SummariseVenue(BaseDocument* document, bool& failed) {
     std::vector<BaseObject*> projectors;
     ListProjectorObjects(document->GetFirstObject(), projectors);
     const auto database = AcquireProjectorDatabase();
-    // Each projector's image measured alone on the scene's surfaces, its light stopped by what stands between.
+    // Each projector's picture pyramid met with the scene's surfaces, one projector at a time.
     std::vector<const BaseObject*> on_nothing;
     for (const ProjectorLitArea& each : LitAreaMeasure().MeasureEach(document)) {
         if (!(each.lit.area > 0.0)) on_nothing.push_back(each.projector);

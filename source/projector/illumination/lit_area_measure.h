@@ -45,8 +45,9 @@ class LitAreaMeasure {
 public:
     // What the projectors light together.
     LitAreaResult Measure(BaseDocument* document);
-    // What each projector that lights lights alone, in the order of GatherLitAreaBeams; empty when nothing
-    // could be measured.
+    // What each projector that lights reaches alone, in the order of GatherLitAreaBeams, without occlusion
+    // (geometry that blocks an image is lit by it, so an area of 0 is an image that lands on no surface);
+    // empty when nothing could be measured.
     std::vector<ProjectorLitArea> MeasureEach(BaseDocument* document);
     void Reset() { cache_.Reset(); }
     const OcclusionCache& Cache() const { return cache_; }
@@ -55,7 +56,7 @@ private:
     static std::vector<common_ketra::LitAreaReceiver> ReceiverMeshes(BaseDocument* document);
     LitAreaResult Compute(BaseDocument* document, const std::vector<common_ketra::ProjectorLightSource>& lights,
                           const std::vector<const BaseObject*>& owners,
-                          const std::vector<common_ketra::LitAreaReceiver>& meshes);
+                          const std::vector<common_ketra::LitAreaReceiver>& meshes, bool occlusion);
 
     OcclusionCache cache_;
 };
