@@ -56,7 +56,8 @@ Figures ReadFigures(const std::string& output, const std::string& name) {
     if (std::sscanf(optics.c_str(), "  throw ratio %lf, throw distance %lf m, image %lf x %lf m",
                     &f.throw_ratio, &f.distance, &f.width, &f.height) != 4 ||
         std::sscanf(shift.c_str(), "  lens shift H %lf V %lf, %n", &f.shift_h, &f.shift_v, &check_at) != 2 ||
-        check_at == 0 || std::sscanf(light.c_str(), "  %lf lm, %lf lux on the image", &f.lumens, &f.lux) != 2 ||
+        check_at == 0 ||
+        std::sscanf(light.c_str(), "  %lf lm, %lf lux on the image", &f.lumens, &f.lux) != 2 ||
         resolution.rfind("  resolution ", 0) != 0) {
         return f;
     }
@@ -252,7 +253,8 @@ TEST(VenueE2E, TheExampleScenesSettleAndSayWhatFits) {
     EXPECT_EQ(single.shift_check, "fits the image circle");
     EXPECT_GT(single.shift_v, 0.2);
     EXPECT_LT(single.shift_v, 0.4);
-    EXPECT_NE(shifted.output.find("\n  lens shift V 0.400 asked, held at "), std::string::npos) << shifted.output;
+    EXPECT_NE(shifted.output.find("\n  lens shift V 0.400 asked, held at "), std::string::npos)
+        << shifted.output;
     const HostRunResult small = RunHostProgram("-open '" + (scenes / "small_venue.json").string() + "'");
     EXPECT_NE(small.output.find("Aldrion Kestra 3, lens Built-in zoom 1.36-2.18 (auto)"), std::string::npos)
         << small.output;
@@ -266,7 +268,8 @@ std::string OneProjectorScene(const std::string& data, const std::string& offset
   {"type": 5100, "name": "Wall", "points": [[-1000, 0, 0], [1000, 0, 0], [1000, 800, 0], [-1000, 800, 0]],
    "polygons": [[0, 1, 2, 3]]},
   {"type": 1067157, "name": "P", "matrix": {"off": )" +
-           offset + R"(}, "data": [{"id": 5000, "int32": 0}, {"id": 2001, "int32": 2}, {"id": 2003, "real": 700}, )" +
+           offset +
+           R"(}, "data": [{"id": 5000, "int32": 0}, {"id": 2001, "int32": 2}, {"id": 2003, "real": 700}, )" +
            data + "]}]}";
 }
 
@@ -296,7 +299,9 @@ TEST(VenueE2E, TheSummarySaysWhatItUsedAndWhatItChanged) {
         std::string offset;
         std::vector<std::string> lines;
     } rows[] = {
-        {"as_asked", novarel + standard + R"({"id": 2008, "real": 1.5})", "[0, 150, -700]",
+        {"as_asked",
+         novarel + standard + R"({"id": 2008, "real": 1.5})",
+         "[0, 150, -700]",
          {head, as_asked, unchecked, light, matrix}},
         // 135 is a Varkon lens of the Rhondel and Talomar models.
         {"lens_of_another_model",
@@ -311,11 +316,15 @@ TEST(VenueE2E, TheSummarySaysWhatItUsedAndWhatItChanged) {
          "[0, 150, -700]",
          {head, as_asked, unchecked, light, matrix,
           "  lens 999 is not in the catalogue: the model's default lens \"Standard zoom 1.2-2.0\" is used"}},
-        {"ratio_above", novarel + standard + R"({"id": 2008, "real": 3.5})", "[0, 150, -700]",
+        {"ratio_above",
+         novarel + standard + R"({"id": 2008, "real": 3.5})",
+         "[0, 150, -700]",
          {head, "  throw ratio 2.017, throw distance 7.000 m, image 3.470 x 2.169 m", unchecked,
           "  13000 lm, 1727.4 lux on the image", matrix,
           "  throw ratio 3.500 asked, held at 2.017 (the lens's range 1.210-2.017)"}},
-        {"ratio_below", novarel + standard + R"({"id": 2008, "real": 0.5})", "[0, 150, -700]",
+        {"ratio_below",
+         novarel + standard + R"({"id": 2008, "real": 0.5})",
+         "[0, 150, -700]",
          {head, "  throw ratio 1.210, throw distance 7.000 m, image 5.783 x 3.615 m", unchecked,
           "  13000 lm, 621.9 lux on the image", matrix,
           "  throw ratio 0.500 asked, held at 1.210 (the lens's range 1.210-2.017)"}},
@@ -325,14 +334,18 @@ TEST(VenueE2E, TheSummarySaysWhatItUsedAndWhatItChanged) {
          R"({"id": 1001, "int32": 3}, {"id": 1002, "int32": 16}, {"id": 1003, "int32": 122}, )"
          R"({"id": 2008, "real": 1.5}, {"id": 2010, "real": 0.6})",
          "[0, 150, -700]",
-         {"Projector \"P\": Mirelle Zentara 6, lens Standard zoom 1.2-2.0", "  throw ratio 1.500, throw distance 7.000 m, image 4.667 x 2.625 m",
+         {"Projector \"P\": Mirelle Zentara 6, lens Standard zoom 1.2-2.0",
+          "  throw ratio 1.500, throw distance 7.000 m, image 4.667 x 2.625 m",
           "  lens shift H +0.000 V +0.274, fits the image circle", "  6000 lm, 489.8 lux on the image",
           "  resolution 3840 x 2160", "  lens shift V 0.600 asked, held at 0.274 inside the image circle"}},
-        {"shift_unchecked", novarel + standard + R"({"id": 2008, "real": 1.5}, {"id": 2010, "real": 1.5})",
+        {"shift_unchecked",
+         novarel + standard + R"({"id": 2008, "real": 1.5}, {"id": 2010, "real": 1.5})",
          "[0, 150, -700]",
          {head, as_asked, std::string("  lens shift H +0.000 V +1.500, ") + kNotChecked, light, matrix}},
         // Turned away from the wall: the image lands on nothing.
-        {"facing_away", novarel + standard + R"({"id": 2008, "real": 1.5})", "[0, 150, 700]",
+        {"facing_away",
+         novarel + standard + R"({"id": 2008, "real": 1.5})",
+         "[0, 150, 700]",
          {head, as_asked, unchecked, light, matrix, "  its image lands on no surface of the scene"}},
     };
     for (const auto& row : rows) {
@@ -352,8 +365,9 @@ TEST(VenueE2E, TheReportMarksTheHeldRatioAndSaysWhatWasAsked) {
     const auto folder = Folder("venue-e2e-asked-report");
     const std::string novarel =
         R"({"id": 1001, "int32": 6}, {"id": 1002, "int32": 36}, {"id": 1003, "int32": 147}, )";
-    const std::string legend = "A lens, throw ratio or shift in red on a projector's own line is one the "
-                               "plugin held or replaced";
+    const std::string legend =
+        "A lens, throw ratio or shift in red on a projector's own line is one the "
+        "plugin held or replaced";
     const struct {
         std::string name;
         double ratio;
@@ -362,8 +376,8 @@ TEST(VenueE2E, TheReportMarksTheHeldRatioAndSaysWhatWasAsked) {
     } rows[] = {
         {"held", 3.5, "P1 P Quillon Novarel 13, 2,017 0,00 / 1,50 / -7,00 0,0 / 0,0 / 0,0 0,0 0,0 7,00 1727",
          "P1: throw ratio 3.500 asked, held at 2.017 (the lens's range 1.210-2.017)"},
-        {"as_asked", 1.5, "P1 P Quillon Novarel 13, 1,500 0,00 / 1,50 / -7,00 0,0 / 0,0 / 0,0 0,0 0,0 7,00 955",
-         ""},
+        {"as_asked", 1.5,
+         "P1 P Quillon Novarel 13, 1,500 0,00 / 1,50 / -7,00 0,0 / 0,0 / 0,0 0,0 0,0 7,00 955", ""},
     };
     for (const auto& row : rows) {
         const fs::path scene = folder / (row.name + ".json");
@@ -387,7 +401,7 @@ TEST(VenueE2E, TheReportMarksTheHeldRatioAndSaysWhatWasAsked) {
             if (!spaced.empty()) words += (words.empty() ? "" : " ") + spaced;
         }
         EXPECT_NE(std::find(lines.begin(), lines.end(), row.row), lines.end()) << row.name << ":\n"
-                                                                                << text.output;
+                                                                               << text.output;
         if (row.note.empty()) {
             EXPECT_EQ(words.find(" asked, held at "), std::string::npos) << row.name << ":\n" << words;
             EXPECT_EQ(words.find(legend), std::string::npos) << row.name << ":\n" << words;

@@ -201,8 +201,10 @@ RbBlock& AddTable(RbReport& report, RbSection& section, Int32 table_kind) {
 // What the placement table's figures are, and what its marks mean.
 std::string PlacementLegend(bool lens_loss) {
     return std::string(
-               "Positions are the lens exits in metres; aims are heading, pitch and bank in degrees; the throw "
-               "ratio is the throw distance over the image width; lens shifts are in percent of half the image "
+               "Positions are the lens exits in metres; aims are heading, pitch and bank in degrees; the "
+               "throw "
+               "ratio is the throw distance over the image width; lens shifts are in percent of half the "
+               "image "
                "width (H) and of half the image height (V), as the projector's attributes show them. The lux "
                "figures ") +
            (lens_loss ? "take off the lens's light loss (preference \"Apply lens light loss\" on)."

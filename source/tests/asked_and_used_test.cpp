@@ -56,12 +56,13 @@ TEST(HeldAsks, KeepTheFirstAskWhileTheFigureIsTheOneHeld) {
     EXPECT_TRUE(std::isnan(ReadHeldAsk(bc, HeldFigure::ShiftH).asked));
 }
 
-LensAskedAndUsed Lens(Int32 asked, const char* asked_label, Int32 used, const char* used_label, Int32 status) {
+LensAskedAndUsed Lens(Int32 asked, const char* asked_label, Int32 used, const char* used_label,
+                      Int32 status) {
     return {asked, asked_label[0] != '\0', asked_label, used, used_label, status};
 }
 
-AskedAndUsed Facts(bool custom, const LensAskedAndUsed& lens, const HeldAsk& ratio = {}, const HeldAsk& h = {},
-                   const HeldAsk& v = {}, Int32 matrix_h = 0, Int32 matrix_v = 0) {
+AskedAndUsed Facts(bool custom, const LensAskedAndUsed& lens, const HeldAsk& ratio = {},
+                   const HeldAsk& h = {}, const HeldAsk& v = {}, Int32 matrix_h = 0, Int32 matrix_v = 0) {
     return {custom, lens, ratio, h, v, matrix_h, matrix_v};
 }
 
@@ -75,49 +76,72 @@ TEST(AskedAndUsed, EachFigureUsedInPlaceOfTheAskedOneIsSaidWithWhy) {
         ShiftUnit unit;
         std::vector<Adjustment> said;
     } rows[] = {
-        {"every ask used", Facts(false, Lens(147, "Standard zoom 1.2-2.0", 147, "Standard zoom 1.2-2.0", 1)),
-         ShiftUnit::ImageWidths, {}},
-        {"no lens asked: the default, as the summary's (auto) says", Facts(false, Lens(0, "", 147, "Standard", 2)),
-         ShiftUnit::ImageWidths, {}},
-        {"a lens of another model",
-         Facts(false, Lens(135, "Short zoom 0.8-1.0", 147, "Standard zoom 1.2-2.0", common_ketra::kLensDefaultInstead)),
+        {"every ask used",
+         Facts(false, Lens(147, "Standard zoom 1.2-2.0", 147, "Standard zoom 1.2-2.0", 1)),
          ShiftUnit::ImageWidths,
-         {{AdjustedFigure::Lens, "lens 135 (\"Short zoom 0.8-1.0\") is not a lens of this model: its default "
-                                 "lens \"Standard zoom 1.2-2.0\" is used"}}},
+         {}},
+        {"no lens asked: the default, as the summary's (auto) says",
+         Facts(false, Lens(0, "", 147, "Standard", 2)),
+         ShiftUnit::ImageWidths,
+         {}},
+        {"a lens of another model",
+         Facts(false, Lens(135, "Short zoom 0.8-1.0", 147, "Standard zoom 1.2-2.0",
+                           common_ketra::kLensDefaultInstead)),
+         ShiftUnit::ImageWidths,
+         {{AdjustedFigure::Lens,
+           "lens 135 (\"Short zoom 0.8-1.0\") is not a lens of this model: its default "
+           "lens \"Standard zoom 1.2-2.0\" is used"}}},
         {"a lens the catalogue does not have",
          Facts(false, Lens(999, "", 147, "Standard zoom 1.2-2.0", common_ketra::kLensDefaultInstead)),
          ShiftUnit::ImageWidths,
          {{AdjustedFigure::Lens,
            "lens 999 is not in the catalogue: the model's default lens \"Standard zoom 1.2-2.0\" is used"}}},
         {"no default to stand in",
-         Facts(false, Lens(135, "Short zoom 0.8-1.0", 135, "Short zoom 0.8-1.0", common_ketra::kLensAskedUnrelated)),
+         Facts(false,
+               Lens(135, "Short zoom 0.8-1.0", 135, "Short zoom 0.8-1.0", common_ketra::kLensAskedUnrelated)),
          ShiftUnit::ImageWidths,
-         {{AdjustedFigure::Lens, "lens 135 (\"Short zoom 0.8-1.0\") is not a lens of this model, and the model "
-                                 "has no default lens: no lens range applies"}}},
-        {"a ratio held in the lens's range", Facts(false, {}, ratio), ShiftUnit::ImageWidths,
-         {{AdjustedFigure::ThrowRatio, "throw ratio 3.500 asked, held at 2.017 (the lens's range 1.210-2.017)"}}},
-        {"a custom projector's ratio without a range", Facts(true, {}, {true, 0.5, 0.8, 0.0, 0.0}),
-         ShiftUnit::ImageWidths, {{AdjustedFigure::ThrowRatio, "throw ratio 0.500 asked, held at 0.800"}}},
-        {"a custom projector's range", Facts(true, {}, {true, 3.0, 1.5, 0.8, 1.5}), ShiftUnit::ImageWidths,
-         {{AdjustedFigure::ThrowRatio, "throw ratio 3.000 asked, held at 1.500 (the projector's range "
-                                       "0.800-1.500)"}}},
+         {{AdjustedFigure::Lens,
+           "lens 135 (\"Short zoom 0.8-1.0\") is not a lens of this model, and the model "
+           "has no default lens: no lens range applies"}}},
+        {"a ratio held in the lens's range",
+         Facts(false, {}, ratio),
+         ShiftUnit::ImageWidths,
+         {{AdjustedFigure::ThrowRatio,
+           "throw ratio 3.500 asked, held at 2.017 (the lens's range 1.210-2.017)"}}},
+        {"a custom projector's ratio without a range",
+         Facts(true, {}, {true, 0.5, 0.8, 0.0, 0.0}),
+         ShiftUnit::ImageWidths,
+         {{AdjustedFigure::ThrowRatio, "throw ratio 0.500 asked, held at 0.800"}}},
+        {"a custom projector's range",
+         Facts(true, {}, {true, 3.0, 1.5, 0.8, 1.5}),
+         ShiftUnit::ImageWidths,
+         {{AdjustedFigure::ThrowRatio,
+           "throw ratio 3.000 asked, held at 1.500 (the projector's range "
+           "0.800-1.500)"}}},
         // 0.6 image widths on a 16:9 matrix: 2 x 0.6 x 16 / 9 = 213.33 % of half the image height.
-        {"both shifts, in image widths and in percent", Facts(false, {}, {}, left, up, 3840, 2160),
+        {"both shifts, in image widths and in percent",
+         Facts(false, {}, {}, left, up, 3840, 2160),
          ShiftUnit::ImageWidths,
          {{AdjustedFigure::ShiftH, "lens shift H -0.250 asked, held at -0.100 inside the image circle"},
           {AdjustedFigure::ShiftV, "lens shift V 0.600 asked, held at 0.274 inside the image circle"}}},
-        {"both shifts in percent", Facts(false, {}, {}, left, up, 3840, 2160), ShiftUnit::HalfImagePercent,
+        {"both shifts in percent",
+         Facts(false, {}, {}, left, up, 3840, 2160),
+         ShiftUnit::HalfImagePercent,
          {{AdjustedFigure::ShiftH, "lens shift H -50.0 % asked, held at -20.0 % inside the image circle"},
           {AdjustedFigure::ShiftV, "lens shift V 213.3 % asked, held at 97.5 % inside the image circle"}}},
-        {"a custom projector's travel", Facts(true, {}, {}, {}, up, 1920, 1080), ShiftUnit::ImageWidths,
-         {{AdjustedFigure::ShiftV, "lens shift V 0.600 asked, held at 0.274 inside the lens's shift travel"}}},
+        {"a custom projector's travel",
+         Facts(true, {}, {}, {}, up, 1920, 1080),
+         ShiftUnit::ImageWidths,
+         {{AdjustedFigure::ShiftV,
+           "lens shift V 0.600 asked, held at 0.274 inside the lens's shift travel"}}},
         {"everything at once, lens first",
-         Facts(false, Lens(999, "", 147, "Standard zoom 1.2-2.0", common_ketra::kLensDefaultInstead), ratio, {}, up,
-               1920, 1200),
+         Facts(false, Lens(999, "", 147, "Standard zoom 1.2-2.0", common_ketra::kLensDefaultInstead), ratio,
+               {}, up, 1920, 1200),
          ShiftUnit::ImageWidths,
          {{AdjustedFigure::Lens,
            "lens 999 is not in the catalogue: the model's default lens \"Standard zoom 1.2-2.0\" is used"},
-          {AdjustedFigure::ThrowRatio, "throw ratio 3.500 asked, held at 2.017 (the lens's range 1.210-2.017)"},
+          {AdjustedFigure::ThrowRatio,
+           "throw ratio 3.500 asked, held at 2.017 (the lens's range 1.210-2.017)"},
           {AdjustedFigure::ShiftV, "lens shift V 0.600 asked, held at 0.274 inside the image circle"}}},
     };
     for (const auto& row : rows) EXPECT_EQ(DescribeAdjustments(row.facts, row.unit), row.said) << row.what;

@@ -11,9 +11,9 @@
 
 #include "host/document.h"
 #include "host/scene_file.h"
+#include "preferences_scope.h"
 #include "report/batch/fixture_scene.h"
 #include "report/rb_numbers.h"
-#include "preferences_scope.h"
 #include "report_checks.h"
 #include "report_test_fixtures.h"
 #include "scratch_folder.h"
@@ -475,10 +475,14 @@ TEST(RbBuildTable, APlacementLineMarksWhatThePluginHeldAndSaysWhatWasAsked) {
          {1},
          {"P1: lens 135 (\"Short zoom 0.8-1.0\") is not a lens of this model: its default lens \"Standard "
           "zoom 1.2-2.0\" is used"}},
-        {"a ratio held", Asked({}, ratio), {2},
+        {"a ratio held",
+         Asked({}, ratio),
+         {2},
          {"P1: throw ratio 3.500 asked, held at 2.017 (the lens's range 1.210-2.017)"}},
         // In the unit of the shift columns: percent of half the image height.
-        {"a shift held", Asked({}, {}, up, 3840, 2160), {6},
+        {"a shift held",
+         Asked({}, {}, up, 3840, 2160),
+         {6},
          {"P1: lens shift V 213.3 % asked, held at 97.5 % inside the image circle"}},
         {"all three",
          Asked(other_model, ratio, up, 3840, 2160),
@@ -500,9 +504,9 @@ TEST(RbBuildTable, APlacementLineMarksWhatThePluginHeldAndSaysWhatWasAsked) {
         p.asked = c.asked;
         const RbTable table = RbBuildTable(kRbTablePlacement, scene);
         EXPECT_EQ(table.column_titles,
-                  (std::vector<std::string>{"Projector", "Model and lens", "Throw ratio", "Position X/Y/Z (m)",
-                                            "Aim H/P/B (\xC2\xB0)", "Shift H (%)", "Shift V (%)", "Throw (m)",
-                                            "Lux"}));
+                  (std::vector<std::string>{"Projector", "Model and lens", "Throw ratio",
+                                            "Position X/Y/Z (m)", "Aim H/P/B (\xC2\xB0)", "Shift H (%)",
+                                            "Shift V (%)", "Throw (m)", "Lux"}));
         ASSERT_EQ(table.rows.size(), 1 + c.notes.size()) << c.what;
         const RbTableRow& line = table.rows[0];
         ASSERT_EQ(line.cells.size(), table.column_titles.size()) << c.what;

@@ -82,8 +82,9 @@ TEST_F(RbSceneChecksTest, TheConferenceHallsRigIsBuiltAsItsTableSays) {
 // -open reads it, so that the log gives the positions the report prints.
 TEST_F(RbSceneChecksTest, ARigPlacedByItsFirstBuildIsReadWhereItSettles) {
     std::string hall = ReadFile(Venue("conference_hall.json"));
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{R"(, {"id": 60025, "vector": [0, 11, 0]})", ""},
-                                   {R"("matrix": {"off": [0, 170, -750]})", R"("matrix": {"off": [0, 250, -750]})"}}) {
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{R"(, {"id": 60025, "vector": [0, 11, 0]})", ""},
+          {R"("matrix": {"off": [0, 170, -750]})", R"("matrix": {"off": [0, 250, -750]})"}}) {
         ASSERT_NE(hall.find(from), std::string::npos) << from;
         hall.replace(hall.find(from), from.size(), to);
     }

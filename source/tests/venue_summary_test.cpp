@@ -69,7 +69,12 @@ TEST_F(VenueSummaryTest, TheFiguresAreFollowedByTheResolutionAndWhatWasHeld) {
     } rows[] = {
         {"no drive", 4, 104, false, 1.5, {"  resolution 1920 x 1200"}},
         {"drive off", 13, 0, false, 1.6, {"  resolution 1920 x 1200, quad-pixel drive off"}},
-        {"drive on", 13, 0, true, 1.6, {"  resolution 1920 x 1200, quad-pixel drive on (3840 x 2400 addressed)"}},
+        {"drive on",
+         13,
+         0,
+         true,
+         1.6,
+         {"  resolution 1920 x 1200, quad-pixel drive on (3840 x 2400 addressed)"}},
         // Quillon Novarel 13 at 7 m: the standard zoom's range there is 1.2 / (1 - 0.06 / 7) = 1.210 to
         // 2 / (1 - 0.06 / 7) = 2.017.
         {"a ratio held",
@@ -77,7 +82,8 @@ TEST_F(VenueSummaryTest, TheFiguresAreFollowedByTheResolutionAndWhatWasHeld) {
          147,
          false,
          3.5,
-         {"  resolution 1920 x 1200", "  throw ratio 3.500 asked, held at 2.017 (the lens's range 1.210-2.017)"}},
+         {"  resolution 1920 x 1200",
+          "  throw ratio 3.500 asked, held at 2.017 (the lens's range 1.210-2.017)"}},
         {"a lens of another model",
          36,
          135,
@@ -103,7 +109,8 @@ TEST_F(VenueSummaryTest, TheFiguresAreFollowedByTheResolutionAndWhatWasHeld) {
     const ProjectorSummary own = SummariseProjector(custom, nullptr, true);
     ASSERT_GE(own.lines.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(own.lines.begin() + 4, own.lines.end()),
-              (std::vector<std::string>{"  resolution 1280 x 800", "  its image lands on no surface of the scene"}));
+              (std::vector<std::string>{"  resolution 1280 x 800",
+                                        "  its image lands on no surface of the scene"}));
 }
 
 TEST_F(VenueSummaryTest, AProjectorOnAutoNamesTheLensItsBuildResolved) {

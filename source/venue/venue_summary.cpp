@@ -18,8 +18,8 @@
 #include "projector/illumination/sonde_object.h"
 #include "projector/object/report_capture.h"
 #include "projector/optics/optics_update.h"
-#include "projector/record/projector_functions.h"
 #include "projector/record/asked_and_used.h"
+#include "projector/record/projector_functions.h"
 #include "projector/record/projector_params.h"
 #include "projector/record/stack_frame.h"
 
@@ -66,8 +66,8 @@ std::string ResolutionLine(const BaseContainer& bc, bool from_catalogue, const R
     std::string line = "  resolution " + std::to_string(columns) + " x " + std::to_string(rows);
     if (from_catalogue && record.quad_pixel_drive) {
         if (bc.GetBool(kProjectorQuadPixel))
-            line += ", quad-pixel drive on (" + std::to_string(2 * columns) + " x " + std::to_string(2 * rows) +
-                    " addressed)";
+            line += ", quad-pixel drive on (" + std::to_string(2 * columns) + " x " +
+                    std::to_string(2 * rows) + " addressed)";
         else
             line += ", quad-pixel drive off";
     }

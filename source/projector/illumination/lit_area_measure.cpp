@@ -102,13 +102,15 @@ std::vector<common_ketra::LitAreaReceiver> LitAreaMeasure::ReceiverMeshes(BaseDo
 LitAreaResult LitAreaMeasure::Compute(BaseDocument* document,
                                       const std::vector<common_ketra::ProjectorLightSource>& lights,
                                       const std::vector<const BaseObject*>& owners,
-                                      const std::vector<common_ketra::LitAreaReceiver>& meshes, bool occlusion) {
+                                      const std::vector<common_ketra::LitAreaReceiver>& meshes,
+                                      bool occlusion) {
     common_ketra::LightBlockingTest blocked;
     if (occlusion) {
         blocked = [&](int64_t index, const common_ketra::ProjectorLightSource& light,
                       const common_ketra::Vector3D& point) {
             return cache_.SegmentBlocked(document, FromKetraPoint(light.frame.Translation()),
-                                         FromKetraPoint(point), nullptr, owners[static_cast<std::size_t>(index)]);
+                                         FromKetraPoint(point), nullptr,
+                                         owners[static_cast<std::size_t>(index)]);
         };
     }
     const common_ketra::LitArea lit = common_ketra::ComputeLitArea(

@@ -54,7 +54,8 @@ public:
 
 private:
     static std::vector<common_ketra::LitAreaReceiver> ReceiverMeshes(BaseDocument* document);
-    LitAreaResult Compute(BaseDocument* document, const std::vector<common_ketra::ProjectorLightSource>& lights,
+    LitAreaResult Compute(BaseDocument* document,
+                          const std::vector<common_ketra::ProjectorLightSource>& lights,
                           const std::vector<const BaseObject*>& owners,
                           const std::vector<common_ketra::LitAreaReceiver>& meshes, bool occlusion);
 

@@ -54,7 +54,8 @@ std::string ShiftSentence(const HeldAsk& ask, bool horizontal, const AskedAndUse
 }
 
 std::string RatioSentence(const HeldAsk& ask, bool custom) {
-    std::string text = "throw ratio " + FormatFixed(ask.asked, 3) + " asked, held at " + FormatFixed(ask.used, 3);
+    std::string text =
+        "throw ratio " + FormatFixed(ask.asked, 3) + " asked, held at " + FormatFixed(ask.used, 3);
     if (ask.low > 0.0 && ask.high > 0.0) {
         text += custom ? " (the projector's range " : " (the lens's range ";
         text += FormatFixed(ask.low, 3) + "-" + FormatFixed(ask.high, 3) + ")";
@@ -83,7 +84,8 @@ std::vector<Adjustment> DescribeAdjustments(const AskedAndUsed& facts, ShiftUnit
     return out;
 }
 
-AskedAndUsed ReadAskedAndUsed(const BaseContainer& container, const common_ketra::ProjectorDatabase* database) {
+AskedAndUsed ReadAskedAndUsed(const BaseContainer& container,
+                              const common_ketra::ProjectorDatabase* database) {
     AskedAndUsed facts;
     facts.custom = IsCustomProjector(&container);
     facts.throw_ratio = StillHeld(container, HeldFigure::ThrowRatio, kProjectorThrowRatio);

@@ -1,7 +1,7 @@
 // What a projector was asked and what it uses in its place, and why: a lens that is not one of its model's or
-// not in the catalogue (the catalogue's lens status), a throw ratio held inside the lens's range, a lens shift
-// held inside the image circle. Read once from the object into a plain record; DescribeAdjustments says the
-// facts, so that the venue summary and the report's tables say them in the same words.
+// not in the catalogue (the catalogue's lens status), a throw ratio held inside the lens's range, a lens
+// shift held inside the image circle. Read once from the object into a plain record; DescribeAdjustments says
+// the facts, so that the venue summary and the report's tables say them in the same words.
 #pragma once
 
 #include <string>
@@ -60,7 +60,8 @@ std::vector<Adjustment> DescribeAdjustments(const AskedAndUsed& facts, ShiftUnit
 
 // The facts of a projector object's container: its lens resolved in the catalogue (none without one), the
 // asks its clamps hold while the figure is still the one held, the resolved matrix 60010 and 60011.
-AskedAndUsed ReadAskedAndUsed(const BaseContainer& container, const common_ketra::ProjectorDatabase* database);
+AskedAndUsed ReadAskedAndUsed(const BaseContainer& container,
+                              const common_ketra::ProjectorDatabase* database);
 
 // The end of the summary's shift line: whether the image fits the image circle, or that the lens publishes
 // none, so that the shift is not checked.

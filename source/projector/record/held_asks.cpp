@@ -37,7 +37,8 @@ void NoteFigureHold(BaseContainer& container, HeldFigure figure, double before, 
     // A NaN counts as changed.
     const bool unchanged = SameFigure(after, before);
     if (unchanged || !held) {
-        if (!(unchanged && known && SameFigure(after, used))) Forget(container, known ? asks : nullptr, first);
+        if (!(unchanged && known && SameFigure(after, used)))
+            Forget(container, known ? asks : nullptr, first);
         return;
     }
     const double asked = known && SameFigure(before, used) ? asks->GetFloat(first) : before;

@@ -110,7 +110,8 @@ SceneCheckResult RunSceneChecks(const std::filesystem::path& folder, const std::
     const SettleResult evaluated = EvaluateUntilSettled(document.get());
     progress.Line("caches built");
     if (!evaluated.settled)
-        log.Note("the scene did not settle within " + std::to_string(evaluated.passes) + " evaluation passes");
+        log.Note("the scene did not settle within " + std::to_string(evaluated.passes) +
+                 " evaluation passes");
 
     result.scene = RbCaptureScene(document.get());
     const RbSceneData& scene = result.scene;
