@@ -29,7 +29,9 @@ constexpr const char* kLensShiftLegend =
     "the "
     "end of the shift's travel \xE2\x80\x94 and the machine stays parallel to the others, so its image lands "
     "off "
-    "the one they share.";
+    "the one they share. A lens, throw ratio or shift in red on a projector's own line is one the plugin "
+    "held "
+    "or replaced: the note under the line says what was asked and what is used.";
 constexpr const char* kDot = " \xC2\xB7 ";
 
 std::vector<std::string> Wrap(const std::string& text, const RbTextStyle& style, double width) {

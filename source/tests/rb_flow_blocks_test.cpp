@@ -191,7 +191,7 @@ TEST(RbFlowTables, ATableWithoutRowsShowsItsNote) {
     // The placement table's header: "Shift H (%)" and others take two lines in their columns.
     const double header = 2 * 11.625 + 7.0;
     ASSERT_NE(FindText(flow[0].items, "POSITION X/Y/Z (M)"), nullptr);
-    const RbPageItem* percent = FindText(flow[0].items, "(%)");
+    const RbPageItem* percent = FindText(flow[0].items, "H (%)");
     ASSERT_NE(percent, nullptr);
     EXPECT_NEAR(percent->y, 3.0 + 11.625 + 8.2875, kEps);
     const RbPageItem* note = FindText(flow[0].items, "No projector in the scene.");
