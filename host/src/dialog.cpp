@@ -132,7 +132,8 @@ bool GeDialog::Open(DLG_TYPE type, Int32 plugin_id, Int32 x, Int32 y, Int32 widt
     non_modal_ = !modal;
     x_ = x;
     y_ = y;
-    asked_ = {width, height};
+    // The size is asked in the interface's units.
+    asked_ = {InterfaceLength(width), InterfaceLength(height)};
     title_ = String();
     focus_ = 0;
     closing_ = false;
@@ -153,14 +154,14 @@ bool GeDialog::Open(DLG_TYPE type, Int32 plugin_id, Int32 x, Int32 y, Int32 widt
     if (!built) return false;
     open_ = true;
     Register();
-    Relayout(width, height);
+    Relayout(asked_.width, asked_.height);
     if (!InitValues()) {
         open_ = false;
         Unregister();
         return false;
     }
     open_groups_.clear();
-    Relayout(width, height);
+    Relayout(asked_.width, asked_.height);
     PaintAreas();
     if (non_modal_) return true;
     RunScript();
@@ -291,8 +292,9 @@ bool GeDialog::GroupBorderNoTitle(Int32 style) {
 bool GeDialog::GroupSpace(Int32 space_x, Int32 space_y) {
     if (!InLayout()) return false;
     LayoutElement& group = layout_[open_groups_.back()];
-    group.space_x = std::max(space_x, 0);
-    group.space_y = std::max(space_y, 0);
+    // Spaces, borders and asked sizes are in the interface's units.
+    group.space_x = InterfaceLength(std::max(space_x, 0));
+    group.space_y = InterfaceLength(std::max(space_y, 0));
     return true;
 }
 
@@ -409,8 +411,10 @@ std::string GeDialog::RunStep(const DialogStep& step) {
         case DialogStepKind::Texts: {
             std::string lines;
             for (const DialogText& t : ShownTexts()) {
-                lines += std::to_string(t.gadget) + "\t" + std::to_string(t.x) + "\t" + std::to_string(t.y) +
-                         "\t" + t.text + "\n";
+                for (const Int32 v : {t.gadget, t.x, t.y, t.width, t.height, t.box.x, t.box.y, t.box.width,
+                                      t.box.height})
+                    lines += std::to_string(v) + "\t";
+                lines += t.text + "\n";
             }
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(lines.data());
             if (const auto written = maxon::WriteOutputFile(step.text, {bytes, lines.size()}); !written)

@@ -93,11 +93,16 @@ private:
     std::unique_ptr<GuiArea> area_;
 };
 
-// A text a window shows: the gadget showing it, where it starts (window pixels) and the text.
+// A text a window shows, in window pixels: the gadget showing it, its extent (where it starts, its width and
+// the font's height) and the box it is drawn into (its gadget's, or the column, row or clipping region a
+// user area drew it in, else the area), and the text.
 struct DialogText {
     Int32 gadget = 0;
     Int32 x = 0;
     Int32 y = 0;
+    Int32 width = 0;
+    Int32 height = 0;
+    LayoutRect box;
     std::string text;
 };
 
@@ -124,7 +129,8 @@ public:
     virtual bool AskClose() { return false; }
 
     // Builds the layout (CreateLayout), sets the values (InitValues) and lays the dialog out in a window of
-    // the size (at least its minimum; the position is kept for the host). A modal dialog then runs until it
+    // the size, in the interface's units (times InterfaceScale, at least its minimum; the position is kept
+    // for the host). A modal dialog then runs until it
     // closes and the answer tells whether it opened; a non-modal one (ASYNC) answers at once and stays open.
     // Opening a dialog that is open non-modally brings its window forward and answers true; so does opening
     // another dialog of a plugin identifier whose non-modal window is open (one window per identifier).
@@ -227,9 +233,10 @@ public:
     // (1003), edit texts (1004 on 1001, framed in 1002 while focused), user areas and custom GUIs.
     bool DrawDialog(BaseBitmap& picture);
     // The texts the window shows as a user reads them, in drawing order: the titles of framed groups, static
-    // texts, buttons, check boxes, the chosen entries of combo boxes, the numbers of number fields and
-    // sliders, edit texts and the texts each user area drew (the window drawn afresh); what a scroll group
-    // hides is left out. Empty when the window cannot be drawn.
+    // texts, buttons, check boxes, the chosen entries of combo boxes (what was typed, and the entries their
+    // open lists show), the numbers of number fields and sliders, edit texts and the texts each user area
+    // drew (the window drawn afresh); what a scroll group hides, what a later fill covered and what an open
+    // list lies over are left out. Empty when the window cannot be drawn.
     std::vector<DialogText> ShownTexts();
     // The user's input: characters typed into an edit text (each change a Command), a cursor key or Enter
     // (a keyboard message to Message) there, and the close box. Typed into a number field or slider, the
