@@ -69,6 +69,7 @@ public:
     void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override {
         gui_.DrawGui(*this);
     }
+    bool InputEvent(const BaseContainer& msg) override { return gui_.GuiInput(*this, msg); }
 
 private:
     BaseCustomGui& gui_;
@@ -465,9 +466,7 @@ std::string GeDialog::RunStep(const DialogStep& step) {
                 return {};
             }
             const Gadget* g = FindGadgetOf(step.gadget);
-            const DialogGadget* d = FindGadget(step.gadget);
-            if (!g || g->kind != GadgetKind::UserArea || !d || !d->user_area)
-                return "the dialog has no user area " + std::to_string(step.gadget);
+            if (!g || !AreaOf(*g)) return "the dialog has no user area " + std::to_string(step.gadget);
             if (IsHidden(step.gadget)) return "the user area " + std::to_string(step.gadget) + " is hidden";
             // The areas were found above: false is a point whose window position leaves 32 bits.
             bool inside = true;

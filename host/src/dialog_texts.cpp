@@ -17,6 +17,16 @@ bool Intersect(const LayoutRect& a, const LayoutRect& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
+bool Inside(const LayoutRect& a, const LayoutRect& b) {
+    return a.x >= b.x && a.y >= b.y && a.x + a.width <= b.x + b.width && a.y + a.height <= b.y + b.height;
+}
+
+LayoutRect Clip(const LayoutRect& a, const LayoutRect& b) {
+    const Int32 x1 = std::max(a.x, b.x), y1 = std::max(a.y, b.y);
+    const Int32 x2 = std::min(a.x + a.width, b.x + b.width), y2 = std::min(a.y + a.height, b.y + b.height);
+    return {x1, y1, std::max(x2 - x1, 0), std::max(y2 - y1, 0)};
+}
+
 }  // namespace
 
 LayoutRect GeDialog::ClipOf(std::size_t index) const {
@@ -118,11 +128,15 @@ std::vector<DialogText> GeDialog::ShownTexts() {
                 const Int32 y2 = std::min(clip.y + clip.height, r.y + r.height);
                 const LayoutRect view{x1, y1, std::max(x2 - x1, 0), std::max(y2 - y1, 0)};
                 for (const DrawnText& t : area->DrawnTexts()) {
-                    const LayoutRect extent{r.x + t.x, r.y + t.y, t.width, t.height};
+                    LayoutRect extent{r.x + t.x, r.y + t.y, t.width, t.height};
+                    LayoutRect box{r.x + t.box_x, r.y + t.box_y, t.box_width, t.box_height};
                     if (t.covered || t.text.Utf8().empty() || !Intersect(extent, view)) continue;
-                    texts.push_back({g.id, extent.x, extent.y, extent.width, extent.height,
-                                     {r.x + t.box_x, r.y + t.box_y, t.box_width, t.box_height},
-                                     t.text.Utf8()});
+                    // A row or cell that scrolled partly out of view shows the part of its text in view.
+                    if (!Inside(box, view)) {
+                        box = Clip(box, view);
+                        extent = Clip(extent, view);
+                    }
+                    texts.push_back({g.id, extent.x, extent.y, extent.width, extent.height, box, t.text.Utf8()});
                 }
                 break;
             }

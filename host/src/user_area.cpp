@@ -267,20 +267,31 @@ void GeUserArea::DrawBitmap(const BaseBitmap& bitmap, Int32 x, Int32 y, Int32 wi
     canvas_->Blit(bitmap, x, y, width, height);
     const GeClipMap* map = drawing_ ? GeClipMap::OfSurface(&bitmap) : nullptr;
     if (!map || bitmap.GetBw() <= 0 || bitmap.GetBh() <= 0 || width <= 0 || height <= 0) return;
-    const Float sx = Float(width) / bitmap.GetBw(), sy = Float(height) / bitmap.GetBh();
+    const Int32 bw = bitmap.GetBw(), bh = bitmap.GetBh();
+    const Float sx = Float(width) / bw, sy = Float(height) / bh;
     const auto at = [](Int32 origin, Int32 v, Float s) {
         return static_cast<Int32>(std::clamp<Float>(std::floor(origin + v * s), -kMaxBitmapEdge,
                                                     2.0 * kMaxBitmapEdge));
     };
+    // The area's box for the bitmap: its clipping region, else the area.
+    const Int64 ax1 = boxed_ ? box_x_ : 0, ay1 = boxed_ ? box_y_ : 0;
+    const Int64 ax2 = boxed_ ? ax1 + box_width_ : width_, ay2 = boxed_ ? ay1 + box_height_ : height_;
+    const auto edge = [](Int64 v) { return static_cast<Int32>(std::clamp<Int64>(v, -kMaxBitmapEdge, 2 * Int64(kMaxBitmapEdge))); };
     for (const ClipMapText& t : map->DrawnTexts()) {
         if (t.covered) continue;
         DrawnText drawn{t.text, at(x, t.x1, sx), at(y, t.y1, sy), -1, text_colour_, text_background_, true};
         drawn.width = at(x, t.x2 + 1, sx) - drawn.x;
         drawn.height = at(y, t.y2 + 1, sy) - drawn.y;
-        drawn.box_x = at(x, t.clip_x1, sx);
-        drawn.box_y = at(y, t.clip_y1, sy);
-        drawn.box_width = at(x, t.clip_x2 + 1, sx) - drawn.box_x;
-        drawn.box_height = at(y, t.clip_y2 + 1, sy) - drawn.box_y;
+        // The map's clip is the text's box; where it reaches the map's edge it is open, and the area's box
+        // (a document that scrolls past the area, say) bounds it there.
+        const Int32 x1 = t.clip_x1 <= 0 ? edge(ax1) : at(x, t.clip_x1, sx);
+        const Int32 y1 = t.clip_y1 <= 0 ? edge(ay1) : at(y, t.clip_y1, sy);
+        const Int32 x2 = t.clip_x2 >= bw - 1 ? edge(ax2) : at(x, t.clip_x2 + 1, sx);
+        const Int32 y2 = t.clip_y2 >= bh - 1 ? edge(ay2) : at(y, t.clip_y2 + 1, sy);
+        drawn.box_x = x1;
+        drawn.box_y = y1;
+        drawn.box_width = std::max(x2 - x1, 0);
+        drawn.box_height = std::max(y2 - y1, 0);
         drawn_texts_.push_back(std::move(drawn));
     }
 }

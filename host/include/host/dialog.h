@@ -79,9 +79,11 @@ public:
     Int32 GetGuiId() const { return gui_id_; }
     const BaseContainer& GetSettings() const { return settings_; }
 
-    // Host side: the smallest size it draws in, and its drawing into its area.
+    // Host side: the smallest size it draws in, its drawing into its area, and the input its area gets
+    // (true when taken).
     virtual LayoutSize MinimumSize() const { return {}; }
     virtual void DrawGui(GeUserArea& area) {}
+    virtual bool GuiInput(GeUserArea& area, const BaseContainer& msg) { return false; }
     GeUserArea& Area();
     const GeUserArea& Area() const;
 
@@ -272,9 +274,9 @@ public:
     bool ChooseEntry(Int32 id, Int32 entry);
     // Enters a value into a number field or slider (clamped; a slider snaps to its step): a Command.
     bool EnterValue(Int32 id, Float value);
-    // A mouse press (left, or right) in the user area at its own pixel (x, y): its InputEvent with the
-    // window position. False for no attached user area, a hidden one, or a point whose window position
-    // leaves the 32-bit range (nothing is sent then; so for the drag and the wheel).
+    // A mouse press (left, or right) in the user area (or a custom GUI's area) at its own pixel (x, y): its
+    // InputEvent with the window position. False for no attached user area, a hidden one, or a point whose
+    // window position leaves the 32-bit range (nothing is sent then; so for the drag and the wheel).
     bool PressArea(Int32 id, Int32 x, Int32 y, bool double_click = false, bool right = false,
                    Int32 qualifiers = 0);
     // Keys typed into a user area: one keyboard message per UTF-8 character (its code point and its
@@ -319,6 +321,8 @@ private:
     void Relayout(Int32 width, Int32 height);
     // The user area a gadget shows: a custom GUI's own, or the one attached to a user area; null for none.
     GeUserArea* AreaOf(const Gadget& g) const;
+    // The area of the gadget when it is shown; null otherwise.
+    GeUserArea* ShownArea(Int32 id) const;
     bool TypeNumber(Int32 id, const String& text);
     // The part of the window in which the element may show: the window, less what the scroll groups around
     // it hide.

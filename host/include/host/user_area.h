@@ -117,7 +117,9 @@ public:
     bool IsOffScreenOn() const { return off_screen_; }
     void DrawText(const String& text, Int32 x, Int32 y, Int32 flags = 0);
     // Draws the bitmap scaled into the box; a clip map's bitmap brings the texts the map drew (those no
-    // later fill covered), placed as the bitmap is, each in the box of the clip it was drawn in.
+    // later fill covered), placed as the bitmap is, each in the box of the clip it was drawn in. Where that
+    // clip reaches the map's edge, the area's box bounds it instead: the clipping region set while the
+    // bitmap is drawn (the whole document of a view that scrolls), else the area.
     void DrawBitmap(const BaseBitmap& bitmap, Int32 x, Int32 y, Int32 width, Int32 height);
     // Limits fills, lines, ellipses, texts and bitmaps to the rectangle of the size at (x, y), within the
     // area (a size of 0 or less draws nothing); a new one replaces the last. Every drawing starts unclipped.

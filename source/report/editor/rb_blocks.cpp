@@ -1,7 +1,7 @@
 // The blocks on the Edit view's sheet: a text block is a text area typed on the page; every other block
 // shows its laid-out items from the page map, painted as the printed page paints them, and a frame block
 // gets an editable caption over the one the layout drew. Each block has a select zone, a bar that marks it
-// selected or hovered, and its move and delete buttons.
+// selected or hovered, and its move and delete buttons beside it in the page's margin.
 #include <algorithm>
 #include <iterator>
 
@@ -43,12 +43,15 @@ double RbEditor::PaintBlock(double x, double y, double w, const RbSection& secti
 
     PaintBlockContent(x, y, w, section, block);
 
-    double bx = x + w - U(3 * 20) - U(6);
+    // The buttons stand beside the block, one above the other in the page's right margin, where they cover
+    // none of the block's texts (the first row of a table among them).
+    const double bx = x + w + U(12);
+    double by = y + U(2);
     for (const BlockButton& button : kBlockButtons) {
-        PaintButton(bx, y + U(2), U(20), U(20), button.label, 10, false, false, button.op, section.id,
-                    block.id, false, !selected && !hovered);
+        PaintButton(bx, by, U(20), U(20), button.label, 10, false, false, button.op, section.id, block.id, false,
+                    !selected && !hovered);
         SetTooltip(button.tip_title, nullptr);
-        bx += U(23);
+        by += U(23);
     }
     return height;
 }
