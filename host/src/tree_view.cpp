@@ -194,7 +194,7 @@ bool TreeViewCustomGui::GuiInput(GeUserArea& area, const BaseContainer& msg) {
         return true;
     }
     if (channel != BFM_INPUT_MOUSELEFT && channel != BFM_INPUT_MOUSERIGHT) return false;
-    Int32 x = static_cast<Int32>(msg.GetFloat(BFM_INPUT_X)), y = static_cast<Int32>(msg.GetFloat(BFM_INPUT_Y));
+    Int32 x = msg.GetInt32(BFM_INPUT_X), y = msg.GetInt32(BFM_INPUT_Y);
     area.Global2Local(&x, &y);
     const ScrollGroupBar bar = ScrollBar();
     if (bar.shown && bar.track.Contains(x, y)) {

@@ -142,7 +142,7 @@ void CompareSheetArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&)
     UseFont(FONT_STRONG);
     const Int32 h5 = FontHeight();
     UseFont(FONT_LABEL);
-    const Int32 hh = std::max(h4 + 17, h5 + 16);
+    const Int32 hh = std::max(h4 + 17, h5 + 10);
     scrollTop = hh;
     // A row grows with the value of its cells that goes over the most lines.
     std::vector<Int32> heights;

@@ -185,14 +185,11 @@ void LensListArea::DrawLensListHeader(Int32 innerWidth, Int32 rowHeight, Int32 h
     const std::string low = common_ketra::FormatThrowRatio(scaleMin, 2);
     const std::string high = common_ketra::FormatThrowRatio(scaleMax, 2);
     const AreaBox bar{barX, r, barWidth, r};
-    // The scale's ends stand over the bar, the lower one only where it fits beside the upper one.
+    // The scale's ends stand over the bar; on a bar too short for both the upper one is left out rather than
+    // drawn over the lower.
     const Int32 low_w = TextWidth(this, low), high_w = TextWidth(this, high);
-    if (low_w + 4 + high_w <= barWidth) {
-        DrawTextInBox(this, bar, barX, ty, low, ink, &bg);
-        DrawTextInBox(this, bar, barX + barWidth - high_w, ty, high, ink, &bg);
-    } else if (high_w <= barWidth) {
-        DrawTextInBox(this, bar, barX + barWidth - high_w, ty, high, ink, &bg);
-    }
+    if (low_w <= barWidth) DrawTextInBox(this, bar, barX, ty, low, ink, &bg);
+    if (low_w + 4 + high_w <= barWidth) DrawTextInBox(this, bar, barX + barWidth - high_w, ty, high, ink, &bg);
     const std::string title = "THROW RATIO";
     const Int32 title_w = TextWidth(this, title);
     if (barWidth - title_w - low_w - high_w > 16) {

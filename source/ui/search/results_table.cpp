@@ -20,6 +20,11 @@ Int32 FontTextWidth(SearchUserArea& area, Int32 font, const std::string& text) {
     return TextWidth(&area, text);
 }
 
+// A column whose values are figures: numeric, or whose widest value holds a digit (a resolution, say).
+bool HoldsFigures(const ResultTableColumn& column) {
+    return column.numeric || column.widestText.find_first_of("0123456789") != std::string::npos;
+}
+
 }  // namespace
 
 bool ResultsTableArea::GetMinSize(Int32& width, Int32& height) {
@@ -42,7 +47,7 @@ TableLayout ResultsTableArea::ComputeTableLayout(const std::vector<ResultTableCo
         if (w < 1) {
             const Int32 w1 = FontTextWidth(*this, FONT_CAPTION, UpperCaseLabel(c.label)) + Px(16);
             w = std::max(w1, w2);
-        } else if (c.numeric) {
+        } else if (HoldsFigures(c)) {
             // A column of figures keeps the width its longest figure needs: a figure is never cut short.
             w = std::max(w, w2);
         }
@@ -250,7 +255,9 @@ void ResultsTableArea::DrawModelRow(const ResultRow& row, Int32 y, Int32 h, Int3
             DrawTextInBox(this, box, x + w - TextWidth(this, cell), text_y, cell,
                           row.selected ? palette.text : palette.heading, &colour);
         } else {
-            DrawTextInBox(this, box, x, text_y, ElideText(this, cell, w), palette.heading, &colour);
+            // Texts may be cut short where the column was set narrow; figures keep their whole width.
+            const std::string shown = HoldsFigures(columns[i]) ? cell : ElideText(this, cell, w);
+            DrawTextInBox(this, box, x, text_y, shown, palette.heading, &colour);
         }
     }
     SetPen(colour);
