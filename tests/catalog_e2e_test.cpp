@@ -90,8 +90,10 @@ TEST_F(CatalogE2E, TheListScrollsAndItsTextsFitTheirBoxesAtBothScales) {
         const std::string s = std::to_string(scale);
         Write("list" + s + ".json", R"({"dialogs": [{"id": 1068745, "steps": [
             {"texts": "top)" + s + R"(.txt"},
-            {"wheel": 1001, "delta": -2400}, {"snapshot": "end)" + s + R"(.png"}, {"texts": "end)" + s + R"(.txt"},
-            {"type": "zen"}, {"texts": "zen)" + s + R"(.txt"}]}]})");
+            {"wheel": 1001, "delta": -2400}, {"snapshot": "end)" +
+                                        s + R"(.png"}, {"texts": "end)" + s + R"(.txt"},
+            {"type": "zen"}, {"texts": "zen)" +
+                                        s + R"(.txt"}]}]})");
         const HostRunResult run = RunHostProgram("-command 1068745 -dialog_script list" + s + ".json", dir_,
                                                  "HALYX_INTERFACE_SCALE=" + s + " ");
         ASSERT_EQ(run.exit_code, 0) << run.output;

@@ -123,16 +123,20 @@ TEST_F(ConfigPanelE2E, TheTextsFitTheirBoxesAndNeverOverlapAtBothScales) {
         const std::string environment = "HALYX_INTERFACE_SCALE=" + std::to_string(scale) + " ";
         const std::string s = std::to_string(scale);
         Write("facade" + s + ".json", R"({"dialogs": [{"id": 1069549, "steps": [
-            {"snapshot": "none)" + s + R"(.png"}, {"texts": "none)" + s + R"(.txt"},
-            {"combo": 1, "gadget": 1000}, {"texts": "none_typed)" + s + R"(.txt"},
-            {"select": ["Facade 1"]}, {"snapshot": "facade)" + s + R"(.png"}, {"texts": "facade)" + s + R"(.txt"},
+            {"snapshot": "none)" + s + R"(.png"}, {"texts": "none)" +
+                                          s + R"(.txt"},
+            {"combo": 1, "gadget": 1000}, {"texts": "none_typed)" +
+                                          s + R"(.txt"},
+            {"select": ["Facade 1"]}, {"snapshot": "facade)" +
+                                          s + R"(.png"}, {"texts": "facade)" + s + R"(.txt"},
             {"close": true}]}]})");
         HostRunResult run = RunHostProgram(
             "-open " + Facade() + " -command 1069549 -dialog_script facade" + s + ".json", dir_, environment);
         ASSERT_EQ(run.exit_code, 0) << run.output;
         Write("custom" + s + ".json", R"({"dialogs": [{"id": 1069549, "steps": [
             {"select": ["Left projector"]}, {"combo": 1, "gadget": 1000},
-            {"snapshot": "custom)" + s + R"(.png"}, {"texts": "custom)" + s + R"(.txt"}, {"close": true}]}]})");
+            {"snapshot": "custom)" + s + R"(.png"}, {"texts": "custom)" +
+                                          s + R"(.txt"}, {"close": true}]}]})");
         run = RunHostProgram("-open " + venue + " -command 1069549 -dialog_script custom" + s + ".json", dir_,
                              environment);
         ASSERT_EQ(run.exit_code, 0) << run.output;

@@ -89,8 +89,10 @@ TEST_F(ManagerE2E, GroupLockSoloRenameAndCollapseSurviveSaveAndReopen) {
         {"text_answer": "North"},
         {"area": 2002, "x": 25, "y": 11},
         {"drag": 2001, "path": [[60, 51], [60, 44], [60, 30], [60, 21], [60, 21]]},
-        {"area": 2001, "x": )" + std::to_string(lock) + R"(, "y": 66},
-        {"area": 2001, "x": )" + std::to_string(solo) + R"(, "y": 81},
+        {"area": 2001, "x": )" +
+                           std::to_string(lock) + R"(, "y": 66},
+        {"area": 2001, "x": )" +
+                           std::to_string(solo) + R"(, "y": 81},
         {"area": 2001, "x": 60, "y": 66, "double": true},
         {"type": "Facade 3 spare", "gadget": 2001},
         {"key": "enter", "gadget": 2001},
@@ -131,8 +133,10 @@ TEST_F(ManagerE2E, ACasingColourFromTheChooser) {
         std::to_string(ColumnMiddle(halyx_test::ReadShownTexts(dir_ / "columns.txt"), "COL"));
     Write("colour.json", R"({"dialogs": [{"id": 1069967, "steps": [
         {"colour": [0.2, 0.4, 0.6]},
-        {"area": 2001, "x": )" + colour + R"(, "y": 21},
-        {"area": 2001, "x": )" + colour + R"(, "y": 36}]}]})");
+        {"area": 2001, "x": )" +
+                             colour + R"(, "y": 21},
+        {"area": 2001, "x": )" +
+                             colour + R"(, "y": 36}]}]})");
     const HostRunResult run = RunHostProgram(
         "-open '" + venue.string() + "' -command 1069967 -dialog_script colour.json -save copy.json", dir_);
     ASSERT_EQ(run.exit_code, 0) << run.output;
@@ -165,19 +169,23 @@ TEST_F(ManagerE2E, TheTextsFitTheirBoxesAndNeverOverlapAtBothScales) {
         const auto at = [scale](int v) { return std::to_string(v * scale); };
         const std::string name = "scale" + std::to_string(scale);
         Write(name + ".json", R"({"dialogs": [{"id": 1069967, "steps": [
-            {"area": 2001, "x": )" + at(60) + R"(, "y": )" + at(21) + R"(},
-            {"area": 2001, "x": )" + at(60) + R"(, "y": )" + at(36) + R"(, "shift": true},
+            {"area": 2001, "x": )" +
+                                  at(60) + R"(, "y": )" + at(21) + R"(},
+            {"area": 2001, "x": )" +
+                                  at(60) + R"(, "y": )" + at(36) + R"(, "shift": true},
             {"text_answer": "North"},
-            {"area": 2002, "x": )" + at(25) + R"(, "y": )" + at(11) + R"(},
-            {"snapshot": ")" + name + R"(.png"}, {"texts": ")" + name + R"(.txt"}]}]})");
+            {"area": 2002, "x": )" +
+                                  at(25) + R"(, "y": )" + at(11) + R"(},
+            {"snapshot": ")" + name +
+                                  R"(.png"}, {"texts": ")" + name + R"(.txt"}]}]})");
         const HostRunResult run =
             RunHostProgram("-open '" + venue.string() + "' -command 1069967 -dialog_script " + name + ".json",
                            dir_, "HALYX_INTERFACE_SCALE=" + std::to_string(scale) + " ");
         ASSERT_EQ(run.exit_code, 0) << run.output;
         EXPECT_EQ(PngSize(name + ".png"), std::make_pair(500 * scale, 560 * scale));
         const auto texts = halyx_test::ReadShownTexts(dir_ / (name + ".txt"));
-        for (const char* shown : {"Projector Manager", "4 / 4 ON", "CUT ALL", "CAM", "LK", "COL", "North", "2",
-                                  "Facade 3", "Group", "Ungroup"})
+        for (const char* shown : {"Projector Manager", "4 / 4 ON", "CUT ALL", "CAM", "LK", "COL", "North",
+                                  "2", "Facade 3", "Group", "Ungroup"})
             EXPECT_NE(halyx_test::FindShownText(texts, shown), nullptr) << shown;
         EXPECT_EQ(halyx_test::LayoutFaults(dir_ / (name + ".txt")), "");
     }

@@ -40,8 +40,9 @@ TEST_F(ReportWindowTextsE2E, TheTextsFitTheirBoxesAndNeverOverlapOnBothVenuesAtB
             const std::string environment = "HALYX_INTERFACE_SCALE=" + std::to_string(scale) + " ";
             Write(name + "_bar.json",
                   R"({"dialogs": [{"id": 1070268, "steps": [{"texts": ")" + name + R"(_bar.txt"}]}]})");
-            HostRunResult run = RunHostProgram(
-                "-open " + venue + " -command 1070268 -dialog_script " + name + "_bar.json", dir_, environment);
+            HostRunResult run =
+                RunHostProgram("-open " + venue + " -command 1070268 -dialog_script " + name + "_bar.json",
+                               dir_, environment);
             ASSERT_EQ(run.exit_code, 0) << run.output;
             const auto bar = halyx_test::ReadShownTexts(dir_ / (name + "_bar.txt"));
             std::string presses;
@@ -54,8 +55,8 @@ TEST_F(ReportWindowTextsE2E, TheTextsFitTheirBoxesAndNeverOverlapOnBothVenuesAtB
             Write(name + ".json", R"({"dialogs": [{"id": 1070268, "steps": [)" + presses +
                                       R"({"tick": 3000}, {"snapshot": ")" + name + R"(.png"}, {"texts": ")" +
                                       name + R"(.txt"}]}]})");
-            run = RunHostProgram("-open " + venue + " -command 1070268 -dialog_script " + name + ".json", dir_,
-                                 environment);
+            run = RunHostProgram("-open " + venue + " -command 1070268 -dialog_script " + name + ".json",
+                                 dir_, environment);
             ASSERT_EQ(run.exit_code, 0) << run.output;
             EXPECT_EQ(PngFileSize(dir_ / (name + ".png")), std::make_pair(1320 * scale, 880 * scale));
             const auto texts = halyx_test::ReadShownTexts(dir_ / (name + ".txt"));

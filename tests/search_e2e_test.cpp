@@ -53,9 +53,10 @@ TEST_F(SearchE2E, TheTextsFitTheirBoxesAndNeverOverlapAtBothScales) {
         const std::string environment = "HALYX_INTERFACE_SCALE=" + s + " ";
         const std::string query = R"({"type": "brand=aldrion", "gadget": 1000})";
         Write("results" + s + ".json", R"({"dialogs": [{"id": 1069548, "steps": [)" + query +
-                                           R"(, {"snapshot": "results)" + s + R"(.png"}, {"texts": "results)" + s +
-                                           R"(.txt"}]}]})");
-        HostRunResult run = RunHostProgram("-command 1069548 -dialog_script results" + s + ".json", dir_, environment);
+                                           R"(, {"snapshot": "results)" + s +
+                                           R"(.png"}, {"texts": "results)" + s + R"(.txt"}]}]})");
+        HostRunResult run =
+            RunHostProgram("-command 1069548 -dialog_script results" + s + ".json", dir_, environment);
         ASSERT_EQ(run.exit_code, 0) << run.output;
         EXPECT_EQ(PngSize("results" + s + ".png"), std::make_pair(1240 * scale, 860 * scale));
         EXPECT_EQ(halyx_test::LayoutFaults(dir_ / ("results" + s + ".txt")), "");
@@ -103,7 +104,8 @@ TEST_F(SearchE2E, AWindowRestoredWithoutASavedLayoutOpensAtItsDefaultSize) {
         const std::string id = std::to_string(w.command);
         Write(id + ".json",
               R"({"dialogs": [{"id": )" + id + R"(, "steps": [{"snapshot": ")" + id + R"(.png"}]}]})");
-        const HostRunResult run = RunHostProgram("-restore_layout " + id + " -dialog_script " + id + ".json", dir_);
+        const HostRunResult run =
+            RunHostProgram("-restore_layout " + id + " -dialog_script " + id + ".json", dir_);
         ASSERT_EQ(run.exit_code, 0) << run.output;
         const auto [width, height] = PngSize(id + ".png");
         EXPECT_EQ(width, w.width);

@@ -48,7 +48,8 @@ inline std::vector<ShownText> ReadShownTexts(const std::filesystem::path& file) 
 inline std::string Describe(const ShownText& t) {
     std::ostringstream out;
     out << "\"" << t.text << "\" (gadget " << t.gadget << ", " << t.x << "," << t.y << " " << t.width << "x"
-        << t.height << " in " << t.box_x << "," << t.box_y << " " << t.box_width << "x" << t.box_height << ")";
+        << t.height << " in " << t.box_x << "," << t.box_y << " " << t.box_width << "x" << t.box_height
+        << ")";
     return out.str();
 }
 

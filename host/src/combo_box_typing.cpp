@@ -172,8 +172,8 @@ void GeDialog::DrawComboLists(GeClipMap& map) const {
             const Int32 at = first + row;
             const bool lit = at == list.highlighted;
             DrawTextBox(map, {r.x, top + row * r.height, r.width, r.height}, g.EntryLabel(list.entries[at]),
-                        ComboListPadding(), lit ? chosen : palette.edited, lit ? palette.selection : palette.field,
-                        nullptr);
+                        ComboListPadding(), lit ? chosen : palette.edited,
+                        lit ? palette.selection : palette.field, nullptr);
         }
         UseColour(map, palette.rule);
         map.Rect(r.x, top, r.x + r.width - 1, top + rows * r.height - 1);

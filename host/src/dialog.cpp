@@ -414,8 +414,8 @@ std::string GeDialog::RunStep(const DialogStep& step) {
         case DialogStepKind::Texts: {
             std::string lines;
             for (const DialogText& t : ShownTexts()) {
-                for (const Int32 v : {t.gadget, t.x, t.y, t.width, t.height, t.box.x, t.box.y, t.box.width,
-                                      t.box.height})
+                for (const Int32 v :
+                     {t.gadget, t.x, t.y, t.width, t.height, t.box.x, t.box.y, t.box.width, t.box.height})
                     lines += std::to_string(v) + "\t";
                 lines += t.text + "\n";
             }

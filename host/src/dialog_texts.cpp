@@ -136,7 +136,8 @@ std::vector<DialogText> GeDialog::ShownTexts() {
                         box = Clip(box, view);
                         extent = Clip(extent, view);
                     }
-                    texts.push_back({g.id, extent.x, extent.y, extent.width, extent.height, box, t.text.Utf8()});
+                    texts.push_back(
+                        {g.id, extent.x, extent.y, extent.width, extent.height, box, t.text.Utf8()});
                 }
                 break;
             }

@@ -170,11 +170,11 @@ ScrollGroupBar TreeViewCustomGui::ScrollBar() const {
     bar.track = {Area().GetWidth() - inset - kScrollBarWidth, ListTop(), kScrollBarWidth, room};
     // The thumb is the share of the rows in view, at the share scrolled past.
     const Int32 shown = count - last;
-    const Int32 length =
-        std::clamp(static_cast<Int32>(Int64(room) * shown / count), std::min(kScrollThumbMinimum, room), room);
+    const Int32 length = std::clamp(static_cast<Int32>(Int64(room) * shown / count),
+                                    std::min(kScrollThumbMinimum, room), room);
     const Int32 at = std::clamp(scroll_, 0, last);
-    bar.thumb = {bar.track.x, bar.track.y + static_cast<Int32>(Int64(room - length) * at / last), kScrollBarWidth,
-                 length};
+    bar.thumb = {bar.track.x, bar.track.y + static_cast<Int32>(Int64(room - length) * at / last),
+                 kScrollBarWidth, length};
     bar.offset = at;
     bar.visible = shown;
     bar.content = count;

@@ -270,13 +270,15 @@ void GeUserArea::DrawBitmap(const BaseBitmap& bitmap, Int32 x, Int32 y, Int32 wi
     const Int32 bw = bitmap.GetBw(), bh = bitmap.GetBh();
     const Float sx = Float(width) / bw, sy = Float(height) / bh;
     const auto at = [](Int32 origin, Int32 v, Float s) {
-        return static_cast<Int32>(std::clamp<Float>(std::floor(origin + v * s), -kMaxBitmapEdge,
-                                                    2.0 * kMaxBitmapEdge));
+        return static_cast<Int32>(
+            std::clamp<Float>(std::floor(origin + v * s), -kMaxBitmapEdge, 2.0 * kMaxBitmapEdge));
     };
     // The area's box for the bitmap: its clipping region, else the area.
     const Int64 ax1 = boxed_ ? box_x_ : 0, ay1 = boxed_ ? box_y_ : 0;
     const Int64 ax2 = boxed_ ? ax1 + box_width_ : width_, ay2 = boxed_ ? ay1 + box_height_ : height_;
-    const auto edge = [](Int64 v) { return static_cast<Int32>(std::clamp<Int64>(v, -kMaxBitmapEdge, 2 * Int64(kMaxBitmapEdge))); };
+    const auto edge = [](Int64 v) {
+        return static_cast<Int32>(std::clamp<Int64>(v, -kMaxBitmapEdge, 2 * Int64(kMaxBitmapEdge)));
+    };
     for (const ClipMapText& t : map->DrawnTexts()) {
         if (t.covered) continue;
         DrawnText drawn{t.text, at(x, t.x1, sx), at(y, t.y1, sy), -1, text_colour_, text_background_, true};

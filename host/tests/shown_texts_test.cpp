@@ -216,8 +216,8 @@ TEST_F(ShownTextsTest, TheTextsStepWritesEachTextsExtentAndBoxBeforeIt) {
     const DialogText* cell = Shown(texts, "12 000");
     ASSERT_NE(cell, nullptr);
     std::string line = std::to_string(kArea);
-    for (const Int32 v : {cell->x, cell->y, cell->width, cell->height, cell->box.x, cell->box.y, cell->box.width,
-                          cell->box.height})
+    for (const Int32 v : {cell->x, cell->y, cell->width, cell->height, cell->box.x, cell->box.y,
+                          cell->box.width, cell->box.height})
         line += "\t" + std::to_string(v);
     EXPECT_NE(written.find(line + "\t12 000\n"), std::string::npos) << written;
 }

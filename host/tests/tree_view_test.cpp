@@ -207,7 +207,8 @@ TEST_F(TreeViewTest, AListLongerThanItsAreaScrollsByTheWheelAndItsBar) {
     EXPECT_EQ(bar.thumb.height, std::max(kScrollThumbMinimum, 5 * Line() * 5 / 30));
     EXPECT_EQ(bar.thumb.y, 1);
     ASSERT_TRUE(area.RedrawArea());
-    for (const DrawnText& t : area.DrawnTexts()) EXPECT_LE(t.box_x + t.box_width, bar.track.x) << t.text.Utf8();
+    for (const DrawnText& t : area.DrawnTexts())
+        EXPECT_LE(t.box_x + t.box_width, bar.track.x) << t.text.Utf8();
 
     const struct {
         Int32 delta;
@@ -222,7 +223,8 @@ TEST_F(TreeViewTest, AListLongerThanItsAreaScrollsByTheWheelAndItsBar) {
     // A press at the bar's foot shows the last rows; one on a row presses that row.
     EXPECT_TRUE(area.InputEvent(MakeMouseEvent(bar.track.x + 5, bar.track.y + bar.track.height - 1)));
     EXPECT_EQ(tree_->FirstRowInView(), 25);
-    EXPECT_TRUE(tree_->ScrollBar().thumb.y + tree_->ScrollBar().thumb.height == bar.track.y + bar.track.height);
+    EXPECT_TRUE(tree_->ScrollBar().thumb.y + tree_->ScrollBar().thumb.height ==
+                bar.track.y + bar.track.height);
     EXPECT_TRUE(area.InputEvent(MakeMouseEvent(30, 1 + Line() + 2)));
     ASSERT_FALSE(functions_.presses.empty());
     EXPECT_EQ(functions_.presses.back().row, &items[26]);

@@ -77,7 +77,8 @@ bool ReportBuilderCommand::Execute(BaseDocument* doc) {
 
 bool ReportBuilderCommand::RestoreLayout(void* secret) {
     try {
-        DialogLayoutData fallback{kReportBuilderCommandId, 0, -1, -1, kReportWindowWidth, kReportWindowHeight};
+        DialogLayoutData fallback{kReportBuilderCommandId, 0, -1, -1, kReportWindowWidth,
+                                  kReportWindowHeight};
         return window_.RestoreLayout(kReportBuilderCommandId, 0, SavedLayoutOrDefault(secret, fallback));
     } catch (const std::exception&) {
         return false;

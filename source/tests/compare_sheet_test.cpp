@@ -128,7 +128,8 @@ TEST_F(CompareSheetTest, AValueWiderThanItsColumnGoesOverMoreLines) {
     state_.pinnedModels = {kOrvel8, kLysa7};
     const ComparisonData data = BuildComparisonData(state_);
     AttachedArea<CompareSheetArea> sheet(700, 400, 1020);
-    const std::string wide = "1920 \xC3\x97 1200 native, 3840 \xC3\x97 2400 shifted, 7680 \xC3\x97 4800 input";
+    const std::string wide =
+        "1920 \xC3\x97 1200 native, 3840 \xC3\x97 2400 shifted, 7680 \xC3\x97 4800 input";
     const auto cell = [](const std::string& text, const std::string& unit) {
         CompareCell c;
         c.text = text;

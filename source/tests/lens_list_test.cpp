@@ -167,7 +167,8 @@ TEST_F(LensListTest, WithoutTheLossPreferenceTheRangeEndsTheRow) {
     EXPECT_EQ(whole, long_name);
     EXPECT_GT(lines, 1);
     ASSERT_GE(area.hitRects.size(), 2u);
-    EXPECT_EQ(area.hitRects[0].y2 - area.hitRects[0].y1, r + (lines - 1) * h5) << "the row is as tall as its lines";
+    EXPECT_EQ(area.hitRects[0].y2 - area.hitRects[0].y1, r + (lines - 1) * h5)
+        << "the row is as tall as its lines";
     EXPECT_EQ(area.hitRects[1].y1, area.hitRects[0].y2);
 }
 

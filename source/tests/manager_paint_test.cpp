@@ -187,8 +187,8 @@ TEST_F(ManagerPaintTest, ColumnsTakeTheWidthTheirCaptionsNeedAtBothScales) {
         const struct {
             const char* caption;
             Int32 zone;
-        } columns[] = {{"CAM", kZoneCamera}, {"LK", kZoneLock},  {"SO", kZoneSolo},
-                       {"A", kZoneActive},   {"L", kZoneLamp},   {"COL", kZoneColour},
+        } columns[] = {{"CAM", kZoneCamera}, {"LK", kZoneLock},        {"SO", kZoneSolo},
+                       {"A", kZoneActive},   {"L", kZoneLamp},         {"COL", kZoneColour},
                        {"TG", kZoneMove},    {"SZ", kZoneScreenWidth}, {"BK", kZoneBanking}};
         // The rule is a line in its colour down the header's middle rows.
         const Vector rule = area.palette.rule * 255.0;

@@ -339,7 +339,8 @@ TEST_F(SearchWindowTest, WithoutACatalogueTheFiltersAreOffAndOnlyCloseWorks) {
     std::vector<std::string> shown;
     for (const DialogText& t : dialog.ShownTexts()) shown.push_back(t.text);
     EXPECT_NE(std::find(shown.begin(), shown.end(), "No projector catalogue is loaded."), shown.end());
-    EXPECT_EQ(std::find(shown.begin(), shown.end(), "Take a filter off above, or clear the field."), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), "Take a filter off above, or clear the field."),
+              shown.end());
 
     EXPECT_FALSE(Action(dialog, kSearchToolButtons, 19, 0));
     EXPECT_FALSE(Action(dialog, kSearchResultsArea, 7, 6));

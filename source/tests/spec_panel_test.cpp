@@ -78,7 +78,8 @@ TEST_F(SpecPanelTest, AValueWiderThanItsRowGoesOverMoreLines) {
     AttachedArea<SpecListArea> list(150, 400, 1017);
     const std::string chip = "Single-chip DMD \xC2\xB7 0.80\"";
     const std::string size = "148 \xC3\x97 118 \xC3\x97 152";
-    list.rows = {{"Chip", chip, "", false}, {"Dimensions", size, "cm", false}, {"Lumens", "8 000", "ISO", false}};
+    list.rows = {
+        {"Chip", chip, "", false}, {"Dimensions", size, "cm", false}, {"Lumens", "8 000", "ISO", false}};
     ASSERT_TRUE(list.RedrawArea());
     const DrawnText* first = list.Text("CHIP");
     const DrawnText* second = list.Text("DIMENSIONS");

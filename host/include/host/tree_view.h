@@ -1,7 +1,7 @@
 // The host's tree view (custom GUI 1000475): a list of the rows that a plugin's callback table yields from
 // its root, in one column, scrolled by the wheel and its bar, with alternating row colours and the selected
-// rows in the interface's selection colour (1002). The plugin's callbacks answer what the tree holds and decide what a mouse press
-// does; every callback it leaves alone keeps the host's default.
+// rows in the interface's selection colour (1002). The plugin's callbacks answer what the tree holds and
+// decide what a mouse press does; every callback it leaves alone keeps the host's default.
 #pragma once
 
 #include <memory>

@@ -52,8 +52,8 @@ double RbEditor::PaintBlock(double x, double y, double w, const RbSection& secti
         const bool remove = button.op == kRbOpBlockRemove;
         const double bx = remove ? x + w + U(12) : x - U(34);
         const double by = y + U(2) + (remove ? 0.0 : U(23) * static_cast<double>(i));
-        PaintButton(bx, by, U(20), U(20), button.label, 10, false, false, button.op, section.id, block.id, false,
-                    !selected && !hovered);
+        PaintButton(bx, by, U(20), U(20), button.label, 10, false, false, button.op, section.id, block.id,
+                    false, !selected && !hovered);
         SetTooltip(button.tip_title, nullptr);
     }
     return height;

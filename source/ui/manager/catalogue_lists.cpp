@@ -190,7 +190,8 @@ void SpecSheetArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
     DrawSetFont(FONT_STANDARD);
     const Int32 title_y = (grid.band - FontHeight()) / 2;
     const AreaBox band_box{0, 0, w, grid.band};
-    const Int32 title_right = DrawTextInBox(this, band_box, grid.pad, title_y, "SPECIFICATIONS", label, &band);
+    const Int32 title_right =
+        DrawTextInBox(this, band_box, grid.pad, title_y, "SPECIFICATIONS", label, &band);
     if (found && missingCount > 0) {
         const std::string nc = std::to_string(missingCount) + " N.C";
         const Int32 x = std::max(w - TextWidth(this, nc) - grid.pad, title_right + grid.pad);
@@ -202,8 +203,8 @@ void SpecSheetArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
         const std::string text = hasProjector ? "No model selected" : "Select a projector to configure it.";
         const AreaBox body{0, grid.band, w, GetHeight() - grid.band};
         DrawTextInBox(this, body, (w - TextWidth(this, text)) / 2,
-                      grid.band + (GetHeight() - grid.band - FontHeight()) / 2, text, hasProjector ? dim : label,
-                      &b);
+                      grid.band + (GetHeight() - grid.band - FontHeight()) / 2, text,
+                      hasProjector ? dim : label, &b);
         return;
     }
     const Int32 cw = grid.columnWidth;

@@ -174,8 +174,8 @@ void ConfigListArea::DrawListRow(Int32 y, Int32 right, Int32 h, Int32 index, con
         reserve = Px(10) + width + Px(8);
     }
     DrawTextInBox(this, {0, y, std::max(right - reserve, 0), h}, Px(12), line,
-                  ElideText(this, text, right - (reserve + Px(12))), selected ? palette.textBase : palette.heading,
-                  &bg);
+                  ElideText(this, text, right - (reserve + Px(12))),
+                  selected ? palette.textBase : palette.heading, &bg);
 }
 
 void ConfigListArea::DrawListHeader(Int32 width, Int32 header_height, const std::string& title,

@@ -136,11 +136,10 @@ void ManagerRowsArea::DrawColumnHeader() {
     const struct {
         const char* label;
         Int32 left, width;
-    } columns[] = {{"CAM", l.camX, l.camWidth},       {"LK", l.lockX, l.lockWidth},
-                   {"SO", l.soloX, l.soloWidth},      {"A", l.activeX, l.activeWidth},
-                   {"L", l.lampX, l.lampWidth},       {"COL", l.colourX, l.colourWidth},
-                   {"TG", l.moveX, l.moveWidth},      {"SZ", l.sizeX, l.sizeWidth},
-                   {"BK", l.bankX, l.bankWidth}};
+    } columns[] = {
+        {"CAM", l.camX, l.camWidth},     {"LK", l.lockX, l.lockWidth}, {"SO", l.soloX, l.soloWidth},
+        {"A", l.activeX, l.activeWidth}, {"L", l.lampX, l.lampWidth},  {"COL", l.colourX, l.colourWidth},
+        {"TG", l.moveX, l.moveWidth},    {"SZ", l.sizeX, l.sizeWidth}, {"BK", l.bankX, l.bankWidth}};
     for (const auto& c : columns) {
         DrawTextInBox(this, {c.left, 0, c.width, hc}, c.left + (c.width - TextWidth(this, c.label)) / 2, yh,
                       c.label, p.faintText, &p.deep);
@@ -260,8 +259,8 @@ void ManagerRowsArea::DrawProjectorRow(const ManagerRow& row, Int32 i, Int32 y, 
     }
 
     if (row.lookedThrough || Hovered(i, kZoneCamera)) {
-        DrawCameraGlyph(this, l.camX + l.camWidth / 2, cy, s, row.lookedThrough ? kListAccentLight : p.faintText,
-                        bg);
+        DrawCameraGlyph(this, l.camX + l.camWidth / 2, cy, s,
+                        row.lookedThrough ? kListAccentLight : p.faintText, bg);
     }
     AddZone(l.camX, y, l.camX + l.camWidth, y + h, kZoneCamera, i);
     if (row.lock) {

@@ -31,7 +31,8 @@ public:
     bool RestoreLayout(void* secret) override {
         try {
             DialogLayoutData fallback{kProjectorManagerCommandId, 0, -1, -1, kManagerWidth, kManagerHeight};
-            return dialog_.RestoreLayout(kProjectorManagerCommandId, 0, SavedLayoutOrDefault(secret, fallback));
+            return dialog_.RestoreLayout(kProjectorManagerCommandId, 0,
+                                         SavedLayoutOrDefault(secret, fallback));
         } catch (const std::exception&) {
             return false;
         }

@@ -155,7 +155,9 @@ void CompareSheetArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&)
         const Int32 single = std::max(row.tall ? h4 + 34 : h4 + 17, h5 + 6);
         heights.push_back(single + (lines - 1) * h5);
     }
-    auto row_height = [&](const CompareRow& row) { return heights[static_cast<std::size_t>(&row - rows.data())]; };
+    auto row_height = [&](const CompareRow& row) {
+        return heights[static_cast<std::size_t>(&row - rows.data())];
+    };
     auto column_x = [&](Int32 i) { return lw - scrollX + i * c; };
     auto column_drawn = [&](Int32 i) { return column_x(i) <= w && column_x(i) + c >= lw; };
 

@@ -85,8 +85,8 @@ void LensListArea::DrawLensLoss(const LensRow& row, Int32 textY, const Vector& b
     const Int32 half = lossWidth / 2;
     DrawTextInBox(this, box, lossX + (half - TextWidth(this, t1)) / 2, textY, t1, colour(row.lossWide),
                   &background);
-    DrawTextInBox(this, box, lossX + half + (half - TextWidth(this, t2)) / 2, textY, t2,
-                  colour(row.lossTele), &background);
+    DrawTextInBox(this, box, lossX + half + (half - TextWidth(this, t2)) / 2, textY, t2, colour(row.lossTele),
+                  &background);
 }
 
 std::vector<std::string> LensListArea::NameLines(const LensRow& row) {
@@ -94,8 +94,9 @@ std::vector<std::string> LensListArea::NameLines(const LensRow& row) {
     UseFont(row.isSelected ? FONT_STRONG : FONT_LABEL);
     const Int32 room = barX - Px(30);
     // A name may be cut short where its row has no room, but the selected lens shows its whole name.
-    std::vector<std::string> lines = row.isSelected ? WrapText(this, row.name, std::max(room, 1))
-                                                    : std::vector<std::string>{ElideText(this, row.name, room)};
+    std::vector<std::string> lines = row.isSelected
+                                         ? WrapText(this, row.name, std::max(room, 1))
+                                         : std::vector<std::string>{ElideText(this, row.name, room)};
     UseFont(font);
     return lines;
 }
@@ -189,7 +190,8 @@ void LensListArea::DrawLensListHeader(Int32 innerWidth, Int32 rowHeight, Int32 h
     // drawn over the lower.
     const Int32 low_w = TextWidth(this, low), high_w = TextWidth(this, high);
     if (low_w <= barWidth) DrawTextInBox(this, bar, barX, ty, low, ink, &bg);
-    if (low_w + 4 + high_w <= barWidth) DrawTextInBox(this, bar, barX + barWidth - high_w, ty, high, ink, &bg);
+    if (low_w + 4 + high_w <= barWidth)
+        DrawTextInBox(this, bar, barX + barWidth - high_w, ty, high, ink, &bg);
     const std::string title = "THROW RATIO";
     const Int32 title_w = TextWidth(this, title);
     if (barWidth - title_w - low_w - high_w > 16) {

@@ -217,8 +217,8 @@ void ResultsTableArea::DrawGroupRow(const ResultRow& row, Int32 y, Int32 h, Int3
         UseFont(FONT_LABEL);
         DrawArrow(Px(11), c, row.collapsed, palette.dimText);
         const AreaBox box{0, y, visible, h};
-        const Int32 right = DrawTextInBox(this, box, Px(24), y + (h - fh4_) / 2, row.groupLabel, palette.heading,
-                                          &palette.panel);
+        const Int32 right = DrawTextInBox(this, box, Px(24), y + (h - fh4_) / 2, row.groupLabel,
+                                          palette.heading, &palette.panel);
         DrawTextInBox(this, box, right + 8, y + (h - fh4_) / 2, count, palette.dimText, &palette.panel);
     } else {
         UseFont(FONT_CAPTION);
