@@ -2,9 +2,10 @@
 // of the conference hall whose saved report (container 1070268 of the document) has a title with an
 // accented letter, the euro sign, an en dash and ideographs and a Cyrillic client, whose projector is named
 // in Greek and a second one with a character no installed font holds. The report window exports it through
-// its file dialog, and the batch writes the scene's snapshot: pdftotext reads every name back, pdffonts
-// lists the embedded subsets, qpdf accepts the files, and the batch notes the character drawn as the
-// missing glyph. The example venues' PDFs, which Helvetica prints, embed no font.
+// its file dialog, and the batch writes the scene's snapshot and, with renders, the window test's PDF:
+// pdftotext reads every name back, pdffonts lists the embedded subsets, qpdf accepts the files, and the
+// batch and the window test note the character drawn as the missing glyph. The example venues' PDFs,
+// which Helvetica prints, embed no font.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -186,6 +187,18 @@ TEST_F(ReportFontsE2e, TheBatchPrintsTheNamesNotesTheCharacterNoFontHoldsAndEmbe
     ExpectAccepted(pdf);
     EXPECT_NE(Text(pdf).find(kProjector), std::string::npos);
     EXPECT_TRUE(EmbedsSubset(Fonts(pdf), "CID TrueType", "DejaVuSans(-Bold)?"));
+
+    // With renders, the window test writes the scene's PDF and notes the character in its own result.
+    const HostRunResult rendered =
+        RunHostProgram("-qz_report_test " + Quoted(folder / "rendered") + " -qz_report_scene " +
+                       Quoted(scene) + " -qz_report_render");
+    const std::string window = ReadWhole(folder / "rendered" / "dialog_test.txt");
+    EXPECT_NE(
+        window.find(
+            "\n      dialog.pdf: U+FDD0 is drawn as the missing glyph: no installed font holds it (in \""),
+        std::string::npos)
+        << window << rendered.output;
+    ExpectAccepted(folder / "rendered" / "dialog.pdf");
 
     // The example venues, which Helvetica prints: no PDF of theirs embeds a font.
     for (const char* venue : {"conference_hall", "outdoor_facade"}) {
