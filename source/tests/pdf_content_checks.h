@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -89,6 +90,7 @@ inline std::string ContentFault(const RbPdfPageStream& page) {
     int depth = 0;
     bool in_string = false;
     std::string line;  // the current line outside its strings
+    std::set<std::string> fonts;
     for (std::size_t i = 0; i < c.size(); ++i) {
         const auto b = static_cast<unsigned char>(c[i]);
         if (in_string) {
@@ -127,6 +129,12 @@ inline std::string ContentFault(const RbPdfPageStream& page) {
         } else if (b == ')') {
             return "a ) outside a string";
         } else if (b == '\n') {
+            // The fonts the line's text selects, outside its strings.
+            for (std::size_t at = line.find("/F"); at != std::string::npos; at = line.find("/F", at + 1)) {
+                std::size_t end = at + 2;
+                while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+                if (end > at + 2 && line.compare(end, 1, " ") == 0) fonts.insert(line.substr(at, end - at));
+            }
             if (line == "q") ++depth;
             if (line == "Q" && --depth < 0) return "Q without q";
             if (line.find("nan") != std::string::npos || line.find("inf") != std::string::npos)
@@ -141,14 +149,15 @@ inline std::string ContentFault(const RbPdfPageStream& page) {
     if (in_string) return "an unterminated string";
     if (depth != 0) return "q without Q";
     // Each embedded font the page draws with is listed once; Helvetica's F1 and F2 never are.
-    for (std::size_t at = c.find(" /F"); at != std::string::npos; at = c.find(" /F", at + 1)) {
-        std::size_t end = at + 3;
-        while (end < c.size() && std::isdigit(static_cast<unsigned char>(c[end]))) ++end;
-        const std::string name = c.substr(at + 1, end - at - 1);
+    for (const std::string& name : fonts) {
         if (name == "/F1" || name == "/F2") continue;
         const std::size_t listed = page.fonts.find(name + " ");
         if (listed == std::string::npos) return "a font drawn with but not listed: " + name;
         if (page.fonts.find(name + " ", listed + 1) != std::string::npos) return "a font listed twice";
+    }
+    for (std::size_t at = page.fonts.find('/'); at != std::string::npos; at = page.fonts.find('/', at + 1)) {
+        if (!fonts.count(page.fonts.substr(at, page.fonts.find(' ', at) - at)))
+            return "a font listed but not drawn";
     }
     // Each picture the page draws is listed once.
     for (const auto& [key, image] : ImageTable()) {
