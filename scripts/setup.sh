@@ -9,7 +9,7 @@ packages=(
     libfontconfig-dev libfreetype-dev fonts-liberation
     libharfbuzz-dev libharfbuzz-subset0 fonts-noto-cjk
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang qpdf poppler-utils time
+    clang qpdf poppler-utils cmark-gfm time
 )
 
 missing=()
