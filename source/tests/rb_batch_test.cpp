@@ -226,6 +226,34 @@ TEST(RbPictureHash, PixelsBetweenSamplesDoNotCountAndSampledOnesDo) {
     EXPECT_NE(PictureHash(picture.get()), before);
 }
 
+// The share of pixels that differ from their right and lower neighbours by more than 8 grey levels in all.
+TEST(RbPictureDetail, CountsThePixelsThatStandApartFromTheirNeighbours) {
+    EXPECT_EQ(PictureDetail(nullptr), 0.0);
+    const struct {
+        const char* what;
+        Int32 width, height;
+        Int32 (*grey)(Int32 x, Int32 y);
+        double detail;
+    } cases[] = {
+        {"flat", 8, 6, [](Int32, Int32) { return 200; }, 0.0},
+        {"a column of pixels", 1, 6, [](Int32, Int32 y) { return 50 * (y % 2); }, 0.0},
+        {"stripes", 9, 5, [](Int32 x, Int32) { return 255 * (x % 2); }, 1.0},
+        {"steps of 7 levels", 9, 5, [](Int32 x, Int32) { return 7 * x; }, 0.0},
+        {"steps of 9 levels", 9, 5, [](Int32 x, Int32) { return 9 * x; }, 1.0},
+        {"4 and 5 levels right and down", 9, 5, [](Int32 x, Int32 y) { return 4 * x + 5 * y; }, 1.0},
+        {"one bright pixel", 5, 5, [](Int32 x, Int32 y) { return x == 2 && y == 2 ? 255 : 0; }, 3.0 / 16.0},
+    };
+    for (const auto& c : cases) {
+        BitmapPtr picture(BaseBitmap::Alloc());
+        ASSERT_EQ(picture->Init(c.width, c.height, 24), ImageResult::Ok);
+        for (Int32 y = 0; y < c.height; ++y) {
+            for (Int32 x = 0; x < c.width; ++x)
+                picture->SetPixel(x, y, c.grey(x, y), c.grey(x, y), c.grey(x, y));
+        }
+        EXPECT_DOUBLE_EQ(PictureDetail(picture.get()), c.detail) << c.what;
+    }
+}
+
 TEST_F(RbBatchFiles, SavePngWritesAPictureThatLoadsBackAndRefusesNull) {
     const std::filesystem::path none = dir_ / "none.png";
     EXPECT_FALSE(SavePng(nullptr, none));

@@ -2,12 +2,10 @@
 // element of its pages lands, and what its hero block's frames show.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <string>
-#include <vector>
 
+#include "report/batch/progress_log.h"
 #include "report/rb_flow.h"
 #include "report/rb_model.h"
 #include "report/rb_pagination.h"
@@ -35,31 +33,6 @@ std::string Placements(const RbReport& report, const RbSceneData& scene) {
     return out;
 }
 
-// The share of the picture's pixels that stand more than 8 grey levels (of 255) apart from their right or
-// lower neighbour: how much there is to read in it. A projector's flat light seen from the projector is one
-// colour with a few object edges; a test card is lines, marks and letters all over.
-double Detail(const BaseBitmap& picture) {
-    const Int32 w = picture.GetBw();
-    const Int32 h = picture.GetBh();
-    if (w < 2 || h < 2) return 0.0;
-    std::vector<double> grey(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    for (Int32 y = 0; y < h; ++y) {
-        for (Int32 x = 0; x < w; ++x) {
-            Int32 r = 0, g = 0, b = 0;
-            picture.GetPixel(x, y, r, g, b);
-            grey[static_cast<std::size_t>(y) * w + x] = 0.299 * r + 0.587 * g + 0.114 * b;
-        }
-    }
-    std::size_t edges = 0;
-    for (Int32 y = 0; y + 1 < h; ++y) {
-        for (Int32 x = 0; x + 1 < w; ++x) {
-            const std::size_t at = static_cast<std::size_t>(y) * w + x;
-            edges += std::abs(grey[at + 1] - grey[at]) + std::abs(grey[at + w] - grey[at]) > 8.0 ? 1 : 0;
-        }
-    }
-    return static_cast<double>(edges) / ((w - 1.0) * (h - 1.0));
-}
-
 class RbDemoVenuesTest : public ReportVenueTest {};
 
 // The hero block's projector frames show the test cards where they land: pictures with something to read,
@@ -80,7 +53,7 @@ TEST_F(RbDemoVenuesTest, TheHerosProjectorFramesAreNotFlat) {
             const BaseBitmap* picture = cache.Find(hero.id, frame);
             ASSERT_NE(picture, nullptr) << name << " " << frame;
             // Without the cards these frames measure 0.000 to 0.029; with them 0.146 to 0.245.
-            EXPECT_GT(Detail(*picture), 0.08) << name << " " << frame;
+            EXPECT_GT(PictureDetail(picture), kTestCardDetail) << name << " " << frame;
         }
         ResetDocuments();
     }

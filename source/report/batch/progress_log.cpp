@@ -1,7 +1,9 @@
 #include "report/batch/progress_log.h"
 
+#include <cmath>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "host/container.h"
 #include "host/jobs.h"
@@ -60,6 +62,29 @@ std::uint64_t PictureHash(const BaseBitmap* picture) {
         }
     }
     return hash.Value();
+}
+
+double PictureDetail(const BaseBitmap* picture) {
+    const Int32 w = picture ? picture->GetBw() : 0;
+    const Int32 h = picture ? picture->GetBh() : 0;
+    if (w < 2 || h < 2) return 0.0;
+    const auto at = [w](Int32 x, Int32 y) { return static_cast<std::size_t>(y) * w + x; };
+    std::vector<double> grey(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (Int32 y = 0; y < h; ++y) {
+        for (Int32 x = 0; x < w; ++x) {
+            Int32 r = 0, g = 0, b = 0;
+            picture->GetPixel(x, y, r, g, b);
+            grey[at(x, y)] = 0.299 * r + 0.587 * g + 0.114 * b;
+        }
+    }
+    std::size_t edges = 0;
+    for (Int32 y = 0; y + 1 < h; ++y) {
+        for (Int32 x = 0; x + 1 < w; ++x) {
+            const double here = grey[at(x, y)];
+            edges += std::abs(grey[at(x + 1, y)] - here) + std::abs(grey[at(x, y + 1)] - here) > 8.0 ? 1 : 0;
+        }
+    }
+    return static_cast<double>(edges) / ((w - 1.0) * (h - 1.0));
 }
 
 std::string WriteResultFile(TestLog& log, const std::filesystem::path& file) {

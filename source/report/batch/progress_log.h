@@ -50,6 +50,14 @@ bool SavePng(const BaseBitmap* picture, const std::filesystem::path& file);
 // the start value for a missing or empty picture.
 std::uint64_t PictureHash(const BaseBitmap* picture);
 
+// The share of the picture's pixels whose grey (of 255) differs from their right and lower neighbours' by
+// more than 8 levels in all: how much there is to read in it. A projector's flat light, or a gate's face seen
+// from the lens, measures below 0.03; a test card where it lands, above 0.14. 0 for a missing picture or one
+// narrower or lower than 2 pixels.
+double PictureDetail(const BaseBitmap* picture);
+// The detail above which a frame shows a test card.
+inline constexpr double kTestCardDetail = 0.08;
+
 // Appends the empty line and "ALL PASSED" or "<n> FAILURE(S)" to the log and writes it whole to `file`
 // (WriteBatchFile), replacing an earlier one; the reason when the file could not be written, else empty.
 std::string WriteResultFile(TestLog& log, const std::filesystem::path& file);
