@@ -8,9 +8,12 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 
+#include "../../tests/scenes/panorama_scenes.h"
 #include "halyx_build_paths.h"
 #include "host/base_draw.h"
 #include "host/document.h"
@@ -21,9 +24,11 @@
 #include "plugin_root.h"
 #include "preferences_scope.h"
 #include "projector/illumination/scene_hook.h"
+#include "projector/illumination/scene_sync.h"
 #include "projector/record/projector_functions.h"
 #include "projector/record/row_state.h"
 #include "projector_test_catalogue.h"
+#include "report/batch/progress_log.h"
 #include "report/rb_canvas.h"
 #include "report/rb_model.h"
 #include "report/rb_numbers.h"
@@ -340,6 +345,45 @@ TEST_F(RbFrameRendererTest, TheVenuesFramesInItsPaintedPageAndPdf) {
     const std::string bytes = RbPdfFileBytes(pages, report, images);
     EXPECT_NE(bytes.find("/Subtype /Image"), std::string::npos);
     EXPECT_EQ(std::system(("qpdf --check '" + pdf.string() + "' > /dev/null 2>&1").c_str()), 0);
+}
+
+// A scene that reaches far along a projector's beam widens the projector's gate once the projector is first
+// evaluated; until its next build the user's camera clips short of the wider gate. Each scene is evaluated
+// once, as the batch and a window see a document between a change and the rebuild it queues: every
+// projector's frame shows its card, for the fixture and for the far triangle in each direction, near and far,
+// with the second projector at several headings.
+TEST_F(RbFrameRendererTest, ProjectorFramesShowTheirCardsHoweverFarTheSceneReaches) {
+    const fs::path fixture = fs::path(HALYX_SOURCE_DIR) / "tests" / "scenes" / "panorama_far_triangle.json";
+    std::ifstream in(fixture, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(text.empty()) << fixture;
+    std::vector<std::pair<std::string, std::string>> scenes = {{"the fixture", text}};
+    for (const halyx_test::PanoramaVariant& v : halyx_test::PanoramaVariants())
+        scenes.emplace_back(v.name, halyx_test::PanoramaSceneText(text, v));
+    for (const auto& [name, scene] : scenes) {
+        const fs::path file = folder_ / "panorama.json";
+        std::ofstream(file, std::ios::binary) << scene;
+        String error;
+        BaseDocument* doc = LoadDocument(Filename::FromPath(file), &error);
+        ASSERT_NE(doc, nullptr) << name << ": " << error.Utf8();
+        SetActiveDocument(doc);
+        ASSERT_TRUE(doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE));
+        // The slides' camera mapping, brought in line as the scene hook does for the active document.
+        SceneSyncState sync;
+        for (int pass = 0; pass < 4 && SyncProjectorScene(sync, doc); ++pass)
+            doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE);
+        const std::vector<BaseObject*> projectors = ListDocumentProjectors(doc);
+        ASSERT_EQ(projectors.size(), 2u) << name;
+        for (const BaseObject* projector : projectors) {
+            const std::string key = "proj:" + Key(projector);
+            std::string message;
+            Picture card = Render(doc, key, message, 0, {key}, {}, {}, -1, 160, 100);
+            ASSERT_NE(card, nullptr) << name << ": " << message;
+            EXPECT_GT(PictureDetail(card.get()), kTestCardDetail)
+                << name << ", " << projector->GetName().Utf8();
+        }
+        ResetDocuments();
+    }
 }
 
 TEST_F(RbFrameRendererTest, KeysAndBounds) {
