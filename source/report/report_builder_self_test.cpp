@@ -36,6 +36,45 @@ std::future<bool> SaveInBackground(const BaseBitmap* bitmap, std::filesystem::pa
     }
 }
 
+// The name of the projector a frame shows, quoted; the frame's key when the scene has no such projector.
+std::string QuotedProjectorName(const RbSceneData& scene, const std::string& key) {
+    for (const RbSceneProjector& projector : scene.projectors) {
+        if (projector.key == key) return maxon::QuotedPrintable(projector.name);
+    }
+    return key;
+}
+
+// One check per rendered frame that shows a projector's test card, the frame named by its places counted from
+// 1 (the block's in the report, the frame's in the block): its picture holds the card's detail, or the frame
+// could not be rendered.
+void CheckTestCards(const RbReport& report, const RbSceneData& scene, const RbRenderCache& cache,
+                    TestLog& log) {
+    Int32 place = 0;
+    for (const RbSection& section : report.sections) {
+        for (const RbBlock& block : section.blocks) {
+            ++place;
+            const Int32 frames = RendersFrames(block) ? block.FrameCount(scene) : 0;
+            for (Int32 i = 0; i < frames; ++i) {
+                if (!block.FrameShowsPattern(scene, i)) continue;
+                const std::string frame = "window: frame " + std::to_string(i + 1) + " of block " +
+                                          std::to_string(place) + " (" +
+                                          QuotedProjectorName(scene, block.FrameSource(scene, i)) + ")";
+                const BaseBitmap* picture = cache.Find(block.id, i);
+                if (!picture) {
+                    // A frame never rendered is the picture check's.
+                    const std::string why = cache.LastFailure(block.id, i);
+                    if (!why.empty()) log.Check(false, frame + " could not be rendered: " + why);
+                    continue;
+                }
+                const double detail = PictureDetail(picture);
+                const bool card = detail > kTestCardDetail;
+                log.Check(card, frame + (card ? " shows its test card" : " shows no test card") +
+                                    " (detail " + RbFixed(detail, 3) + ")");
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void ReportBuilderDialog::LogProgress(const std::string& text) {
@@ -102,6 +141,7 @@ void ReportBuilderDialog::SelfTestTick() {
     log.Check(pictures == testFramesTotal,
               "window: every frame produced a picture (" + std::to_string(pictures) + "/" + total + ")");
     for (const std::string& message : renderMessages) log.text += "      render error: " + message + "\n";
+    CheckTestCards(report, scene, renderCache, log);
     Relayout();
     // The picture is saved while the pages are laid out and the PDF is written.
     RbCanvas& canvas = editorArea.canvas;
