@@ -271,9 +271,11 @@ RbReport RbDemoReport(const RbSceneData& scene) {
     RbBlock& views = surfaces.blocks.emplace_back(RbNewBlock(report, kRbBlockFrames));
     views.frame_layout = 1;
     views.frame_sources = {"view", projectors > 0 ? key_of(projectors - 1) : "top"};
-    views.caption = projectors == 0   ? "The current viewport and the venue from above."
-                    : projectors == 1 ? "The current viewport and the view from its projector."
-                                      : "The current viewport and the view from the last projector.";
+    views.pattern_bits = {false, projectors > 0};
+    views.caption = projectors == 0 ? "The current viewport and the venue from above."
+                    : projectors == 1
+                        ? "The current viewport and the view from its projector, showing its test card."
+                        : "The current viewport and the view from the last projector, showing its test card.";
 
     RbSection& equipment = AddSection(report, "Equipment and power");
     AddTable(report, equipment, kRbTableInventory);
@@ -289,6 +291,9 @@ RbReport RbWindowTestReport(const RbSceneData& scene) {
     RbReport report = RbDemoReport(scene);
     if (!report.sections.empty()) {
         RbBlock block = RbNewBlock(report, kRbBlockAllViews);
+        // Without a projector the block has no frame: its caption says so.
+        if (scene.projectors.empty())
+            block.caption = "No projector in the scene: there is no view from one yet.";
         report.sections.front().blocks.push_back(std::move(block));
     }
     return report;

@@ -35,26 +35,31 @@ std::string Placements(const RbReport& report, const RbSceneData& scene) {
 
 class RbDemoVenuesTest : public ReportVenueTest {};
 
-// The hero block's projector frames show the test cards where they land: pictures with something to read,
-// not the flat light of a projector seen from itself.
-TEST_F(RbDemoVenuesTest, TheHerosProjectorFramesAreNotFlat) {
+// The demo's projector frames, the hero's two and the view from the last projector, show the test cards
+// where they land: pictures with something to read, not the flat light of a projector seen from itself.
+TEST_F(RbDemoVenuesTest, TheDemosProjectorFramesShowTheirCards) {
     for (const char* name : {"conference_hall.json", "outdoor_facade.json"}) {
         BaseDocument* document = Open(Venue(name));
         ASSERT_NE(document, nullptr) << name;
         const RbSceneData scene = RbCaptureScene(document);
         const RbReport report = RbDemoReport(scene);
         const RbBlock& hero = report.sections.at(0).blocks.at(1);
+        const RbBlock& views = report.sections.at(2).blocks.at(1);
         RbRenderCache cache;
         cache.QueueBlock(hero, scene);
+        cache.QueueBlock(views, scene);
         std::string message;
         while (cache.RenderNext(document, report, scene, message)) EXPECT_EQ(message, "") << name;
-        for (const Int32 frame : {1, 2}) {
-            EXPECT_TRUE(hero.FrameShowsPattern(scene, frame)) << name << " " << frame;
-            const BaseBitmap* picture = cache.Find(hero.id, frame);
-            ASSERT_NE(picture, nullptr) << name << " " << frame;
+        for (const auto& [block, frame] : {std::pair{&hero, 1}, std::pair{&hero, 2}, std::pair{&views, 1}}) {
+            const std::string what =
+                std::string(name) + " block " + std::to_string(block->id) + " frame " + std::to_string(frame);
+            EXPECT_TRUE(block->FrameShowsPattern(scene, frame)) << what;
+            const BaseBitmap* picture = cache.Find(block->id, frame);
+            ASSERT_NE(picture, nullptr) << what;
             // Without the cards these frames measure 0.000 to 0.029; with them 0.146 to 0.245.
-            EXPECT_GT(PictureDetail(picture), kTestCardDetail) << name << " " << frame;
+            EXPECT_GT(PictureDetail(picture), kTestCardDetail) << what;
         }
+        EXPECT_EQ(views.FrameSource(scene, 1), scene.projectors.back().key) << name;
         ResetDocuments();
     }
 }
