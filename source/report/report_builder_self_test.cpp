@@ -26,9 +26,12 @@ bool RendersFrames(const RbBlock& block) {
 }
 
 // Saves the picture as PNG on a thread of its own (on the caller's at get() when no thread starts); the
-// picture stays unchanged until then.
-std::future<bool> SaveInBackground(const BaseBitmap* bitmap, std::filesystem::path path) {
-    auto save = [bitmap, path = std::move(path)] { return SavePng(bitmap, path); };
+// picture stays unchanged until then. Answers why it was not saved, empty when it was.
+std::future<std::string> SaveInBackground(const BaseBitmap* bitmap, std::filesystem::path path) {
+    auto save = [bitmap, path = std::move(path)] {
+        std::string why;
+        return SavePng(bitmap, path, &why) ? std::string() : why.empty() ? "not saved" : why;
+    };
     try {
         return std::async(std::launch::async, save);
     } catch (const std::system_error&) {
@@ -78,7 +81,8 @@ void CheckTestCards(const RbReport& report, const RbSceneData& scene, const RbRe
 }  // namespace
 
 void ReportBuilderDialog::LogProgress(const std::string& text) {
-    if (!testProgress || !testProgress->Line(text)) unwritableFiles.insert(kProgressFile);
+    std::string why = "the test has not started";
+    if (!testProgress || !testProgress->Line(text, &why)) unwritableFiles[kProgressFile] = why;
 }
 
 void ReportBuilderDialog::StartWindowTest(const std::filesystem::path& folder) {
@@ -146,7 +150,7 @@ void ReportBuilderDialog::SelfTestTick() {
     // The picture is saved while the pages are laid out and the PDF is written.
     RbCanvas& canvas = editorArea.canvas;
     const bool painted = canvas.Begin(kReportTestWindowWidth, kReportTestWindowHeight);
-    std::future<bool> saved;
+    std::future<std::string> saved;
     if (painted) {
         editorArea.editor.Paint(canvas, kReportTestWindowWidth, kReportTestWindowHeight, 1.0);
         canvas.End();
@@ -161,18 +165,24 @@ void ReportBuilderDialog::SelfTestTick() {
     std::string error;
     const bool pdf =
         RbWritePdf(Filename::FromPath(testFolder / kPdfFile), final_pages, report, Pictures(), error);
-    if (painted) log.Check(saved.get(), "window: painted to dialog.png");
+    if (painted) {
+        const std::string why = saved.get();
+        log.Check(why.empty(), "window: painted to dialog.png" + (why.empty() ? "" : " (" + why + ")"));
+    }
     log.Check(placed == pictures,
               "window: every picture is placed on a page (" + std::to_string(placed) + ")");
-    log.Check(pdf, "window: dialog.pdf written with its pictures ");
+    log.Check(pdf, "window: dialog.pdf written with its pictures " + error);
     LogProgress("done");
-    for (const std::string& file : unwritableFiles)
-        log.Check(false, "window: " + file + " could not be written");
+    for (const auto& [file, why] : unwritableFiles)
+        log.Check(false, "window: " + file + " could not be written (" + why + ")");
 
     log.text += "      elapsed " + RbFixed((GeGetMilliSeconds() - testStartMs) / 1000.0, 1) + " s\n";
     const std::string failure = WriteResultFile(log, testFolder / kResultFile);
     const bool written = failure.empty();
-    if (!written) maxon::ApplicationOutput("Installation report: the self test could not write @", failure);
+    if (!written) {
+        maxon::ApplicationOutput("Installation report: the self test could not write @: @", kResultFile,
+                                 failure);
+    }
     if (written && log.failures != 0) {
         maxon::ApplicationOutput("Installation report: the window test has @ FAILURE(S): see @", log.failures,
                                  (testFolder / kResultFile).string());

@@ -723,5 +723,55 @@ TEST_F(ReportWindowHall, TheInWindowTestWritesNoFileThroughALinkAndSaysItFailed)
         << ::testing::PrintToString(lines);
 }
 
+// Files of the window test that cannot be written say why: a full disk for the picture and the PDF, a
+// folder in place of the progress file; a result file that cannot be written is named on the console with
+// its cause.
+TEST_F(ReportWindowHall, TheInWindowTestSaysWhyAFileWasNotWritten) {
+    const std::filesystem::path folder = folder_.path() / "full";
+    std::filesystem::create_directories(folder / "dialog_progress.txt" / "inside");
+    for (const char* name : {"dialog.png", "dialog.pdf"})
+        std::filesystem::create_symlink("/dev/full", folder / name);
+    const auto run = [this](const std::filesystem::path& in) {
+        ReportBuilderDialog window;
+        ASSERT_TRUE(window.Open(DLG_TYPE::ASYNC, 0, -1, -1, kReportTestWindowWidth, kReportTestWindowHeight));
+        window.renderCache.SetRendererForTesting(
+            [](BaseDocument*, const RbFrameRequest& request, std::string&) {
+                BaseBitmap* bitmap = BaseBitmap::Alloc();
+                bitmap->Init(request.width, request.height, 24);
+                return bitmap;
+            });
+        SetProgramExitCode(0);
+        maxon::ClearCapturedOutput();
+        window.StartWindowTest(in);
+        Tick(window.testFramesTotal + 10, window);
+        EXPECT_EQ(ProgramExitCode(), 1);
+        SetProgramExitCode(0);
+    };
+    run(folder);
+    const std::string result = Read(folder / "dialog_test.txt");
+    const std::string full = "No space left on device)\n";
+    for (const std::string& line :
+         {"FAIL  window: painted to dialog.png (cannot write \"" + (folder / "dialog.png").string() +
+              "\": " + full,
+          "FAIL  window: dialog.pdf written with its pictures The file could not "
+          "be written. Is it open in another "
+          "application? (cannot write \"" +
+              (folder / "dialog.pdf").string() + "\": " + full,
+          "FAIL  window: dialog_progress.txt could not be written (\"" +
+              (folder / "dialog_progress.txt").string() + "\" is a folder, not a file to write)\n"}) {
+        EXPECT_NE(result.find(line), std::string::npos) << line << "\n" << result;
+    }
+
+    const std::filesystem::path lost = folder_.path() / "lost";
+    std::filesystem::create_directories(lost);
+    std::filesystem::create_symlink("/dev/full", lost / "dialog_test.txt");
+    run(lost);
+    const std::vector<std::string> lines = maxon::CapturedLines(maxon::OutputChannel::Application);
+    const std::string said =
+        "Installation report: the self test could not write dialog_test.txt: cannot write \"" +
+        (lost / "dialog_test.txt").string() + "\": No space left on device";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), said), lines.end()) << ::testing::PrintToString(lines);
+}
+
 }  // namespace
 }  // namespace cinema

@@ -23,9 +23,12 @@ ProgressLog::ProgressLog(std::filesystem::path file, double start_ms)
 
 ProgressLog::ProgressLog(std::filesystem::path file) : ProgressLog(std::move(file), GeGetMilliSeconds()) {}
 
-bool ProgressLog::Line(const std::string& text) const {
+bool ProgressLog::Line(const std::string& text, std::string* why) const {
     *text_ += RbFixed((GeGetMilliSeconds() - start_ms_) / 1000.0, 1) + " s  " + text + "\n";
-    return WriteBatchFile(file_, *text_).empty();
+    std::string failure = WriteBatchFile(file_, *text_);
+    if (failure.empty()) return true;
+    if (why) *why = std::move(failure);
+    return false;
 }
 
 std::string WriteBatchFile(const std::filesystem::path& file, const std::string& text) {
@@ -38,13 +41,18 @@ std::string FormatVector3(const Vector& v) {
     return RbFixed(v.x, 1) + " / " + RbFixed(v.y, 1) + " / " + RbFixed(v.z, 1);
 }
 
-bool SavePng(const BaseBitmap* picture, const std::filesystem::path& file) {
-    if (picture == nullptr) return false;
+bool SavePng(const BaseBitmap* picture, const std::filesystem::path& file, std::string* why) {
+    if (picture == nullptr) {
+        if (why) *why = "there is no picture";
+        return false;
+    }
     const std::u8string utf8 = file.u8string();
     const Filename name(std::string(utf8.begin(), utf8.end()));
     BaseContainer settings;
     settings.SetBool(kImageSettingPngFastCompression, true);
-    return picture->Save(name, kImageFormatPng, &settings, 0) == ImageResult::Ok;
+    const maxon::Result<void> saved = picture->SaveFile(name, kImageFormatPng, &settings);
+    if (!saved && why) *why = saved.GetError().GetMessage();
+    return saved.IsOk();
 }
 
 std::uint64_t PictureHash(const BaseBitmap* picture) {

@@ -24,8 +24,8 @@ public:
     explicit ProgressLog(std::filesystem::path file);
 
     // "<seconds since start, one decimal> s  <text>\n"; false when the file could not be written (the line
-    // stays in the log and reaches the file with the next one that is).
-    bool Line(const std::string& text) const;
+    // stays in the log and reaches the file with the next one that is), with the reason in `why` when given.
+    bool Line(const std::string& text, std::string* why = nullptr) const;
 
     const std::filesystem::path& File() const { return file_; }
 
@@ -43,8 +43,8 @@ std::string WriteBatchFile(const std::filesystem::path& file, const std::string&
 std::string FormatVector3(const Vector& v);
 
 // Saves through the host's PNG saver with its fast compression (the checks read pixels, never the file's
-// bytes); false for a null picture or when the host refuses.
-bool SavePng(const BaseBitmap* picture, const std::filesystem::path& file);
+// bytes); false for a null picture or when the host refuses, with the reason in `why` when one is given.
+bool SavePng(const BaseBitmap* picture, const std::filesystem::path& file, std::string* why = nullptr);
 
 // Hash of every third pixel of every third row (rows outer), from the picture digests' start value;
 // the start value for a missing or empty picture.
