@@ -193,6 +193,16 @@ BaseObject* CopiedProjectorCamera(BaseDocument* copy, const std::vector<BaseObje
     return nullptr;
 }
 
+// What the renderer said of a failure, as a sentence after the failure code's: " Object \"Floor\": ...";
+// empty when it said nothing.
+std::string RenderersWords(std::string words) {
+    if (words.empty()) return words;
+    if (words.front() >= 'a' && words.front() <= 'z')
+        words.front() = static_cast<char>(words.front() - 'a' + 'A');
+    if (words.back() != '.') words += '.';
+    return " " + words;
+}
+
 // Solo, test-pattern and content changes on the copy's projectors, paired by position with the user's.
 void ChangeCopiedProjectors(BaseDocument* copy, const std::vector<BaseObject*>& originals,
                             const std::vector<std::string>& pattern_keys, const std::string& solo_key,
@@ -316,8 +326,9 @@ BaseBitmap* RenderFrameUnguarded(BaseDocument* document, const std::string& sour
     }
     const double start = GeGetMilliSeconds();
     RbRenderBreak breaker(budget_s * 1000.0, start);
+    String failure;
     const RENDERRESULT result =
-        RenderDocument(copy.get(), settings, bitmap.get(), kRenderFlagsEvaluate, &breaker);
+        RenderDocument(copy.get(), settings, bitmap.get(), kRenderFlagsEvaluate, &breaker, &failure);
     copy.reset();
     if (result == RENDERRESULT::OK) return bitmap.release();
     if (budget_s > 0.0 && GeGetMilliSeconds() - start > budget_s * 1000.0) {
@@ -325,7 +336,8 @@ BaseBitmap* RenderFrameUnguarded(BaseDocument* document, const std::string& sour
     } else if (result == RENDERRESULT::USERBREAK) {
         message = "Render cancelled.";
     } else {
-        message = "The render failed (code " + std::to_string(static_cast<Int32>(result)) + ").";
+        message = "The render failed (code " + std::to_string(static_cast<Int32>(result)) + ")." +
+                  RenderersWords(failure.Utf8());
     }
     return nullptr;
 }

@@ -20,6 +20,7 @@
 #include "host/jobs.h"
 #include "host/module.h"
 #include "host/plugins.h"
+#include "host/polygon_object.h"
 #include "host/render.h"
 #include "plugin_root.h"
 #include "preferences_scope.h"
@@ -153,6 +154,28 @@ TEST_F(RbFrameRendererTest, EachMessageFromItsCause) {
     EXPECT_EQ(Render(doc, cam, message), nullptr);
     EXPECT_EQ(message, "The camera of this frame is no longer in the scene.");
     EXPECT_EQ(doc->GetChangeCount(), changes);
+}
+
+// A render the host's renderer refuses says the renderer's own words after its code, as a sentence.
+TEST_F(RbFrameRendererTest, ARefusedRenderSaysWhyAfterItsCode) {
+    BaseDocument* doc = Open("conference_hall.json");
+    ASSERT_NE(doc, nullptr);
+    const std::string cam = "cam:" + Key(Named(doc->GetFirstObject(), "Render camera"));
+    PolygonObject* far = PolygonObject::Alloc(3, 1);
+    far->SetName(String("Far floor"));
+    far->GetPointW()[0] = Vector(2e15, 0.0, 0.0);
+    far->GetPointW()[1] = Vector(0.0, 0.0, 100.0);
+    far->GetPointW()[2] = Vector(100.0, 0.0, 0.0);
+    far->GetPolygonW()[0] = CPolygon(0, 1, 2);
+    doc->InsertObject(far, nullptr);
+    const std::string said =
+        "The render failed (code 20). Object \"Far floor\": its point 0 lies beyond the shadow rays' reach "
+        "(1e15 units from the origin).";
+    for (const std::string& key : {cam, "proj:" + Key(ListDocumentProjectors(doc).front())}) {
+        std::string message;
+        EXPECT_EQ(Render(doc, key, message, 0, {}, {}, {}, -1), nullptr) << key;
+        EXPECT_EQ(message, said) << key;
+    }
 }
 
 TEST_F(RbFrameRendererTest, ABudgetPassedStopsTheRender) {
