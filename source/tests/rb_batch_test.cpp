@@ -525,6 +525,7 @@ TEST_F(RbBatchRun, AResultFolderThatCannotBeMadeSaysWhyAndEndsTheProgramWithOne)
         out << "not a folder";
     }
     ASSERT_EQ(::mkfifo((dir_ / "a fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir_ / "nowhere", dir_ / "a dangling link");
     const struct {
         std::string folder;
         std::string why;
@@ -533,6 +534,11 @@ TEST_F(RbBatchRun, AResultFolderThatCannotBeMadeSaysWhyAndEndsTheProgramWithOne)
         {blocker.string(), "it is not a folder"},
         {(dir_ / "a fifo").string(), "it is not a folder"},
         {"/proc/self/no-such-folder", ""},
+        {(dir_ / "a dangling link").string(),
+         "it is a link to a missing path (\"" + (dir_ / "nowhere").string() + "\")"},
+        {(dir_ / "a dangling link" / "results").string(), "\"" + (dir_ / "a dangling link").string() +
+                                                              "\" is a link to a missing path (\"" +
+                                                              (dir_ / "nowhere").string() + "\")"},
     };
     for (const auto& row : rows) {
         SetProgramExitCode(0);
@@ -547,6 +553,7 @@ TEST_F(RbBatchRun, AResultFolderThatCannotBeMadeSaysWhyAndEndsTheProgramWithOne)
         EXPECT_NE(lines[0].find(row.why), std::string::npos) << lines[0];
     }
     EXPECT_EQ(Read(blocker), "not a folder");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "nowhere"));
 }
 
 // A batch with a failed check names the count and the result file on the console.
