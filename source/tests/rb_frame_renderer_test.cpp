@@ -161,13 +161,7 @@ TEST_F(RbFrameRendererTest, ARefusedRenderSaysWhyAfterItsCode) {
     BaseDocument* doc = Open("conference_hall.json");
     ASSERT_NE(doc, nullptr);
     const std::string cam = "cam:" + Key(Named(doc->GetFirstObject(), "Render camera"));
-    PolygonObject* far = PolygonObject::Alloc(3, 1);
-    far->SetName(String("Far floor"));
-    far->GetPointW()[0] = Vector(2e15, 0.0, 0.0);
-    far->GetPointW()[1] = Vector(0.0, 0.0, 100.0);
-    far->GetPointW()[2] = Vector(100.0, 0.0, 0.0);
-    far->GetPolygonW()[0] = CPolygon(0, 1, 2);
-    doc->InsertObject(far, nullptr);
+    testing::InsertFarTriangle(doc, "Far floor", Vector(2e15, 0.0, 0.0));
     const std::string said =
         "The render failed (code 20). Object \"Far floor\": its point 0 lies beyond the shadow rays' reach "
         "(1e15 units from the origin).";

@@ -300,13 +300,7 @@ TEST_F(RbProbesTest, IdenticalCardAndContentFailTheCheck) {
 // An object the renderer refuses: every probe note and the pattern check carry the renderer's words.
 TEST_F(RbProbesTest, AnObjectTheRendererRefusesIsNamedInTheNotesAndTheCheck) {
     Load(Venue("conference_hall.json"));
-    PolygonObject* far = PolygonObject::Alloc(3, 1);
-    far->SetName(String("Floor"));
-    far->GetPointW()[0] = Vector(0.0, 0.0, 5e15);
-    far->GetPointW()[1] = Vector(0.0, 0.0, 100.0);
-    far->GetPointW()[2] = Vector(100.0, 0.0, 0.0);
-    far->GetPolygonW()[0] = CPolygon(0, 1, 2);
-    document_->InsertObject(far, nullptr);
+    testing::InsertFarTriangle(document_, "Floor", Vector(0.0, 0.0, 5e15));
     Probe();
     const std::string said =
         "The render failed (code 20). Object \"Floor\": its point 0 lies beyond the shadow rays' reach (1e15 "
