@@ -15,6 +15,7 @@
 #include "host_frames.h"
 #include "json/host_handles.h"
 #include "projector/illumination/scene_hook.h"
+#include "projector/illumination/scene_sync_state.h"
 #include "projector/object/lookups.h"
 #include "projector/object/slides.h"
 #include "projector/record/projector_params.h"
@@ -203,6 +204,18 @@ std::string RenderersWords(std::string words) {
     return " " + words;
 }
 
+// A projector switched off on the copy throws no slide by camera mapping either: its map cameras go, and the
+// mapping tags that link them project nothing.
+void FreeMapCameras(BaseObject* projector) {
+    for (BaseObject* child = projector->GetDown(); child;) {
+        BaseObject* next = child->GetNext();
+        const BaseContainer* bc = child->GetDataInstance();
+        if (child->GetType() == kCameraObjectType && bc && bc->GetInt32(kMapItemMark) == 1)
+            BaseObject::Free(child);
+        child = next;
+    }
+}
+
 // Solo, test-pattern and content changes on the copy's projectors, paired by position with the user's.
 void ChangeCopiedProjectors(BaseDocument* copy, const std::vector<BaseObject*>& originals,
                             const std::vector<std::string>& pattern_keys, const std::string& solo_key,
@@ -215,6 +228,7 @@ void ChangeCopiedProjectors(BaseDocument* copy, const std::vector<BaseObject*>& 
         BaseContainer* bc = projector->GetDataInstance();
         if (!solo_key.empty() && solo_key != key) {
             SetProjectorRowFlag(projector, kRowActive, false);
+            FreeMapCameras(projector);
         } else if (Contains(pattern_keys, key)) {
             SetProjectorRowFlag(projector, kRowSlide, true);
             if (bc) bc->SetFilename(kProjectorSlideImage, Filename());

@@ -22,7 +22,9 @@
 #include "host/plugins.h"
 #include "host/polygon_object.h"
 #include "host/render.h"
+#include "host/tags.h"
 #include "plugin_root.h"
+#include "preferences.h"
 #include "preferences_scope.h"
 #include "projector/illumination/scene_hook.h"
 #include "projector/illumination/scene_sync.h"
@@ -238,6 +240,40 @@ TEST_F(RbFrameRendererTest, SoloPatternAndContentChangeOnlyTheCopy) {
     for (const BaseObject* p : projectors) EXPECT_TRUE(IsProjectorActive(p));
     EXPECT_EQ(doc->GetChangeCount(), changes);
     EXPECT_EQ(projectors[1]->GetDirty(DirtyFlags::Data), dirty);
+}
+
+// With no projector keeping a light of its own, the slides reach the walls by camera mapping only: a solo
+// frame shows its projector's card alone, as when the others are switched off in the scene itself, also where
+// the others' images fall on its own (here all four stand in one place).
+TEST_F(RbFrameRendererTest, ASoloFrameLeavesNoOtherSlideMappedByCamera) {
+    testing::PreferencesScope no_own_light({{kPrefOwnLightCount, 0.0}});
+    BaseDocument* doc = Open("outdoor_facade.json");
+    ASSERT_NE(doc, nullptr);
+    const std::vector<BaseObject*> projectors = ListDocumentProjectors(doc);
+    ASSERT_EQ(projectors.size(), 4u);
+    const auto settle = [doc] {
+        for (int pass = 0; pass < 6; ++pass) {
+            doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE);
+            maxon::RunMainThreadJobs();
+        }
+    };
+    for (std::size_t i = 1; i < projectors.size(); ++i) projectors[i]->SetMg(projectors[0]->GetMg());
+    settle();
+    Int32 mapping_tags = 0;
+    for (BaseObject* op = doc->GetFirstObject(); op; op = op->GetNext()) {
+        for (const BaseTag* tag : op->GetTags()) mapping_tags += tag->GetType() == kTextureTagType ? 1 : 0;
+    }
+    ASSERT_GT(mapping_tags, 4);
+    const std::string key = "proj:" + Key(projectors[0]);
+    std::string message;
+    Picture solo = Render(doc, key, message, 0, {key}, key, {}, -1, 160, 90);
+    ASSERT_NE(solo, nullptr) << message;
+    for (std::size_t i = 1; i < projectors.size(); ++i) SetProjectorRowFlag(projectors[i], kRowActive, false);
+    settle();
+    Picture alone = Render(doc, key, message, 0, {key}, {}, {}, -1, 160, 90);
+    ASSERT_NE(alone, nullptr) << message;
+    EXPECT_EQ(DifferingPixels(*solo, *alone), 0);
+    EXPECT_GT(PictureDetail(solo.get()), kTestCardDetail);
 }
 
 TEST_F(RbFrameRendererTest, ViewportQualityAndTheEngineOverride) {
