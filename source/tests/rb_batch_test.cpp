@@ -226,7 +226,8 @@ TEST(RbPictureHash, PixelsBetweenSamplesDoNotCountAndSampledOnesDo) {
     EXPECT_NE(PictureHash(picture.get()), before);
 }
 
-// The share of pixels that differ from their right and lower neighbours by more than 8 grey levels in all.
+// The share, among the pixels that show something with their right and lower neighbours, of those that
+// differ from them by more than 8 grey levels in all; the black background counts for nothing.
 TEST(RbPictureDetail, CountsThePixelsThatStandApartFromTheirNeighbours) {
     EXPECT_EQ(PictureDetail(nullptr), 0.0);
     const struct {
@@ -236,12 +237,19 @@ TEST(RbPictureDetail, CountsThePixelsThatStandApartFromTheirNeighbours) {
         double detail;
     } cases[] = {
         {"flat", 8, 6, [](Int32, Int32) { return 200; }, 0.0},
-        {"a column of pixels", 1, 6, [](Int32, Int32 y) { return 50 * (y % 2); }, 0.0},
-        {"stripes", 9, 5, [](Int32 x, Int32) { return 255 * (x % 2); }, 1.0},
-        {"steps of 7 levels", 9, 5, [](Int32 x, Int32) { return 7 * x; }, 0.0},
-        {"steps of 9 levels", 9, 5, [](Int32 x, Int32) { return 9 * x; }, 1.0},
-        {"4 and 5 levels right and down", 9, 5, [](Int32 x, Int32 y) { return 4 * x + 5 * y; }, 1.0},
-        {"one bright pixel", 5, 5, [](Int32 x, Int32 y) { return x == 2 && y == 2 ? 255 : 0; }, 3.0 / 16.0},
+        {"a column of pixels", 1, 6, [](Int32, Int32 y) { return 50 + 50 * (y % 2); }, 0.0},
+        {"stripes", 9, 5, [](Int32 x, Int32) { return 20 + 235 * (x % 2); }, 1.0},
+        {"steps of 7 levels", 9, 5, [](Int32 x, Int32) { return 10 + 7 * x; }, 0.0},
+        {"steps of 9 levels", 9, 5, [](Int32 x, Int32) { return 10 + 9 * x; }, 1.0},
+        {"4 and 5 levels right and down", 9, 5, [](Int32 x, Int32 y) { return 10 + 4 * x + 5 * y; }, 1.0},
+        {"one bright pixel in a grey field", 5, 5,
+         [](Int32 x, Int32 y) { return x == 2 && y == 2 ? 255 : 40; }, 3.0 / 16.0},
+        {"black", 6, 6, [](Int32, Int32) { return 0; }, 0.0},
+        {"one bright pixel on black", 5, 5, [](Int32 x, Int32 y) { return x == 2 && y == 2 ? 255 : 0; }, 0.0},
+        {"a flat patch on black", 10, 10, [](Int32 x, Int32 y) { return x > 2 && x < 7 && y > 2 ? 180 : 0; },
+         0.0},
+        // Stripes on the right half only: the black left half leaves the share as it is.
+        {"stripes beside black", 12, 5, [](Int32 x, Int32) { return x < 6 ? 0 : 20 + 235 * (x % 2); }, 1.0},
     };
     for (const auto& c : cases) {
         BitmapPtr picture(BaseBitmap::Alloc());

@@ -650,7 +650,7 @@ TEST_F(ReportWindowHall, AProjectorFrameWithoutItsCardFailsNamingItsFrameBlockAn
             bitmap->Init(request.width, request.height, 24);
             for (Int32 y = 0; projector && y < request.height; ++y) {
                 for (Int32 x = 0; x < request.width; ++x) {
-                    const Int32 grey = n == 2 ? 225 : 255 * (x % 2);
+                    const Int32 grey = n == 2 ? 225 : 20 + 235 * (x % 2);
                     bitmap->SetPixel(x, y, grey, grey, grey);
                 }
             }

@@ -77,22 +77,25 @@ double PictureDetail(const BaseBitmap* picture) {
     const Int32 h = picture ? picture->GetBh() : 0;
     if (w < 2 || h < 2) return 0.0;
     const auto at = [w](Int32 x, Int32 y) { return static_cast<std::size_t>(y) * w + x; };
+    // Grey of each pixel; -1 where the picture shows nothing (the render's black background).
     std::vector<double> grey(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     for (Int32 y = 0; y < h; ++y) {
         for (Int32 x = 0; x < w; ++x) {
             Int32 r = 0, g = 0, b = 0;
             picture->GetPixel(x, y, r, g, b);
-            grey[at(x, y)] = 0.299 * r + 0.587 * g + 0.114 * b;
+            grey[at(x, y)] = r == 0 && g == 0 && b == 0 ? -1.0 : 0.299 * r + 0.587 * g + 0.114 * b;
         }
     }
-    std::size_t edges = 0;
+    std::size_t shown = 0, edges = 0;
     for (Int32 y = 0; y + 1 < h; ++y) {
         for (Int32 x = 0; x + 1 < w; ++x) {
-            const double here = grey[at(x, y)];
-            edges += std::abs(grey[at(x + 1, y)] - here) + std::abs(grey[at(x, y + 1)] - here) > 8.0 ? 1 : 0;
+            const double here = grey[at(x, y)], right = grey[at(x + 1, y)], below = grey[at(x, y + 1)];
+            if (here < 0.0 || right < 0.0 || below < 0.0) continue;
+            ++shown;
+            edges += std::abs(right - here) + std::abs(below - here) > 8.0 ? 1 : 0;
         }
     }
-    return static_cast<double>(edges) / ((w - 1.0) * (h - 1.0));
+    return shown == 0 ? 0.0 : static_cast<double>(edges) / static_cast<double>(shown);
 }
 
 std::string WriteResultFile(TestLog& log, const std::filesystem::path& file) {

@@ -50,10 +50,11 @@ bool SavePng(const BaseBitmap* picture, const std::filesystem::path& file, std::
 // the start value for a missing or empty picture.
 std::uint64_t PictureHash(const BaseBitmap* picture);
 
-// The share of the picture's pixels whose grey (of 255) differs from their right and lower neighbours' by
-// more than 8 levels in all: how much there is to read in it. A projector's flat light, or a gate's face seen
-// from the lens, measures below 0.03; a test card where it lands, above 0.14. 0 for a missing picture or one
-// narrower or lower than 2 pixels.
+// How much there is to read in a picture: of the pixels that, with their right and lower neighbours, show
+// something (are not the render's black background), the share whose grey (of 255) differs from those
+// neighbours' by more than 8 levels in all. A projector's flat light, or a gate's face seen from the lens,
+// measures below 0.03; its test card where it lands, above 0.1, also where part of the image misses every
+// surface. 0 for a missing picture, one narrower or lower than 2 pixels, or one that shows nothing.
 double PictureDetail(const BaseBitmap* picture);
 // The detail above which a frame shows a test card.
 inline constexpr double kTestCardDetail = 0.08;
