@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "file_kinds.h"
 #include "halyx_build_paths.h"
 #include "host_run.h"
+#include "scenes/panorama_scenes.h"
 
 namespace {
 
@@ -145,6 +147,52 @@ TEST(ReportBatchE2e, TheHallWithoutRendersTakesTheSceneSnapshot) {
     EXPECT_FALSE(fs::exists(folder / "dialog_progress.txt"));
     std::vector<std::string> pdfs = CheckEveryPdf(folder);
     EXPECT_NE(std::find(pdfs.begin(), pdfs.end(), "scene.pdf"), pdfs.end());
+}
+
+// A scene that reaches far along a projector's beam: the panorama fixture, and the far triangle once in each
+// direction (50, 500 and 5000 m in turn, the second projector turned in turn 30, -30 and 15 degrees). Each
+// projector frame of the window's report shows its card and the window test checks each of them.
+TEST(ReportBatchE2e, EveryProjectorFrameOfAFarReachingSceneShowsItsCard) {
+    const fs::path fixture = fs::path(HALYX_SOURCE_DIR) / "tests" / "scenes" / "panorama_far_triangle.json";
+    const std::string text = ReadWhole(fixture);
+    ASSERT_FALSE(text.empty()) << fixture;
+    const fs::path top = Folder("far reaching");
+    fs::create_directories(top);
+    std::vector<std::pair<std::string, fs::path>> scenes = {{"the fixture", fixture}};
+    const std::vector<halyx_test::PanoramaVariant> variants = halyx_test::PanoramaVariants();
+    for (std::size_t d = 0; d < 6; ++d) {
+        const halyx_test::PanoramaVariant& v = variants[3 * d + d % 3];
+        const fs::path scene = top / ("scene " + std::to_string(d) + ".json");
+        std::ofstream(scene, std::ios::binary) << halyx_test::PanoramaSceneText(text, v);
+        scenes.emplace_back(v.name, scene);
+    }
+    // A few batches at once.
+    std::vector<std::future<HostRunResult>> runs;
+    for (std::size_t i = 0; i < scenes.size(); ++i) {
+        if (i >= 4) runs[i - 4].wait();
+        const std::string args = "-qz_report_test " + Quoted(top / std::to_string(i)) + " -qz_report_scene " +
+                                 Quoted(scenes[i].second) + " -qz_report_render";
+        runs.push_back(std::async(std::launch::async, [args] { return RunHostProgram(args); }));
+    }
+    for (std::size_t i = 0; i < scenes.size(); ++i) {
+        const std::string& name = scenes[i].first;
+        const HostRunResult run = runs[i].get();
+        const fs::path folder = top / std::to_string(i);
+        EXPECT_EQ(run.exit_code, 0) << name << "\n" << run.output;
+        const std::string result = ReadWhole(folder / "report_test.txt");
+        EXPECT_TRUE(EndsAllPassed(result)) << name << "\n" << result;
+        const std::string window = ReadWhole(folder / "dialog_test.txt");
+        EXPECT_TRUE(EndsAllPassed(window)) << name << "\n" << window;
+        // The hero's two projector frames, then the view from each projector.
+        for (const char* card :
+             {"frame 2 of block 2 (\"Pano centre\")", "frame 3 of block 2 (\"Pano left\")",
+              "frame 1 of block 3 (\"Pano centre\")", "frame 2 of block 3 (\"Pano left\")"}) {
+            EXPECT_NE(window.find("PASS  window: " + std::string(card) + " shows its test card (detail 0."),
+                      std::string::npos)
+                << name << ": " << card << "\n"
+                << window;
+        }
+    }
 }
 
 TEST(ReportBatchE2e, AMissingSceneFailsOnceAndTheProgramEndsWithOne) {

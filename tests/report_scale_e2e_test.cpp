@@ -125,7 +125,8 @@ TEST(ReportScaleE2e, EveryFrameOfAVenueWithManyProjectorsIsOnItsPage) {
         EXPECT_EQ(text.exit_code, 0);
         for (const char* caption :
              {"The venue from above and from two of its projectors (P1 and P3), showing their test cards.",
-              "View from each projector", "The current viewport and the view from the last projector."})
+              "View from each projector",
+              "The current viewport and the view from the last projector, showing its test card."})
             EXPECT_NE(text.output.find(caption), std::string::npos) << caption;
     }
 }

@@ -122,10 +122,23 @@ bool IsReadOnlyFile(const std::filesystem::path& path) {
            perms::none;
 }
 
+// The name in messages: its path in quotes.
+std::string QuotedName(const Filename& name) {
+    const maxon::Url url = maxon::Url::FromFilename(name);
+    return "\"" + (url.IsFile() ? url.GetSystemPath().string() : url.ToString()) + "\"";
+}
+
 }  // namespace
 
+bool BaseFile::Failed(std::string why) {
+    error_ = std::move(why);
+    return false;
+}
+
 bool BaseFile::Open(const Filename& name, FileOpenMode mode) {
-    if (open_ || !name.IsPopulated() || detail::TakeInjectedFailure(g_fail_opens)) return false;
+    if (open_) return Failed("the file is open already");
+    if (!name.IsPopulated()) return Failed("no file is named");
+    if (detail::TakeInjectedFailure(g_fail_opens)) return Failed("cannot open " + QuotedName(name));
     bytes_.clear();
     bytes_taken_ = false;
     length_ = 0;
@@ -136,25 +149,29 @@ bool BaseFile::Open(const Filename& name, FileOpenMode mode) {
             const std::filesystem::path path = url.GetSystemPath();
             std::error_code ec;
             const auto size = std::filesystem::file_size(path, ec);
-            if (ec || !std::ifstream(path, std::ios::binary)) return false;
+            if (ec) return Failed("cannot read " + QuotedName(name) + ": " + ec.message());
+            if (!std::ifstream(path, std::ios::binary)) return Failed("cannot read " + QuotedName(name));
             length_ = static_cast<Int64>(size);
         } else {
             name_ = name;
             if (!TakeBytes()) return false;
             length_ = static_cast<Int64>(bytes_.size());
         }
-    } else if (IsExistingDirectory(name) || (url.IsFile() && IsReadOnlyFile(url.GetSystemPath()))) {
-        return false;
+    } else if (IsExistingDirectory(name)) {
+        return Failed(QuotedName(name) + " is a folder");
+    } else if (url.IsFile() && IsReadOnlyFile(url.GetSystemPath())) {
+        return Failed(QuotedName(name) + " is read-only");
     }
     name_ = name;
     mode_ = mode;
     open_ = true;
+    error_.clear();
     return true;
 }
 
 bool BaseFile::TakeBytes() {
     auto read = maxon::IoReadFile(maxon::Url::FromFilename(name_));
-    if (!read) return false;
+    if (!read) return Failed(read.GetError().GetMessage());
     bytes_ = std::move(read.GetValue());
     bytes_taken_ = true;
     return true;
@@ -166,8 +183,12 @@ Int64 BaseFile::GetLength() const {
 }
 
 bool BaseFile::WriteBytes(const void* data, Int64 size) {
-    if (!open_ || mode_ != FileOpenMode::Write || size < 0 || (size > 0 && !data)) return false;
-    if (bytes_.size() + static_cast<std::uint64_t>(size) > maxon::kMaxReadFileBytes) return false;
+    if (!open_ || mode_ != FileOpenMode::Write) return Failed("the file is not open for writing");
+    if (size < 0 || (size > 0 && !data)) return Failed("there are no bytes to write");
+    if (bytes_.size() + static_cast<std::uint64_t>(size) > maxon::kMaxReadFileBytes) {
+        return Failed(QuotedName(name_) + " would pass " + std::to_string(maxon::kMaxReadFileBytes) +
+                      " bytes");
+    }
     const auto* p = static_cast<const std::uint8_t*>(data);
     bytes_.insert(bytes_.end(), p, p + size);
     return true;
@@ -187,8 +208,11 @@ bool BaseFile::Close() {
     if (!open_) return true;
     open_ = false;
     bool ok = true;
-    if (mode_ == FileOpenMode::Write)
-        ok = static_cast<bool>(maxon::IoWriteFile(maxon::Url::FromFilename(name_), bytes_));
+    if (mode_ == FileOpenMode::Write) {
+        const maxon::Result<void> written = maxon::IoWriteFile(maxon::Url::FromFilename(name_), bytes_);
+        ok = written.IsOk();
+        if (!ok) error_ = written.GetError().GetMessage();
+    }
     bytes_.clear();
     bytes_taken_ = false;
     length_ = 0;

@@ -87,6 +87,41 @@ TEST_F(BaseFileTest, EveryStepReportsFailureAndAFailedWriteKeepsTheOldFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);  // no temporary left
 }
 
+// Each failed step says why, as the output-file rules or the system word it; an open that succeeds forgets
+// it.
+TEST_F(BaseFileTest, EachFailureSaysWhy) {
+    const Filename locked = File("locked.json");
+    ASSERT_TRUE(WriteText(locked, "kept"));
+    std::filesystem::permissions(locked.ToPath(), std::filesystem::perms::owner_read);
+    const std::string folder = "\"" + dir_.string() + "\"";
+    const struct {
+        const char* what;
+        Filename name;
+        bool inject_open;
+        std::string why;
+    } cases[] = {
+        {"a folder", Filename::FromPath(dir_), false, folder + " is a folder"},
+        {"a read-only file", locked, false,
+         "\"" + locked.ToPath().string() + "\" is read-only"},
+        {"a missing folder", File("no/such/a.json"), false, "No such file or directory"},
+        {"a full disk", Filename("/dev/full"), false, "cannot write \"/dev/full\": No space left on device"},
+        {"a refused open", File("b.json"), true, "cannot open \"" + (dir_ / "b.json").string() + "\""},
+        {"no name", Filename(), false, "no file is named"},
+    };
+    for (const auto& c : cases) {
+        if (c.inject_open) FailNextFileOpens(1);
+        BaseFile* file = BaseFile::Alloc();
+        const bool opened = file->Open(c.name, FileOpenMode::Write);
+        const bool closed = opened && file->WriteBytes("x", 1) && file->Close();
+        EXPECT_FALSE(closed) << c.what;
+        EXPECT_NE(file->LastError().find(c.why), std::string::npos) << c.what << ": " << file->LastError();
+        ASSERT_TRUE(file->Open(File("fine.json"), FileOpenMode::Write)) << c.what;
+        EXPECT_EQ(file->LastError(), "") << c.what;
+        EXPECT_TRUE(file->Close());
+        BaseFile::Free(file);
+    }
+}
+
 TEST_F(BaseFileTest, AReadOnlyFileIsNotReplaced) {
     const Filename name = File("read-only.json");
     ASSERT_TRUE(WriteText(name, "kept"));

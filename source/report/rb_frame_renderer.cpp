@@ -15,6 +15,7 @@
 #include "host_frames.h"
 #include "json/host_handles.h"
 #include "projector/illumination/scene_hook.h"
+#include "projector/illumination/scene_sync_state.h"
 #include "projector/object/lookups.h"
 #include "projector/object/slides.h"
 #include "projector/record/projector_params.h"
@@ -131,6 +132,16 @@ Matrix ComputeTopView(BaseDocument* document, const std::vector<BaseObject*>& pr
     return m;
 }
 
+OwnedObject CloneWithoutTags(const BaseObject* camera) {
+    OwnedObject clone(camera->GetClone());
+    if (!clone) return nullptr;
+    while (BaseTag* tag = clone->GetFirstTag()) {
+        tag->Remove();
+        BaseTag::Free(tag);
+    }
+    return clone;
+}
+
 // The camera a source key names, cloned without its tags, and its global matrix; null with the message set
 // or left for the caller's "no longer in the scene".
 OwnedObject FindFrameCamera(BaseDocument* document, const std::vector<BaseObject*>& projectors,
@@ -167,16 +178,42 @@ OwnedObject FindFrameCamera(BaseDocument* document, const std::vector<BaseObject
     }
     if (!found) return nullptr;
     camera_matrix = found->GetMg();
-    OwnedObject clone(found->GetClone());
-    if (!clone) {
-        out_of_memory = true;
-        return nullptr;
-    }
-    while (BaseTag* tag = clone->GetFirstTag()) {
-        tag->Remove();
-        BaseTag::Free(tag);
-    }
+    OwnedObject clone = CloneWithoutTags(found);
+    if (!clone) out_of_memory = true;
     return clone;
+}
+
+// The camera of the copy's projector that stands where the user's projector of `key` stands in the user's
+// list, as the copy has built it; null when the copy holds none.
+BaseObject* CopiedProjectorCamera(BaseDocument* copy, const std::vector<BaseObject*>& originals,
+                                  const std::string& key) {
+    const std::vector<BaseObject*> copies = ListDocumentProjectors(copy);
+    for (std::size_t i = 0; i < std::min(copies.size(), originals.size()); ++i) {
+        if (ProjectorKey(originals[i]) == key) return FindProjectorCamera(copies[i]->GetCache());
+    }
+    return nullptr;
+}
+
+// What the renderer said of a failure, as a sentence after the failure code's: " Object \"Floor\": ...";
+// empty when it said nothing.
+std::string RenderersWords(std::string words) {
+    if (words.empty()) return words;
+    if (words.front() >= 'a' && words.front() <= 'z')
+        words.front() = static_cast<char>(words.front() - 'a' + 'A');
+    if (words.back() != '.') words += '.';
+    return " " + words;
+}
+
+// A projector switched off on the copy throws no slide by camera mapping either: its map cameras go, and the
+// mapping tags that link them project nothing.
+void FreeMapCameras(BaseObject* projector) {
+    for (BaseObject* child = projector->GetDown(); child;) {
+        BaseObject* next = child->GetNext();
+        const BaseContainer* bc = child->GetDataInstance();
+        if (child->GetType() == kCameraObjectType && bc && bc->GetInt32(kMapItemMark) == 1)
+            BaseObject::Free(child);
+        child = next;
+    }
 }
 
 // Solo, test-pattern and content changes on the copy's projectors, paired by position with the user's.
@@ -191,6 +228,7 @@ void ChangeCopiedProjectors(BaseDocument* copy, const std::vector<BaseObject*>& 
         BaseContainer* bc = projector->GetDataInstance();
         if (!solo_key.empty() && solo_key != key) {
             SetProjectorRowFlag(projector, kRowActive, false);
+            FreeMapCameras(projector);
         } else if (Contains(pattern_keys, key)) {
             SetProjectorRowFlag(projector, kRowSlide, true);
             if (bc) bc->SetFilename(kProjectorSlideImage, Filename());
@@ -261,6 +299,24 @@ BaseBitmap* RenderFrameUnguarded(BaseDocument* document, const std::string& sour
     }
     if (!pattern_keys.empty() || !solo_key.empty() || !content_keys.empty())
         ChangeCopiedProjectors(copy.get(), projectors, pattern_keys, solo_key, content_keys);
+    const BaseContainer settings = FrameRenderSettings(copy.get(), width, height, quality, engine_override);
+    if (source_key.rfind("proj:", 0) == 0) {
+        // A projector is seen through its camera as the render builds it. The user's build may be older than
+        // a change the projector has not been rebuilt for yet (its gate moved with the scene's reach, say):
+        // its camera would then clip short of the gate in the picture and see the gate's face alone. The copy
+        // is built first, for the engine the render uses, and its projector's camera taken.
+        if (BaseContainer* bc = copy->GetActiveRenderData()->GetDataInstance())
+            bc->SetInt32(RDATA_RENDERENGINE, settings.GetInt32(RDATA_RENDERENGINE, kRenderEngineStandard));
+        copy->ExecutePasses(nullptr, false, true, true, BUILDFLAGS::INTERNALRENDERER);
+        if (const BaseObject* built = CopiedProjectorCamera(copy.get(), projectors, source_key)) {
+            camera = CloneWithoutTags(built);
+            if (!camera) {
+                message = kOutOfMemory;
+                return nullptr;
+            }
+            camera_matrix = built->GetMg();
+        }
+    }
 
     BaseObject* inserted_camera = camera.release();
     copy->InsertObject(inserted_camera, nullptr);
@@ -282,11 +338,11 @@ BaseBitmap* RenderFrameUnguarded(BaseDocument* document, const std::string& sour
         copy->InsertObject(inserted_light, nullptr);
         inserted_light->SetMg(LookingDown());
     }
-    const BaseContainer settings = FrameRenderSettings(copy.get(), width, height, quality, engine_override);
     const double start = GeGetMilliSeconds();
     RbRenderBreak breaker(budget_s * 1000.0, start);
+    String failure;
     const RENDERRESULT result =
-        RenderDocument(copy.get(), settings, bitmap.get(), kRenderFlagsEvaluate, &breaker);
+        RenderDocument(copy.get(), settings, bitmap.get(), kRenderFlagsEvaluate, &breaker, &failure);
     copy.reset();
     if (result == RENDERRESULT::OK) return bitmap.release();
     if (budget_s > 0.0 && GeGetMilliSeconds() - start > budget_s * 1000.0) {
@@ -294,7 +350,8 @@ BaseBitmap* RenderFrameUnguarded(BaseDocument* document, const std::string& sour
     } else if (result == RENDERRESULT::USERBREAK) {
         message = "Render cancelled.";
     } else {
-        message = "The render failed (code " + std::to_string(static_cast<Int32>(result)) + ").";
+        message = "The render failed (code " + std::to_string(static_cast<Int32>(result)) + ")." +
+                  RenderersWords(failure.Utf8());
     }
     return nullptr;
 }

@@ -271,8 +271,10 @@ RbReport RbDemoReport(const RbSceneData& scene) {
         hero.frame_sources = {"top", "top", "top"};
     else
         hero.frame_sources = {"top", key_of(0), key_of(projectors >= 3 ? 2 : projectors >= 2 ? 1 : 0)};
-    // The projector frames show the test cards, so that each image reads where it lands.
+    // The projector frames show the test cards, each projector alone, so that each image reads where it
+    // lands, also where other projectors' images overlap it.
     hero.pattern_bits = {false, projectors > 0, projectors > 0};
+    hero.solo_bits = hero.pattern_bits;
     hero.caption = DemoHeroCaption(scene, hero.frame_sources);
 
     RbSection& placement = AddSection(report, "Placement");
@@ -285,9 +287,12 @@ RbReport RbDemoReport(const RbSceneData& scene) {
     RbBlock& views = surfaces.blocks.emplace_back(RbNewBlock(report, kRbBlockFrames));
     views.frame_layout = 1;
     views.frame_sources = {"view", projectors > 0 ? key_of(projectors - 1) : "top"};
-    views.caption = projectors == 0   ? "The current viewport and the venue from above."
-                    : projectors == 1 ? "The current viewport and the view from its projector."
-                                      : "The current viewport and the view from the last projector.";
+    views.pattern_bits = {false, projectors > 0};
+    views.solo_bits = views.pattern_bits;
+    views.caption = projectors == 0 ? "The current viewport and the venue from above."
+                    : projectors == 1
+                        ? "The current viewport and the view from its projector, showing its test card."
+                        : "The current viewport and the view from the last projector, showing its test card.";
 
     RbSection& equipment = AddSection(report, "Equipment and power");
     AddTable(report, equipment, kRbTableInventory);
@@ -303,6 +308,10 @@ RbReport RbWindowTestReport(const RbSceneData& scene) {
     RbReport report = RbDemoReport(scene);
     if (!report.sections.empty()) {
         RbBlock block = RbNewBlock(report, kRbBlockAllViews);
+        block.solo_on_all = true;  // each projector's card alone, as the demo's projector frames show it
+        // Without a projector the block has no frame: its caption says so.
+        if (scene.projectors.empty())
+            block.caption = "No projector in the scene: there is no view from one yet.";
         report.sections.front().blocks.push_back(std::move(block));
     }
     return report;

@@ -132,9 +132,11 @@ bool WriteFile(const Filename& path, const std::string& bytes, std::string& erro
     const bool opened = file->Open(path, FileOpenMode::Write);
     const bool written = opened && file->WriteBytes(bytes.data(), static_cast<Int64>(bytes.size()));
     const bool closed = file->Close();
+    const std::string why = file->LastError();
     BaseFile::Free(file);
     if (!opened || !written || !closed) {
         error = kNotWritten;
+        if (!why.empty()) error += " (" + why + ")";  // the host's cause after the usual guess
         return false;
     }
     return true;

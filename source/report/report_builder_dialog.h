@@ -6,8 +6,8 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -132,8 +132,9 @@ public:
     double lastCaretMs = 0.0;
 
 private:
-    // Files of the in-window test that could not be written; each fails the test by name.
-    std::set<std::string> unwritableFiles;
+    // Files of the in-window test that could not be written, with the last reason; each fails the test by
+    // name.
+    std::map<std::string, std::string> unwritableFiles;
     void QueueBlocks(bool all, Int32 block_id);
     // The report on its pages as it prints: a frame with a picture shows it, every other frame is empty
     // (queued frames included).

@@ -27,9 +27,12 @@ bool RendersFrames(const RbBlock& block) {
 }
 
 // Saves the picture as PNG on a thread of its own (on the caller's at get() when no thread starts); the
-// picture stays unchanged until then.
-std::future<bool> SaveInBackground(const BaseBitmap* bitmap, std::filesystem::path path) {
-    auto save = [bitmap, path = std::move(path)] { return SavePng(bitmap, path); };
+// picture stays unchanged until then. Answers why it was not saved, empty when it was.
+std::future<std::string> SaveInBackground(const BaseBitmap* bitmap, std::filesystem::path path) {
+    auto save = [bitmap, path = std::move(path)] {
+        std::string why;
+        return SavePng(bitmap, path, &why) ? std::string() : why.empty() ? "not saved" : why;
+    };
     try {
         return std::async(std::launch::async, save);
     } catch (const std::system_error&) {
@@ -37,10 +40,50 @@ std::future<bool> SaveInBackground(const BaseBitmap* bitmap, std::filesystem::pa
     }
 }
 
+// The name of the projector a frame shows, quoted; the frame's key when the scene has no such projector.
+std::string QuotedProjectorName(const RbSceneData& scene, const std::string& key) {
+    for (const RbSceneProjector& projector : scene.projectors) {
+        if (projector.key == key) return maxon::QuotedPrintable(projector.name);
+    }
+    return key;
+}
+
+// One check per rendered frame that shows a projector's test card, the frame named by its places counted from
+// 1 (the block's in the report, the frame's in the block): its picture holds the card's detail, or the frame
+// could not be rendered.
+void CheckTestCards(const RbReport& report, const RbSceneData& scene, const RbRenderCache& cache,
+                    TestLog& log) {
+    Int32 place = 0;
+    for (const RbSection& section : report.sections) {
+        for (const RbBlock& block : section.blocks) {
+            ++place;
+            const Int32 frames = RendersFrames(block) ? block.FrameCount(scene) : 0;
+            for (Int32 i = 0; i < frames; ++i) {
+                if (!block.FrameShowsPattern(scene, i)) continue;
+                const std::string frame = "window: frame " + std::to_string(i + 1) + " of block " +
+                                          std::to_string(place) + " (" +
+                                          QuotedProjectorName(scene, block.FrameSource(scene, i)) + ")";
+                const BaseBitmap* picture = cache.Find(block.id, i);
+                if (!picture) {
+                    // A frame never rendered is the picture check's.
+                    const std::string why = cache.LastFailure(block.id, i);
+                    if (!why.empty()) log.Check(false, frame + " could not be rendered: " + why);
+                    continue;
+                }
+                const double detail = PictureDetail(picture);
+                const bool card = detail > kTestCardDetail;
+                log.Check(card, frame + (card ? " shows its test card" : " shows no test card") +
+                                    " (detail " + RbFixed(detail, 3) + ")");
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void ReportBuilderDialog::LogProgress(const std::string& text) {
-    if (!testProgress || !testProgress->Line(text)) unwritableFiles.insert(kProgressFile);
+    std::string why = "the test has not started";
+    if (!testProgress || !testProgress->Line(text, &why)) unwritableFiles[kProgressFile] = why;
 }
 
 void ReportBuilderDialog::StartWindowTest(const std::filesystem::path& folder) {
@@ -103,11 +146,12 @@ void ReportBuilderDialog::SelfTestTick() {
     log.Check(pictures == testFramesTotal,
               "window: every frame produced a picture (" + std::to_string(pictures) + "/" + total + ")");
     for (const std::string& message : renderMessages) log.text += "      render error: " + message + "\n";
+    CheckTestCards(report, scene, renderCache, log);
     Relayout();
     // The picture is saved while the pages are laid out and the PDF is written.
     RbCanvas& canvas = editorArea.canvas;
     const bool painted = canvas.Begin(kReportTestWindowWidth, kReportTestWindowHeight);
-    std::future<bool> saved;
+    std::future<std::string> saved;
     if (painted) {
         editorArea.editor.Paint(canvas, kReportTestWindowWidth, kReportTestWindowHeight, 1.0);
         canvas.End();
@@ -122,19 +166,25 @@ void ReportBuilderDialog::SelfTestTick() {
     std::string error;
     const bool pdf =
         RbWritePdf(Filename::FromPath(testFolder / kPdfFile), final_pages, report, Pictures(), error);
-    if (painted) log.Check(saved.get(), "window: painted to dialog.png");
+    if (painted) {
+        const std::string why = saved.get();
+        log.Check(why.empty(), "window: painted to dialog.png" + (why.empty() ? "" : " (" + why + ")"));
+    }
     log.Check(placed == pictures,
               "window: every picture is placed on a page (" + std::to_string(placed) + ")");
-    log.Check(pdf, "window: dialog.pdf written with its pictures ");
+    log.Check(pdf, "window: dialog.pdf written with its pictures " + error);
     for (const std::string& note : RbPdfMissingGlyphNotes(final_pages)) log.Note("dialog.pdf: " + note);
     LogProgress("done");
-    for (const std::string& file : unwritableFiles)
-        log.Check(false, "window: " + file + " could not be written");
+    for (const auto& [file, why] : unwritableFiles)
+        log.Check(false, "window: " + file + " could not be written (" + why + ")");
 
     log.text += "      elapsed " + RbFixed((GeGetMilliSeconds() - testStartMs) / 1000.0, 1) + " s\n";
     const std::string failure = WriteResultFile(log, testFolder / kResultFile);
     const bool written = failure.empty();
-    if (!written) maxon::ApplicationOutput("Installation report: the self test could not write @", failure);
+    if (!written) {
+        maxon::ApplicationOutput("Installation report: the self test could not write @: @", kResultFile,
+                                 failure);
+    }
     if (written && log.failures != 0) {
         maxon::ApplicationOutput("Installation report: the window test has @ FAILURE(S): see @", log.failures,
                                  (testFolder / kResultFile).string());

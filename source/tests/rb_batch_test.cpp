@@ -226,6 +226,42 @@ TEST(RbPictureHash, PixelsBetweenSamplesDoNotCountAndSampledOnesDo) {
     EXPECT_NE(PictureHash(picture.get()), before);
 }
 
+// The share, among the pixels that show something with their right and lower neighbours, of those that
+// differ from them by more than 8 grey levels in all; the black background counts for nothing.
+TEST(RbPictureDetail, CountsThePixelsThatStandApartFromTheirNeighbours) {
+    EXPECT_EQ(PictureDetail(nullptr), 0.0);
+    const struct {
+        const char* what;
+        Int32 width, height;
+        Int32 (*grey)(Int32 x, Int32 y);
+        double detail;
+    } cases[] = {
+        {"flat", 8, 6, [](Int32, Int32) { return 200; }, 0.0},
+        {"a column of pixels", 1, 6, [](Int32, Int32 y) { return 50 + 50 * (y % 2); }, 0.0},
+        {"stripes", 9, 5, [](Int32 x, Int32) { return 20 + 235 * (x % 2); }, 1.0},
+        {"steps of 7 levels", 9, 5, [](Int32 x, Int32) { return 10 + 7 * x; }, 0.0},
+        {"steps of 9 levels", 9, 5, [](Int32 x, Int32) { return 10 + 9 * x; }, 1.0},
+        {"4 and 5 levels right and down", 9, 5, [](Int32 x, Int32 y) { return 10 + 4 * x + 5 * y; }, 1.0},
+        {"one bright pixel in a grey field", 5, 5,
+         [](Int32 x, Int32 y) { return x == 2 && y == 2 ? 255 : 40; }, 3.0 / 16.0},
+        {"black", 6, 6, [](Int32, Int32) { return 0; }, 0.0},
+        {"one bright pixel on black", 5, 5, [](Int32 x, Int32 y) { return x == 2 && y == 2 ? 255 : 0; }, 0.0},
+        {"a flat patch on black", 10, 10, [](Int32 x, Int32 y) { return x > 2 && x < 7 && y > 2 ? 180 : 0; },
+         0.0},
+        // Stripes on the right half only: the black left half leaves the share as it is.
+        {"stripes beside black", 12, 5, [](Int32 x, Int32) { return x < 6 ? 0 : 20 + 235 * (x % 2); }, 1.0},
+    };
+    for (const auto& c : cases) {
+        BitmapPtr picture(BaseBitmap::Alloc());
+        ASSERT_EQ(picture->Init(c.width, c.height, 24), ImageResult::Ok);
+        for (Int32 y = 0; y < c.height; ++y) {
+            for (Int32 x = 0; x < c.width; ++x)
+                picture->SetPixel(x, y, c.grey(x, y), c.grey(x, y), c.grey(x, y));
+        }
+        EXPECT_DOUBLE_EQ(PictureDetail(picture.get()), c.detail) << c.what;
+    }
+}
+
 TEST_F(RbBatchFiles, SavePngWritesAPictureThatLoadsBackAndRefusesNull) {
     const std::filesystem::path none = dir_ / "none.png";
     EXPECT_FALSE(SavePng(nullptr, none));
@@ -497,6 +533,7 @@ TEST_F(RbBatchRun, AResultFolderThatCannotBeMadeSaysWhyAndEndsTheProgramWithOne)
         out << "not a folder";
     }
     ASSERT_EQ(::mkfifo((dir_ / "a fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir_ / "nowhere", dir_ / "a dangling link");
     const struct {
         std::string folder;
         std::string why;
@@ -505,6 +542,11 @@ TEST_F(RbBatchRun, AResultFolderThatCannotBeMadeSaysWhyAndEndsTheProgramWithOne)
         {blocker.string(), "it is not a folder"},
         {(dir_ / "a fifo").string(), "it is not a folder"},
         {"/proc/self/no-such-folder", ""},
+        {(dir_ / "a dangling link").string(),
+         "it is a link to a missing path (\"" + (dir_ / "nowhere").string() + "\")"},
+        {(dir_ / "a dangling link" / "results").string(), "\"" + (dir_ / "a dangling link").string() +
+                                                              "\" is a link to a missing path (\"" +
+                                                              (dir_ / "nowhere").string() + "\")"},
     };
     for (const auto& row : rows) {
         SetProgramExitCode(0);
@@ -519,6 +561,7 @@ TEST_F(RbBatchRun, AResultFolderThatCannotBeMadeSaysWhyAndEndsTheProgramWithOne)
         EXPECT_NE(lines[0].find(row.why), std::string::npos) << lines[0];
     }
     EXPECT_EQ(Read(blocker), "not a folder");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "nowhere"));
 }
 
 // A batch with a failed check names the count and the result file on the console.

@@ -2,12 +2,10 @@
 // element of its pages lands, and what its hero block's frames show.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <string>
-#include <vector>
 
+#include "report/batch/progress_log.h"
 #include "report/rb_flow.h"
 #include "report/rb_model.h"
 #include "report/rb_pagination.h"
@@ -35,53 +33,33 @@ std::string Placements(const RbReport& report, const RbSceneData& scene) {
     return out;
 }
 
-// The share of the picture's pixels that stand more than 8 grey levels (of 255) apart from their right or
-// lower neighbour: how much there is to read in it. A projector's flat light seen from the projector is one
-// colour with a few object edges; a test card is lines, marks and letters all over.
-double Detail(const BaseBitmap& picture) {
-    const Int32 w = picture.GetBw();
-    const Int32 h = picture.GetBh();
-    if (w < 2 || h < 2) return 0.0;
-    std::vector<double> grey(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    for (Int32 y = 0; y < h; ++y) {
-        for (Int32 x = 0; x < w; ++x) {
-            Int32 r = 0, g = 0, b = 0;
-            picture.GetPixel(x, y, r, g, b);
-            grey[static_cast<std::size_t>(y) * w + x] = 0.299 * r + 0.587 * g + 0.114 * b;
-        }
-    }
-    std::size_t edges = 0;
-    for (Int32 y = 0; y + 1 < h; ++y) {
-        for (Int32 x = 0; x + 1 < w; ++x) {
-            const std::size_t at = static_cast<std::size_t>(y) * w + x;
-            edges += std::abs(grey[at + 1] - grey[at]) + std::abs(grey[at + w] - grey[at]) > 8.0 ? 1 : 0;
-        }
-    }
-    return static_cast<double>(edges) / ((w - 1.0) * (h - 1.0));
-}
-
 class RbDemoVenuesTest : public ReportVenueTest {};
 
-// The hero block's projector frames show the test cards where they land: pictures with something to read,
-// not the flat light of a projector seen from itself.
-TEST_F(RbDemoVenuesTest, TheHerosProjectorFramesAreNotFlat) {
+// The demo's projector frames, the hero's two and the view from the last projector, show the test cards
+// where they land: pictures with something to read, not the flat light of a projector seen from itself.
+TEST_F(RbDemoVenuesTest, TheDemosProjectorFramesShowTheirCards) {
     for (const char* name : {"conference_hall.json", "outdoor_facade.json"}) {
         BaseDocument* document = Open(Venue(name));
         ASSERT_NE(document, nullptr) << name;
         const RbSceneData scene = RbCaptureScene(document);
         const RbReport report = RbDemoReport(scene);
         const RbBlock& hero = report.sections.at(0).blocks.at(1);
+        const RbBlock& views = report.sections.at(2).blocks.at(1);
         RbRenderCache cache;
         cache.QueueBlock(hero, scene);
+        cache.QueueBlock(views, scene);
         std::string message;
         while (cache.RenderNext(document, report, scene, message)) EXPECT_EQ(message, "") << name;
-        for (const Int32 frame : {1, 2}) {
-            EXPECT_TRUE(hero.FrameShowsPattern(scene, frame)) << name << " " << frame;
-            const BaseBitmap* picture = cache.Find(hero.id, frame);
-            ASSERT_NE(picture, nullptr) << name << " " << frame;
+        for (const auto& [block, frame] : {std::pair{&hero, 1}, std::pair{&hero, 2}, std::pair{&views, 1}}) {
+            const std::string what =
+                std::string(name) + " block " + std::to_string(block->id) + " frame " + std::to_string(frame);
+            EXPECT_TRUE(block->FrameShowsPattern(scene, frame)) << what;
+            const BaseBitmap* picture = cache.Find(block->id, frame);
+            ASSERT_NE(picture, nullptr) << what;
             // Without the cards these frames measure 0.000 to 0.029; with them 0.146 to 0.245.
-            EXPECT_GT(Detail(*picture), 0.08) << name << " " << frame;
+            EXPECT_GT(PictureDetail(picture), kTestCardDetail) << what;
         }
+        EXPECT_EQ(views.FrameSource(scene, 1), scene.projectors.back().key) << name;
         ResetDocuments();
     }
 }

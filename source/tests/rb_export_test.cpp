@@ -271,9 +271,13 @@ TEST_F(ReportExport, RefusedTargetsKeepTheOldFileWhole) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"a read-only file", locked, locked, unwritable},
-        {"a folder below a plain file", plain_file / "out.pdf", plain_file, unwritable},
-        {"a missing folder", folder_.path() / "missing" / "out.pdf", plain_file, unwritable},
+        {"a read-only file", locked, locked, unwritable + " (\"" + locked.string() + "\" is read-only)"},
+        {"a folder below a plain file", plain_file / "out.pdf", plain_file,
+         unwritable + " (\"" + (plain_file / "out.pdf").string() +
+             "\" cannot be looked up: Not a directory)"},
+        {"a missing folder", folder_.path() / "missing" / "out.pdf", plain_file,
+         unwritable + " (cannot create a file beside \"" + (folder_.path() / "missing" / "out.pdf").string() +
+             "\": No such file or directory)"},
         {"the open scene through a link", folder_.path() / "scene-link.pdf",
          folder_.path() / "stage.final.json", open_scene},
         {"the link spelled otherwise", folder_.path() / "sub" / ".." / "." / "scene-link.pdf",

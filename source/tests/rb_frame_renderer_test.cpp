@@ -8,22 +8,30 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 
+#include "../../tests/scenes/panorama_scenes.h"
 #include "halyx_build_paths.h"
 #include "host/base_draw.h"
 #include "host/document.h"
 #include "host/jobs.h"
 #include "host/module.h"
 #include "host/plugins.h"
+#include "host/polygon_object.h"
 #include "host/render.h"
+#include "host/tags.h"
 #include "plugin_root.h"
+#include "preferences.h"
 #include "preferences_scope.h"
 #include "projector/illumination/scene_hook.h"
+#include "projector/illumination/scene_sync.h"
 #include "projector/record/projector_functions.h"
 #include "projector/record/row_state.h"
 #include "projector_test_catalogue.h"
+#include "report/batch/progress_log.h"
 #include "report/rb_canvas.h"
 #include "report/rb_model.h"
 #include "report/rb_numbers.h"
@@ -150,6 +158,22 @@ TEST_F(RbFrameRendererTest, EachMessageFromItsCause) {
     EXPECT_EQ(doc->GetChangeCount(), changes);
 }
 
+// A render the host's renderer refuses says the renderer's own words after its code, as a sentence.
+TEST_F(RbFrameRendererTest, ARefusedRenderSaysWhyAfterItsCode) {
+    BaseDocument* doc = Open("conference_hall.json");
+    ASSERT_NE(doc, nullptr);
+    const std::string cam = "cam:" + Key(Named(doc->GetFirstObject(), "Render camera"));
+    testing::InsertFarTriangle(doc, "Far floor", Vector(2e15, 0.0, 0.0));
+    const std::string said =
+        "The render failed (code 20). Object \"Far floor\": its point 0 lies beyond the shadow rays' reach "
+        "(1e15 units from the origin).";
+    for (const std::string& key : {cam, "proj:" + Key(ListDocumentProjectors(doc).front())}) {
+        std::string message;
+        EXPECT_EQ(Render(doc, key, message, 0, {}, {}, {}, -1), nullptr) << key;
+        EXPECT_EQ(message, said) << key;
+    }
+}
+
 TEST_F(RbFrameRendererTest, ABudgetPassedStopsTheRender) {
     BaseDocument* doc = Open("outdoor_facade.json");
     ASSERT_NE(doc, nullptr);
@@ -216,6 +240,40 @@ TEST_F(RbFrameRendererTest, SoloPatternAndContentChangeOnlyTheCopy) {
     for (const BaseObject* p : projectors) EXPECT_TRUE(IsProjectorActive(p));
     EXPECT_EQ(doc->GetChangeCount(), changes);
     EXPECT_EQ(projectors[1]->GetDirty(DirtyFlags::Data), dirty);
+}
+
+// With no projector keeping a light of its own, the slides reach the walls by camera mapping only: a solo
+// frame shows its projector's card alone, as when the others are switched off in the scene itself, also where
+// the others' images fall on its own (here all four stand in one place).
+TEST_F(RbFrameRendererTest, ASoloFrameLeavesNoOtherSlideMappedByCamera) {
+    testing::PreferencesScope no_own_light({{kPrefOwnLightCount, 0.0}});
+    BaseDocument* doc = Open("outdoor_facade.json");
+    ASSERT_NE(doc, nullptr);
+    const std::vector<BaseObject*> projectors = ListDocumentProjectors(doc);
+    ASSERT_EQ(projectors.size(), 4u);
+    const auto settle = [doc] {
+        for (int pass = 0; pass < 6; ++pass) {
+            doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE);
+            maxon::RunMainThreadJobs();
+        }
+    };
+    for (std::size_t i = 1; i < projectors.size(); ++i) projectors[i]->SetMg(projectors[0]->GetMg());
+    settle();
+    Int32 mapping_tags = 0;
+    for (BaseObject* op = doc->GetFirstObject(); op; op = op->GetNext()) {
+        for (const BaseTag* tag : op->GetTags()) mapping_tags += tag->GetType() == kTextureTagType ? 1 : 0;
+    }
+    ASSERT_GT(mapping_tags, 4);
+    const std::string key = "proj:" + Key(projectors[0]);
+    std::string message;
+    Picture solo = Render(doc, key, message, 0, {key}, key, {}, -1, 160, 90);
+    ASSERT_NE(solo, nullptr) << message;
+    for (std::size_t i = 1; i < projectors.size(); ++i) SetProjectorRowFlag(projectors[i], kRowActive, false);
+    settle();
+    Picture alone = Render(doc, key, message, 0, {key}, {}, {}, -1, 160, 90);
+    ASSERT_NE(alone, nullptr) << message;
+    EXPECT_EQ(DifferingPixels(*solo, *alone), 0);
+    EXPECT_GT(PictureDetail(solo.get()), kTestCardDetail);
 }
 
 TEST_F(RbFrameRendererTest, ViewportQualityAndTheEngineOverride) {
@@ -340,6 +398,45 @@ TEST_F(RbFrameRendererTest, TheVenuesFramesInItsPaintedPageAndPdf) {
     const std::string bytes = RbPdfFileBytes(pages, report, images);
     EXPECT_NE(bytes.find("/Subtype /Image"), std::string::npos);
     EXPECT_EQ(std::system(("qpdf --check '" + pdf.string() + "' > /dev/null 2>&1").c_str()), 0);
+}
+
+// A scene that reaches far along a projector's beam widens the projector's gate once the projector is first
+// evaluated; until its next build the user's camera clips short of the wider gate. Each scene is evaluated
+// once, as the batch and a window see a document between a change and the rebuild it queues: every
+// projector's frame shows its card, for the fixture and for the far triangle in each direction, near and far,
+// with the second projector at several headings.
+TEST_F(RbFrameRendererTest, ProjectorFramesShowTheirCardsHoweverFarTheSceneReaches) {
+    const fs::path fixture = fs::path(HALYX_SOURCE_DIR) / "tests" / "scenes" / "panorama_far_triangle.json";
+    std::ifstream in(fixture, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(text.empty()) << fixture;
+    std::vector<std::pair<std::string, std::string>> scenes = {{"the fixture", text}};
+    for (const halyx_test::PanoramaVariant& v : halyx_test::PanoramaVariants())
+        scenes.emplace_back(v.name, halyx_test::PanoramaSceneText(text, v));
+    for (const auto& [name, scene] : scenes) {
+        const fs::path file = folder_ / "panorama.json";
+        std::ofstream(file, std::ios::binary) << scene;
+        String error;
+        BaseDocument* doc = LoadDocument(Filename::FromPath(file), &error);
+        ASSERT_NE(doc, nullptr) << name << ": " << error.Utf8();
+        SetActiveDocument(doc);
+        ASSERT_TRUE(doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE));
+        // The slides' camera mapping, brought in line as the scene hook does for the active document.
+        SceneSyncState sync;
+        for (int pass = 0; pass < 4 && SyncProjectorScene(sync, doc); ++pass)
+            doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE);
+        const std::vector<BaseObject*> projectors = ListDocumentProjectors(doc);
+        ASSERT_EQ(projectors.size(), 2u) << name;
+        for (const BaseObject* projector : projectors) {
+            const std::string key = "proj:" + Key(projector);
+            std::string message;
+            Picture card = Render(doc, key, message, 0, {key}, {}, {}, -1, 160, 100);
+            ASSERT_NE(card, nullptr) << name << ": " << message;
+            EXPECT_GT(PictureDetail(card.get()), kTestCardDetail)
+                << name << ", " << projector->GetName().Utf8();
+        }
+        ResetDocuments();
+    }
 }
 
 TEST_F(RbFrameRendererTest, KeysAndBounds) {

@@ -412,9 +412,26 @@ TEST(RbDemoReport, ItsTextsAgreeWithTheScene) {
         EXPECT_EQ(report.header.summary, c.summary) << c.projectors;
         const RbBlock& hero = report.sections.at(0).blocks.at(1);
         EXPECT_EQ(hero.caption, c.caption) << c.projectors;
-        for (Int32 i = 0; i < 3; ++i)
+        // Each projector frame shows its card, the projector alone.
+        for (Int32 i = 0; i < 3; ++i) {
             EXPECT_EQ(hero.FrameShowsPattern(scene, i), c.patterns[static_cast<std::size_t>(i)])
                 << c.projectors;
+            EXPECT_EQ(hero.FrameSolo(scene, i), c.patterns[static_cast<std::size_t>(i)]) << c.projectors;
+        }
+        // The view from the last projector too.
+        const RbBlock& views = report.sections.at(2).blocks.at(1);
+        EXPECT_EQ(views.FrameShowsPattern(scene, 1), c.projectors > 0) << c.projectors;
+        EXPECT_EQ(views.FrameSolo(scene, 1), c.projectors > 0) << c.projectors;
+        EXPECT_EQ(views.caption.find("showing its test card") != std::string::npos, c.projectors > 0);
+        // The window test's view from each projector: without one, its caption says there is none.
+        const RbReport window = RbWindowTestReport(scene);
+        const RbBlock& each = window.sections.at(0).blocks.back();
+        EXPECT_EQ(each.kind, kRbBlockAllViews);
+        EXPECT_TRUE(each.solo_on_all);
+        EXPECT_EQ(each.caption, c.projectors == 0
+                                    ? "No projector in the scene: there is no view from one yet."
+                                    : "View from each projector")
+            << c.projectors;
     }
 }
 

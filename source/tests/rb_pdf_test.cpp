@@ -459,7 +459,11 @@ TEST_F(RbPdfWriteTest, ARefusedOpenOrWriteKeepsTheOlderFile) {
             maxon::FailNextFileWrites(1);
         std::string error;
         EXPECT_FALSE(Write(path, {RbPageItems()}, error)) << open;
-        EXPECT_EQ(error, kNotWritten) << open;
+        EXPECT_EQ(error,
+                  std::string(kNotWritten) + " (" +
+                      (open ? "cannot open \"" + path.string() + "\"" : "write refused: " + path.string()) +
+                      ")")
+            << open;
         EXPECT_EQ(Bytes(path), "%PDF-1.4 the older report") << open;
         EXPECT_EQ(FilesInFolder(), 1u) << open;  // nothing left beside it
     }
@@ -470,22 +474,32 @@ TEST_F(RbPdfWriteTest, ARefusedOpenOrWriteKeepsTheOlderFile) {
     EXPECT_EQ(FilesInFolder(), 1u);
 }
 
-TEST_F(RbPdfWriteTest, AFolderOrAFileNoOneMayWriteIsNotWritten) {
+// The writer's words, then the host's cause in parentheses.
+TEST_F(RbPdfWriteTest, AFolderOrAFileNoOneMayWriteIsNotWrittenAndSaysWhy) {
     std::string error;
+    const auto expect_cause = [&error](const std::string& cause) {
+        EXPECT_EQ(error, std::string(kNotWritten) + " (" + cause + ")");
+        error.clear();
+    };
     EXPECT_FALSE(Write(folder_.path(), {RbPageItems()}, error));
-    EXPECT_EQ(error, kNotWritten);
+    expect_cause("\"" + folder_.path().string() + "\" is a folder");
     EXPECT_TRUE(fs::is_directory(folder_.path()));
 
     const fs::path locked = OlderPdf();
     fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    error.clear();
     EXPECT_FALSE(Write(locked, {RbPageItems()}, error));
-    EXPECT_EQ(error, kNotWritten);
+    expect_cause("\"" + locked.string() + "\" is read-only");
     EXPECT_EQ(Bytes(locked), "%PDF-1.4 the older report");
 
-    error.clear();
-    EXPECT_FALSE(Write(folder_ / "missing" / "report.pdf", {RbPageItems()}, error));
-    EXPECT_EQ(error, kNotWritten);
+    const fs::path missing = folder_ / "missing" / "report.pdf";
+    EXPECT_FALSE(Write(missing, {RbPageItems()}, error));
+    expect_cause("cannot create a file beside \"" + missing.string() + "\": No such file or directory");
+
+    // A full disk (through a link to the device that is always full).
+    const fs::path full = folder_ / "full.pdf";
+    fs::create_symlink("/dev/full", full);
+    EXPECT_FALSE(Write(full, {RbPageItems()}, error));
+    expect_cause("cannot write \"" + full.string() + "\": No space left on device");
 }
 
 }  // namespace

@@ -74,9 +74,11 @@ TEST_F(RbPictureWriter, WritesEachPictureAsQueuedAndKeepsTheLinesInOrder) {
     EXPECT_EQ(HashOfFile(dir_ / "three.png"), PictureHash(&second));
 }
 
-// A picture that cannot be written fails its own line and only that one, counted once; a null picture
-// fails at once; later lines stay as they were.
-TEST_F(RbPictureWriter, AFailedSaveFailsItsLineInPlace) {
+// A picture that cannot be written fails its own line and only that one, counted once, with the cause; a
+// null picture fails at once; later lines stay as they were.
+TEST_F(RbPictureWriter, AFailedSaveFailsItsLineInPlaceAndSaysWhy) {
+    const fs::path full = dir_ / "full.png";  // a link to the device that is always full
+    fs::create_symlink("/dev/full", full);
     for (const int jobs : {0, 1, kPictureWriterJobs}) {
         SCOPED_TRACE(jobs);
         TestLog log;
@@ -85,17 +87,24 @@ TEST_F(RbPictureWriter, AFailedSaveFailsItsLineInPlace) {
         writer.Save(&picture, dir_ / "kept.png", &log, "kept.png written");
         writer.Save(&picture, dir_ / "missing" / "lost.png", &log, "lost.png written");
         writer.Save(nullptr, dir_ / "none.png", &log, "none.png written");
+        writer.Save(&picture, full, &log, "full.png written");
         EXPECT_EQ(log.failures, 1);  // the null picture, at once
         log.Note("pages: 3");
         writer.Finish();
-        EXPECT_EQ(log.failures, 2);
+        EXPECT_EQ(log.failures, 3);
         EXPECT_EQ(log.text,
-                  "PASS  kept.png written\nFAIL  lost.png written\nFAIL  none.png written\n      pages: 3\n");
+                  "PASS  kept.png written\nFAIL  lost.png written (cannot create a file beside \"" +
+                      (dir_ / "missing" / "lost.png").string() +
+                      "\": No such file or directory)\nFAIL  none.png written (there is no picture)\n"
+                      "FAIL  full.png written (cannot write \"" +
+                      full.string() + "\": No space left on device)\n      pages: 3\n");
         EXPECT_TRUE(fs::exists(dir_ / "kept.png"));
         EXPECT_FALSE(fs::exists(dir_ / "none.png"));
         // Settled once: a second Finish counts nothing again.
+        const std::string settled = log.text;
         writer.Finish();
-        EXPECT_EQ(log.failures, 2);
+        EXPECT_EQ(log.failures, 3);
+        EXPECT_EQ(log.text, settled);
         fs::remove(dir_ / "kept.png");
     }
 }
@@ -129,7 +138,7 @@ TEST_F(RbPictureWriter, SavesFromTwoThreadsKeepEachFailureInItsOwnLog) {
             const BaseBitmap picture = Flat(side + 1);
             const std::string stem = side == 0 ? "a" : "b";
             for (int i = 0; i < 20; ++i) {
-                const bool lost = side == 0 && i == 7;  // into a folder that does not exist
+                const bool lost = side == 0 && (i == 7 || i == 13);  // into a folder that does not exist
                 const fs::path file =
                     lost ? folder / "missing" / "lost.png" : folder / (stem + std::to_string(i) + ".png");
                 writer.Save(&picture, file, &logs[side], stem + std::to_string(i));
@@ -142,15 +151,19 @@ TEST_F(RbPictureWriter, SavesFromTwoThreadsKeepEachFailureInItsOwnLog) {
             other.join();
         }
         writer.Finish();
-        EXPECT_EQ(logs[0].failures, 1);
+        EXPECT_EQ(logs[0].failures, 2);
         EXPECT_EQ(logs[1].failures, 0);
+        const std::string why = " (cannot create a file beside \"" +
+                                (folder / "missing" / "lost.png").string() + "\": No such file or directory)";
         for (int side = 0; side < 2; ++side) {
             std::string expected;
             const std::string stem = side == 0 ? "a" : "b";
             for (int i = 0; i < 20; ++i) {
-                expected += (side == 0 && i == 7 ? "FAIL  " : "PASS  ") + stem + std::to_string(i) + "\n";
+                const bool lost = side == 0 && (i == 7 || i == 13);
+                expected +=
+                    (lost ? "FAIL  " : "PASS  ") + stem + std::to_string(i) + (lost ? why : "") + "\n";
                 expected += "      after " + std::to_string(i) + "\n";
-                if (side == 0 && i == 7) continue;
+                if (lost) continue;
                 const BaseBitmap picture = Flat(side + 1);
                 EXPECT_EQ(HashOfFile(folder / (stem + std::to_string(i) + ".png")), PictureHash(&picture))
                     << stem << i;

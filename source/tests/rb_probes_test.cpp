@@ -16,6 +16,7 @@
 #include "batch_result_files.h"
 #include "host/dialog.h"
 #include "host/memory.h"
+#include "host/polygon_object.h"
 #include "json/host_handles.h"
 #include "report/batch/scene_checks.h"
 #include "report/rb_frame_renderer.h"
@@ -204,7 +205,10 @@ TEST_F(RbProbesTest, RendersPastTheirBudgetWriteNoPicture) {
         EXPECT_NE(lines[n].find(": no picture in "), std::string::npos) << lines[n];
         EXPECT_TRUE(EndsWith(lines[n], " s (" + stopped + ")")) << lines[n];
     }
-    EXPECT_EQ(lines[4], "FAIL  renders: 'Show test pattern' changes the picture (card vs content)");
+    EXPECT_EQ(lines[4],
+              "FAIL  renders: 'Show test pattern' changes the picture (card vs content): the frame could "
+              "not be rendered: " +
+                  stopped);
     EXPECT_EQ(log_.failures, 1);
 
     const std::vector<std::string> steps = StepsAfterSceneRead(Folder() / "report_progress.txt");
@@ -291,6 +295,25 @@ TEST_F(RbProbesTest, IdenticalCardAndContentFailTheCheck) {
     EXPECT_EQ(log_.failures, 1);
     EXPECT_NE(log_.text.find("FAIL  renders: 'Show test pattern' changes the picture (card vs content)\n"),
               std::string::npos);
+}
+
+// An object the renderer refuses: every probe note and the pattern check carry the renderer's words.
+TEST_F(RbProbesTest, AnObjectTheRendererRefusesIsNamedInTheNotesAndTheCheck) {
+    Load(Venue("conference_hall.json"));
+    testing::InsertFarTriangle(document_, "Floor", Vector(0.0, 0.0, 5e15));
+    Probe();
+    const std::string said =
+        "The render failed (code 20). Object \"Floor\": its point 0 lies beyond the shadow rays' reach (1e15 "
+        "units from the origin).";
+    const std::vector<std::string> lines = NewLines();
+    ASSERT_EQ(lines.size(), 6u) << log_.text;
+    for (int n = 0; n < 4; ++n) EXPECT_TRUE(EndsWith(lines[n], " s (" + said + ")")) << lines[n];
+    EXPECT_EQ(
+        lines[4],
+        "FAIL  renders: 'Show test pattern' changes the picture (card vs content): the frame could not be "
+        "rendered: " +
+            said);
+    EXPECT_TRUE(ProbeFiles(Folder()).empty());
 }
 
 TEST_F(RbProbesTest, TheWindowOpensOnTheHandedSceneAndRunsItsTest) {

@@ -58,7 +58,14 @@ TEST_F(RbSnapshot, AMissingFolderFailsEachWrittenFile) {
     TestLog log;
     Snapshot(folder_.path() / "missing", "demo", report_, scene_, cache_, 0.0, 0.0, log);
     EXPECT_EQ(log.failures, 3) << log.text;
-    EXPECT_EQ(log.text.find("FAIL  demo.png written\nFAIL  demo.pdf written "), 0u) << log.text;
+    const std::string missing = (folder_.path() / "missing").string();
+    EXPECT_EQ(
+        log.text.find("FAIL  demo.png written (cannot create a file beside \"" + missing +
+                      "/demo.png\": No such file or directory)\nFAIL  demo.pdf written The file could not be "
+                      "written. Is it open in another application? (cannot create a file beside \"" +
+                      missing + "/demo.pdf\": No such file or directory)\n"),
+        0u)
+        << log.text;
     EXPECT_NE(log.text.find("FAIL  demo.pdf well formed \n      demo: "), std::string::npos) << log.text;
 }
 

@@ -589,6 +589,25 @@ TEST_F(ReportWindowHall, TheInWindowTestWritesItsFilesAndPasses) {
                           std::to_string(frames) + ")\n      render error: an earlier render failed\n"),
               std::string::npos)
         << result;
+    // A card check for each frame that shows the projector's test pattern, first the hero's second frame.
+    Int32 pattern_frames = 0;
+    for (const RbSection& section : window.report.sections) {
+        for (const RbBlock& block : section.blocks) {
+            for (Int32 i = 0; i < block.FrameCount(window.scene); ++i)
+                pattern_frames += block.FrameShowsPattern(window.scene, i) ? 1 : 0;
+        }
+    }
+    EXPECT_GE(pattern_frames, 3);
+    std::size_t cards = 0;
+    for (std::size_t at = result.find("PASS  window: frame "); at != std::string::npos;
+         at = result.find("PASS  window: frame ", at + 1)) {
+        const std::string line = result.substr(at, result.find('\n', at) - at);
+        cards += line.find(" (\"Stage rig\") shows its test card (detail 0.") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(cards, static_cast<std::size_t>(pattern_frames)) << result;
+    EXPECT_NE(result.find("\nPASS  window: frame 2 of block 2 (\"Stage rig\") shows its test card (detail "),
+              std::string::npos)
+        << result;
     EXPECT_NE(result.find("PASS  window: painted to dialog.png\n"), std::string::npos) << result;
     EXPECT_NE(result.find("PASS  window: dialog.pdf written with its pictures \n"), std::string::npos)
         << result;
@@ -608,6 +627,51 @@ TEST_F(ReportWindowHall, TheInWindowTestWritesItsFilesAndPasses) {
         std::system(("qpdf --check '" + (folder / "dialog.pdf").string() + "' > /dev/null 2>&1").c_str()), 0);
     std::filesystem::copy_file(folder / "dialog.png", OutputFolder() / "in_window_test.png",
                                std::filesystem::copy_options::overwrite_existing);
+}
+
+// A projector frame that shows no card, or that could not be rendered, fails its own check, which names the
+// frame, its block and its projector; the program then ends with 1.
+TEST_F(ReportWindowHall, AProjectorFrameWithoutItsCardFailsNamingItsFrameBlockAndProjector) {
+    const std::filesystem::path folder = folder_.path() / "cards";
+    ReportBuilderDialog window;
+    ASSERT_TRUE(window.Open(DLG_TYPE::ASYNC, 0, -1, -1, kReportTestWindowWidth, kReportTestWindowHeight));
+    // The hall's projector frames in render order: the first fails, the second is a flat field, the rest
+    // are stripes; the other frames black.
+    int projector_frames = 0;
+    window.renderCache.SetRendererForTesting(
+        [&](BaseDocument*, const RbFrameRequest& request, std::string& message) -> BaseBitmap* {
+            const bool projector = request.source_key.rfind("proj:", 0) == 0;
+            const int n = projector ? ++projector_frames : 0;
+            if (n == 1) {
+                message = "The render failed (code 20).";
+                return nullptr;
+            }
+            BaseBitmap* bitmap = BaseBitmap::Alloc();
+            bitmap->Init(request.width, request.height, 24);
+            for (Int32 y = 0; projector && y < request.height; ++y) {
+                for (Int32 x = 0; x < request.width; ++x) {
+                    const Int32 grey = n == 2 ? 225 : 20 + 235 * (x % 2);
+                    bitmap->SetPixel(x, y, grey, grey, grey);
+                }
+            }
+            return bitmap;
+        });
+    SetProgramExitCode(0);
+    window.StartWindowTest(folder);
+    Tick(window.testFramesTotal + 10, window);
+    ASSERT_FALSE(window.IsOpen());
+    EXPECT_EQ(ProgramExitCode(), 1);
+    SetProgramExitCode(0);
+    const std::string result = Read(folder / "dialog_test.txt");
+    for (const char* line :
+         {"\nFAIL  window: frame 2 of block 2 (\"Stage rig\") could not be rendered: The render failed (code "
+          "20).\n",
+          "\nFAIL  window: frame 3 of block 2 (\"Stage rig\") shows no test card (detail 0.000)\n",
+          "\nPASS  window: frame 1 of block 3 (\"Stage rig\") shows its test card (detail 1.000)\n"}) {
+        EXPECT_NE(result.find(line), std::string::npos) << line << "\n" << result;
+    }
+    // The frame without a picture also fails the picture check.
+    EXPECT_EQ(result.substr(result.size() - 14), "\n3 FAILURE(S)\n") << result;
 }
 
 TEST_F(ReportWindowHall, WithoutQueuedFramesTheInWindowTestFailsOnce) {
@@ -657,6 +721,56 @@ TEST_F(ReportWindowHall, TheInWindowTestWritesNoFileThroughALinkAndSaysItFailed)
                             (folder / "dialog_test.txt").string()),
               lines.end())
         << ::testing::PrintToString(lines);
+}
+
+// Files of the window test that cannot be written say why: a full disk for the picture and the PDF, a
+// folder in place of the progress file; a result file that cannot be written is named on the console with
+// its cause.
+TEST_F(ReportWindowHall, TheInWindowTestSaysWhyAFileWasNotWritten) {
+    const std::filesystem::path folder = folder_.path() / "full";
+    std::filesystem::create_directories(folder / "dialog_progress.txt" / "inside");
+    for (const char* name : {"dialog.png", "dialog.pdf"})
+        std::filesystem::create_symlink("/dev/full", folder / name);
+    const auto run = [this](const std::filesystem::path& in) {
+        ReportBuilderDialog window;
+        ASSERT_TRUE(window.Open(DLG_TYPE::ASYNC, 0, -1, -1, kReportTestWindowWidth, kReportTestWindowHeight));
+        window.renderCache.SetRendererForTesting(
+            [](BaseDocument*, const RbFrameRequest& request, std::string&) {
+                BaseBitmap* bitmap = BaseBitmap::Alloc();
+                bitmap->Init(request.width, request.height, 24);
+                return bitmap;
+            });
+        SetProgramExitCode(0);
+        maxon::ClearCapturedOutput();
+        window.StartWindowTest(in);
+        Tick(window.testFramesTotal + 10, window);
+        EXPECT_EQ(ProgramExitCode(), 1);
+        SetProgramExitCode(0);
+    };
+    run(folder);
+    const std::string result = Read(folder / "dialog_test.txt");
+    const std::string full = "No space left on device)\n";
+    for (const std::string& line :
+         {"FAIL  window: painted to dialog.png (cannot write \"" + (folder / "dialog.png").string() +
+              "\": " + full,
+          "FAIL  window: dialog.pdf written with its pictures The file could not "
+          "be written. Is it open in another "
+          "application? (cannot write \"" +
+              (folder / "dialog.pdf").string() + "\": " + full,
+          "FAIL  window: dialog_progress.txt could not be written (\"" +
+              (folder / "dialog_progress.txt").string() + "\" is a folder, not a file to write)\n"}) {
+        EXPECT_NE(result.find(line), std::string::npos) << line << "\n" << result;
+    }
+
+    const std::filesystem::path lost = folder_.path() / "lost";
+    std::filesystem::create_directories(lost);
+    std::filesystem::create_symlink("/dev/full", lost / "dialog_test.txt");
+    run(lost);
+    const std::vector<std::string> lines = maxon::CapturedLines(maxon::OutputChannel::Application);
+    const std::string said =
+        "Installation report: the self test could not write dialog_test.txt: cannot write \"" +
+        (lost / "dialog_test.txt").string() + "\": No space left on device";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), said), lines.end()) << ::testing::PrintToString(lines);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "host/jobs.h"
 #include "host/module.h"
 #include "host/plugins.h"
+#include "host/polygon_object.h"
 #include "plugin_root.h"
 #include "preferences_scope.h"
 #include "projector_test_catalogue.h"
@@ -72,6 +73,19 @@ protected:
     common_ketra::testing::ScratchFolder folder_;
     Filename previous_path_;
 };
+
+// A triangle of the name with its first point at `far` and the others near the origin, inserted at the top of
+// the document: an object the renderer refuses when `far` lies beyond its rays' reach.
+inline PolygonObject* InsertFarTriangle(BaseDocument* document, const char* name, const Vector& far) {
+    PolygonObject* triangle = PolygonObject::Alloc(3, 1);
+    triangle->SetName(String(name));
+    triangle->GetPointW()[0] = far;
+    triangle->GetPointW()[1] = Vector(0.0, 0.0, 100.0);
+    triangle->GetPointW()[2] = Vector(100.0, 0.0, 0.0);
+    triangle->GetPolygonW()[0] = CPolygon(0, 1, 2);
+    document->InsertObject(triangle, nullptr);
+    return triangle;
+}
 
 // Writes the canvas as report_editor/<name> in the test output folder, for a person to look at.
 inline void SaveEditorPicture(RbCanvas& canvas, const std::string& name) {

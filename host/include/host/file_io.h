@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "host/result.h"
@@ -52,6 +53,9 @@ public:
     bool ReadBytes(void* data, Int64 size);
     // For writing, puts the bytes in place; false when that fails. Closing a closed file answers true.
     bool Close();
+    // Why the last Open, WriteBytes or Close that failed did ("cannot write "PATH": No space left on
+    // device"); emptied by an Open that succeeds.
+    const std::string& LastError() const { return error_; }
 
 private:
     Filename name_;
@@ -61,8 +65,10 @@ private:
     bool bytes_taken_ = false;  // reading: the bytes were taken from the file
     Int64 length_ = 0;          // reading: the length when the file was opened
     std::size_t position_ = 0;
+    std::string error_;
 
     bool TakeBytes();
+    bool Failed(std::string why);
 };
 
 // Whether the name is an existing folder of the file system.

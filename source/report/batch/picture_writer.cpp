@@ -28,7 +28,7 @@ struct PictureWriter::Queue {
     struct Item {
         std::unique_ptr<BaseBitmap> picture;
         std::filesystem::path file;
-        std::shared_ptr<bool> written;
+        std::shared_ptr<Outcome> outcome;
     };
 
     std::mutex lock;
@@ -51,13 +51,14 @@ struct PictureWriter::Queue {
             items.pop_front();
             ++busy;
             guard.unlock();
-            bool saved = false;
+            Outcome& outcome = *item.outcome;
             try {
-                saved = SavePng(item.picture.get(), item.file);
+                outcome.written = SavePng(item.picture.get(), item.file, &outcome.why);
+            } catch (const std::exception& e) {
+                outcome = {false, e.what()};  // a picture that cannot be encoded counts as not written
             } catch (...) {
-                saved = false;  // a picture that cannot be encoded counts as not written
+                outcome = {false, "the picture could not be encoded"};
             }
-            *item.written = saved;
             const std::size_t bytes = PixelBytes(*item.picture);
             guard.lock();
             if (spare.size() < kSparePictures) spare.push_back(std::move(item.picture));
@@ -115,21 +116,23 @@ void PictureWriter::Save(const BaseBitmap* picture, std::filesystem::path file, 
         }
     }
     if (!copy) {
-        if (log) log->Check(false, label);
+        if (log)
+            log->Check(false, label + (picture ? " (out of memory for a copy of the picture)"
+                                               : " (there is no picture)"));
         return;
     }
-    auto written = std::make_shared<bool>(false);
+    auto outcome = std::make_shared<Outcome>();
     if (log) {
         {
             std::lock_guard guard(checks_lock_);
-            checks_.push_back({log, log->text.size(), written});
+            checks_.push_back({log, log->text.size(), outcome});
         }
         log->Check(true, label);
     }
     std::unique_lock guard(queue_->lock);
     if (queue_->jobs == 0) {
         guard.unlock();
-        *written = SavePng(copy.get(), file);
+        outcome->written = SavePng(copy.get(), file, &outcome->why);
         return;
     }
     const std::size_t bytes = PixelBytes(*copy);
@@ -137,7 +140,7 @@ void PictureWriter::Save(const BaseBitmap* picture, std::filesystem::path file, 
         return queue_->queued_bytes == 0 || queue_->queued_bytes + bytes <= queue_->queued_limit;
     });
     queue_->queued_bytes += bytes;
-    queue_->items.push_back({std::move(copy), std::move(file), written});
+    queue_->items.push_back({std::move(copy), std::move(file), outcome});
     queue_->changed.notify_all();
 }
 
@@ -148,10 +151,15 @@ void PictureWriter::Finish() {
             guard, [this] { return (queue_->items.empty() || queue_->jobs == 0) && queue_->busy == 0; });
     }
     std::lock_guard guard(checks_lock_);
-    for (const Check& check : checks_) {
-        if (*check.written) continue;
-        std::copy_n("FAIL", 4, check.log->text.begin() + static_cast<std::ptrdiff_t>(check.line));
-        ++check.log->failures;
+    // From the last line back: a reason put into a line leaves the places of the lines before it as they are.
+    for (auto check = checks_.rbegin(); check != checks_.rend(); ++check) {
+        if (check->outcome->written) continue;
+        std::string& text = check->log->text;
+        const auto line = static_cast<std::ptrdiff_t>(check->line);
+        std::copy_n("FAIL", 4, text.begin() + line);
+        if (!check->outcome->why.empty())
+            text.insert(text.find('\n', check->line), " (" + check->outcome->why + ")");
+        ++check->log->failures;
     }
     checks_.clear();
 }

@@ -32,8 +32,9 @@ public:
     PictureWriter& operator=(const PictureWriter&) = delete;
 
     // Queues a copy of `picture` to be saved through SavePng as `file`. With a log, the check "<label>" takes
-    // its line now, passed; Finish turns it into a failure when the picture was not written. A null picture,
-    // or one that cannot be copied, queues nothing and fails the check at once.
+    // its line now, passed; Finish turns it into a failure when the picture was not written, the reason in
+    // parentheses after the label. A null picture, or one that cannot be copied, queues nothing and fails
+    // the check at once.
     void Save(const BaseBitmap* picture, std::filesystem::path file, TestLog* log = nullptr,
               const std::string& label = std::string());
 
@@ -43,10 +44,15 @@ public:
 
 private:
     struct Queue;
+    // Whether a queued picture was written, and why not.
+    struct Outcome {
+        bool written = false;
+        std::string why;
+    };
     struct Check {
         TestLog* log;
         std::size_t line;
-        std::shared_ptr<bool> written;
+        std::shared_ptr<Outcome> outcome;
     };
     std::unique_ptr<Queue> queue_;
     std::vector<std::thread> threads_;

@@ -89,8 +89,12 @@ void RunRenderProbes(BaseDocument* document, const RbSceneData& scene, const std
     std::string message;
     const Picture card = RenderProbe(document, key, kProbeWidth, kProbeHeight, 0, {key}, message, -1, {});
     const Picture content = RenderProbe(document, key, kProbeWidth, kProbeHeight, 0, {}, message, -1, {key});
-    log.Check(card && content && PictureHash(card.get()) != PictureHash(content.get()),
-              "renders: 'Show test pattern' changes the picture (card vs content)");
+    // Without both pictures there is nothing to compare: the line says so, with the renderer's reason.
+    const bool both = card && content;
+    log.Check(
+        both && PictureHash(card.get()) != PictureHash(content.get()),
+        std::string("renders: 'Show test pattern' changes the picture (card vs content)") +
+            (both ? "" : ": the frame could not be rendered" + (message.empty() ? "" : ": " + message)));
     if (card) writer.Save(card.get(), folder / "probe_card.png");
     if (content) writer.Save(content.get(), folder / "probe_content.png");
     progress.Line(card && content ? std::string("  two pictures") : "  missing picture -- " + message);

@@ -119,6 +119,18 @@ std::string MakeResultFolder(const std::filesystem::path& folder) {
     const std::filesystem::file_status status = std::filesystem::status(folder, looked);
     if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
         return "it is not a folder";
+    if (!std::filesystem::exists(status)) {
+        // The folder, or a folder above it, is a link whose target is missing: nothing is made through it.
+        for (std::filesystem::path p = folder; !p.empty() && p != p.parent_path(); p = p.parent_path()) {
+            if (!std::filesystem::is_symlink(std::filesystem::symlink_status(p, looked)) ||
+                std::filesystem::exists(p, looked))
+                continue;
+            const std::filesystem::path target = std::filesystem::read_symlink(p, looked);
+            return (p == folder ? std::string("it") : maxon::QuotedPrintable(p.string())) +
+                   " is a link to a missing path" +
+                   (looked ? std::string() : " (" + maxon::QuotedPrintable(target.string()) + ")");
+        }
+    }
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (std::filesystem::is_directory(folder, looked)) return {};
