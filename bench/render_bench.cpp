@@ -97,5 +97,7 @@ BENCHMARK(BM_Frame)
 
 int main(int argc, char** argv) {
     return halyx_bench::RunWithRatios(
-        argc, argv, {{"all cores / one core", "Frame1280x720/all_cores/0", "Frame1280x720/one_core/1", 0}});
+        argc, argv, {{"all cores / one core", "Frame1280x720/all_cores/0", "Frame1280x720/one_core/1", 0}},
+        {{"the frame on one core", "Frame1280x720/one_core/1", 3.0},
+         {"the frame on all cores", "Frame1280x720/all_cores/0", 0.5}});
 }
