@@ -8,7 +8,7 @@ packages=(
     libstb-dev libpng-dev libjpeg62-turbo-dev fonts-dejavu-core libembree-dev
     libfontconfig-dev libfreetype-dev fonts-liberation
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang qpdf poppler-utils time
+    clang qpdf poppler-utils cmark-gfm time
 )
 
 missing=()

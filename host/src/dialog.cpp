@@ -401,6 +401,8 @@ std::string GeDialog::RunStep(const DialogStep& step) {
         case DialogStepKind::Snapshot: {
             BaseBitmap picture;
             if (!DrawDialog(picture)) return "the dialog cannot be drawn";
+            if (const maxon::Result<void> folder = maxon::MakeOutputFolder(step.text); !folder)
+                return "cannot write the snapshot: " + folder.GetError().GetMessage();
             if (const maxon::Result<void> saved = picture.SaveFile(Filename(step.text), kImageFormatPng);
                 !saved)
                 return "cannot write the snapshot: " + saved.GetError().GetMessage();
@@ -413,6 +415,8 @@ std::string GeDialog::RunStep(const DialogStep& step) {
                          "\t" + t.text + "\n";
             }
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(lines.data());
+            if (const maxon::Result<void> folder = maxon::MakeOutputFolder(step.text); !folder)
+                return "cannot write " + step.text + ": " + folder.GetError().GetMessage();
             if (const auto written = maxon::WriteOutputFile(step.text, {bytes, lines.size()}); !written)
                 return "cannot write " + step.text + ": " + written.GetError().GetMessage();
             return {};

@@ -195,4 +195,24 @@ Result<void> WriteOutputFile(const fs::path& path, std::span<const std::uint8_t>
     return out.Commit();
 }
 
+Result<void> MakeOutputFolder(const fs::path& file) {
+    const fs::path folder = file.parent_path();
+    if (folder.empty()) return {};
+    std::error_code looked;
+    if (fs::is_directory(folder, looked)) return {};
+    const auto refused = [&folder](const std::string& why) {
+        return Error("cannot make the folder " + Quoted(folder) + ": " + why);
+    };
+    // A link to nothing would be made through: name it rather than the system's "File exists".
+    for (fs::path part = folder; !part.empty() && part != part.parent_path(); part = part.parent_path()) {
+        if (fs::is_symlink(fs::symlink_status(part, looked)) && !fs::exists(part, looked))
+            return refused(Quoted(part) + " is a link to a missing path");
+    }
+    if (fs::exists(folder, looked)) return refused("it is not a folder");
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (fs::is_directory(folder, looked)) return {};
+    return refused(error ? error.message() : std::string("it was not made"));
+}
+
 }  // namespace maxon

@@ -2,8 +2,11 @@
 // in its user areas, the clock's ticks and the whole window's snapshot.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -200,11 +203,9 @@ TEST_F(DialogSteps, DisabledGadgetsIgnoreTheStepAndMissingOnesFailTheScript) {
          "(drag): a point of the user area 1015 lies beyond the window's coordinates (32-bit integers)"},
         {R"({"wheel": 1015, "delta": 120, "x": 3, "y": 2147483647})",
          "(wheel): a point of the user area 1015 lies beyond the window's coordinates (32-bit integers)"},
-        // A snapshot that cannot be written says why.
-        {R"({"snapshot": "no-such-folder/window.png"})",
-         "(snapshot): cannot write the snapshot: cannot create a file beside \"no-such-folder/window.png\": "
-         "No "
-         "such file or directory"},
+        // A snapshot that cannot be written says why: its folder cannot be made through a device.
+        {R"({"snapshot": "/dev/null/sub/window.png"})",
+         "(snapshot): cannot write the snapshot: cannot make the folder \"/dev/null/sub\": Not a directory"},
     };
     for (const auto& c : cases) {
         ResetDialogScripts();
@@ -267,6 +268,49 @@ TEST_F(DialogSteps, ASnapshotOfTheOpenWindowIsWritten) {
     EXPECT_EQ(picture.GetBw(), 900);
     EXPECT_EQ(picture.GetBh(), 500);
     EXPECT_TRUE(window.IsOpen());
+}
+
+// A snapshot and a texts file make their folder with its parents, as the report batch makes its own; a folder
+// that cannot be made fails the script with the reason, and nothing is made through a link to nothing.
+TEST_F(DialogSteps, SnapshotsAndTextsMakeTheirFolderWithItsParents) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("halyx-dialog-folders-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const fs::path made = root / "made" / "with" / "parents";
+    Run(R"({"snapshot": ")" + (made / "window.png").string() + R"("}, {"texts": ")" +
+        (made / "deeper" / "window.txt").string() + R"("})");
+    EXPECT_TRUE(DialogScriptFailure().empty()) << DialogScriptFailure();
+    EXPECT_TRUE(fs::is_regular_file(made / "window.png"));
+    EXPECT_TRUE(fs::is_regular_file(made / "deeper" / "window.txt"));
+
+    std::ofstream(root / "afile") << "kept";
+    fs::create_symlink(root / "missing", root / "dangling");
+    const std::string r = root.string();
+    const struct {
+        std::string step;
+        std::string failure;
+    } cases[] = {
+        {R"({"snapshot": ")" + r + R"(/afile/sub/w.png"})",
+         "(snapshot): cannot write the snapshot: cannot make the folder \"" + r + "/afile/sub\": Not a directory"},
+        {R"({"snapshot": ")" + r + R"(/afile/w.png"})",
+         "(snapshot): cannot write the snapshot: cannot make the folder \"" + r + "/afile\": it is not a folder"},
+        {R"({"texts": ")" + r + R"(/dangling/sub/t.txt"})",
+         "(texts): cannot write " + r + "/dangling/sub/t.txt: cannot make the folder \"" + r +
+             "/dangling/sub\": \"" + r + "/dangling\" is a link to a missing path"},
+    };
+    for (const auto& c : cases) {
+        ResetDialogScripts();
+        if (!window.IsOpen()) {
+            ASSERT_TRUE(window.Open(DLG_TYPE::ASYNC, kWindowId, -1, -1, 900, 500));
+        }
+        Run(c.step);
+        EXPECT_NE(DialogScriptFailure().find(c.failure), std::string::npos) << DialogScriptFailure();
+    }
+    EXPECT_FALSE(fs::exists(root / "missing"));
+    std::ifstream kept(root / "afile");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+    fs::remove_all(root);
 }
 
 }  // namespace

@@ -214,9 +214,9 @@ TEST_F(DialogTest, AStepTheDialogCannotDoFailsTheScriptNamingIt) {
         {Step(DialogStepKind::Command, {}, 77), "dialog 4711, step 1 (command): the dialog has no gadget 77"},
         {Step(DialogStepKind::Type, "x", kStatus),
          "dialog 4711, step 1 (type): the dialog has no edit text 1002"},
-        {Step(DialogStepKind::Snapshot, "/nonexistent-folder/x.png"),
-         "dialog 4711, step 1 (snapshot): cannot write the snapshot: cannot create a file beside "
-         "\"/nonexistent-folder/x.png\": No such file or directory"},
+        {Step(DialogStepKind::Snapshot, "/dev/null/folder/x.png"),
+         "dialog 4711, step 1 (snapshot): cannot write the snapshot: cannot make the folder "
+         "\"/dev/null/folder\": Not a directory"},
     };
     for (const auto& row : rows) {
         ResetDialogScripts();

@@ -70,4 +70,8 @@ private:
 // The whole output at once.
 Result<void> WriteOutputFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
+// Makes the folder that `file` is written into, with its parents, as named (links in it are followed, never
+// made); a file named without a folder needs none. Why it cannot be made ("cannot make the folder ...").
+Result<void> MakeOutputFolder(const std::filesystem::path& file);
+
 }  // namespace maxon
