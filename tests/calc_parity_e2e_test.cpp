@@ -146,6 +146,21 @@ TEST_F(CalcParityE2E, FailuresEndWithANonZeroExitCode) {
               (json{{"error", "unknown lot: L9"}, {"format", 1}, {"in", "cases.json"}, {"lot", "L9"}}));
 }
 
+// A cases file without a case is a run that did nothing: the summary line as usual, a line that says so and
+// exit code 1.
+TEST_F(CalcParityE2E, ACasesFileWithoutACaseEndsWithExitCodeOne) {
+    for (const std::string text : {"{}", R"({"cases": null})", R"({"cases": []})"}) {
+        std::ofstream(dir_ / "empty.json") << text;
+        const HostRunResult r = RunHostIn(dir_, "-qz_calc_parity adapter empty.json report.json");
+        EXPECT_EQ(r.exit_code, 1) << text << "\n" << r.output;
+        EXPECT_EQ(r.output,
+                  "qz_calc_parity adapter: 0 passed, 0 failed, 0 recorded -> report.json\n"
+                  "qz_calc_parity adapter: no case to run (empty.json holds none)\n")
+            << text;
+        EXPECT_EQ(ReadJson(dir_ / "report.json")["cases"], json::array()) << text;
+    }
+}
+
 // A run that names the runner without what it needs would do nothing: the host program refuses it first.
 TEST_F(CalcParityE2E, SwitchWithoutItsThreeArgumentsIsRefusedBeforeTheRunnerStarts) {
     const struct {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "facade_copies.h"
 #include "file_kinds.h"
 #include "halyx_build_paths.h"
 #include "host_run.h"
@@ -22,6 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using halyx_test::FacadeWith;
 using halyx_test::ReadWhole;
 using nlohmann::json;
 
@@ -34,39 +36,8 @@ constexpr double kBodyBottom = kSheetHeight - 728 * kPointsPerUnit;
 constexpr double kBodyTop = kSheetHeight - 44 * kPointsPerUnit;
 constexpr double kSlack = 0.01;  // the content stream's numbers are rounded
 
-// The outdoor facade with `projectors` machines on its projector line, in rows of 16 in front of the face,
-// each row higher and farther back than the one before. Every frame's render lights the scene with all of
-// them, each throwing its test card, so a frame costs in proportion to the projectors: to keep the runs
-// short the machines are custom ones of 320 x 200 pixels (the facade's 16:10, so the report's tiles keep
-// their shape, with a card that takes a thirty-sixth of the time to make) and the luma overlay, which the
-// report does not show, is off.
-json FacadeWith(int projectors) {
-    json venue =
-        json::parse(ReadWhole(fs::path(HALYX_SOURCE_DIR) / "examples" / "venues" / "outdoor_facade.json"));
-    for (json& post : venue["render"]["video_posts"]) post["enabled"] = false;
-    for (json& object : venue["objects"]) {
-        if (object.value("name", "") != "Projector line") continue;
-        json model = object["children"].at(0);
-        for (json& entry : model["data"]) {
-            if (entry["id"] == 5000) entry["int32"] = 1;  // a custom projector
-        }
-        model["data"].push_back({{"id", 5001}, {"int32", 320}});
-        model["data"].push_back({{"id", 5002}, {"int32", 200}});
-        json line = json::array();
-        for (int i = 0; i < projectors; ++i) {
-            json p = model;
-            p["name"] = "Facade " + std::to_string(i + 1);
-            const int column = i % 16;
-            const int row = i / 16;
-            p["matrix"]["off"] = {-900 + 120 * column, 150 + 60 * row, -800 - 40 * row};
-            for (json& entry : p["data"]) {
-                if (entry["id"] == 9020) entry["int32"] = i + 1;  // the selection order
-            }
-            line.push_back(std::move(p));
-        }
-        object["children"] = std::move(line);
-    }
-    return venue;
+json Facade() {
+    return json::parse(ReadWhole(fs::path(HALYX_SOURCE_DIR) / "examples" / "venues" / "outdoor_facade.json"));
 }
 
 struct Picture {
@@ -106,7 +77,7 @@ TEST(ReportScaleE2e, EveryFrameOfAVenueWithManyProjectorsIsOnItsPage) {
         fs::remove_all(folder);
         fs::create_directories(folder);
         const fs::path venue = root / ("facade_" + std::to_string(n) + ".json");
-        std::ofstream(venue) << FacadeWith(n).dump(1);
+        std::ofstream(venue) << FacadeWith(Facade(), n).dump(1);
         // The three runs go side by side.
         runs[n] = std::async(std::launch::async, [folder, venue] {
             return RunHostProgram("-qz_report_test " + Quoted(folder) + " -qz_report_scene " + Quoted(venue) +

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "db/catalogue_builder.h"
 #include "db/json_import.h"
 #include "db/model_loader.h"
 #include "db/projector_database.h"
@@ -125,6 +126,93 @@ TEST(BoundedJson, EveryFileReaderRefusesDeepNesting) {
 
     ProjectorDatabase database{std::filesystem::path()};
     EXPECT_FALSE(ImportDatabaseJson(database, R"({"brands": [], "x": )" + deep + "}"));
+}
+
+// A key given twice in one object would be taken silently, the last one winning: refused with the key's path
+// and line. The same key in objects side by side is no fault.
+TEST(BoundedJson, AKeyGivenTwiceIsRefusedWithItsPathAndLine) {
+    const struct {
+        std::string text;
+        std::string error;
+    } rows[] = {
+        {R"({"a": 1, "a": 2})", "the key a is given twice (line 1)"},
+        {"{\"brands\": [\n  {\"id\": 1},\n  {\"id\": 2,\n   \"name\": \"x\", \"id\": 3}]}",
+         "the key brands[1].id is given twice (line 4)"},
+        {R"([[], [{"b": {"c": 1, "c": 1}}]])", "the key [1][0].b.c is given twice (line 1)"},
+        {R"({"": 1, "": 2})", "the key  is given twice (line 1)"},
+        {"{\"" + std::string(100, 'k') + "\": 1, \"" + std::string(100, 'k') + "\": 2}",
+         "the key " + std::string(60, 'k') + "... is given twice (line 1)"},
+    };
+    for (const auto& row : rows) {
+        std::string error;
+        EXPECT_TRUE(ParseJsonBounded(row.text, false, false, &error).is_discarded()) << row.text;
+        EXPECT_EQ(error, row.error);
+        EXPECT_TRUE(IsJsonRefusal(error));
+        EXPECT_TRUE(ParseJsonBounded<nlohmann::ordered_json>(row.text, false).is_discarded()) << row.text;
+        try {
+            ParseJsonBounded(row.text, true);
+            ADD_FAILURE() << row.text;
+        } catch (const JsonKeyGivenTwiceError& e) {
+            EXPECT_EQ(e.what(), row.error);
+        }
+    }
+    const std::string side_by_side = R"({"a": {"v": 1}, "b": {"v": 2}, "c": [{"v": 3}, {"v": 4}]})";
+    EXPECT_EQ(ParseJsonBounded(side_by_side, true), json::parse(side_by_side));
+    EXPECT_FALSE(IsJsonRefusal("[json.exception.parse_error.101] parse error"));
+    EXPECT_TRUE(IsJsonRefusal(JsonDepthErrorText()));
+}
+
+// The JSON library's text of a number too large for a double names only the number: its path and line follow.
+TEST(BoundedJson, ANumberTooLargeIsNamedWithItsPathAndLine) {
+    const std::string overflow = "[json.exception.out_of_range.406] number overflow parsing ";
+    const std::pair<std::string, std::string> rows[] = {
+        {"{\"a\": {\"b\": [0,\n 1e400]}}", overflow + "'1e400' at a.b[1] (line 2)"},
+        {R"([{"x": -1e999}])", overflow + "'-1e999' at [0].x (line 1)"},
+        {"\n\n1e400", overflow + "'1e400' at line 3"},
+    };
+    for (const auto& [text, error] : rows) {
+        std::string why;
+        EXPECT_TRUE(ParseJsonBounded(text, false, false, &why).is_discarded()) << text;
+        EXPECT_EQ(why, error);
+        EXPECT_FALSE(IsJsonRefusal(why));
+        try {
+            ParseJsonBounded(text, true);
+            ADD_FAILURE() << text;
+        } catch (const json::out_of_range& e) {
+            EXPECT_EQ(e.what(), error);
+            EXPECT_EQ(e.id, 406);
+        }
+    }
+}
+
+// Every reader of JSON files refuses a key given twice, naming it where it gives its reasons.
+TEST(BoundedJson, EveryFileReaderRefusesAKeyGivenTwice) {
+    std::string error;
+    ProceduralPreset procedural;
+    EXPECT_FALSE(ParseProceduralPreset(R"({"format": "halyx.procedural3d", "kind": "lens",
+        "lens": {"type": "straight", "type": "bent90"}})",
+                                       procedural, &error));
+    EXPECT_EQ(error, "the key lens.type is given twice (line 2)");
+    CustomProjectorPreset custom;
+    EXPECT_FALSE(ParseCustomProjectorPreset(
+        R"({"format": "halyx.customprojector", "name": "a", "name": "b"})", custom, &error));
+    EXPECT_EQ(error, "the key name is given twice (line 1)");
+    EXPECT_EQ(ParseModel3DDocument(R"({"meshes": [{"vertices": [[0, 0, 0]], "vertices": []}]})"), nullptr);
+
+    ChangeList list;
+    EXPECT_FALSE(ParseChangeList(R"({"format": "halyx.catalogue-changes", "format": "x"})", list, &error));
+    EXPECT_EQ(error, "the change list is refused: the key format is given twice (line 1)");
+    const NetworkConfig config = ParseNetworkConfig(R"({"server": "https://a.example", "server": "b"})");
+    EXPECT_FALSE(config.valid);
+    EXPECT_EQ(config.error, "the key server is given twice (line 1)");
+
+    ProjectorDatabase database{std::filesystem::path()};
+    EXPECT_FALSE(ImportDatabaseJson(database, "{\"brands\": [],\n\"brands\": []}", &error));
+    EXPECT_EQ(error, "the key brands is given twice (line 2)");
+    testing::ScratchFolder folder;
+    EXPECT_FALSE(
+        BuildCatalogueFile(R"({"brands": [{"IdBrand": 1, "IdBrand": 2}]})", folder / "c.db", &error));
+    EXPECT_EQ(error, "the key brands[0].IdBrand is given twice (line 1)");
 }
 
 TEST(BoundedFile, ReadsUpToTheLimitAndRefusesLargerFiles) {

@@ -26,6 +26,22 @@ bool SameFile(const std::string& a, const std::string& b) {
     return !ec && ca == cb;
 }
 
+// Why a file dialog may not be answered with `answer`: a folder is no file to save or load (a save would put
+// a hidden ".pdf" in it), and the script itself is the run's input (its own name, or its name with its
+// extension left for the dialog to add).
+std::string FileAnswerRefusal(const std::string& answer, const std::string& script_path) {
+    std::error_code ec;
+    if (answer.back() == '/' || fs::is_directory(answer, ec))
+        return answer + " is a folder; a file dialog is answered with a file";
+    if (SameFile(answer, script_path)) return answer + " is the dialog script itself; choose another name";
+    const std::string extension = fs::path(script_path).extension().string();
+    if (!extension.empty() && SameFile(answer + extension, script_path)) {
+        return answer + " with the suffix a save dialog adds (" + extension +
+               ") is the dialog script itself; choose another name";
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string LoadHostDialogScript(const std::string& script_path, const std::vector<std::string>& kept_files) {
@@ -34,6 +50,11 @@ std::string LoadHostDialogScript(const std::string& script_path, const std::vect
     if (!cinema::LoadDialogScript(script_path, script, error))
         return "the dialog script does not read: " + error;
     for (const cinema::DialogScript::Dialog& dialog : script.dialogs) {
+        for (const cinema::ScriptedAnswer& answer : dialog.answers) {
+            if (answer.kind != cinema::ScriptedAnswerKind::File || !answer.text) continue;
+            if (const std::string refusal = FileAnswerRefusal(*answer.text, script_path); !refusal.empty())
+                return "dialog script " + script_path + ": " + answer.where + " (file_answer): " + refusal;
+        }
         for (const cinema::DialogStep& step : dialog.steps) {
             if (step.kind != cinema::DialogStepKind::Snapshot && step.kind != cinema::DialogStepKind::Texts)
                 continue;
@@ -98,11 +119,23 @@ void CloseCommandWindows() {
 std::string DialogScriptOutcome(const std::string& script_path) {
     const std::string failure = cinema::DialogScriptFailure();
     if (!failure.empty()) return "dialog script " + script_path + ": " + failure;
-    const std::size_t left = cinema::PendingDialogSteps();
-    if (left == 0) return {};
+    const cinema::DialogScriptLeftovers left = cinema::LeftoverDialogScriptParts();
+    if (left.steps == 0 && left.answers == 0) return {};
     cinema::ResetDialogScripts();
-    return "dialog script " + script_path + ": " + std::to_string(left) +
-           (left == 1 ? " step was" : " steps were") + " not used (no dialog took them)";
+    std::string text = "dialog script " + script_path + ": ";
+    if (left.first_step) {
+        text += std::to_string(left.steps) + (left.steps == 1 ? " step was" : " steps were") +
+                " not used (no dialog took them): the first is " + left.first_step->where + " (" +
+                cinema::DialogStepName(left.first_step->kind) + ") for dialog " +
+                std::to_string(left.first_step_dialog);
+    }
+    if (left.first_answer) {
+        if (left.first_step) text += "; ";
+        text += std::to_string(left.answers) + (left.answers == 1 ? " answer was" : " answers were") +
+                " not used (no menu or dialog asked for them): the first is " + left.first_answer->where +
+                " (" + cinema::ScriptedAnswerName(left.first_answer->kind) + ")";
+    }
+    return text;
 }
 
 }  // namespace halyx_host

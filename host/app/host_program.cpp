@@ -2,11 +2,14 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <system_error>
 
 #include "command_steps.h"
@@ -77,16 +80,183 @@ std::string CheckParitySwitch(const std::vector<std::string>& argv, std::size_t 
     return {};
 }
 
+// A switch the host program or the plugin reads, with the values it takes and what it does.
+struct KnownSwitch {
+    const char* name;
+    const char* values;
+    const char* meaning;
+};
+
+constexpr KnownSwitch kHostSwitches[] = {
+    {"-plugin_root", "DIR", "the plugin root folder (default: the one the build assembled)"},
+    {"-diagnostic", "", "show the diagnostic output channel"},
+    {"-background_wait", "SECONDS", "wait at most so long for the plugin's background work (default 300)"},
+    {"-open", "FILE", "open a scene file and evaluate it; the plugin prints the venue's summary"},
+    {"-scene", "FILE", "open a scene file as it stands"},
+    {"-command", "ID", "run the registered command of the identifier on the active document"},
+    {"-restore_layout", "ID", "the command's layout restore in place of its execution"},
+    {"-dialog_script", "FILE", "the user's steps in the dialogs the run opens"},
+    {"-render", "FILE.png", "render the scene's camera into a PNG file"},
+    {"-save", "FILE", "save the active document when the run ends (also -save_scene FILE)"},
+    {"-save_scene", "FILE", ""},
+    {"g_name=value", "", "set a configuration variable of the host"},
+    {"-h", "", "print this help (also --help)"},
+    {"--help", "", ""},
+};
+
+constexpr KnownSwitch kPluginSwitches[] = {
+    {"-qz_calc_parity", "LOT CASES REPORT", "replay a cases file through a lot of the engine functions"},
+    {"-qz_report_test", "FOLDER", "run the report batch into the folder (also -qz_report_test=FOLDER)"},
+    {"-qz_report_scene", "SCENE", "with the batch's checks of a scene (needs -qz_report_test)"},
+    {"-qz_report_render", "", "with the batch's probe renders and window test (needs -qz_report_test)"},
+};
+
+const std::span<const KnownSwitch> kSwitchTables[] = {kHostSwitches, kPluginSwitches};
+
+// The edits (insertions, deletions, changes, swaps of neighbours) that turn one text into the other.
+std::size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The known switch nearest to `argument` (the part before an "=" compared), when one is close: a quarter of
+// its letters wrong at most, and fewer than half.
+std::string NearestSwitch(const std::string& argument) {
+    const std::string typed = Lower(argument.substr(0, argument.find('=')));
+    if (typed.size() > 64) return {};
+    std::string nearest;
+    std::size_t best = std::string::npos;
+    const auto consider = [&](const KnownSwitch& known) {
+        const std::string name = known.name;
+        if (name.find('=') != std::string::npos) return;
+        const std::size_t distance = EditDistance(typed, Lower(name));
+        if (distance <= std::max<std::size_t>(1, name.size() / 4) && 2 * distance < name.size() &&
+            distance < best) {
+            best = distance;
+            nearest = name;
+        }
+    };
+    for (const std::span<const KnownSwitch> table : kSwitchTables)
+        for (const KnownSwitch& known : table) consider(known);
+    return nearest;
+}
+
+std::string UnknownArgument(const std::string& argument) {
+    // A known switch in an "=" form that nobody reads.
+    if (const std::size_t eq = argument.find('='); eq != std::string::npos) {
+        const std::string name = argument.substr(0, eq);
+        for (const std::span<const KnownSwitch> table :
+             kSwitchTables) {
+            for (const KnownSwitch& known : table) {
+                if (name != known.name) continue;
+                return argument + ": " + name +
+                       (*known.values ? std::string(" takes its value as the next argument (") + known.name +
+                                            " " + known.values + ")"
+                                      : std::string(" takes no value"));
+            }
+        }
+    }
+    std::string text = argument + (argument.rfind('-', 0) == 0 ? ": unknown switch" : ": unknown argument");
+    if (const std::string nearest = NearestSwitch(argument); !nearest.empty())
+        text += " (did you mean " + nearest + "?)";
+    return text;
+}
+
+// The report batch's switches as the plugin reads them, and what the host refuses of them.
+struct BatchSwitches {
+    std::string test_path;
+    bool test_given = false;
+    bool scene_given = false;
+    bool render_given = false;
+    std::string parity;  // the runner's request as given, once seen
+};
+
+// The value of "-qz_report_test", "-qz_report_scene" (next argument or "=" form) at argv[i]; false with the
+// error set when it cannot be used.
+bool ReadBatchSwitch(const std::vector<std::string>& argv, std::size_t& i, const std::string& name,
+                     const char* what, bool& given, std::string& value, std::string& error) {
+    const std::string& a = argv[i];
+    std::string read;
+    if (a == name) {
+        if (i + 1 >= argv.size()) {
+            error = name + " needs " + what + " (" + name + " " +
+                    (name == "-qz_report_test" ? "FOLDER" : "SCENE") +
+                    "): the report batch does nothing without it";
+            return false;
+        }
+        read = argv[++i];
+    } else {
+        read = a.substr(name.size() + 1);
+    }
+    if (given) {
+        error = name + " is given twice: the report batch would take only the last (" + read + ")";
+        return false;
+    }
+    given = true;
+    value = read;
+    return true;
+}
+
 }  // namespace
+
+std::string HostHelpText() {
+    std::string text =
+        "halyx-host [-plugin_root DIR] [-diagnostic] [-background_wait SECONDS] [-open FILE | -scene FILE]\n"
+        "           [-command ID | -restore_layout ID] [-dialog_script FILE] [-render FILE.png] [-save FILE "
+        "| "
+        "-save_scene FILE]\n"
+        "           [g_name=value ...] [plugin switches ...]\n\n";
+    const auto lines = [&text](const auto& switches) {
+        for (const KnownSwitch& known : switches) {
+            if (!*known.meaning) continue;
+            std::string left = std::string("  ") + known.name + (*known.values ? " " : "") + known.values;
+            left.resize(std::max<std::size_t>(left.size() + 2, 38), ' ');
+            text += left + known.meaning + "\n";
+        }
+    };
+    lines(kHostSwitches);
+    text += "\nPlugin switches:\n";
+    lines(kPluginSwitches);
+    text +=
+        "\nExit codes: 0 success, 2 the command line, the module, the command or the dialog script could\n"
+        "not be used, 3 the module refused the host, 4 it did not start, 5 the scene could not be opened or\n"
+        "saved, 6 the render failed, or the code a plugin batch job set (1 for a failed parity run, a\n"
+        "cases file without a case, a failed report batch or a venue with a projector the catalogue does\n"
+        "not know).\n";
+    return text;
+}
 
 HostOptions ParseHostArguments(const std::vector<std::string>& argv, const std::string& default_root) {
     HostOptions options;
     std::string save_switch = "-save";
+    BatchSwitches batch;
     options.plugin_root = default_root;
     options.args = argv;
+    const auto has_form = [](const std::string& a, const char* name) {
+        return a.rfind(std::string(name) + "=", 0) == 0;
+    };
     for (std::size_t i = 1; i < argv.size(); ++i) {
         const std::string& a = argv[i];
-        if (a == "-plugin_root") {
+        if (a == "-h" || a == "--help") {
+            options.help = true;
+            options.error.clear();
+            return options;
+        } else if (a == "-plugin_root") {
             if (i + 1 >= argv.size()) {
                 options.error = "-plugin_root needs a folder";
                 return options;
@@ -125,9 +295,46 @@ HostOptions ParseHostArguments(const std::vector<std::string>& argv, const std::
         } else if (a == "-qz_calc_parity") {
             options.error = CheckParitySwitch(argv, i);
             if (!options.error.empty()) return options;
+            const std::string request = argv[i + 1] + " " + argv[i + 2] + " " + argv[i + 3];
+            if (!batch.parity.empty()) {
+                options.error =
+                    "-qz_calc_parity is given twice: the engine function runner runs only the first (" +
+                    batch.parity + "), not " + request;
+                return options;
+            }
+            batch.parity = request;
+            i += 3;
+        } else if (has_form(a, "-qz_calc_parity")) {
+            options.error = a +
+                            ": the engine function runner reads no \"=\" form and would do nothing; give "
+                            "-qz_calc_parity LOT CASES REPORT";
+            return options;
+        } else if (a == "-qz_report_test" || has_form(a, "-qz_report_test")) {
+            if (!ReadBatchSwitch(argv, i, "-qz_report_test", "a result folder", batch.test_given,
+                                 batch.test_path, options.error))
+                return options;
+        } else if (a == "-qz_report_scene" || has_form(a, "-qz_report_scene")) {
+            std::string scene;
+            if (!ReadBatchSwitch(argv, i, "-qz_report_scene", "a scene file", batch.scene_given, scene,
+                                 options.error))
+                return options;
+        } else if (a == "-qz_report_render") {
+            batch.render_given = true;
         } else if (a.rfind("g_", 0) == 0 && a.find('=') != std::string::npos) {
             if (!maxon::ParseConfigArgument(a)) options.error = "not a configuration value: " + a;
+        } else {
+            // Neither the host program nor the plugin reads it: a misspelt switch would do nothing.
+            options.error = UnknownArgument(a);
+            return options;
         }
+    }
+    // An empty folder (-qz_report_test=) is a batch asked not to run, as without the switch.
+    if (!batch.test_given && (batch.scene_given || batch.render_given)) {
+        const bool scene = batch.scene_given;
+        options.error = std::string(scene ? "-qz_report_scene" : "-qz_report_render") +
+                        " needs -qz_report_test FOLDER: without it the report batch does not run and " +
+                        (scene ? "checks no scene" : "renders nothing");
+        return options;
     }
     if (!options.render.empty()) {
         if (options.scene.empty()) {
@@ -145,6 +352,10 @@ HostOptions ParseHostArguments(const std::vector<std::string>& argv, const std::
 }
 
 int RunHost(const HostOptions& options) {
+    if (options.help) {
+        std::fputs(HostHelpText().c_str(), stdout);
+        return 0;
+    }
     if (!options.error.empty()) {
         Complain(options.error);
         return 2;

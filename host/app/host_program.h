@@ -24,6 +24,7 @@ struct HostOptions {
     int command = 0;                // a registered command run on the active document after the start
     bool restore_layout = false;    // the command's layout restore runs instead (-restore_layout ID)
     std::string dialog_script;      // the steps of the dialogs the run opens
+    bool help = false;              // -h or --help: the synopsis is printed, nothing is run
     std::vector<std::string> args;  // the whole command line, handed to the module as its arguments
     std::string error;              // set when the command line cannot be used
 };
@@ -32,11 +33,19 @@ struct HostOptions {
 // "-open FILE" (a scene opened and evaluated), "-scene FILE" (a scene opened as it is), "-render FILE.png",
 // "-save FILE" or "-save_scene FILE", "-command ID" (a positive identifier), "-restore_layout ID" (the
 // command's layout restore in place of its execution), "-dialog_script FILE" and
-// "g_name=value" configuration values. A render needs a scene, a PNG path and another file than the scene.
-// One command a run: "-command" twice, or beside "-restore_layout", is refused. The plugin's
-// "-qz_calc_parity" needs its lot name, cases file and report file, none of them empty.
-// Every argument, the host's own included, is kept for the module's command-line message.
+// "g_name=value" configuration values, "-h" and "--help". A render needs a scene, a PNG path and another file
+// than the scene. One command a run: "-command" twice, or beside "-restore_layout", is refused. The plugin's
+// switches are checked as its readers will take them, and what they would not do is refused:
+// "-qz_calc_parity" without its lot name, cases file and report file (none of them empty), given twice, or in
+// an "=" form;
+// "-qz_report_test" or "-qz_report_scene" without a value or given twice; "-qz_report_scene" or
+// "-qz_report_render" without a report batch to belong to. Any other argument is refused, naming the nearest
+// known switch when one is close. Every argument, the host's own included, is kept for the module's
+// command-line message.
 HostOptions ParseHostArguments(const std::vector<std::string>& argv, const std::string& default_root);
+
+// The synopsis and the switches, as -h prints them.
+std::string HostHelpText();
 
 // Loads the module and runs it: the dialog script read, initialise, resource message, start, the scene
 // (when given, evaluated for "-open"), command line, program started, the command (its dialogs following the

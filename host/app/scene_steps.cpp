@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -16,34 +15,11 @@
 #include "host/output_file.h"
 #include "host/render.h"
 #include "host/render_data.h"
+#include "host/settle.h"
 
 namespace halyx_host {
 
 namespace {
-
-// What an evaluation may change on the objects of the tree: their data dirty counts and their global
-// matrices. Caches are left out: a generator may rebuild on every pass without changing anything.
-void AppendObjectState(const cinema::BaseObject* first, std::vector<double>& state) {
-    for (const cinema::BaseObject* object = first; object; object = object->GetNext()) {
-        const cinema::Matrix m = object->GetMg();
-        state.push_back(object->GetDirty(cinema::DirtyFlags::Data));
-        state.push_back(object->GetDirty(cinema::DirtyFlags::Matrix));
-        for (const cinema::Vector& v : {m.off, m.v1, m.v2, m.v3}) state.insert(state.end(), {v.x, v.y, v.z});
-        AppendObjectState(object->GetDown(), state);
-    }
-}
-
-// Bit for bit, so that a NaN in a matrix is the same NaN on the next pass.
-bool SameState(const std::vector<double>& a, const std::vector<double>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
-}
-
-std::vector<double> DocumentState(cinema::BaseDocument* document) {
-    std::vector<double> state{static_cast<double>(document->GetChangeCount()),
-                              static_cast<double>(document->GetMaterials().size())};
-    AppendObjectState(document->GetFirstObject(), state);
-    return state;
-}
 
 // The first camera the user can see: cameras hidden in the managers or the editor (helpers that plugins keep
 // in the scene) are never chosen.
@@ -76,19 +52,8 @@ std::string RenderResultText(cinema::RENDERRESULT result) {
 }  // namespace
 
 EvaluationResult EvaluateDocument(cinema::BaseDocument* document, int max_passes) {
-    EvaluationResult result;
-    if (!document) return result;
-    while (result.passes < max_passes) {
-        ++result.passes;
-        const std::vector<double> before = DocumentState(document);
-        document->ExecutePasses(nullptr, true, true, true, cinema::BUILDFLAGS::NONE);
-        maxon::RunMainThreadJobs();
-        if (SameState(DocumentState(document), before)) {
-            result.settled = true;
-            break;
-        }
-    }
-    return result;
+    const cinema::SettleResult settled = cinema::EvaluateUntilSettled(document, max_passes);
+    return {settled.passes, settled.settled};
 }
 
 std::string CheckRenderPath(const std::string& render_path, const std::string& scene_path) {

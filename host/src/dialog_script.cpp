@@ -27,6 +27,8 @@ struct ScriptState {
     std::map<Int32, std::deque<DialogStep>> queued;
     std::map<Int32, Int32> given;  // steps given per dialog, for the places of unnamed steps
     std::string failure;
+    std::vector<Int32> dialog_order;      // the dialogs in the order their steps were first given
+    std::vector<ScriptedAnswer> answers;  // the answers given, in script order
 };
 
 ScriptState& State() {
@@ -293,7 +295,7 @@ bool ParseDialogScript(std::string_view text, DialogScript& script, std::string&
     script = DialogScript();
     try {
         scene::CheckNestingDepth(text, kMaxDialogScriptDepth);
-        const Json root = Json::parse(text);
+        const Json root = scene::ParseJsonText(text);
         if (!root.is_object()) throw SceneError("", "a dialog script is a JSON object");
         scene::CheckKeys(root, "", {"dialogs"});
         const Json* dialogs = scene::Find(root, "dialogs");
@@ -361,6 +363,8 @@ void ScriptDialog(Int32 dialog_id, std::vector<DialogStep> steps) {
     ScriptState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
     auto& queue = s.queued[dialog_id];
+    if (std::find(s.dialog_order.begin(), s.dialog_order.end(), dialog_id) == s.dialog_order.end())
+        s.dialog_order.push_back(dialog_id);
     for (DialogStep& step : steps) {
         const Int32 place = ++s.given[dialog_id];
         if (step.where.empty())
@@ -372,6 +376,10 @@ void ScriptDialog(Int32 dialog_id, std::vector<DialogStep> steps) {
 void ScriptDialogs(const DialogScript& script) {
     for (const DialogScript::Dialog& d : script.dialogs) {
         ScriptDialog(d.id, d.steps);
+        {
+            std::lock_guard<std::mutex> guard(State().lock);
+            State().answers.insert(State().answers.end(), d.answers.begin(), d.answers.end());
+        }
         for (const ScriptedAnswer& a : d.answers) {
             switch (a.kind) {
                 case ScriptedAnswerKind::Menu:
@@ -428,6 +436,51 @@ void ResetDialogScripts() {
     s.queued.clear();
     s.given.clear();
     s.failure.clear();
+    s.dialog_order.clear();
+    s.answers.clear();
+}
+
+const char* ScriptedAnswerName(ScriptedAnswerKind kind) {
+    switch (kind) {
+        case ScriptedAnswerKind::Menu:
+            return "menu";
+        case ScriptedAnswerKind::Colour:
+            return "colour";
+        case ScriptedAnswerKind::Text:
+            return "text_answer";
+        case ScriptedAnswerKind::File:
+            return "file_answer";
+    }
+    return "answer";
+}
+
+DialogScriptLeftovers LeftoverDialogScriptParts() {
+    // The answers still queued for each kind, asked before this state's lock is taken.
+    const PendingDialogAnswerCounts dialogs = PendingDialogAnswers();
+    const std::size_t pending[] = {PendingPopupMenuAnswers(), dialogs.colour, dialogs.text, dialogs.file};
+    const auto index = [](ScriptedAnswerKind kind) { return static_cast<std::size_t>(kind); };
+    ScriptState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    DialogScriptLeftovers left;
+    for (const Int32 id : s.dialog_order) {
+        const auto it = s.queued.find(id);
+        if (it == s.queued.end() || it->second.empty()) continue;
+        if (!left.first_step) {
+            left.first_step = it->second.front();
+            left.first_step_dialog = id;
+        }
+        left.steps += it->second.size();
+    }
+    // Each kind's answers are taken first to last: the last `pending` given of a kind are the ones left.
+    std::size_t given[4] = {}, taken[4] = {};
+    for (const ScriptedAnswer& a : s.answers) ++given[index(a.kind)];
+    for (const ScriptedAnswer& a : s.answers) {
+        const std::size_t k = index(a.kind);
+        if (taken[k]++ < given[k] - std::min(given[k], pending[k])) continue;
+        if (!left.first_answer) left.first_answer = a;
+        ++left.answers;
+    }
+    return left;
 }
 
 }  // namespace cinema

@@ -186,4 +186,9 @@ void QueueFileDialogAnswer(std::optional<Filename> answer) {
     State().file_answers.push_back(std::move(answer));
 }
 
+PendingDialogAnswerCounts PendingDialogAnswers() {
+    std::lock_guard<std::mutex> guard(State().lock);
+    return {State().colour_answers.size(), State().text_answers.size(), State().file_answers.size()};
+}
+
 }  // namespace cinema

@@ -71,11 +71,15 @@ std::size_t Utf8Sequence(std::string_view text, std::size_t i, char32_t& code) {
     return length;
 }
 
-// The C1 controls and the marks that turn the direction of what follows (U+061C, U+200E, U+200F, U+202A
-// to U+202E, U+2066 to U+2069): a name holding U+202E would print the rest of its line backwards.
+// The C1 controls, the marks that turn the direction of what follows (U+061C, U+200E, U+200F, U+202A to
+// U+202E, U+2066 to U+2069): a name holding U+202E would print the rest of its line backwards; the line and
+// paragraph separators (U+2028, U+2029), which break a line where none is; and the format characters that
+// show nothing (U+00AD, U+200B, U+FEFF, U+FFF9 to U+FFFB, U+E0001), which would make two names look alike.
 bool IsEscapedCodePoint(char32_t code) {
     return (code >= 0x80 && code <= 0x9F) || code == 0x061C || code == 0x200E || code == 0x200F ||
-           (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+           (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069) || code == 0x2028 ||
+           code == 0x2029 || code == 0x00AD || code == 0x200B || code == 0xFEFF ||
+           (code >= 0xFFF9 && code <= 0xFFFB) || code == 0xE0001;
 }
 
 }  // namespace
@@ -93,8 +97,11 @@ std::string PrintableText(std::string_view text) {
                 out += kHexDigits[c >> 4];
                 out += kHexDigits[c & 15];
             } else if (IsEscapedCodePoint(code)) {
-                out += "\\u";
-                for (int shift = 12; shift >= 0; shift -= 4) out += kHexDigits[(code >> shift) & 15];
+                // \u and four digits; beyond U+FFFF \U and eight.
+                const bool wide = code > 0xFFFF;
+                out += wide ? "\\U" : "\\u";
+                for (int shift = wide ? 28 : 12; shift >= 0; shift -= 4)
+                    out += kHexDigits[(code >> shift) & 15];
                 i += length - 1;
             } else {
                 out.append(text.substr(i, length));

@@ -93,6 +93,11 @@ void QueuePopupMenuAnswer(Int32 answer) {
     State().answers.push_back(answer);
 }
 
+std::size_t PendingPopupMenuAnswers() {
+    std::lock_guard<std::mutex> guard(State().lock);
+    return State().answers.size();
+}
+
 std::vector<ShownPopupMenu> ShownPopupMenus() {
     std::lock_guard<std::mutex> guard(State().lock);
     return State().shown;

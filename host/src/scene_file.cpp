@@ -582,7 +582,7 @@ std::unique_ptr<BaseDocument> ReadSceneText(std::string_view text, String* error
         scene::CheckSceneText(text);
         auto doc = std::make_unique<BaseDocument>();
         {
-            const Json root = Json::parse(text.begin(), text.end());
+            const Json root = scene::ParseJsonText(text);
             const scene::SceneBudgetScope budget;
             ReadDocument(root, *doc);
         }  // the file's tree is let go before the links are resolved

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <type_traits>
 
 #include "host/hyper_file.h"
 #include "host/plugins.h"
@@ -195,6 +197,165 @@ std::string Member(const std::string& path, std::string_view key) {
 
 std::string Item(const std::string& path, std::size_t index) {
     return path + "[" + std::to_string(index) + "]";
+}
+
+std::size_t LineOf(std::string_view text, std::size_t offset) {
+    const std::string_view read = text.substr(0, std::min(offset, text.size()));
+    return 1 + static_cast<std::size_t>(std::count(read.begin(), read.end(), '\n'));
+}
+
+std::string ShownKey(const std::string& key) {
+    constexpr std::size_t kShownKeyBytes = 40;
+    return key.size() > kShownKeyBytes ? key.substr(0, kShownKeyBytes) + "..." : key;
+}
+
+namespace {
+
+// The characters of a text, each step recorded in `cursor`, so that the reader knows where the parser is.
+class CountedChars {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    CountedChars() = default;
+    CountedChars(const char* at, const char** cursor) : at_(at), cursor_(cursor) {}
+    reference operator*() const { return *at_; }
+    CountedChars& operator++() {
+        *cursor_ = ++at_;
+        return *this;
+    }
+    CountedChars operator++(int) {
+        CountedChars before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const CountedChars& other) const { return at_ == other.at_; }
+
+private:
+    const char* at_ = nullptr;
+    const char** cursor_ = nullptr;
+};
+
+// Builds the tree as the JSON library's own builder does, refusing a key that its object already holds.
+class CheckedTreeBuilder {
+public:
+    CheckedTreeBuilder(Json& root, std::string_view text, const char* const* cursor)
+        : root_(root), text_(text), cursor_(cursor) {}
+
+    bool null() { return Place(nullptr); }
+    bool boolean(bool v) { return Place(v); }
+    bool number_integer(Json::number_integer_t v) { return Place(v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return Place(v); }
+    bool number_float(Json::number_float_t v, const Json::string_t&) { return Place(v); }
+    bool string(Json::string_t& v) { return Place(v); }
+    bool binary(Json::binary_t& v) { return Place(std::move(v)); }
+    bool start_object(std::size_t) { return Open(Json::value_t::object); }
+    bool start_array(std::size_t) { return Open(Json::value_t::array); }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+    bool key(Json::string_t& name) {
+        Frame& frame = open_.back();
+        auto& members = frame.value->get_ref<Json::object_t&>();
+        const auto [placed, added] = members.emplace(name, nullptr);
+        if (!added) {
+            // The parser has read up to the key's closing quote.
+            throw SceneError(PendingPath(&name), "the key is given twice (line " +
+                                                     std::to_string(Line(*cursor_ - text_.data())) + ")");
+        }
+        frame.key = &placed->first;
+        member_ = &placed->second;
+        return true;
+    }
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string&, const Exception& error) {
+        if constexpr (std::is_same_v<Exception, nlohmann::detail::out_of_range>) {
+            // The library's text names the number only: its place is appended.
+            std::string text = error.what();
+            const std::size_t start = text.find("] ");
+            text = text.substr(start == std::string::npos ? 0 : start + 2);
+            const std::string path = PendingPath(nullptr);
+            const std::string line = std::to_string(Line(position));
+            text += path.empty() ? " at line " + line : " at " + path + " (line " + line + ")";
+            throw Json::out_of_range::create(error.id, text, nullptr);
+        } else {
+            throw error;
+        }
+    }
+
+private:
+    struct Frame {
+        Json* value;
+        std::size_t items = 0;             // arrays: the items read
+        const std::string* key = nullptr;  // objects: the member being read
+    };
+
+    std::size_t Line(std::ptrdiff_t offset) const { return LineOf(text_, static_cast<std::size_t>(offset)); }
+
+    template <typename V>
+    Json* Add(V&& v) {
+        if (open_.empty()) {
+            root_ = Json(std::forward<V>(v));
+            return &root_;
+        }
+        Frame& frame = open_.back();
+        if (frame.value->is_array()) {
+            auto& items = frame.value->get_ref<Json::array_t&>();
+            items.emplace_back(std::forward<V>(v));
+            ++frame.items;
+            return &items.back();
+        }
+        *member_ = Json(std::forward<V>(v));
+        return member_;
+    }
+    template <typename V>
+    bool Place(V&& v) {
+        Add(std::forward<V>(v));
+        return true;
+    }
+    bool Open(Json::value_t kind) {
+        open_.push_back(Frame{Add(kind)});
+        return true;
+    }
+    bool Close() {
+        open_.pop_back();
+        return true;
+    }
+
+    // The path of the value being read: the next item of the innermost array, or the member `name` (when
+    // given) or the member being read of the innermost object.
+    std::string PendingPath(const std::string* name) const {
+        std::string path;
+        for (std::size_t i = 0; i < open_.size(); ++i) {
+            const Frame& frame = open_[i];
+            const bool innermost = i + 1 == open_.size();
+            if (frame.value->is_array()) {
+                path = Item(path, innermost ? frame.items : frame.items - 1);
+            } else if (const std::string* key = innermost && name ? name : frame.key) {
+                path = Member(path, ShownKey(*key));
+            }
+        }
+        return path;
+    }
+
+    Json& root_;
+    std::string_view text_;
+    const char* const* cursor_;
+    std::vector<Frame> open_;
+    Json* member_ = nullptr;
+};
+
+}  // namespace
+
+Json ParseJsonText(std::string_view text) {
+    Json root;
+    const char* cursor = text.data();
+    CheckedTreeBuilder builder(root, text, &cursor);
+    Json::sax_parse(CountedChars(text.data(), &cursor), CountedChars(text.data() + text.size(), &cursor),
+                    &builder);
+    return root;
 }
 
 void CheckNestingDepth(std::string_view text, int max_depth) {

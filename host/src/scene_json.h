@@ -33,6 +33,17 @@ private:
 std::string Member(const std::string& path, std::string_view key);
 std::string Item(const std::string& path, std::size_t index);
 
+// Parses the whole text strictly (nothing but white space after the value). An object that gives a key twice
+// is refused with a SceneError at the key's path ("objects[2].polygons: the key is given twice (line 14)");
+// a syntax error raises the JSON library's parse error, a number too large for a double its out_of_range
+// error with the number's path and line appended ("... number overflow parsing '1e400' at objects[0].matrix
+// (line 7)").
+Json ParseJsonText(std::string_view text);
+// A member name as a path shows it: cut after 40 bytes.
+std::string ShownKey(const std::string& key);
+// The line (from 1) of text[offset].
+std::size_t LineOf(std::string_view text, std::size_t offset);
+
 // The text's deepest nesting of arrays and objects is at most `max_depth`; otherwise a SceneError naming the
 // line and column where it goes deeper. Strings are skipped; the text need not be valid JSON.
 void CheckNestingDepth(std::string_view text, int max_depth);

@@ -10,9 +10,6 @@ namespace cinema::scene {
 
 namespace {
 
-// A member name shown in a path is cut to this many bytes.
-constexpr std::size_t kShownKeyBytes = 40;
-
 std::string Count(std::size_t n) {
     return std::to_string(n);
 }
@@ -38,15 +35,24 @@ public:
     bool end_array() override { return Close(); }
     bool key(string_t& name) override {
         Frame& frame = frames_.back();
-        frame.key = name.size() > kShownKeyBytes ? name.substr(0, kShownKeyBytes) + "..." : name;
+        frame.key = ShownKey(name);
         // Short names live inside the reader's own records; longer ones cost their bytes.
         return Text(name.size(), "a member name", name.size() > 15 ? name.size() : 0);
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception& error) override {
         not_json = true;
         failure = error.what();
+        // A number too large for a double: the library names the number only.
+        if (dynamic_cast<const nlohmann::detail::out_of_range*>(&error)) {
+            const std::string path = PendingPath();
+            const std::string line = Count(LineAt(position));
+            failure += path.empty() ? " at line " + line : " at " + path + " (line " + line + ")";
+        }
         return false;
     }
+
+    explicit TextTally(std::string_view text) : text_(text) {}
 
 private:
     struct Frame {
@@ -62,6 +68,20 @@ private:
         }
         return path;
     }
+
+    // The path of the value being read (the next item of the innermost array).
+    std::string PendingPath() const {
+        std::string path;
+        for (std::size_t i = 0; i < frames_.size(); ++i) {
+            const Frame& frame = frames_[i];
+            const bool innermost = i + 1 == frames_.size();
+            path =
+                frame.array ? Item(path, innermost ? frame.next : frame.next - 1) : Member(path, frame.key);
+        }
+        return path;
+    }
+
+    std::size_t LineAt(std::size_t offset) const { return LineOf(text_, offset); }
 
     bool Fail(const std::string& text) {
         failure_path = Path();
@@ -99,6 +119,7 @@ private:
         return true;
     }
 
+    std::string_view text_;
     std::vector<Frame> frames_;
     std::size_t values_ = 0;
     std::size_t text_bytes_ = 0;
@@ -109,7 +130,7 @@ thread_local SceneBudgetScope* g_budget = nullptr;
 }  // namespace
 
 void CheckSceneText(std::string_view text) {
-    TextTally tally;
+    TextTally tally(text);
     const bool read = Json::sax_parse(text.begin(), text.end(), &tally);
     if (tally.not_json) throw SceneError("", "not valid JSON: " + tally.failure);
     if (!tally.failure.empty()) throw SceneError(tally.failure_path, tally.failure);

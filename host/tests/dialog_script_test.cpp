@@ -115,6 +115,14 @@ TEST_F(DialogScriptTest, AScriptThatDoesNotReadNamesTheStep) {
         {R"({"dialogs": [{"id": 1, "steps": [{"select": ["Facade 1", 3]}]}]})",
          "dialogs[0].steps[0].select[1]: a text expected"},
         {std::string(300, '[') + std::string(300, ']'), "line 1, column 257: nested deeper than 256 levels"},
+        // A key given twice: the second "dialogs" would drop every step of the first.
+        {"{\"dialogs\": [{\"id\": 1, \"steps\": [{\"close\": true}]}],\n \"dialogs\": []}",
+         "dialogs: the key is given twice (line 2)"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"click": 5, "click": 6}]}]})",
+         "dialogs[0].steps[0].click: the key is given twice (line 1)"},
+        {R"({"dialogs": [{"id": 1, "steps": [{"tick": 1e400}]}]})",
+         "[json.exception.out_of_range.406] number overflow parsing '1e400' at dialogs[0].steps[0].tick "
+         "(line 1)"},
     };
     for (const auto& row : rows) {
         DialogScript script;

@@ -130,6 +130,106 @@ TEST(HostProgram, ReadsTheCommandAndDialogScriptSwitches) {
     }
 }
 
+// An argument that neither the host program nor the plugin reads, and a plugin switch that the plugin would
+// take and then not act on, are refused before anything starts. What the plugin's readers take goes through
+// as they read it: the values of a switch are its own, whatever they look like.
+TEST(HostProgram, RefusesArgumentsNobodyWouldActOn) {
+    const struct {
+        std::vector<std::string> argv;
+        std::string error;
+    } rows[] = {
+        // What the plugin's readers would take and then not do.
+        {{"-qz_calc_parity", "L5", "c", "r", "-qz_calc_parity", "L1", "c", "r2"},
+         "-qz_calc_parity is given twice: the engine function runner runs only the first (L5 c r), "
+         "not L1 c r2"},
+        {{"-qz_calc_parity=L5"},
+         "-qz_calc_parity=L5: the engine function runner reads no \"=\" form and would do nothing; give "
+         "-qz_calc_parity LOT CASES REPORT"},
+        {{"-qz_report_scene", "hall.json"},
+         "-qz_report_scene needs -qz_report_test FOLDER: without it the report batch does not run "
+         "and checks no scene"},
+        {{"-qz_report_render"},
+         "-qz_report_render needs -qz_report_test FOLDER: without it the report batch does not run "
+         "and renders nothing"},
+        {{"-qz_report_test"},
+         "-qz_report_test needs a result folder (-qz_report_test FOLDER): the report batch does "
+         "nothing without it"},
+        {{"-qz_report_test", "out", "-qz_report_scene"},
+         "-qz_report_scene needs a scene file (-qz_report_scene SCENE): the report batch does nothing "
+         "without it"},
+        {{"-qz_report_test", "a", "-qz_report_test=b"},
+         "-qz_report_test is given twice: the report batch would take only the last (b)"},
+        {{"-qz_report_test", "a", "-qz_report_scene=x.json", "-qz_report_scene", "y.json"},
+         "-qz_report_scene is given twice: the report batch would take only the last (y.json)"},
+        // Arguments nobody reads, with the nearest switch when one is close.
+        {{"-open", "good.json", "-rendr", "x.png"}, "-rendr: unknown switch (did you mean -render?)"},
+        {{"-opne", "good.json"}, "-opne: unknown switch (did you mean -open?)"},
+        {{"-Render", "x.png"}, "-Render: unknown switch (did you mean -render?)"},
+        {{"--open", "good.json"}, "--open: unknown switch (did you mean -open?)"},
+        {{"-help"}, "-help: unknown switch (did you mean --help?)"},
+        {{"-qz_report_rendr"}, "-qz_report_rendr: unknown switch (did you mean -qz_report_render?)"},
+        {{"-qz_report_render=1"}, "-qz_report_render=1: -qz_report_render takes no value"},
+        {{"-open=a.json"}, "-open=a.json: -open takes its value as the next argument (-open FILE)"},
+        {{"-qz_calc_party", "L1", "c", "r"},
+         "-qz_calc_party: unknown switch (did you mean -qz_calc_parity?)"},
+        {{"-x"}, "-x: unknown switch"},
+        {{"-verbose"}, "-verbose: unknown switch"},
+        {{"-open", "a.json", "b.json"}, "b.json: unknown argument"},
+        {{"qz_calc_parity", "L1", "c", "r"},
+         "qz_calc_parity: unknown argument (did you mean -qz_calc_parity?)"},
+        {{"g_halyx_beta_database"}, "g_halyx_beta_database: unknown argument"},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> argv = {"halyx-host"};
+        argv.insert(argv.end(), row.argv.begin(), row.argv.end());
+        EXPECT_EQ(ParseHostArguments(argv, "/d").error, row.error) << row.argv.front();
+    }
+    const std::vector<std::vector<std::string>> accepted = {
+        {"-qz_report_test", "out", "-qz_report_scene", "hall.json", "-qz_report_render"},
+        {"-qz_report_test=out", "-qz_report_scene=a=b.json", "-qz_report_render", "-qz_report_render"},
+        {"-qz_report_test", "-qz_report_render"},  // the folder is named "-qz_report_render"
+        {"-qz_report_test="},                      // an empty folder: no batch, as without the switch
+        {"-qz_report_test", ""},
+        {"-qz_report_test=", "-qz_report_scene", "hall.json", "-qz_report_render"},
+        {"-qz_calc_parity", "L1", "-rendr", "-x", "-open", "a.json"},
+        {"-open", "-rendr"},
+    };
+    for (const auto& args : accepted) {
+        std::vector<std::string> argv = {"halyx-host"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const HostOptions o = ParseHostArguments(argv, "/d");
+        EXPECT_EQ(o.error, "") << args.front() << " " << args.back();
+        EXPECT_EQ(o.args, argv);
+    }
+}
+
+TEST(HostProgram, HelpPrintsTheSynopsisAndRunsNothing) {
+    for (const std::string help : {"-h", "--help"}) {
+        EXPECT_TRUE(ParseHostArguments({"halyx-host", help}, "/d").help) << help;
+        // Help wins over what follows it, not over what it follows.
+        const HostOptions after = ParseHostArguments({"halyx-host", help, "-rendr"}, "/d");
+        EXPECT_TRUE(after.help);
+        EXPECT_EQ(after.error, "");
+        EXPECT_FALSE(ParseHostArguments({"halyx-host", "-rendr", help}, "/d").help);
+        // The value of a switch is no request for help.
+        EXPECT_FALSE(ParseHostArguments({"halyx-host", "-open", help}, "/d").help);
+    }
+    const std::string text = HostHelpText();
+    EXPECT_EQ(
+        text.rfind("halyx-host [-plugin_root DIR] [-diagnostic] [-background_wait SECONDS] [-open FILE | "
+                   "-scene FILE]\n",
+                   0),
+        0u)
+        << text;
+    for (const char* named :
+         {"-plugin_root DIR", "-diagnostic", "-background_wait SECONDS", "-open FILE", "-scene FILE",
+          "-command ID", "-restore_layout ID", "-dialog_script FILE", "-render FILE.png", "-save FILE",
+          "-save_scene FILE", "g_name=value", "--help", "-qz_calc_parity LOT CASES REPORT",
+          "-qz_report_test FOLDER", "-qz_report_scene SCENE", "-qz_report_render", "Exit codes: "}) {
+        EXPECT_NE(text.find(named), std::string::npos) << named;
+    }
+}
+
 TEST(HostProgram, MissingModuleIsAnError) {
     const auto empty =
         std::filesystem::temp_directory_path() / ("halyx-host-empty-root-" + std::to_string(::getpid()));
@@ -248,7 +348,58 @@ TEST(HostProgram, RunsACommandWhoseDialogFollowsTheScript) {
          "lacks.json: dialogs[0].steps[0] (type): the dialog has no edit text 9", true, saved},
         {"-command 5 -dialog_script " +
              write("other.json", R"({"dialogs": [{"id": 8, "steps": [{"close": true}]}]})"),
-         "other.json: 1 step was not used (no dialog took them)", true, saved},
+         "other.json: 1 step was not used (no dialog took them): the first is dialogs[0].steps[0] (close) "
+         "for "
+         "dialog 8",
+         true, saved},
+        {"-command 5 -dialog_script " +
+             write("others.json", R"({"dialogs": [{"id": 5, "steps": [{"type": "a"}]},
+                 {"id": 9, "steps": [{"click": 3}, {"tick": 5}]}, {"id": 8, "steps": [{"close": true}]}]})"),
+         "others.json: 3 steps were not used (no dialog took them): the first is dialogs[1].steps[0] (click) "
+         "for dialog 9",
+         true, saved},
+        // Answers that no menu or dialog asked for: the script did less than it says.
+        {"-command 5 -dialog_script " +
+             write("menu.json", R"({"dialogs": [{"id": 5, "steps": [{"type": "a"}, {"menu": 3}]}]})"),
+         "menu.json: 1 answer was not used (no menu or dialog asked for them): the first is "
+         "dialogs[0].steps[1] (menu)",
+         true, saved},
+        {"-command 5 -dialog_script " +
+             write("answers.json", R"({"dialogs": [{"id": 5, "steps": [{"text_answer": "x"}]},
+                 {"id": 6, "steps": [{"file_answer": "a.pdf"}, {"colour": null}, {"menu": 0}]}]})"),
+         "answers.json: 4 answers were not used (no menu or dialog asked for them): the first is "
+         "dialogs[0].steps[0] (text_answer)",
+         true, saved},
+        {"-command 5 -dialog_script " +
+             write("both.json",
+                   R"({"dialogs": [{"id": 7, "steps": [{"close": true}, {"file_answer": null}]}]})"),
+         "both.json: 1 step was not used (no dialog took them): the first is dialogs[0].steps[0] (close) for "
+         "dialog 7; 1 answer was not used (no menu or dialog asked for them): the first is "
+         "dialogs[0].steps[1] "
+         "(file_answer)",
+         true, saved},
+        // A file answer that is a folder, or the script itself, is refused before anything starts.
+        {"-command 5 -dialog_script " +
+             write("adir.json", R"({"dialogs": [{"id": 5, "steps": [{"file_answer": "adir/"}]}]})"),
+         "dialogs[0].steps[0] (file_answer): adir/ is a folder; a file dialog is answered with a file", false,
+         saved},
+        {"-command 5 -dialog_script " +
+             write("folder.json",
+                   R"({"dialogs": [{"id": 5, "steps": [{"file_answer": ")" + folder.string() + R"("}]}]})"),
+         "(file_answer): " + folder.string() + " is a folder; a file dialog is answered with a file", false,
+         saved},
+        {"-command 5 -dialog_script " +
+             write("pick.pdf", R"({"dialogs": [{"id": 5, "steps": [{"file_answer": ")" +
+                                   (folder / "pick.pdf").string() + R"("}]}]})"),
+         "(file_answer): " + (folder / "pick.pdf").string() +
+             " is the dialog script itself; choose another name",
+         false, saved},
+        {"-command 5 -dialog_script " +
+             write("preset.json", R"({"dialogs": [{"id": 5, "steps": [{"file_answer": ")" +
+                                      (folder / "preset").string() + R"("}]}]})"),
+         "(file_answer): " + (folder / "preset").string() +
+             " with the suffix a save dialog adds (.json) is the dialog script itself; choose another name",
+         false, saved},
     };
     for (const auto& row : rows) {
         const StandInRun failed = RunStandIn("dialog", row.arguments + " -save '" + row.save + "'");

@@ -380,6 +380,34 @@ TEST_F(SceneFileTest, ElementsThatDoNotReadAreNamedByTheirPath) {
     EXPECT_NE(Error("[1, 2]").find("not a JSON object"), std::string::npos);
 }
 
+// A key given twice would be read silently, the last one winning (a second "polygons": [] empties a wall):
+// the file is refused, naming the key's path and line. A number too large for a double gets its path and line
+// after the library's text.
+TEST_F(SceneFileTest, AKeyGivenTwiceOrANumberTooLargeIsNamedByPathAndLine) {
+    const std::string head = "{\"format\": \"halyx.scene\", \"version\": 1,\n";
+    const std::pair<std::string, std::string> rows[] = {
+        {head + "\"objects\": [{\"type\": 5100, \"name\": \"Wall\",\n  \"points\": [[0, 0, 0]],\n"
+                "  \"polygons\": [[0, 0, 0]],\n  \"polygons\": []}]}",
+         "objects[0].polygons: the key is given twice (line 5)"},
+        {head + "\"objects\": [], \"objects\": []}", "objects: the key is given twice (line 2)"},
+        {head + "\"format\": \"halyx.scene\"}", "format: the key is given twice (line 2)"},
+        {head + "\"objects\": [{\"type\": 5140,\n \"data\": [{\"id\": 1, \"real\": 1e400}]}]}",
+         "not valid JSON: [json.exception.out_of_range.406] number overflow parsing '1e400' at "
+         "objects[0].data[0].real (line 3)"},
+        {head + "\"objects\": [{\"type\": 5140, \"matrix\": {\"off\": [0, -1e999, 0]}}]}",
+         "not valid JSON: [json.exception.out_of_range.406] number overflow parsing '-1e999' at "
+         "objects[0].matrix.off[1] (line 2)"},
+    };
+    for (const auto& [text, message] : rows) EXPECT_EQ(Error(text), message) << text;
+    // The same key in objects side by side is no fault.
+    String error;
+    EXPECT_NE(ReadSceneText(head + "\"objects\": [{\"type\": 5140, \"name\": \"a\"}, {\"type\": 5140, "
+                                   "\"name\": \"b\"}]}",
+                            &error),
+              nullptr)
+        << error.Utf8();
+}
+
 TEST_F(SceneFileTest, NodesOfTypesTheHostDoesNotKnowAreRefusedForEveryKind) {
     ExpectRefusals({
         {R"("objects": [{"type": 999999}]})",

@@ -49,6 +49,14 @@ TEST(Output, ControlCharactersReachTheConsoleWrittenOut) {
         {"\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "\\u200e\\u200f\\u061c"},
         {"\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5 \xf0\x9f\x8e\xa5",
          "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5 \xf0\x9f\x8e\xa5"},
+        // Line and paragraph separators, and format characters that show nothing.
+        {"a\xe2\x80\xa8"
+         "b\xe2\x80\xa9"
+         "c",
+         "a\\u2028b\\u2029c"},
+        {"\xe2\x80\x8b\xef\xbb\xbf\xc2\xad", "\\u200b\\ufeff\\u00ad"},
+        {"\xef\xbf\xb9\xef\xbf\xba\xef\xbf\xbb\xef\xbf\xbc", "\\ufff9\\ufffa\\ufffb\xef\xbf\xbc"},
+        {"x\xf3\xa0\x80\x81y\xf3\xa0\x80\xa0", "x\\U000e0001y\xf3\xa0\x80\xa0"},
         {"plain \"text\" \\ 1.5", "plain \"text\" \\ 1.5"},
     };
     for (const auto& row : rows) EXPECT_EQ(maxon::PrintableText(row.text), row.printed);

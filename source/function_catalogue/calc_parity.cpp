@@ -33,7 +33,6 @@
 #include "host/module.h"
 #include "host/output.h"
 #include "host/string.h"
-#include "json/json_list.h"
 #include "json/parity_json.h"
 #include "util/bounded_file.h"
 #include "util/bounded_json.h"
@@ -104,7 +103,7 @@ json ReadCasesFile(const std::string& cases_path) {
         // Strict: comments refused, nothing but white space after the value.
         try {
             cases = common_ketra::ParseJsonBounded(text, true, false);
-        } catch (const common_ketra::JsonDepthError& e) {
+        } catch (const common_ketra::JsonRefusal& e) {
             throw std::runtime_error("the cases file " + cases_path + " is refused: " + e.what());
         }
     }
@@ -116,6 +115,84 @@ const json& EmptyObject() {
     return empty;
 }
 
+// The JSON library's type error with " at " and the place of the value it is about appended (the library's
+// text names the kind of value only), as the same kind of error.
+json::type_error TypeErrorAt(const json::type_error& error, const std::string& where) {
+    std::string text = error.what();
+    const std::size_t start = text.find("] ");
+    text = text.substr(start == std::string::npos ? 0 : start + 2);
+    return json::type_error::create(error.id, text + " at " + (where.empty() ? "the top level" : where),
+                                    nullptr);
+}
+
+// The kind of value a type error of the JSON library names last ("type must be number, but is string",
+// "cannot use value() with null"), empty when it ends with none.
+std::string_view KindNamedBy(std::string_view text) {
+    for (const std::string_view kind : {"null", "object", "array", "string", "boolean", "number", "binary"}) {
+        if (text.size() > kind.size() && text.substr(text.size() - kind.size()) == kind &&
+            text[text.size() - kind.size() - 1] == ' ') {
+            return kind;
+        }
+    }
+    return {};
+}
+
+// The values of `kind` in `value` (at `path`), in document order: the first three paths and the count.
+struct KindsFound {
+    std::vector<std::string> paths;
+    std::size_t count = 0;
+};
+
+void FindKind(const json& value, std::string_view kind, const std::string& path, KindsFound& found) {
+    if (value.type_name() == kind) {
+        if (found.paths.size() < 3) found.paths.push_back(path);
+        ++found.count;
+    }
+    if (value.is_array()) {
+        for (std::size_t i = 0; i < value.size(); ++i)
+            FindKind(value[i], kind, path + "[" + std::to_string(i) + "]", found);
+    } else if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it)
+            FindKind(*it, kind, common_ketra::JsonMemberPath(path, it.key()), found);
+    }
+}
+
+// Where in the case a lot's type error points: the one value of the kind the error names in the case's
+// input, else the few it may be, else the case.
+std::string TypeErrorPlace(std::string_view text, const json& c, const std::string& case_path) {
+    const std::string_view kind = KindNamedBy(text);
+    const auto input = c.find("input");
+    KindsFound found;
+    const std::string input_path = case_path + ".input";
+    if (!kind.empty() && input != c.end()) FindKind(*input, kind, input_path, found);
+    const std::vector<std::string>& p = found.paths;
+    switch (found.count) {
+        case 0:
+            return " in " + case_path;
+        case 1:
+            return " at " + p[0];
+        case 2:
+            return " at " + p[0] + " or " + p[1];
+        case 3:
+            return " at " + p[0] + ", " + p[1] + " or " + p[2];
+        default:
+            return " at " + p[0] + ", " + p[1] + ", " + p[2] + " or one of " +
+                   std::to_string(found.count - 3) + " more in " + input_path;
+    }
+}
+
+// A member of the cases file's top level or of a case read as the runner reads it, its type error naming
+// the member's path.
+template <typename T>
+T ValueAt(const json& object, const char* key, T fallback, const std::string& object_path) {
+    try {
+        return object.value(key, std::move(fallback));
+    } catch (const json::type_error& e) {
+        throw TypeErrorAt(e,
+                          object.is_object() ? common_ketra::JsonMemberPath(object_path, key) : object_path);
+    }
+}
+
 struct CaseCounts {
     std::int32_t passed = 0;
     std::int32_t failed = 0;
@@ -125,11 +202,11 @@ struct CaseCounts {
 // Runs one case and writes its result. Only reading the input and calling the lot are guarded: anything else
 // that raises ends the whole run. The case is emptied once it has run, so that the memory of a long run
 // stays that of the cases still to come.
-void RunCase(json& c, const ParityLot& lot, double file_tolerance, double file_rel_tolerance,
-             ParityReportFile& file, CaseCounts& counts) {
+void RunCase(json& c, const std::string& case_path, const ParityLot& lot, double file_tolerance,
+             double file_rel_tolerance, ParityReportFile& file, CaseCounts& counts) {
     json result = json::object();
-    result["name"] = c.value("name", std::string());
-    result["function"] = c.value("function", std::string());
+    result["name"] = ValueAt(c, "name", std::string(), case_path);
+    result["function"] = ValueAt(c, "function", std::string(), case_path);
 
     json output;
     std::string error;
@@ -138,6 +215,9 @@ void RunCase(json& c, const ParityLot& lot, double file_tolerance, double file_r
         const auto input = c.find("input");
         output = lot.function(result["function"].get_ref<const std::string&>(),
                               input != c.end() ? *input : EmptyObject());
+    } catch (const json::type_error& e) {
+        call_failed = true;
+        error = e.what() + TypeErrorPlace(e.what(), c, case_path);
     } catch (const std::exception& e) {
         call_failed = true;
         error = e.what();
@@ -201,15 +281,25 @@ json RunCases(const ParityRequest& request, std::span<const ParityLot> lots, Par
 
     // Relative paths that cases name are taken from the cases file's folder.
     const ScopedParityCasesFolder cases_folder(request.cases_path);
-    const double tolerance = cases_file.value("tolerance", 1e-6);
-    const double rel_tolerance = cases_file.value("rel_tolerance", 0.0);
+    const double tolerance = ValueAt(cases_file, "tolerance", 1e-6, "");
+    const double rel_tolerance = ValueAt(cases_file, "rel_tolerance", 0.0, "");
 
     CaseCounts counts;
     // An object runs its member values in ascending key order; any other single value is one case, which is
     // no object and so ends the run.
     if (const auto cases = cases_file.find("cases"); cases != cases_file.end()) {
-        ForEachJsonListItem(*cases,
-                            [&](json& c) { RunCase(c, *lot, tolerance, rel_tolerance, file, counts); });
+        const auto run = [&](json& c, const std::string& path) {
+            RunCase(c, path, *lot, tolerance, rel_tolerance, file, counts);
+        };
+        if (cases->is_array()) {
+            for (std::size_t i = 0; i < cases->size(); ++i)
+                run((*cases)[i], "cases[" + std::to_string(i) + "]");
+        } else if (cases->is_object()) {
+            for (auto it = cases->begin(); it != cases->end(); ++it)
+                run(*it, common_ketra::JsonMemberPath("cases", it.key()));
+        } else if (!cases->is_null()) {
+            run(*cases, "cases");
+        }
     }
 
     report["passed"] = counts.passed;
@@ -276,6 +366,11 @@ bool ParityRunResult::Failed() const {
     return !placed || report.contains("error") || ReportCount(report, "failed") > 0;
 }
 
+bool ParityRunResult::RanNoCase() const {
+    return !report.contains("error") && ReportCount(report, "passed") == 0 &&
+           ReportCount(report, "failed") == 0 && ReportCount(report, "recorded") == 0;
+}
+
 ParityRunResult RunParityRequest(const ParityRequest& request, std::span<const ParityLot> lots) {
     ParityRunResult run;
     try {
@@ -327,11 +422,16 @@ bool RunParity() {
     // The request is consumed before any file is touched, so it runs at most once.
     const ParityRequest request = std::exchange(g_pending, ParityRequest{});
     const ParityRunResult run = RunParityRequest(request, ParityLots());
+    const bool no_case = run.RanNoCase();
     try {
         maxon::ApplicationOutput("@", run.summary);
+        // A run that did nothing is no success.
+        if (no_case)
+            maxon::ApplicationOutput("qz_calc_parity @: no case to run (@ holds none)", request.lot,
+                                     request.cases_path);
     } catch (...) {
     }
-    if (run.Failed()) SetProgramExitCode(1);
+    if (run.Failed() || no_case) SetProgramExitCode(1);
     return run.placed;
 }
 

@@ -42,6 +42,8 @@ struct ParityRunResult {
     std::string summary;      // the summary line
     // A run that ended early, a failed case or a report that was not put in place.
     bool Failed() const;
+    // A run that went through and found no case in the file.
+    bool RanNoCase() const;
 };
 
 // Runs one request against a lot table: reads the cases, runs them into REPORT.part and moves it onto REPORT

@@ -1,11 +1,29 @@
 #include "json/picture_json.h"
 
 #include <stdexcept>
+#include <string>
 
 #include "util/bounded_json.h"
 #include "util/fnv_hash.h"
 
 namespace cinema {
+
+namespace {
+
+// Which bound of the window of (x0, y0, W, H) on a bitmap of bw x bh pixels fails, and the bound; empty when
+// none does.
+std::string WindowFault(Int64 x0, Int64 y0, Int64 W, Int64 H, Int64 bw, Int64 bh) {
+    const auto n = [](Int64 v) { return std::to_string(v); };
+    if (x0 < 0) return "x0 " + n(x0) + " is below 0";
+    if (y0 < 0) return "y0 " + n(y0) + " is below 0";
+    if (W < 1) return "width " + n(W) + " is below 1 (the bitmap is " + n(bw) + " pixels wide)";
+    if (H < 1) return "height " + n(H) + " is below 1 (the bitmap is " + n(bh) + " pixels high)";
+    if (x0 + W > bw) return "width " + n(W) + " from x0 " + n(x0) + " passes the bitmap's width " + n(bw);
+    if (y0 + H > bh) return "height " + n(H) + " from y0 " + n(y0) + " passes the bitmap's height " + n(bh);
+    return {};
+}
+
+}  // namespace
 
 std::string PixelDigest(const std::uint8_t* begin, const std::uint8_t* end) {
     std::uint64_t value = common_ketra::FnvHash(kPixelDigestStart).MixBytes(begin, end).Value();
@@ -27,9 +45,8 @@ nlohmann::json BitmapToJson(const BaseBitmap* bitmap, Int32 x0, Int32 y0, Int32 
     const Int64 bw = bitmap->GetBw(), bh = bitmap->GetBh();
     const Int64 W = w < 0 ? bw - x0 : w;
     const Int64 H = h < 0 ? bh - y0 : h;
-    if (x0 < 0 || y0 < 0 || W < 1 || H < 1 || x0 + W > bw || y0 + H > bh) {
-        throw std::runtime_error("bitmap window out of range");
-    }
+    if (const std::string fault = WindowFault(x0, y0, W, H, bw, bh); !fault.empty())
+        throw std::runtime_error("bitmap window out of range: " + fault);
     const bool alpha = bitmap->HasAlphaChannel();
     const auto pixels = static_cast<std::size_t>(W * H);
     std::vector<std::uint8_t> rgb, rgba;

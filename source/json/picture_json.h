@@ -23,7 +23,8 @@ std::string PixelDigest(std::span<const std::uint8_t> bytes);
 
 // {"width", "height", "rgb", "rgba", "alpha"[, "alpha_row0"]} of the window (x0, y0, w, h) of the bitmap; a
 // negative w or h reaches to the bitmap's right or bottom edge. JSON null for a null bitmap. A window that
-// is empty or not inside the bitmap raises std::runtime_error "bitmap window out of range".
+// is empty or not inside the bitmap raises std::runtime_error "bitmap window out of range: " followed by the
+// bound that fails ("height 300 from y0 0 passes the bitmap's height 256").
 nlohmann::json BitmapToJson(const BaseBitmap* bitmap, Int32 x0, Int32 y0, Int32 w, Int32 h);
 
 // Every pixel as 8-bit RGB, rows top first; empty for a bitmap without pixels.

@@ -13,7 +13,6 @@ constexpr double kCoverTitleTop = 18.4;
 constexpr double kCoverSummaryWidth = 366.96;
 constexpr double kCoverFieldPitch = 120.5;
 constexpr double kCoverFieldWidth = 110.5;
-constexpr double kHeadingGap = 24.0;
 
 std::vector<std::string> Wrap(const std::string& text, const RbTextStyle& style, double width) {
     return RbWrap(text, style.size, style.bold, width);
@@ -72,7 +71,7 @@ RbFlowElement CoverElement(const RbReportHeader& header) {
 
 RbFlowElement HeadingElement(const RbSection& section, std::size_t position) {
     RbFlowElement heading;
-    heading.gap = kHeadingGap;
+    heading.gap = kRbHeadingGap;
     heading.keep_with_next = true;
     heading.break_before = section.new_page;
     heading.section_id = section.id;
@@ -93,14 +92,14 @@ RbFlowElement HeadingElement(const RbSection& section, std::size_t position) {
     return heading;
 }
 
-// A text block: one element while it fits on a page with its gap, else one element per line so that the
-// pagination may break the paragraph anywhere.
-void AppendTextBlock(const RbBlock& block, RbFlow& flow) {
+// A text block: one element while it fits on a page with its gap (and beside the heading it starts beside),
+// else one element per line so that the pagination may break the paragraph anywhere.
+void AppendTextBlock(const RbBlock& block, RbFlow& flow, double heading) {
     std::vector<std::string> lines;
     if (!block.text.empty()) lines = Wrap(block.text, kRbBodyText, kRbTextBlockWidth);
     const double band = kRbBodyText.Band();
     const double height = band * static_cast<double>(lines.size());
-    if (height + kRbBlockGap <= kRbBodyHeight) {
+    if (height <= RbFirstElementRoom(heading)) {
         RbFlowElement& element = flow.emplace_back();
         element.gap = kRbBlockGap;
         element.height = height;
@@ -116,18 +115,23 @@ void AppendTextBlock(const RbBlock& block, RbFlow& flow) {
     }
 }
 
+bool MakesElements(const RbBlock& block) {
+    return block.kind == kRbBlockText || block.kind == kRbBlockFrames || block.kind == kRbBlockAllViews ||
+           block.kind == kRbBlockTable;
+}
+
 void AppendBlock(const RbBlock& block, const RbSceneData& scene, const RbFrameStateFn& frame_state,
-                 RbFlow& flow) {
+                 RbFlow& flow, double heading) {
     switch (block.kind) {
         case kRbBlockText:
-            AppendTextBlock(block, flow);
+            AppendTextBlock(block, flow, heading);
             return;
         case kRbBlockFrames:
         case kRbBlockAllViews:
-            RbAppendFrameBlock(block, scene, frame_state, flow);
+            RbAppendFrameBlock(block, scene, frame_state, flow, heading);
             return;
         case kRbBlockTable:
-            RbAppendTableBlock(block, scene, flow);
+            RbAppendTableBlock(block, scene, flow, heading);
             return;
         default:
             return;
@@ -153,7 +157,8 @@ RbFlow RbBuildFlow(const RbReport& report, const RbSceneData& scene, const RbFra
         flow.push_back(HeadingElement(section, p + 1));
         for (const RbBlock& block : section.blocks) {
             const std::size_t first = flow.size();
-            AppendBlock(block, scene, frame_state, flow);
+            const double beside = first == heading + 1 ? flow[heading].gap + flow[heading].height : 0.0;
+            AppendBlock(block, scene, frame_state, flow, beside);
             for (std::size_t e = first; e < flow.size(); ++e) {
                 flow[e].section_id = section.id;
                 flow[e].block_id = block.id;
@@ -162,6 +167,22 @@ RbFlow RbBuildFlow(const RbReport& report, const RbSceneData& scene, const RbFra
         if (flow.size() == heading + 1) flow[heading].keep_with_next = false;
     }
     return flow;
+}
+
+double RbHeadingBeside(const RbReport& report, Int32 block_id) {
+    for (std::size_t p = 0; p < report.sections.size(); ++p) {
+        const RbSection& section = report.sections[p];
+        bool first = true;  // no block before it made an element
+        for (const RbBlock& block : section.blocks) {
+            if (block.id == block_id) {
+                if (!first || !MakesElements(block)) return 0.0;
+                const RbFlowElement heading = HeadingElement(section, p + 1);
+                return heading.gap + heading.height;
+            }
+            first = first && !MakesElements(block);
+        }
+    }
+    return 0.0;
 }
 
 }  // namespace cinema

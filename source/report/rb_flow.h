@@ -69,6 +69,20 @@ inline constexpr RbColour kRbAlertRed{0.702, 0.149, 0.118};
 inline constexpr double kRbTextBlockWidth = 408.66;
 // The gap above a block's first element.
 inline constexpr double kRbBlockGap = 8.0;
+// The gap above a section heading.
+inline constexpr double kRbHeadingGap = 24.0;
+
+// `heading` below is the gap and height of the section heading that a block starts beside: the block is the
+// first of its section and its heading keeps with it, so that both go on a page together. 0 for any other
+// block.
+
+// The tallest a block's first element may be to go whole on a page: the body less the element's gap, and
+// less the heading it starts beside. A block taller than that is cut where the pagination may break it (a
+// text at its lines, a table at its rows, frames at their rows), so that a heading is never left alone at
+// the foot of a page.
+inline double RbFirstElementRoom(double heading) {
+    return kRbBodyHeight - heading - kRbBlockGap;
+}
 
 // Line j of `lines` at x, its band starting at band_top + j x band; empty lines make no item but keep
 // their band.
@@ -78,18 +92,20 @@ void RbAddLines(RbPageItems& items, const std::vector<std::string>& lines, doubl
 // A table block: one element while the table fits a page, else its header (kept with the next element)
 // and one element per row, each naming the header to be repeated on a page the table continues on; then
 // the lens-shift legend when a cell was drawn in alert red. A table without column titles makes nothing.
-void RbAppendTableBlock(const RbBlock& block, const RbSceneData& scene, RbFlow& flow);
+void RbAppendTableBlock(const RbBlock& block, const RbSceneData& scene, RbFlow& flow, double heading = 0.0);
 // The same for a table already built, drawn with the block's options (expand stacks, red marks).
-void RbAppendTable(const RbTable& table, const RbBlock& block, RbFlow& flow);
+void RbAppendTable(const RbTable& table, const RbBlock& block, RbFlow& flow, double heading = 0.0);
 // The column edges x0 = 0 < x1 < ... < xn across the body width: by the column weights when there is one
 // per column and they add up to more than 1e-6, else evenly.
 std::vector<double> RbTableColumnEdges(const RbTable& table);
 // Appends the legend that explains the red cells when `any_red` is set; nothing otherwise.
 void RbAddLensShiftLegend(RbFlow& flow, bool any_red);
 // A frame block ("Render frames" or "All VPs view"): one element with each frame's picture or placeholder,
-// clipped to its frame, and the block's caption below the frames.
+// clipped to its frame, and the block's caption below the frames. A block too tall for a page is an element
+// per row of frames, with the caption below the last row while the two fit a page; a caption too long for
+// that is an element per line, as a text's, and the last row keeps with its first line.
 void RbAppendFrameBlock(const RbBlock& block, const RbSceneData& scene, const RbFrameStateFn& frame_state,
-                        RbFlow& flow);
+                        RbFlow& flow, double heading = 0.0);
 // The items of frame `frame_index` of a frame block at `rect` in the picture state (kRbFrameReady: the
 // picture and a solid outline; kRbFrameQueued: a light grey fill, a dashed outline and "Rendering… · "
 // with the frame's label; any other: a dashed outline and "Render · " with the label), all clipped to
@@ -100,5 +116,9 @@ void RbAppendFrameItems(const RbBlock& block, const RbSceneData& scene, Int32 fr
 // The flow of the report: the cover when its header is shown, then per section its heading and its blocks'
 // elements. Elements of a block carry its section's and its own id.
 RbFlow RbBuildFlow(const RbReport& report, const RbSceneData& scene, const RbFrameStateFn& frame_state);
+
+// The gap and height of the heading that the block starts beside in the report's flow (it is the first block
+// of its section that makes elements), else 0: what the block's frames leave room for.
+double RbHeadingBeside(const RbReport& report, Int32 block_id);
 
 }  // namespace cinema

@@ -29,7 +29,9 @@ constexpr const char* kLensShiftLegend =
     "the "
     "end of the shift's travel \xE2\x80\x94 and the machine stays parallel to the others, so its image lands "
     "off "
-    "the one they share.";
+    "the one they share. A lens, throw ratio or shift in red on a projector's own line is one the plugin "
+    "held "
+    "or replaced: the note under the line says what was asked and what is used.";
 constexpr const char* kDot = " \xC2\xB7 ";
 
 std::vector<std::string> Wrap(const std::string& text, const RbTextStyle& style, double width) {
@@ -208,11 +210,11 @@ std::vector<double> RbTableColumnEdges(const RbTable& table) {
     return edges;
 }
 
-void RbAppendTableBlock(const RbBlock& block, const RbSceneData& scene, RbFlow& flow) {
-    RbAppendTable(RbBuildTable(block.table_kind, scene), block, flow);
+void RbAppendTableBlock(const RbBlock& block, const RbSceneData& scene, RbFlow& flow, double heading) {
+    RbAppendTable(RbBuildTable(block.table_kind, scene), block, flow, heading);
 }
 
-void RbAppendTable(const RbTable& table, const RbBlock& block, RbFlow& flow) {
+void RbAppendTable(const RbTable& table, const RbBlock& block, RbFlow& flow, double heading) {
     if (table.column_titles.empty()) return;
     const std::vector<double> edges = RbTableColumnEdges(table);
     TablePiece header = HeaderPiece(table, edges);
@@ -230,7 +232,7 @@ void RbAppendTable(const RbTable& table, const RbBlock& block, RbFlow& flow) {
 
     double height = header.height;
     for (const TablePiece& row : rows) height += row.height;
-    if (height + kRbBlockGap <= kRbBodyHeight) {
+    if (height <= RbFirstElementRoom(heading)) {
         RbFlowElement element;
         element.gap = kRbBlockGap;
         element.height = height;
@@ -270,8 +272,8 @@ void RbAddLensShiftLegend(RbFlow& flow, bool any_red) {
 }
 
 void RbAppendFrameBlock(const RbBlock& block, const RbSceneData& scene, const RbFrameStateFn& frame_state,
-                        RbFlow& flow) {
-    const RbFramePlacement placement = RbFramesInSheetUnits(block, scene);
+                        RbFlow& flow, double heading) {
+    const RbFramePlacement placement = RbFramesInSheetUnits(block, scene, heading);
     RbPageItems frames;
     std::vector<std::size_t> firsts;  // the first item of each frame, and the end of the last
     for (std::size_t i = 0; i < placement.rects.size(); ++i) {
@@ -285,8 +287,12 @@ void RbAppendFrameBlock(const RbBlock& block, const RbSceneData& scene, const Rb
     if (!block.caption.empty()) caption = Wrap(block.caption, kRbTableCell, kRbBodyWidth);
     const double caption_height = Bands(kRbTableCell, caption.size());
 
-    if (placement.height + kRbFrameCaptionGap + caption_height + kRbBlockGap <= kRbBodyHeight ||
-        placement.rows.size() < 2) {
+    // Where the first element's content begins on a page it opens: the body's top, its gap dropped, or
+    // below the heading it starts beside and its gap.
+    const double above = heading > 0.0 ? heading + kRbBlockGap : 0.0;
+    const double whole = placement.height + kRbFrameCaptionGap + caption_height;
+    if (whole <= RbFirstElementRoom(heading) ||
+        (placement.rows.size() < 2 && above + whole <= kRbBodyHeight)) {
         RbFlowElement& element = flow.emplace_back();
         element.gap = kRbBlockGap;
         element.items = std::move(frames);
@@ -295,22 +301,35 @@ void RbAppendFrameBlock(const RbBlock& block, const RbSceneData& scene, const Rb
         element.height += caption_height;
         return;
     }
-    // Taller than a page: an element per row of frames, the rows' gutter as the gap between them and the
-    // caption with the last row.
-    for (std::size_t r = 0; r < placement.rows.size(); ++r) {
-        const RbFrameRow& row = placement.rows[r];
+    // Taller than a page: an element per row of frames (one without items when there is no frame), the
+    // rows' gutter as the gap between them.
+    for (std::size_t r = 0; r < std::max<std::size_t>(placement.rows.size(), 1); ++r) {
         RbFlowElement& element = flow.emplace_back();
         element.gap = r == 0 ? kRbBlockGap : kRbFrameGutter;
+        if (placement.rows.empty()) continue;
+        const RbFrameRow& row = placement.rows[r];
         element.items.assign(
             std::make_move_iterator(frames.begin() + static_cast<std::ptrdiff_t>(firsts[row.first])),
             std::make_move_iterator(frames.begin() + static_cast<std::ptrdiff_t>(firsts[row.end])));
         MoveDown(element.items, -row.top);
         element.height = row.height;
-        if (r + 1 == placement.rows.size()) {
-            element.height += kRbFrameCaptionGap;
-            RbAddLines(element.items, caption, 0.0, element.height, kRbTableCell, kRbMuted);
-            element.height += caption_height;
-        }
+    }
+    // The caption below the last row while the two fit a page, else a line an element as a text's, the
+    // first kept with the last row.
+    RbFlowElement& last = flow.back();
+    last.height += kRbFrameCaptionGap;
+    const double last_above = placement.rows.size() < 2 ? above : 0.0;
+    if (last_above + last.height + caption_height <= kRbBodyHeight) {
+        RbAddLines(last.items, caption, 0.0, last.height, kRbTableCell, kRbMuted);
+        last.height += caption_height;
+        return;
+    }
+    last.keep_with_next = !caption.empty();
+    for (const std::string& line : caption) {
+        RbFlowElement& element = flow.emplace_back();
+        element.height = kRbTableCell.Band();
+        RbAddText(element.items, 0.0, kRbTableCell.Baseline(), line, kRbTableCell.size, kRbTableCell.bold,
+                  kRbMuted);
     }
 }
 

@@ -20,11 +20,11 @@ int TilesPerRow(Int32 frames_per_row) {
     return frames_per_row < 2 ? 1 : std::min(frames_per_row, 3);
 }
 
-RbFramePlacement ProjectorTiles(const RbBlock& block, const RbSceneData& scene) {
+RbFramePlacement ProjectorTiles(const RbBlock& block, const RbSceneData& scene, double heading) {
     RbFramePlacement placement;
     const int n = TilesPerRow(block.frames_per_row);
     const double width = (kRbBodyWidth - kRbFrameGutter * (n - 1)) / n;
-    const double tallest = RbTallestFrame(block);
+    const double tallest = RbTallestFrame(block, heading);
     for (std::size_t i = 0; i < scene.projectors.size(); ++i) {
         const RbSceneProjector& p = scene.projectors[i];
         const double aspect = p.resolution_width >= 1 && p.resolution_height >= 1
@@ -59,7 +59,7 @@ double AreaWidth(Int32 columns) {
     return kRbGridColumn * columns + kRbFrameGutter * (columns - 1);
 }
 
-RbFramePlacement LayoutAreas(const RbBlock& block, const RbSceneData& scene) {
+RbFramePlacement LayoutAreas(const RbBlock& block, const RbSceneData& scene, double heading) {
     const RbFrameLayout& layout = RbFindFrameLayout(block.frame_layout);
     double aspect = block.FrameAspect(scene);
     if (!std::isfinite(aspect)) aspect = kDefaultAspect;
@@ -85,7 +85,7 @@ RbFramePlacement LayoutAreas(const RbBlock& block, const RbSceneData& scene) {
     }
     placement.height = 2.0 * row_height + kRbFrameGutter;
     // Too tall for a page: the whole arrangement is scaled down, every area keeping its shape, and centred.
-    const double tallest = RbTallestFrame(block);
+    const double tallest = RbTallestFrame(block, heading);
     if (placement.height > tallest) {
         const double scale = tallest / placement.height;
         const double left = kRbBodyWidth * (1.0 - scale) / 2.0;
@@ -99,22 +99,25 @@ RbFramePlacement LayoutAreas(const RbBlock& block, const RbSceneData& scene) {
 
 }  // namespace
 
-double RbTallestFrame(const RbBlock& block) {
+double RbTallestFrame(const RbBlock& block, double heading) {
     const double caption =
         block.caption.empty()
             ? 0.0
             : kRbTableCell.Band() *
                   static_cast<double>(
                       RbWrap(block.caption, kRbTableCell.size, kRbTableCell.bold, kRbBodyWidth).size());
-    return std::max(kRbBodyHeight - kRbFrameCaptionGap - caption, kRbBodyHeight / 2.0);
+    // At the top of a page the block's gap is dropped; below a heading it stands between the two.
+    const double room = kRbBodyHeight - (heading > 0.0 ? heading + kRbBlockGap : 0.0);
+    return std::max(room - kRbFrameCaptionGap - caption, room / 2.0);
 }
 
-RbFramePlacement RbFramesInSheetUnits(const RbBlock& block, const RbSceneData& scene) {
-    return block.kind == kRbBlockAllViews ? ProjectorTiles(block, scene) : LayoutAreas(block, scene);
+RbFramePlacement RbFramesInSheetUnits(const RbBlock& block, const RbSceneData& scene, double heading) {
+    return block.kind == kRbBlockAllViews ? ProjectorTiles(block, scene, heading)
+                                          : LayoutAreas(block, scene, heading);
 }
 
-std::vector<RbFrameRect> RbLayoutFrames(const RbBlock& block, const RbSceneData& scene) {
-    std::vector<RbFrameRect> rects = RbFramesInSheetUnits(block, scene).rects;
+std::vector<RbFrameRect> RbLayoutFrames(const RbBlock& block, const RbSceneData& scene, double heading) {
+    std::vector<RbFrameRect> rects = RbFramesInSheetUnits(block, scene, heading).rects;
     for (RbFrameRect& r : rects)
         r = {r.x * RbPointsPerUnit, r.y * RbPointsPerUnit, r.w * RbPointsPerUnit, r.h * RbPointsPerUnit};
     return rects;

@@ -3,8 +3,8 @@
 // A block of every projector's view tiles one frame per captured projector in that projector's shape; every
 // other block puts its frames on the areas of its frame layout, a grid of 2 rows by 6 columns across the
 // body, sized so that the largest area has the block's aspect. A row of frames never stands taller than the
-// page body leaves it beside the block's caption: a taller frame is scaled down to that height, keeping its
-// shape, and centred where it stood.
+// page body leaves it beside the block's caption (and beside its section's heading, for a block that opens
+// its section): a taller frame is scaled down to that height, keeping its shape, and centred where it stood.
 #pragma once
 
 #include <cstddef>
@@ -47,15 +47,19 @@ inline constexpr double kRbGridPitch = kRbGridColumn + kRbFrameGutter;
 // Between the frames and the caption below them.
 inline constexpr double kRbFrameCaptionGap = 4.0;
 
-// The tallest a frame of the block may be: the page body less the caption gap and the block's caption (at
-// least half the body, so that a caption longer than a page does not shrink the frames to nothing).
-double RbTallestFrame(const RbBlock& block);
+// `heading` is the gap and height of the section heading that the block starts beside, when the block is
+// the first of its section (RbHeadingBeside), else 0.
+
+// The tallest a frame of the block may be: the page body less the caption gap and the block's caption, and
+// less the heading and the block's gap below it when there is one (at least half of that room, so that a
+// caption longer than a page does not shrink the frames to nothing).
+double RbTallestFrame(const RbBlock& block, double heading = 0.0);
 
 // The frames of the block in sheet units. Reads the block's kind, frames per row, frame layout and aspect,
 // and the captured projectors' resolutions; changes neither.
-RbFramePlacement RbFramesInSheetUnits(const RbBlock& block, const RbSceneData& scene);
+RbFramePlacement RbFramesInSheetUnits(const RbBlock& block, const RbSceneData& scene, double heading = 0.0);
 
 // The same rectangles in points, relative to the block's top-left corner: what a frame is rendered at.
-std::vector<RbFrameRect> RbLayoutFrames(const RbBlock& block, const RbSceneData& scene);
+std::vector<RbFrameRect> RbLayoutFrames(const RbBlock& block, const RbSceneData& scene, double heading = 0.0);
 
 }  // namespace cinema

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "preferences.h"
+
 namespace cinema {
 
 namespace {
@@ -196,6 +198,21 @@ RbBlock& AddTable(RbReport& report, RbSection& section, Int32 table_kind) {
     return block;
 }
 
+// What the placement table's figures are, and what its marks mean.
+std::string PlacementLegend(bool lens_loss) {
+    return std::string(
+               "Positions are the lens exits in metres; aims are heading, pitch and bank in degrees; the "
+               "throw "
+               "ratio is the throw distance over the image width; lens shifts are in percent of half the "
+               "image "
+               "width (H) and of half the image height (V), as the projector's attributes show them. The lux "
+               "figures ") +
+           (lens_loss ? "take off the lens's light loss (preference \"Apply lens light loss\" on)."
+                      : "leave out the lens's light loss (preference \"Apply lens light loss\" off).") +
+           " In red: a figure the plugin held or replaced (the note under its line says what was asked) or a "
+           "shift the lens cannot reach. A rig gets a line per machine.";
+}
+
 // What the cover says of the scene's projectors.
 std::string DemoSummary(std::size_t projectors) {
     if (projectors == 0) {
@@ -259,10 +276,7 @@ RbReport RbDemoReport(const RbSceneData& scene) {
     hero.caption = DemoHeroCaption(scene, hero.frame_sources);
 
     RbSection& placement = AddSection(report, "Placement");
-    AddText(
-        report, placement,
-        "Positions are the lens exits in metres; aims are heading, pitch and bank in degrees; lens shifts "
-        "are in percent of the image. A rig gets a line per machine.");
+    AddText(report, placement, PlacementLegend(ProjectorPreferences::LensLossPreference()));
     AddTable(report, placement, kRbTablePlacement);
     AddTable(report, placement, kRbTableRigs);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/types.h"
+#include "projector/record/asked_and_used.h"
 
 namespace cinema {
 
@@ -153,6 +154,8 @@ struct RbSceneProjector {
     std::vector<RbRigUnit> units;  // the machines of a rig of two or more
     bool shift_fits = true;        // the lens spans the frame
     bool image_circle_known = false;
+    double throw_ratio = 0.0;
+    AskedAndUsed asked;  // what it was asked and uses in its place (a lens, a held ratio or shift)
 
     bool operator==(const RbSceneProjector&) const = default;
 };
@@ -184,7 +187,9 @@ struct RbSceneData {
 
 struct RbTableCell {
     std::string text;
-    bool out_of_range = false;  // a lens shift beyond the lens range
+    // A lens shift beyond the lens range, or a figure the plugin held or replaced (the table's note says
+    // what was asked and what is used).
+    bool out_of_range = false;
 
     bool operator==(const RbTableCell&) const = default;
 };

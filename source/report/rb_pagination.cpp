@@ -97,17 +97,33 @@ Int32 RbPageMap::PageOfBlock(Int32 block_id) const {
     return 0;
 }
 
+std::vector<RbPageInBlock> RbPageMap::PagesInBlock(Int32 block_id) const {
+    std::vector<RbPageInBlock> pages;
+    std::size_t element = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].block_id != block_id) continue;
+        if (element > 0 && entries[i].page_start > 0) pages.push_back({i, element, entries[i].page_start});
+        ++element;
+    }
+    return pages;
+}
+
 RbPagePlan RbPaginate(const RbFlow& flow) {
     RbPagePlan plan;
     plan.page_starts.assign(flow.size(), 0);
     plan.pages.emplace_back();
+    // What must go on a page with each element: the element it keeps with and, when that one keeps with its
+    // next in turn, that one too (a heading with a table's header and first row), gaps counted.
+    std::vector<double> kept(flow.size(), 0.0);
+    for (std::size_t i = flow.size(); i-- > 1;) {
+        if (flow[i - 1].keep_with_next) kept[i - 1] = flow[i].gap + flow[i].height + kept[i];
+    }
     double fill = 0.0;  // what the page holds, every gap counted
     double y = 0.0;     // where the next element goes, a dropped gap not counted
     for (std::size_t i = 0; i < flow.size(); ++i) {
         const RbFlowElement& element = flow[i];
         const double need = element.gap + element.height;
-        const double with =
-            element.keep_with_next && i + 1 < flow.size() ? flow[i + 1].gap + flow[i + 1].height : 0.0;
+        const double with = kept[i];
         if ((element.break_before || fill + need + with > kRbBodyHeight) && !plan.pages.back().empty()) {
             plan.pages.emplace_back();
             plan.page_starts[i] = static_cast<Int32>(plan.pages.size());

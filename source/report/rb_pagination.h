@@ -42,6 +42,16 @@ struct RbPageMapEntry {
     bool operator==(const RbPageMapEntry&) const = default;
 };
 
+// A page that begins inside a block: at the element with that entry of the page map, the block's element of
+// that place (1 for its second element, and so on).
+struct RbPageInBlock {
+    std::size_t entry = 0;
+    std::size_t element = 0;
+    Int32 page = 0;
+
+    bool operator==(const RbPageInBlock&) const = default;
+};
+
 struct RbPageMap {
     std::vector<RbPageMapEntry> entries;  // one per flow element, in flow order
     double total_height = 0.0;            // points
@@ -50,11 +60,14 @@ struct RbPageMap {
     Int32 PageOfSection(Int32 section_id) const;
     // The page that the block's first element begins, 0 when it begins none (or there is no such block).
     Int32 PageOfBlock(Int32 block_id) const;
+    // The pages that begin at the block's later elements, where it continues on a new page, in order.
+    std::vector<RbPageInBlock> PagesInBlock(Int32 block_id) const;
 };
 
 // The page-breaking rule. An element opens a new page when it breaks before or does not fit the room left
-// with its kept successor, unless the page is still empty; a gap at the top of a page is dropped; a page
-// that a table continues on begins with the table's header (an earlier element the breaking one names).
+// with its kept successors (the element it keeps with, and so on while each keeps with the next), unless the
+// page is still empty; a gap at the top of a page is dropped; a page that a table continues on begins with
+// the table's header (an earlier element the breaking one names).
 RbPagePlan RbPaginate(const RbFlow& flow);
 
 // The flow's pages: each with its background, its elements and its footer (the title, shortened with "…"

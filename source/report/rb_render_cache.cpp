@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "report/rb_flow.h"
 #include "report/rb_frame_placement.h"
 #include "report/rb_frame_renderer.h"
 #include "report/rb_pdf_writer.h"
@@ -130,7 +131,8 @@ bool RbRenderCache::RenderNext(BaseDocument* document, const RbReport& report, c
         queue_.erase(queue_.begin());
         const RbBlock* block = FindBlock(report, key.first);
         if (!block || (block->kind != kRbBlockFrames && block->kind != kRbBlockAllViews)) continue;
-        const std::vector<RbFrameRect> rects = RbLayoutFrames(*block, scene);
+        const std::vector<RbFrameRect> rects =
+            RbLayoutFrames(*block, scene, RbHeadingBeside(report, key.first));
         if (key.second < 0 || key.second >= static_cast<Int32>(rects.size())) continue;
 
         const RbFrameRect& rect = rects[static_cast<std::size_t>(key.second)];

@@ -11,6 +11,7 @@
 #include "projector/object/names.h"
 #include "projector/record/projector_params.h"
 #include "projector/object/report_capture.h"
+#include "projector/record/asked_and_used.h"
 #include "projector/record/resolved_projector.h"
 #include "projector/record/projector_functions.h"
 #include "report/rb_model.h"
@@ -111,6 +112,10 @@ RbSceneProjector CaptureProjector(const BaseObject* object, std::size_t number,
         p.resolution_width = bc->GetInt32(kProjectorMatrixH);
         p.resolution_height = bc->GetInt32(kProjectorMatrixV);
     }
+    p.throw_ratio = bc->GetFloat(kProjectorThrowRatio);
+    p.asked = ReadAskedAndUsed(*bc, database);
+    // The lens the projector uses, which may stand in for the one asked.
+    if (!p.custom && !p.asked.lens.used_label.empty()) p.lens = p.asked.lens.used_label;
     const ProjectorThrowFigures figures = ReadProjectorThrowFigures(*bc);
     p.throw_distance = figures.throw_distance;
     p.image_width = figures.image_width;

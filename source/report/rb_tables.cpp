@@ -1,6 +1,7 @@
 // The report's tables, built from the scene capture: the projector inventory, the placement of every
-// projector (a line per machine of a rig), the projection surfaces, the power budget and the rigs. Figures
-// have a decimal comma: lengths in metres to the centimetre, everything else to one decimal.
+// projector (its lens and throw ratio, a line per machine of a rig, a note for each figure the plugin held
+// or replaced), the projection surfaces, the power budget and the rigs. Figures have a decimal comma:
+// lengths in metres to the centimetre, throw ratios to three decimals, everything else to one decimal.
 #include <algorithm>
 #include <map>
 #include <tuple>
@@ -21,6 +22,9 @@ std::string One(double value) {
 }
 std::string Whole(double value) {
     return RbDecimalComma(value, 0);
+}
+std::string Ratio(double value) {
+    return RbDecimalComma(value, 3);
 }
 std::string Metres(double centimetres) {
     return RbDecimalComma(centimetres / 100.0, 2);
@@ -43,6 +47,10 @@ std::string Title(const RbSceneProjector& p) {
 }
 std::string ModelName(const RbSceneProjector& p) {
     return p.brand.empty() ? p.model : p.brand + " " + p.model;
+}
+// "Aldrion Orvel 8, Standard zoom 1.2-2.0": the lens the projector uses.
+std::string ModelAndLens(const RbSceneProjector& p) {
+    return p.lens.empty() ? ModelName(p) : ModelName(p) + ", " + p.lens;
 }
 
 // A letter per machine: a, b, ... from the index's low byte.
@@ -126,29 +134,44 @@ RbTable InventoryTable(const RbSceneData& scene) {
     return table;
 }
 
+bool Adjusted(const std::vector<Adjustment>& adjustments, AdjustedFigure figure) {
+    return std::any_of(adjustments.begin(), adjustments.end(),
+                       [figure](const Adjustment& a) { return a.figure == figure; });
+}
+
 RbTable PlacementTable(const RbSceneData& scene) {
-    RbTable table = Columns({{"Projector", 1.3},
-                             {"Model", 1.5},
-                             {"Position X/Y/Z (m)", 1.7},
-                             {"Aim H/P/B (\xC2\xB0)", 1.4},
-                             {"Shift H (%)", 0.7},
-                             {"Shift V (%)", 0.7},
-                             {"Throw (m)", 0.9},
-                             {"Lux", 0.6}},
+    // Weights in sheet units of the body's 472: the narrow columns just hold their titles' longest word.
+    RbTable table = Columns({{"Projector", 60.0},
+                             {"Model and lens", 92.0},
+                             {"Throw ratio", 37.0},
+                             {"Position X/Y/Z (m)", 82.0},
+                             {"Aim H/P/B (\xC2\xB0)", 64.0},
+                             {"Shift H (%)", 33.0},
+                             {"Shift V (%)", 33.0},
+                             {"Throw (m)", 37.0},
+                             {"Lux", 34.0}},
                             kNoProjector);
     for (const RbSceneProjector& p : scene.projectors) {
-        const bool marked = SingleShiftOutOfRange(p);
+        const bool short_shift = SingleShiftOutOfRange(p);
+        // Shifts in the unit of the table's columns.
+        const std::vector<Adjustment> adjustments = DescribeAdjustments(p.asked, ShiftUnit::HalfImagePercent);
+        const auto marked = [&adjustments](AdjustedFigure figure) { return Adjusted(adjustments, figure); };
         AddRow(table, kRbRowPlain,
-               {Cell(Title(p)), Cell(ModelName(p)), Cell(MetresXyz(p.lens_exit)), Cell(Degrees(p.hpb)),
-                Cell(One(p.shift_h), marked), Cell(One(p.shift_v), marked), Cell(Metres(p.throw_distance)),
-                Cell(Whole(p.lux))});
+               {Cell(Title(p)), Cell(ModelAndLens(p), marked(AdjustedFigure::Lens)),
+                Cell(Ratio(p.throw_ratio), marked(AdjustedFigure::ThrowRatio)), Cell(MetresXyz(p.lens_exit)),
+                Cell(Degrees(p.hpb)), Cell(One(p.shift_h), short_shift || marked(AdjustedFigure::ShiftH)),
+                Cell(One(p.shift_v), short_shift || marked(AdjustedFigure::ShiftV)),
+                Cell(Metres(p.throw_distance)), Cell(Whole(p.lux))});
+        // What was asked and what is used in its place.
+        for (const Adjustment& adjustment : adjustments)
+            AddRow(table, kRbRowNote, {Cell(p.label + ": " + adjustment.text)});
         if (!IsRig(p)) continue;
         AddRigNote(table, p);
         for (const RbRigUnit& u : p.units) {
             AddRow(
                 table, kRbRowSub,
                 {Cell(MachineName(p, u)), Cell("offset " + One(u.offset_h) + " / " + One(u.offset_v) + " cm"),
-                 Cell(MetresXyz(u.lens_exit)), Cell(Degrees(u.hpb)),
+                 Cell(""), Cell(MetresXyz(u.lens_exit)), Cell(Degrees(u.hpb)),
                  Cell(One(u.shift_h), u.shift_h_beyond_range), Cell(One(u.shift_v), u.shift_v_beyond_range),
                  Cell(Landing(u)), Cell("")});
         }

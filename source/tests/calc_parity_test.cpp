@@ -23,9 +23,19 @@ namespace fs = std::filesystem;
 namespace kt = common_ketra::testing;
 
 // A lot for the runner's own tests: "echo" answers its input, "fail" raises, "odd" raises something that is
-// no std::exception, "nan" answers NaN, "bad_text" answers a string that is not valid UTF-8.
+// no std::exception, "nan" answers NaN, "bad_text" answers a string that is not valid UTF-8; "lumens",
+// "flag" and "points" read their input as a lot does (a number, a boolean, a list of numbers), "inner" reads
+// a value of its own.
 json TestLot(const std::string& function, const json& input) {
     if (function == "echo") return input;
+    if (function == "lumens") return input.at("lumens").get<double>();
+    if (function == "flag") return input.value("on", false);
+    if (function == "points") {
+        double sum = 0;
+        for (const json& p : input.at("points")) sum += p.get<double>();
+        return sum;
+    }
+    if (function == "inner") return json("5000").get<double>();
     if (function == "fail") throw std::runtime_error("lot refused: " + input.value("why", std::string()));
     if (function == "odd") throw 42;
     if (function == "nan") return json{{"v", std::numeric_limits<double>::quiet_NaN()}};
@@ -234,6 +244,130 @@ TEST_F(ParityRunnerTest, ErrorsThatEndTheRunLeaveOnlyTheErrorInTheReport) {
             << e.text;
         EXPECT_TRUE(run.Failed());
     }
+}
+
+// The JSON library names the kind of value it did not expect, not where: the runner appends the place in the
+// cases file, the value of that kind in the case's input (or the few it may be, or the case).
+TEST_F(ParityRunnerTest, ALotsTypeErrorNamesItsPlaceInTheCases) {
+    const std::string must_be_number = "[json.exception.type_error.302] type must be number, but is ";
+    const std::string must_be_boolean = "[json.exception.type_error.302] type must be boolean, but is number";
+    struct Row {
+        std::string c;
+        std::string error;
+    };
+    const Row rows[] = {
+        {R"({"function": "lumens", "input": {"lumens": "5000", "w": 2}})",
+         must_be_number + "string at cases[0].input.lumens"},
+        {R"({"function": "lumens", "input": {"lumens": null}})",
+         must_be_number + "null at cases[1].input.lumens"},
+        {R"({"function": "points", "input": {"points": [1, "2", 3]}})",
+         must_be_number + "string at cases[2].input.points[1]"},
+        {R"({"function": "lumens", "input": null})",
+         "[json.exception.type_error.304] cannot use at() with null at cases[3].input"},
+        {R"({"function": "flag", "input": [1]})",
+         "[json.exception.type_error.306] cannot use value() with array at cases[4].input"},
+        // Several values of the kind: each one it may be.
+        {R"({"function": "flag", "input": {"on": 1, "w": 2}})",
+         must_be_boolean + " at cases[5].input.on or cases[5].input.w"},
+        {R"({"function": "flag", "input": {"on": 1, "size": [2, 3]}})",
+         must_be_boolean + " at cases[6].input.on, cases[6].input.size[0] or cases[6].input.size[1]"},
+        {R"({"function": "flag", "input": {"on": 1, "b": 2, "c": 3, "d": 4, "e": 5}})",
+         must_be_boolean +
+             " at cases[7].input.b, cases[7].input.c, cases[7].input.d or one of 2 more in cases[7].input"},
+        // None of that kind in the input: the case.
+        {R"({"function": "inner", "input": {"w": 1}})", must_be_number + "string in cases[8]"},
+        {R"({"function": "inner"})", must_be_number + "string in cases[9]"},
+    };
+    std::string text = R"({"cases": [)";
+    for (const Row& row : rows) text += (&row == rows ? "" : ",\n") + row.c;
+    Run(text + "]}");
+    const json cases = Written()["cases"];
+    ASSERT_EQ(cases.size(), std::size(rows));
+    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(cases[i]["error"], rows[i].error) << rows[i].c;
+
+    // Cases in an object are named by their keys.
+    Run(R"({"cases": {"hall": {"function": "lumens", "input": {"lumens": "5000"}}}})");
+    EXPECT_EQ(Written()["cases"][0]["error"], must_be_number + "string at cases.hall.input.lumens");
+}
+
+// The type errors that end the whole run name the member of the file they are about.
+TEST_F(ParityRunnerTest, ATypeErrorThatEndsTheRunNamesItsMember) {
+    const std::string lib = "[json.exception.type_error.";
+    const std::pair<std::string, std::string> rows[] = {
+        {"[]", lib + "306] cannot use value() with array at the top level"},
+        {R"({"tolerance": "abc"})", lib + "302] type must be number, but is string at tolerance"},
+        {R"({"rel_tolerance": true})", lib + "302] type must be number, but is boolean at rel_tolerance"},
+        {R"({"cases": [{"function": "echo"}, 5]})", lib + "306] cannot use value() with number at cases[1]"},
+        {R"({"cases": "one"})", lib + "306] cannot use value() with string at cases"},
+        {R"({"cases": [{"name": 7}]})", lib + "302] type must be string, but is number at cases[0].name"},
+        {R"({"cases": {"k": {"function": ["echo"]}}})",
+         lib + "302] type must be string, but is array at cases.k.function"},
+    };
+    for (const auto& [text, error] : rows) EXPECT_EQ(Run(text).report.value("error", std::string()), error) << text;
+}
+
+// A key given twice would be taken silently, the last one winning: the file is refused with the key's path
+// and line. A number too large for a double gets its path and line after the library's text.
+TEST_F(ParityRunnerTest, AKeyGivenTwiceOrANumberTooLargeIsNamedWithPathAndLine) {
+    const std::string refused = "the cases file " + PathOf("cases.json") + " is refused: ";
+    const std::pair<std::string, std::string> rows[] = {
+        {"{\"cases\": [{\"function\": \"echo\",\n  \"input\": {\"lumens\": 1,\n  \"lumens\": 2}}]}",
+         refused + "the key cases[0].input.lumens is given twice (line 3)"},
+        {"{\"cases\": [{\"function\": \"echo\"}],\n \"cases\": []}",
+         refused + "the key cases is given twice (line 2)"},
+        {R"({"cases": [{}, {"name": "a", "expected": {"v": 1, "w": 2, "v": 3}}]})",
+         refused + "the key cases[1].expected.v is given twice (line 1)"},
+        {"{\"cases\": [{\"function\": \"echo\",\n\n \"input\": {\"lumens\": 1e400}}]}",
+         "[json.exception.out_of_range.406] number overflow parsing '1e400' "
+         "at cases[0].input.lumens (line 3)"},
+        {R"({"cases": [{"input": [1, -1e999]}]})",
+         "[json.exception.out_of_range.406] number overflow parsing '-1e999' at cases[0].input[1] (line 1)"},
+        {"1e400", "[json.exception.out_of_range.406] number overflow parsing '1e400' at line 1"},
+    };
+    for (const auto& [text, error] : rows) {
+        const ParityRunResult run = Run(text);
+        EXPECT_EQ(run.report.value("error", std::string()), error) << text;
+        EXPECT_FALSE(run.report.contains("cases")) << text;
+    }
+    // The same keys in objects side by side are no fault.
+    EXPECT_EQ(Run(R"({"cases": [{"function": "echo", "input": {"a": {"v": 1}, "b": {"v": 1}}},
+                                {"function": "echo", "input": {"v": 2}}]})")
+                  .report["recorded"],
+              2);
+}
+
+// A cases file that holds no case is a run that did nothing: its report and summary line stay as they are,
+// a line says so and the program ends with exit code 1.
+TEST_F(ParityRunnerTest, ACasesFileWithNoCaseEndsTheProgramWithExitCodeOne) {
+    const std::string report = PathOf("report.json");
+    for (const std::string text : {"{}", R"({"cases": null})", R"({"cases": []})", R"({"cases": {}})",
+                                   R"({"tolerance": 0.1, "cases": []})"}) {
+        ResetParityRunner();
+        SetProgramExitCode(0);
+        maxon::ClearCapturedOutput();
+        const std::string cases = WriteFile("cases.json", text);
+        const char* argv[] = {"-qz_calc_parity", "adapter", cases.c_str(), report.c_str()};
+        ParseParityCommandLine(4, argv);
+        EXPECT_TRUE(RunParity()) << text;
+        EXPECT_EQ(
+            maxon::CapturedLines(maxon::OutputChannel::Application),
+            (std::vector<std::string>{"qz_calc_parity adapter: 0 passed, 0 failed, 0 recorded -> " + report,
+                                      "qz_calc_parity adapter: no case to run (" + cases + " holds none)"}))
+            << text;
+        EXPECT_EQ(ProgramExitCode(), 1) << text;
+        EXPECT_EQ(Written()["cases"], json::array()) << text;
+    }
+    // One case recorded is a run that did something.
+    ResetParityRunner();
+    SetProgramExitCode(0);
+    maxon::ClearCapturedOutput();
+    const std::string cases =
+        WriteFile("cases.json", R"({"cases": [{"function": "ToKetraDir", "input": {"c4d": [1, 2, 3]}}]})");
+    const char* argv[] = {"-qz_calc_parity", "adapter", cases.c_str(), report.c_str()};
+    ParseParityCommandLine(4, argv);
+    EXPECT_TRUE(RunParity());
+    EXPECT_EQ(maxon::CapturedLines(maxon::OutputChannel::Application).size(), 1u);
+    EXPECT_EQ(ProgramExitCode(), 0);
 }
 
 TEST_F(ParityRunnerTest, UnknownLotsAndMissingCasesFile) {
@@ -519,7 +653,8 @@ TEST_F(ParityRunnerTest, RunsAtWhicheverMessageComesLastAndOnlyOnce) {
 }
 
 TEST_F(ParityRunnerTest, FailedRunSetsTheProgramExitCode) {
-    const std::string cases = WriteFile("cases.json", "{}");
+    const std::string cases =
+        WriteFile("cases.json", R"({"cases": [{"function": "ToKetraDir", "input": {"c4d": [1, 2, 3]}}]})");
     const std::string report = PathOf("report.json");
     struct Outcome {
         const char* lot;

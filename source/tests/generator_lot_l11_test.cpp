@@ -118,6 +118,15 @@ TEST_F(GeneratorLotL11Test, TilesOfAScratchGenerator) {
                   Call("IcNameBand", {{"width", 100}, {"height", 20}, {"pad", 2}});
               }).find("key 'name' not found"),
               std::string::npos);
+    // A band beyond the largest bitmap side: the window asked names the size and the side it passes.
+    EXPECT_EQ(ErrorOf([] {
+                  Call("IcNameBand", {{"width", 6000}, {"height", 20}, {"pad", 2}, {"name", "A"}});
+              }),
+              "bitmap window out of range: width 6000 from x0 0 passes the bitmap's width 4096");
+    EXPECT_EQ(ErrorOf([] {
+                  Call("IcNameBand", {{"width", 100}, {"height", 5000}, {"pad", 2}, {"name", "A"}});
+              }),
+              "bitmap window out of range: height 5000 from y0 0 passes the bitmap's height 4096");
 }
 
 TEST_F(GeneratorLotL11Test, NamesAndTheScratchGenerator) {

@@ -79,16 +79,27 @@ TEST(BitmapToJson, WindowsAndTheirDigests) {
         }
     EXPECT_EQ(window, BitmapToJson(&part, 0, 0, 8, 4));
 
+    // The same error for every bound, followed by the bound that fails.
     struct Bad {
         Int32 x0, y0, w, h;
+        std::string why;
     };
-    for (const Bad& bad : {Bad{0, 0, 11, 5}, Bad{-1, 0, 2, 2}, Bad{0, 0, 0, 5}, Bad{0, 0, 10, 6},
-                           Bad{10, 0, -1, 1}, Bad{0, 5, 1, -1}}) {
+    const Bad bads[] = {
+        {0, 0, 11, 5, "width 11 from x0 0 passes the bitmap's width 10"},
+        {-1, 0, 2, 2, "x0 -1 is below 0"},
+        {0, -3, 2, 2, "y0 -3 is below 0"},
+        {0, 0, 0, 5, "width 0 is below 1 (the bitmap is 10 pixels wide)"},
+        {0, 0, 10, 6, "height 6 from y0 0 passes the bitmap's height 5"},
+        {10, 0, -1, 1, "width 0 is below 1 (the bitmap is 10 pixels wide)"},
+        {0, 5, 1, -1, "height 0 is below 1 (the bitmap is 5 pixels high)"},
+        {3, 2, 8, 1, "width 8 from x0 3 passes the bitmap's width 10"},
+    };
+    for (const Bad& bad : bads) {
         try {
             BitmapToJson(&b, bad.x0, bad.y0, bad.w, bad.h);
-            ADD_FAILURE() << bad.x0 << " " << bad.y0 << " " << bad.w << " " << bad.h;
+            ADD_FAILURE() << bad.why;
         } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "bitmap window out of range");
+            EXPECT_EQ(std::string(e.what()), "bitmap window out of range: " + bad.why);
         }
     }
     const BaseBitmap empty;

@@ -104,9 +104,10 @@ TEST_F(RbCaptureTest, TheConferenceHallsRigWithItsFiguresAndViews) {
     const RbTable placement = RbBuildTable(kRbTablePlacement, scene);
     ASSERT_EQ(placement.rows.size(), 4u);
     ExpectCells(placement, {{0, 0, "P1 Stage rig"},
-                            {0, 1, "Aldrion Orvel 8"},
-                            {0, 6, "7,50"},
-                            {0, 7, "1024"},
+                            {0, 1, "Aldrion Orvel 8, Standard zoom 1.2-2.0"},
+                            {0, 2, "1,500"},
+                            {0, 7, "7,50"},
+                            {0, 8, "1024"},
                             {1, 0, "P1: a rig of 2 machines (2 x 1)"}});
     const RbTable power = RbBuildTable(kRbTablePower, scene);
     EXPECT_EQ(power.rows.at(0).cells[2].text, "2");

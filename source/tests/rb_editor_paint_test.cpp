@@ -14,6 +14,7 @@
 #include "host/bitmap.h"
 #include "host/interface_colours.h"
 #include "report/rb_pagination.h"
+#include "report_items.h"
 #include "report_test_fixtures.h"
 
 namespace cinema {
@@ -530,6 +531,84 @@ TEST_F(RbEditorViews, TheEditViewsSheetAndItsBars) {
     EXPECT_DOUBLE_EQ(cross.y, 29);
     EXPECT_DOUBLE_EQ(cross.w, 16);
     canvas_.End();
+}
+
+// Where a block continues on a new printed page (a table's rows, rows of frames, a text's lines), the Edit
+// view shows a page bar inside the block: one bar for every page after the first. In a text the bar stands
+// above the line that begins the page, and a press below it, or on it, puts the caret on that line.
+TEST_F(RbEditorViews, APageBarStandsWhereverABlockContinuesOnANewPage) {
+    scene_ = testing::Projectors(60, 1920, 1080);
+    RbReport report = RbNewReport(scene_);
+    const auto add = [&](Int32 kind) -> RbBlock& {
+        RbSection& section = report.sections.emplace_back();
+        section.id = report.next_id++;
+        section.title = "Section " + std::to_string(section.id);
+        return section.blocks.emplace_back(RbNewBlock(report, kind));
+    };
+    add(kRbBlockTable).table_kind = kRbTableSurfaces;
+    RbBlock& text = add(kRbBlockText);
+    for (int i = 1; i <= 70; ++i) text.text += (i > 1 ? "\n" : "") + ("line " + std::to_string(i));
+    add(kRbBlockAllViews).frames_per_row = 3;
+    const RbPageList pages = RbLayoutPages(report, scene_, {});
+    const RbPageMap map = RbContinuousLayout(report, scene_, {});
+    editor_.SetModel(&report, &scene_, nullptr, nullptr);
+    editor_.SetLayout(&pages, &map);
+    const RbBlock& text_block = report.sections[1].blocks[0];
+    for (const RbSection& section : report.sections) {
+        EXPECT_FALSE(map.PagesInBlock(section.blocks[0].id).empty())
+            << "a block that continues on a new page";
+    }
+
+    const double s = 0.5;
+    PaintAt(1332, 400, s);
+    PaintAt(1332, static_cast<Int32>(editor_.content_height[0]) + 100, s);
+    // The bars' bands cross the sheet's left margin, which is paper elsewhere: runs of the band's colour
+    // down that column no longer than a band (the window's background above and below the sheet is longer).
+    const Int32 column = static_cast<Int32>((1332 - 800 * s) / 2 + 5 * s);
+    const Bytes band = ToBytes(editor_.palette[1]);
+    std::size_t bands = 0;
+    Int32 run = 0;
+    for (Int32 y = 44; y <= canvas_.Bitmap()->GetBh(); ++y) {
+        if (y < canvas_.Bitmap()->GetBh() && PixelAt(canvas_, column, y) == band) {
+            ++run;
+            continue;
+        }
+        bands += run > 0 && run <= 18 * s ? 1 : 0;
+        run = 0;
+    }
+    EXPECT_EQ(bands, pages.size() - 1);
+
+    // The text's bars, each above the line whose text begins a page.
+    const RbFieldRef field{kRbFieldBlockText, report.sections[1].id, text_block.id};
+    const std::vector<RbLineSpan> lines = WrapLines(canvas_, text_block.text, 1000, kRbStyleUi, 10.5);
+    const std::vector<RbPageInBlock> starts = map.PagesInBlock(text_block.id);
+    const std::vector<RbTextPageBar> bars = editor_.TextPageBars(field, text_block.text, lines);
+    ASSERT_FALSE(starts.empty());
+    ASSERT_EQ(bars.size(), starts.size());
+    for (std::size_t j = 0; j < bars.size(); ++j) {
+        EXPECT_EQ(bars[j].line, starts[j].element);
+        EXPECT_EQ(bars[j].page, starts[j].page);
+    }
+    const auto area = std::find_if(editor_.hits.begin(), editor_.hits.end(),
+                                   [&](const RbHitArea& hit) { return hit.field == field; });
+    ASSERT_NE(area, editor_.hits.end());
+    const double g = RbLineBox(10.5, s);
+    const std::size_t line = bars[0].line;
+    const double bar_top = area->y + s + g * static_cast<double>(line);
+    const auto caret_line = [&](double y) {
+        editor_.EndEdit();
+        editor_.OnMouse(area->x + 10, y, false);
+        editor_.EndDrag();
+        EXPECT_EQ(editor_.edit_field, field);
+        std::size_t at = 0;
+        while (at + 1 < lines.size() && lines[at + 1].begin <= editor_.caret) ++at;
+        return at;
+    };
+    EXPECT_EQ(caret_line(bar_top - g / 2), line - 1);
+    EXPECT_EQ(caret_line(bar_top + 42 * s / 2), line);
+    EXPECT_EQ(caret_line(bar_top + 42 * s + g / 2), line);
+    EXPECT_EQ(caret_line(bar_top + 42 * s + g * 1.5), line + 1);
+    editor_.EndEdit();
 }
 
 TEST(RbEditorTexts, TopBarAndSectionTexts) {

@@ -20,10 +20,12 @@
 namespace cinema {
 namespace {
 
+using testing::AddProjector;
 using testing::FindText;
 using testing::FrameBlock;
 using testing::HasColour;
 using testing::OfKind;
+using testing::Projectors;
 using testing::TextsOf;
 
 constexpr double kEps = 1e-9;
@@ -189,7 +191,7 @@ TEST(RbFlowTables, ATableWithoutRowsShowsItsNote) {
     // The placement table's header: "Shift H (%)" and others take two lines in their columns.
     const double header = 2 * 11.625 + 7.0;
     ASSERT_NE(FindText(flow[0].items, "POSITION X/Y/Z (M)"), nullptr);
-    const RbPageItem* percent = FindText(flow[0].items, "(%)");
+    const RbPageItem* percent = FindText(flow[0].items, "H (%)");
     ASSERT_NE(percent, nullptr);
     EXPECT_NEAR(percent->y, 3.0 + 11.625 + 8.2875, kEps);
     const RbPageItem* note = FindText(flow[0].items, "No projector in the scene.");
@@ -490,23 +492,6 @@ TEST(RbFlowFrames, TheBlocksElementHoldsItsFramesAndTheCaptionBelowThem) {
     EXPECT_NEAR(empty[3].height, 4 + 13.95, 1e-9);
     report.sections[0].blocks[2].caption.clear();
     EXPECT_NEAR(RbBuildFlow(report, RbSceneData(), {})[3].height, 4.0, kEps);
-}
-
-// Adds the next captured projector of the resolution, with its view.
-void AddProjector(RbSceneData& scene, Int32 width, Int32 height) {
-    RbSceneProjector& p = scene.projectors.emplace_back();
-    p.label = "P" + std::to_string(scene.projectors.size());
-    p.key = "proj:" + std::to_string(scene.projectors.size());
-    p.resolution_width = width;
-    p.resolution_height = height;
-    scene.views.push_back({p.key, "Camera: from " + p.label, "From " + p.label, width, height});
-}
-
-// A scene of `n` captured projectors of the resolution.
-RbSceneData Projectors(std::size_t n, Int32 width, Int32 height) {
-    RbSceneData scene;
-    for (std::size_t i = 0; i < n; ++i) AddProjector(scene, width, height);
-    return scene;
 }
 
 // A block of every projector's view taller than a page breaks between its rows of tiles: a row an element,

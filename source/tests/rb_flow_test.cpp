@@ -282,12 +282,14 @@ TEST(RbFlowSections, ALongTitleRunsOnUnderTheNumber) {
 TEST(RbFlowText, AParagraphIsOneElementWhileItFitsAPage) {
     RbReport report = Bare();
     RbSection& section = AddSection(report, 3, "Text");
+    AddBlock(section, 9, kRbBlockText, "Below the heading.");  // the others do not start beside it
     AddBlock(section, 10, kRbBlockText, Lines(41));
     AddBlock(section, 11, kRbBlockText, Lines(42));
     AddBlock(section, 12, kRbBlockText, "");
     AddBlock(section, 13, kRbBlockText, "a\n\nb");
-    const RbFlow flow = RbBuildFlow(report, RbSceneData(), {});
-    ASSERT_EQ(flow.size(), 1u + 1 + 42 + 1 + 1);
+    RbFlow flow = RbBuildFlow(report, RbSceneData(), {});
+    ASSERT_EQ(flow.size(), 1u + 1 + 1 + 42 + 1 + 1);
+    flow.erase(flow.begin() + 1);
 
     const RbFlowElement& whole = flow[1];
     EXPECT_EQ(whole.gap, 8.0);

@@ -144,7 +144,7 @@ TEST(RbFramePlacement, APortraitFrameIsScaledIntoThePageBody) {
         report.header_shown = false;
         report.sections.emplace_back().blocks.push_back(block);
         const RbPageList pages = RbLayoutPages(report, scene, [](Int32, Int32) { return 2; });
-        const RbPageItems& last = pages.back();  // the heading does not fit beside it
+        const RbPageItems& last = pages.back();
         const RbPageItem* picture = nullptr;
         for (const RbPageItem& item : last) picture = item.kind == kRbItemPicture ? &item : picture;
         ASSERT_NE(picture, nullptr);
@@ -271,6 +271,10 @@ TEST(RbPaginate, PagesBreakWhereTheRoomEnds) {
          {Element(0, 680, true), Element(0, 10)},
          {{{0, 0}}, {{1, 0}}},
          {0, 2}},
+        {"a heading keeps with a header that keeps with its first row: the three open the page",
+         {Element(0, 600), Element(24, 20, true), Element(8, 20, true), Element(2, 30, false, 2)},
+         {{{0, 0}}, {{1, 0}, {2, 28}, {3, 50}}},
+         {0, 2, 0, 0}},
         {"a break before a table row repeats the header, the row with its gap below it",
          {Element(0, 600), Element(8, 20, true), Element(2, 30, false, 1), Element(2, 30, false, 1)},
          {{{0, 0}, {1, 608}, {2, 630}}, {{1, 0}, {3, 22}}},
@@ -462,8 +466,8 @@ TEST(RbContinuousLayout, ElementsRunEndToEndWithEveryGap) {
 }
 
 // Random reports over the fixture scene: pagination keeps every element once and in order (a repeated
-// header aside), within the body unless it opens a page, and the column and the pages agree on where pages
-// begin.
+// header aside), within the body unless it opens a page, never ends a page with an element that keeps with
+// the next, and the column and the pages agree on where pages begin.
 TEST(RbLayoutSweep, PagesKeepEveryElementOnceInOrder) {
     std::mt19937 rng(104);
     const RbSceneData scene = MakeFixtureScene();
@@ -507,6 +511,10 @@ TEST(RbLayoutSweep, PagesKeepEveryElementOnceInOrder) {
                 }
                 EXPECT_EQ(placed.element, next) << run;
                 next = placed.element + 1;
+                // Nothing that keeps with the next element ends a page: no heading is left alone.
+                if (j + 1 == page.size() && next < static_cast<Int32>(flow.size())) {
+                    EXPECT_FALSE(flow[placed.element].keep_with_next) << run << " page " << p + 1;
+                }
                 if (j > 0) {
                     EXPECT_GE(placed.offset, page[j - 1].offset);
                 }

@@ -11,6 +11,7 @@
 
 #include "host/document.h"
 #include "host/scene_file.h"
+#include "preferences_scope.h"
 #include "report/batch/fixture_scene.h"
 #include "report/rb_numbers.h"
 #include "report_checks.h"
@@ -451,6 +452,106 @@ TEST(RbBuildTable, ARigPrintsItsNoteAndALinePerMachineWithTheShortShiftMarked) {
     EXPECT_EQ(table.rows[3].cells.at(0).text, "P1.b");
 }
 
+// A rigger's line of a projector: its lens and throw ratio in their columns; a figure the plugin held or
+// replaced carries the mark, and a note under the line says what was asked and what is used.
+AskedAndUsed Asked(const LensAskedAndUsed& lens, const HeldAsk& ratio = {}, const HeldAsk& v = {},
+                   Int32 matrix_h = 0, Int32 matrix_v = 0) {
+    return {false, lens, ratio, {}, v, matrix_h, matrix_v};
+}
+
+TEST(RbBuildTable, APlacementLineMarksWhatThePluginHeldAndSaysWhatWasAsked) {
+    const LensAskedAndUsed other_model{135, true, "Short zoom 0.8-1.0", 147, "Standard zoom 1.2-2.0", 3};
+    const HeldAsk ratio{true, 3.5, 2.0166666666666666, 1.2104, 2.0166666666666666};
+    const HeldAsk up{true, 0.6, 0.2742, 0.0, 0.0};
+    const struct {
+        const char* what;
+        AskedAndUsed asked;
+        std::vector<std::size_t> marked;  // columns of the projector's line
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"every ask used", {}, {}, {}},
+        {"a lens of another model",
+         Asked(other_model),
+         {1},
+         {"P1: lens 135 (\"Short zoom 0.8-1.0\") is not a lens of this model: its default lens \"Standard "
+          "zoom 1.2-2.0\" is used"}},
+        {"a ratio held",
+         Asked({}, ratio),
+         {2},
+         {"P1: throw ratio 3.500 asked, held at 2.017 (the lens's range 1.210-2.017)"}},
+        // In the unit of the shift columns: percent of half the image height.
+        {"a shift held",
+         Asked({}, {}, up, 3840, 2160),
+         {6},
+         {"P1: lens shift V 213.3 % asked, held at 97.5 % inside the image circle"}},
+        {"all three",
+         Asked(other_model, ratio, up, 3840, 2160),
+         {1, 2, 6},
+         {"P1: lens 135 (\"Short zoom 0.8-1.0\") is not a lens of this model: its default lens \"Standard "
+          "zoom 1.2-2.0\" is used",
+          "P1: throw ratio 3.500 asked, held at 2.017 (the lens's range 1.210-2.017)",
+          "P1: lens shift V 213.3 % asked, held at 97.5 % inside the image circle"}},
+    };
+    for (const auto& c : cases) {
+        RbSceneData scene;
+        RbSceneProjector& p = scene.projectors.emplace_back();
+        p.label = "P1";
+        p.name = "Front";
+        p.brand = "Quillon";
+        p.model = "Novarel 13";
+        p.lens = "Standard zoom 1.2-2.0";
+        p.throw_ratio = 2.0166666666666666;
+        p.asked = c.asked;
+        const RbTable table = RbBuildTable(kRbTablePlacement, scene);
+        EXPECT_EQ(table.column_titles,
+                  (std::vector<std::string>{"Projector", "Model and lens", "Throw ratio",
+                                            "Position X/Y/Z (m)", "Aim H/P/B (\xC2\xB0)", "Shift H (%)",
+                                            "Shift V (%)", "Throw (m)", "Lux"}));
+        ASSERT_EQ(table.rows.size(), 1 + c.notes.size()) << c.what;
+        const RbTableRow& line = table.rows[0];
+        ASSERT_EQ(line.cells.size(), table.column_titles.size()) << c.what;
+        EXPECT_EQ(line.cells[1].text, "Quillon Novarel 13, Standard zoom 1.2-2.0");
+        EXPECT_EQ(line.cells[2].text, "2,017");
+        std::vector<std::size_t> marked;
+        for (std::size_t k = 0; k < line.cells.size(); ++k) {
+            if (line.cells[k].out_of_range) marked.push_back(k);
+        }
+        EXPECT_EQ(marked, c.marked) << c.what;
+        for (std::size_t i = 0; i < c.notes.size(); ++i) {
+            EXPECT_EQ(table.rows[1 + i].style, kRbRowNote) << c.what;
+            EXPECT_EQ(table.rows[1 + i].cells.at(0).text, c.notes[i]) << c.what;
+        }
+    }
+}
+
+// The text above the placement table says what its figures are and whether the lux figures take off the
+// lens's light loss, as the preference has it when the demo is made.
+TEST(RbDemoReport, ThePlacementLegendSaysWhatTheFiguresAre) {
+    const RbSceneData scene = MakeFixtureScene();
+    const auto legend = [&scene] { return RbDemoReport(scene).sections.at(1).blocks.at(0).text; };
+    {
+        const testing::PreferencesScope defaults;
+        const std::string text = legend();
+        EXPECT_NE(text.find("lens shifts are in percent of half the image width (H) and of half the image "
+                            "height (V), as the projector's attributes show them"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("The lux figures leave out the lens's light loss (preference \"Apply lens light "
+                            "loss\" off)."),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("In red: a figure the plugin held or replaced (the note under its line says what "
+                            "was asked)"),
+                  std::string::npos)
+            << text;
+    }
+    const testing::PreferencesScope loss({{1170, 1.0}});
+    EXPECT_NE(legend().find("The lux figures take off the lens's light loss (preference \"Apply lens light "
+                            "loss\" on)."),
+              std::string::npos)
+        << legend();
+}
+
 TEST(RbBuildTable, AnEmptySceneGivesTheTitlesAndTheNote) {
     for (Int32 kind = -1; kind <= 5; ++kind) {
         const RbTable table = RbBuildTable(kind, RbSceneData());
@@ -462,7 +563,7 @@ TEST(RbBuildTable, AnEmptySceneGivesTheTitlesAndTheNote) {
                                   : "No projector in the scene.")
             << kind;
     }
-    EXPECT_EQ(RbBuildTable(kRbTablePlacement, RbSceneData()).column_titles.at(2), "Position X/Y/Z (m)");
+    EXPECT_EQ(RbBuildTable(kRbTablePlacement, RbSceneData()).column_titles.at(3), "Position X/Y/Z (m)");
     EXPECT_EQ(RbBuildTable(9, RbSceneData()), RbBuildTable(kRbTableInventory, RbSceneData()));
 }
 
@@ -486,7 +587,7 @@ TEST(RbBuildTable, EveryKindOverTheFixture) {
     // The placement: four projectors, two rigs of a note and two machines each.
     const RbTable placement = RbBuildTable(kRbTablePlacement, scene);
     EXPECT_EQ(placement.rows.size(), 4u + 2 * 3);
-    ExpectCells(placement, {{0, 2, "-6,00 / 3,00 / 42,00"}, {0, 3, "0,0 / 4,1 / 0,0"}, {0, 7, "192"}});
+    ExpectCells(placement, {{0, 3, "-6,00 / 3,00 / 42,00"}, {0, 4, "0,0 / 4,1 / 0,0"}, {0, 8, "192"}});
     // P2 does not span its frame, but as a rig its machines carry the marks: the first one's horizontal
     // shift.
     std::vector<std::string> marked;
@@ -528,8 +629,8 @@ TEST(RbBuildTable, ASingleMachineWhoseLensFallsShortIsMarked) {
     p.shift_fits = false;
     const RbTable placement = RbBuildTable(kRbTablePlacement, scene);
     ASSERT_EQ(placement.rows.size(), 1u);
-    EXPECT_TRUE(placement.rows[0].cells[4].out_of_range);
     EXPECT_TRUE(placement.rows[0].cells[5].out_of_range);
+    EXPECT_TRUE(placement.rows[0].cells[6].out_of_range);
     EXPECT_TRUE(RbBuildTable(kRbTableRigs, scene).rows.empty());
     // Unknown power is said, and left out of the total.
     const RbTable power = RbBuildTable(kRbTablePower, scene);

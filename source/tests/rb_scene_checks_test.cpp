@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "batch_result_files.h"
@@ -74,6 +75,32 @@ TEST_F(RbSceneChecksTest, TheConferenceHallsRigIsBuiltAsItsTableSays) {
                                         "scene read: 1 projector(s), 4 camera choice(s)"}));
     // Loaded into a document of its own: the host's list is left alone.
     EXPECT_FALSE(IsOpenDocument(document.get()));
+}
+
+// A rig without the stack origin of an earlier build is moved by its first build (half a unit pitch up per
+// extra row, 11 cm for the Orvel 8's 22 cm): the scene is read once it has settled, as the host program's
+// -open reads it, so that the log gives the positions the report prints.
+TEST_F(RbSceneChecksTest, ARigPlacedByItsFirstBuildIsReadWhereItSettles) {
+    std::string hall = ReadFile(Venue("conference_hall.json"));
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{R"(, {"id": 60025, "vector": [0, 11, 0]})", ""},
+          {R"("matrix": {"off": [0, 170, -750]})", R"("matrix": {"off": [0, 250, -750]})"}}) {
+        ASSERT_NE(hall.find(from), std::string::npos) << from;
+        hall.replace(hall.find(from), from.size(), to);
+    }
+    const fs::path file = Folder() / "unplaced_rig.json";
+    std::ofstream(file) << hall;
+    TestLog log;
+    SceneCheckResult result = RunSceneChecks(Folder(), file.string(), log);
+    Document document(result.document);
+    ASSERT_NE(document, nullptr) << log.text;
+    EXPECT_EQ(log.failures, 0) << log.text;
+    const std::vector<std::string> lines = Lines(log.text);
+    ASSERT_GE(lines.size(), 5u) << log.text;
+    EXPECT_NE(lines[2].find(" | lens 0.0 / 261.0 / -750.0 cm | "), std::string::npos) << lines[2];
+    EXPECT_NE(lines[3].find(" | lens 0.0 / 250.0 / -750.0 cm | "), std::string::npos) << lines[3];
+    EXPECT_NE(lines[4].find(" | lens 0.0 / 272.0 / -750.0 cm | "), std::string::npos) << lines[4];
+    EXPECT_EQ(log.text.find("did not settle"), std::string::npos) << log.text;
 }
 
 TEST_F(RbSceneChecksTest, AMissingSceneFailsOnceWithTheHostsReason) {

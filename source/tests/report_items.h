@@ -1,8 +1,9 @@
 // Looking into laid-out items: the texts among them, one by its text, those of a kind or a colour; and a
-// frame block to lay out.
+// frame block to lay out, with captured projectors for it to show.
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,23 @@ inline RbBlock FrameBlock(Int32 kind, std::vector<std::string> sources = {"top"}
     block.kind = kind;
     block.frame_sources = std::move(sources);
     return block;
+}
+
+// Adds the next captured projector of the resolution, with its view.
+inline void AddProjector(RbSceneData& scene, Int32 width, Int32 height) {
+    RbSceneProjector& p = scene.projectors.emplace_back();
+    p.label = "P" + std::to_string(scene.projectors.size());
+    p.key = "proj:" + std::to_string(scene.projectors.size());
+    p.resolution_width = width;
+    p.resolution_height = height;
+    scene.views.push_back({p.key, "Camera: from " + p.label, "From " + p.label, width, height});
+}
+
+// A scene of `n` captured projectors of the resolution.
+inline RbSceneData Projectors(std::size_t n, Int32 width, Int32 height) {
+    RbSceneData scene;
+    for (std::size_t i = 0; i < n; ++i) AddProjector(scene, width, height);
+    return scene;
 }
 
 }  // namespace cinema::testing

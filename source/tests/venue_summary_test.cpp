@@ -41,16 +41,76 @@ TEST_F(VenueSummaryTest, DescribesARigWithFiguresWorkedOutByHand) {
         (std::vector<std::string>{
             "Projector \"Stage rig\": Aldrion Orvel 8, lens Standard zoom 1.2-2.0, 2 x 1 stack",
             "  throw ratio 1.500, throw distance 7.500 m, image 5.000 x 3.125 m",
-            "  lens shift H +0.000 V +0.000, fits the image circle", "  16000 lm, 1024.0 lux on the image"}));
+            "  lens shift H +0.000 V +0.000, the lens publishes no image circle: the shift is not checked",
+            "  16000 lm, 1024.0 lux on the image", "  resolution 1920 x 1200"}));
 
     // One machine at 8 m, throw ratio 1.6: 5 m wide again, half the light; a small shift is kept.
     BaseObject* single = MakeRig("Side", 4, 104, 800.0, 1.6);
     Data(single).SetFloat(kProjectorShiftH, -0.1);
     const ProjectorSummary side = SummariseProjector(single, database.get());
-    ASSERT_EQ(side.lines.size(), 4u);
+    ASSERT_EQ(side.lines.size(), 5u);
     EXPECT_EQ(side.lines[0], "Projector \"Side\": Aldrion Orvel 8, lens Standard zoom 1.2-2.0");
     EXPECT_EQ(side.lines[2].substr(0, 22), "  lens shift H -0.100 ");
     EXPECT_EQ(side.lines[3], "  8000 lm, 512.0 lux on the image");
+}
+
+// After the four lines of figures: the native matrix, and the quad-pixel drive's state where the model has
+// one (the "4K" Dravon 30 drives a 1920 x 1200 chip), then what the projector uses in place of what it
+// was asked.
+TEST_F(VenueSummaryTest, TheFiguresAreFollowedByTheResolutionAndWhatWasHeld) {
+    const auto database = AcquireProjectorDatabase();
+    ASSERT_NE(database, nullptr);
+    const struct {
+        const char* what;
+        Int32 model, lens;
+        bool quad_pixel;
+        Float ratio;
+        std::vector<std::string> after_figures;
+    } rows[] = {
+        {"no drive", 4, 104, false, 1.5, {"  resolution 1920 x 1200"}},
+        {"drive off", 13, 0, false, 1.6, {"  resolution 1920 x 1200, quad-pixel drive off"}},
+        {"drive on",
+         13,
+         0,
+         true,
+         1.6,
+         {"  resolution 1920 x 1200, quad-pixel drive on (3840 x 2400 addressed)"}},
+        // Quillon Novarel 13 at 7 m: the standard zoom's range there is 1.2 / (1 - 0.06 / 7) = 1.210 to
+        // 2 / (1 - 0.06 / 7) = 2.017.
+        {"a ratio held",
+         36,
+         147,
+         false,
+         3.5,
+         {"  resolution 1920 x 1200",
+          "  throw ratio 3.500 asked, held at 2.017 (the lens's range 1.210-2.017)"}},
+        {"a lens of another model",
+         36,
+         135,
+         false,
+         1.5,
+         {"  resolution 1920 x 1200",
+          "  lens 135 (\"Short zoom 0.8-1.0\") is not a lens of this model: its default lens \"Standard zoom "
+          "1.2-2.0\" is used"}},
+    };
+    for (const auto& row : rows) {
+        BaseObject* op = MakeRig("P", row.model, row.lens, 700.0, row.ratio);
+        Data(op).SetBool(kProjectorQuadPixel, row.quad_pixel);
+        const ProjectorSummary summary = SummariseProjector(op, database.get());
+        ASSERT_GE(summary.lines.size(), 4u) << row.what;
+        EXPECT_EQ(std::vector<std::string>(summary.lines.begin() + 4, summary.lines.end()), row.after_figures)
+            << row.what;
+    }
+    // An image that lights no surface says so under its figures; a custom projector shows its own matrix.
+    BaseObject* custom = Make();
+    custom->SetName(String("Own"));
+    Data(custom).SetInt32(kCustomMatrixWidth, 1280);
+    Data(custom).SetInt32(kCustomMatrixHeight, 800);
+    const ProjectorSummary own = SummariseProjector(custom, nullptr, true);
+    ASSERT_GE(own.lines.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(own.lines.begin() + 4, own.lines.end()),
+              (std::vector<std::string>{"  resolution 1280 x 800",
+                                        "  its image lands on no surface of the scene"}));
 }
 
 TEST_F(VenueSummaryTest, AProjectorOnAutoNamesTheLensItsBuildResolved) {

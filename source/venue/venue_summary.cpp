@@ -1,5 +1,8 @@
 #include "venue/venue_summary.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -9,11 +12,13 @@
 #include "host/module.h"
 #include "host/output.h"
 #include "math/number_text.h"
+#include "projector/illumination/lit_area_measure.h"
 #include "projector/illumination/lux_hud.h"
 #include "projector/illumination/occlusion_cache.h"
 #include "projector/illumination/sonde_object.h"
 #include "projector/object/report_capture.h"
 #include "projector/optics/optics_update.h"
+#include "projector/record/asked_and_used.h"
 #include "projector/record/projector_functions.h"
 #include "projector/record/projector_params.h"
 #include "projector/record/stack_frame.h"
@@ -53,7 +58,24 @@ std::string LensText(const common_ketra::ProjectorDatabase* database, Int32 id) 
     return lens ? lens->Label : "none";
 }
 
-ProjectorSummary Summarise(BaseObject* projector, const common_ketra::ProjectorDatabase* database) {
+// The native matrix, and the quad-pixel drive's state where the model has one (on, it addresses twice the
+// columns and rows).
+std::string ResolutionLine(const BaseContainer& bc, bool from_catalogue, const ResolvedProjector& record) {
+    const Int32 columns = from_catalogue ? record.matrix_h : bc.GetInt32(kCustomMatrixWidth);
+    const Int32 rows = from_catalogue ? record.matrix_v : bc.GetInt32(kCustomMatrixHeight);
+    std::string line = "  resolution " + std::to_string(columns) + " x " + std::to_string(rows);
+    if (from_catalogue && record.quad_pixel_drive) {
+        if (bc.GetBool(kProjectorQuadPixel))
+            line += ", quad-pixel drive on (" + std::to_string(2 * columns) + " x " +
+                    std::to_string(2 * rows) + " addressed)";
+        else
+            line += ", quad-pixel drive off";
+    }
+    return line;
+}
+
+ProjectorSummary Summarise(BaseObject* projector, const common_ketra::ProjectorDatabase* database,
+                           bool lands_on_nothing) {
     ProjectorSummary summary;
     BaseContainer* bc = projector->GetDataInstance();
     const std::string name = "Projector " + QuotedName(*projector) + ": ";
@@ -84,12 +106,12 @@ ProjectorSummary Summarise(BaseObject* projector, const common_ketra::ProjectorD
     const StackFrameInfo frame = ResolveStackFrame(bc, from_catalogue ? &record : nullptr);
     const Float lumens = (from_catalogue ? record.lumens : bc->GetFloat(kCustomLumens)) * frame.lumens_factor;
 
-    // On "(auto)" (no lens chosen) the lens the build resolved, marked as chosen for the user.
-    const Int32 chosen_lens = bc->GetInt32(kProjectorLens);
-    const Int32 lens = chosen_lens > 0 || !from_catalogue ? chosen_lens : record.id_lens;
+    // The lens the build resolved; on "(auto)" (no lens chosen) marked as chosen for the user.
+    const AskedAndUsed facts = ReadAskedAndUsed(*bc, database);
+    const Int32 lens = facts.lens.used;
     std::string first =
         name + (custom ? "custom projector" : ModelText(*database, model)) + ", lens " +
-        (custom ? "custom" : LensText(database, lens) + (lens != chosen_lens ? " (auto)" : ""));
+        (custom ? "custom" : LensText(database, lens) + (facts.lens.asked <= 0 ? " (auto)" : ""));
     if (frame.stacked)
         first += ", " + std::to_string(frame.units) + " x " + std::to_string(frame.units_cross) + " stack";
     summary.lines.push_back(first);
@@ -98,11 +120,16 @@ ProjectorSummary Summarise(BaseObject* projector, const common_ketra::ProjectorD
                             ", throw distance " + Metres(figures.throw_distance) + ", image " +
                             FormatFixed(figures.image_width / 100.0, 3) + " x " +
                             Metres(figures.image_height));
+    const bool zone_known = GetShiftZonePolygon(bc, from_catalogue ? &record : nullptr).IsValid();
     summary.lines.push_back("  lens shift H " + Signed(bc->GetFloat(kProjectorShiftH)) + " V " +
                             Signed(bc->GetFloat(kProjectorShiftV)) + ", " +
-                            (bc->GetBool(kProjectorRigFits) ? "fits" : "does not fit") + " the image circle");
+                            ShiftCheckText(zone_known, bc->GetBool(kProjectorRigFits)));
     summary.lines.push_back("  " + FormatFixed(lumens, 0) + " lm, " + FormatFixed(figures.lux, 1) +
                             " lux on the image");
+    summary.lines.push_back(ResolutionLine(*bc, from_catalogue, record));
+    for (const Adjustment& adjustment : DescribeAdjustments(facts, ShiftUnit::ImageWidths))
+        summary.lines.push_back("  " + adjustment.text);
+    if (lands_on_nothing) summary.lines.push_back("  its image lands on no surface of the scene");
     // A rig that does not fit shows the shift each unit would need, as the stacking summary gives it.
     if (frame.stacked && !bc->GetBool(kProjectorRigFits)) {
         for (Int32 i = 0; i < kStackUnitLineCount; ++i) {
@@ -113,13 +140,24 @@ ProjectorSummary Summarise(BaseObject* projector, const common_ketra::ProjectorD
     return summary;
 }
 
+// A coordinate in metres with two decimals; past 1e9 m, where fixed decimals would run to hundreds of
+// digits, in exponent form.
+std::string Coordinate(Float centimetres) {
+    const double metres = centimetres / 100.0;
+    if (std::fabs(metres) <= 1e9) return FormatFixed(metres, 2);
+    char buffer[32];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, metres, std::chars_format::scientific, 2);
+    return error == std::errc() ? std::string(buffer, end) : std::string("?");
+}
+
 std::string Point(const Vector& p) {
     std::string text = "(";
-    text += FormatFixed(p.x / 100.0, 2);
+    text += Coordinate(p.x);
     text += ", ";
-    text += FormatFixed(p.y / 100.0, 2);
+    text += Coordinate(p.y);
     text += ", ";
-    text += FormatFixed(p.z / 100.0, 2);
+    text += Coordinate(p.z);
     text += ") m";
     return text;
 }
@@ -151,10 +189,11 @@ std::vector<std::string> SummariseSonde(BaseObject* sonde, BaseDocument* documen
     return lines;
 }
 
-ProjectorSummary SummariseProjector(BaseObject* projector, const common_ketra::ProjectorDatabase* database) {
+ProjectorSummary SummariseProjector(BaseObject* projector, const common_ketra::ProjectorDatabase* database,
+                                    bool lands_on_nothing) {
     if (!projector) return {};
     try {
-        return Summarise(projector, database);
+        return Summarise(projector, database, lands_on_nothing);
     } catch (...) {
         ProjectorSummary summary;
         summary.lines.push_back("Projector " + QuotedName(*projector) + ": cannot be summarised");
@@ -170,8 +209,15 @@ std::vector<std::string> SummariseVenue(BaseDocument* document, bool& failed) {
     std::vector<BaseObject*> projectors;
     ListProjectorObjects(document->GetFirstObject(), projectors);
     const auto database = AcquireProjectorDatabase();
+    // Each projector's picture pyramid met with the scene's surfaces, one projector at a time.
+    std::vector<const BaseObject*> on_nothing;
+    for (const ProjectorLitArea& each : LitAreaMeasure().MeasureEach(document)) {
+        if (!(each.lit.area > 0.0)) on_nothing.push_back(each.projector);
+    }
     for (BaseObject* projector : projectors) {
-        ProjectorSummary summary = SummariseProjector(projector, database.get());
+        const bool lands_on_nothing =
+            std::find(on_nothing.begin(), on_nothing.end(), projector) != on_nothing.end();
+        ProjectorSummary summary = SummariseProjector(projector, database.get(), lands_on_nothing);
         failed |= summary.failed;
         lines.insert(lines.end(), summary.lines.begin(), summary.lines.end());
     }

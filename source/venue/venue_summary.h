@@ -1,8 +1,8 @@
 // The planning summary of an opened venue: after the host program evaluated the scene ("-open FILE"), one
 // block per projector (name, model, lens, throw ratio, throw distance, image size, lens shift and whether
-// the rig fits it, lumens and illuminance) and one per "Sonde" probe (the lines its panel shows) on the
-// application console. A catalogue projector whose model the
-// catalogue does not know is named and fails the run.
+// the rig fits it, lumens and illuminance, resolution, the figures held or replaced, an image that lands on
+// nothing) and one per "Sonde" probe (the lines its panel shows) on the application console. A catalogue
+// projector whose model the catalogue does not know is named and fails the run.
 #pragma once
 
 #include <string>
@@ -24,9 +24,11 @@ struct ProjectorSummary {
     bool failed = false;  // the model is not in the catalogue, or there is no catalogue
 };
 
-// Brings the projector's optics up to date (the update its build runs) and describes it. `database` may be
-// null (no catalogue). Never throws.
-ProjectorSummary SummariseProjector(BaseObject* projector, const common_ketra::ProjectorDatabase* database);
+// Brings the projector's optics up to date (the update its build runs) and describes it: its figures, its
+// resolution, what it uses in place of what it was asked, and, when `lands_on_nothing`, that its image lights
+// no surface. `database` may be null (no catalogue). Never throws.
+ProjectorSummary SummariseProjector(BaseObject* projector, const common_ketra::ProjectorDatabase* database,
+                                    bool lands_on_nothing = false);
 
 // What a "Sonde" shows: its name and place, then the lines of its lux panel (measured anew at its position
 // with its own occlusion and show settings, with the document's `lights` when given), or why it cannot be

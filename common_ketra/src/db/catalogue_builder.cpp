@@ -164,7 +164,9 @@ CatalogueBuildSummary SummariseTables(const CatalogueTables& t,
 
 bool BuildCatalogueFile(std::string_view source, const std::filesystem::path& output, std::string* error,
                         CatalogueBuildSummary* summary) {
-    const nlohmann::json document = ParseJsonBounded(source, false, false);
+    std::string why;
+    const nlohmann::json document = ParseJsonBounded(source, false, false, &why);
+    if (document.is_discarded() && IsJsonRefusal(why)) return Fail(error, why);
     if (!document.is_object()) return Fail(error, "not a JSON object");
     CatalogueTables tables;
     ReadCoreCatalogueTables(document, tables, true);

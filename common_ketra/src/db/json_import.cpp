@@ -11,10 +11,11 @@ bool ImportDatabaseJson(ProjectorDatabase& database, std::string_view text, std:
     database.Reset();
     database.status_ = kDatabaseStatusOk;
     database.path_.clear();
-    const nlohmann::json document = ParseJsonBounded(text, false, false);
+    std::string why;
+    const nlohmann::json document = ParseJsonBounded(text, false, false, &why);
     if (!document.is_object()) {
         database.status_ = kDatabaseStatusMissing;
-        if (message) *message = "not a JSON object";
+        if (message) *message = document.is_discarded() && IsJsonRefusal(why) ? why : "not a JSON object";
         return false;
     }
     ReadCoreCatalogueTables(document, database.tables_);

@@ -65,9 +65,10 @@ bool ReadFrame(const PresetJson* frame, CustomProjectorPreset& preset, std::stri
 }  // namespace
 
 bool ParseCustomProjectorPreset(std::string_view text, CustomProjectorPreset& out, std::string* error) {
-    const PresetJson root = ParsePresetJson(text);
+    std::string refusal;
+    const PresetJson root = ParsePresetJson(text, &refusal);
     if (!root.is_object()) {
-        SetPresetError(error, "not a JSON object");
+        SetPresetError(error, refusal.empty() ? "not a JSON object" : refusal);
         return false;
     }
     const PresetJson* format = FindJsonMember(root, "format");

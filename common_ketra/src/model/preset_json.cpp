@@ -75,9 +75,12 @@ Bound LowerBound(bool strictly_positive) { return strictly_positive ? Bound::kPo
 
 }  // namespace
 
-PresetJson ParsePresetJson(std::string_view text) {
-    return ParseJsonBounded<PresetJson>(std::string_view(text), /*allow_exceptions=*/false,
-                                        /*ignore_comments=*/false);
+PresetJson ParsePresetJson(std::string_view text, std::string* refusal) {
+    std::string why;
+    PresetJson root =
+        ParseJsonBounded<PresetJson>(text, /*allow_exceptions=*/false, /*ignore_comments=*/false, &why);
+    if (refusal != nullptr && root.is_discarded() && IsJsonRefusal(why)) *refusal = std::move(why);
+    return root;
 }
 
 std::string DumpPresetJson(const PresetJson& root) {

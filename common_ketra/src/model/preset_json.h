@@ -15,9 +15,10 @@ namespace common_ketra {
 // Insertion-ordered JSON: preset writers emit members in a fixed order.
 using PresetJson = nlohmann::ordered_json;
 
-// Parses without exceptions and without comments; a text that is not valid JSON (trailing bytes included) or
-// nests deeper than kMaxJsonDepth gives a discarded value.
-PresetJson ParsePresetJson(std::string_view text);
+// Parses without exceptions and without comments; a text that is not valid JSON (trailing bytes included),
+// nests deeper than kMaxJsonDepth or gives a key twice in one object gives a discarded value. `refusal`, when
+// given, receives the reason for the last two ("the key lens.type is given twice (line 4)").
+PresetJson ParsePresetJson(std::string_view text, std::string* refusal = nullptr);
 
 // Dumps with two blanks of indentation, non-ASCII bytes as they are. Throws nlohmann::json::type_error when
 // a string is not valid UTF-8.

@@ -63,9 +63,10 @@ ProceduralLensParams DefaultProceduralLensParams() { return ProceduralLensParams
 TubeFrameParams DefaultTubeFrameParams() { return TubeFrameParams{}; }
 
 bool ParseProceduralPreset(std::string_view text, ProceduralPreset& out, std::string* error) {
-    const PresetJson root = ParsePresetJson(text);
+    std::string refusal;
+    const PresetJson root = ParsePresetJson(text, &refusal);
     if (!root.is_object()) {
-        SetPresetError(error, "not a JSON object");
+        SetPresetError(error, refusal.empty() ? "not a JSON object" : refusal);
         return false;
     }
     const PresetJson* format = FindJsonMember(root, "format");

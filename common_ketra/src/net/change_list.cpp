@@ -154,7 +154,7 @@ bool OpenSignedPackage(const std::string& package, const std::string& public_key
 bool ParseChangeList(const std::string& text, ChangeList& list, std::string* message) {
     std::string why;
     const json document = ParseJsonBounded(text, false, false, &why);
-    if (document.is_discarded() && why == JsonDepthErrorText())
+    if (document.is_discarded() && IsJsonRefusal(why))
         return Fail(message, "the change list is refused: " + why);
     if (!document.is_object()) return Fail(message, "the change list is not a JSON object");
     const auto text_of = [&](const char* key) -> const json* {

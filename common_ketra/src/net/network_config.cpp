@@ -56,7 +56,7 @@ NetworkConfig ParseNetworkConfig(const std::string& text) {
     config.found = true;
     std::string why;
     const nlohmann::json document = ParseJsonBounded(text, false, false, &why);
-    if (document.is_discarded() && why == JsonDepthErrorText()) {
+    if (document.is_discarded() && IsJsonRefusal(why)) {
         config.error = why;
         return config;
     }

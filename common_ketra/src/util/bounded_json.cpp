@@ -6,7 +6,27 @@ std::string JsonDepthErrorText(std::size_t max_depth) {
     return "JSON nested deeper than " + std::to_string(max_depth) + " levels";
 }
 
+std::string JsonKeyGivenTwiceText(const std::string& path, std::size_t line) {
+    return "the key " + path + " is given twice (line " + std::to_string(line) + ")";
+}
+
+bool IsJsonRefusal(std::string_view error) {
+    // Every text of the JSON library's own starts so.
+    return !error.empty() && error.rfind("[json.exception.", 0) != 0;
+}
+
+std::string JsonMemberPath(const std::string& path, std::string_view key) {
+    std::string shown(key.substr(0, kJsonShownKeyChars));
+    if (key.size() > kJsonShownKeyChars) shown = detail::MarkCut(std::move(shown));
+    return path.empty() ? shown : path + "." + shown;
+}
+
 namespace detail {
+
+std::size_t JsonLineAt(std::string_view text, std::size_t offset) {
+    const std::string_view read = text.substr(0, std::min(offset, text.size()));
+    return 1 + static_cast<std::size_t>(std::count(read.begin(), read.end(), '\n'));
+}
 
 std::string MarkCut(std::string text) {
     // A cut inside a multi-byte character drops its leading bytes too.

@@ -151,4 +151,20 @@ std::string DialogScriptFailure();
 // Forgets the queued steps and the failure (tests).
 void ResetDialogScripts();
 
+// The member that names an answer of the kind ("menu", "colour", "text_answer", "file_answer").
+const char* ScriptedAnswerName(ScriptedAnswerKind kind);
+
+// What the scripts given since the last reset left untaken: the steps no dialog took, with the first of
+// them (of the first dialog, in the order the dialogs were given, that has steps left) and its dialog, and
+// the answers that no menu or dialog asked for (of each kind the last ones given), with the first of them
+// in script order.
+struct DialogScriptLeftovers {
+    std::size_t steps = 0;
+    std::optional<DialogStep> first_step;
+    Int32 first_step_dialog = 0;
+    std::size_t answers = 0;
+    std::optional<ScriptedAnswer> first_answer;
+};
+DialogScriptLeftovers LeftoverDialogScriptParts();
+
 }  // namespace cinema

@@ -67,4 +67,12 @@ std::vector<ShownFileDialog> ShownFileDialogs();
 void ScriptFileDialogAnswers(std::vector<std::optional<Filename>> answers);
 void QueueFileDialogAnswer(std::optional<Filename> answer);
 
+// The scripted colour, text and file answers no dialog has taken yet.
+struct PendingDialogAnswerCounts {
+    std::size_t colour = 0;
+    std::size_t text = 0;
+    std::size_t file = 0;
+};
+PendingDialogAnswerCounts PendingDialogAnswers();
+
 }  // namespace cinema

@@ -86,8 +86,9 @@ void ApplicationOutput(OutputFormat format, const Args&... args) {
 // The text with its control characters written out, so that a name printed on a console neither cuts the
 // line, nor drives the terminal, nor turns the direction of the line: \n, \t, \r and \x1b-style escapes
 // for the C0 controls, DEL and every byte that is not part of well-formed UTF-8, \u009b-style ones for the
-// C1 controls (U+0080 to U+009F) and the direction marks (U+061C, U+200E, U+200F, U+202A to U+202E,
-// U+2066 to U+2069). Everything else is kept byte for byte.
+// C1 controls (U+0080 to U+009F), the direction marks (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to
+// U+2069), the line and paragraph separators (U+2028, U+2029) and the invisible format characters (U+00AD,
+// U+200B, U+FEFF, U+FFF9 to U+FFFB; U+E0001 as \U000e0001). Everything else is kept byte for byte.
 std::string PrintableText(std::string_view text);
 // The text in double quotes, through PrintableText: how a name is printed.
 std::string QuotedPrintable(std::string_view text);

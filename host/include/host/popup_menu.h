@@ -56,6 +56,8 @@ Int32 ShowPopupMenu(CDialog* dialog, Int32 x, Int32 y, const BaseContainer& menu
 void ScriptPopupMenuAnswers(std::vector<Int32> answers);
 // Adds one answer after those already scripted (the dialog script's "menu" step).
 void QueuePopupMenuAnswer(Int32 answer);
+// The scripted answers no menu has taken yet.
+std::size_t PendingPopupMenuAnswers();
 std::vector<ShownPopupMenu> ShownPopupMenus();
 // Forgets the shown menus and every scripted answer.
 void ClearShownPopupMenus();

@@ -65,26 +65,59 @@ LitAreaResult LitAreaMeasure::Measure(BaseDocument* document) {
         std::vector<const BaseObject*> owners;
         GatherLitAreaBeams(document, lights, owners);
         if (lights.empty()) return result;
-        std::vector<common_ketra::LitAreaReceiver> meshes;
-        for (const PolygonObject* receiver : CollectLitAreaReceivers(document)) {
-            common_ketra::LitAreaReceiver mesh = LitAreaMeshOf(*receiver);
-            if (!mesh.points.empty()) meshes.push_back(std::move(mesh));
-        }
-        const common_ketra::LightBlockingTest blocked = [&](int64_t index,
-                                                            const common_ketra::ProjectorLightSource& light,
-                                                            const common_ketra::Vector3D& point) {
-            return cache_.SegmentBlocked(document, FromKetraPoint(light.frame.Translation()),
-                                         FromKetraPoint(point), nullptr,
-                                         owners[static_cast<std::size_t>(index)]);
-        };
-        const common_ketra::LitArea lit = common_ketra::ComputeLitArea(
-            lights, meshes, blocked, kLitAreaSampleBudget, kLitAreaSamplesPerPiece, kLitAreaMaxQueries);
-        result.area = lit.area;
-        result.approximate = lit.approximate;
+        result = Compute(document, lights, owners, ReceiverMeshes(document), true);
     } catch (const std::exception&) {
         // An allocation that fails: nothing measured.
         result = LitAreaResult();
     }
+    return result;
+}
+
+std::vector<ProjectorLitArea> LitAreaMeasure::MeasureEach(BaseDocument* document) {
+    std::vector<ProjectorLitArea> out;
+    if (!document) return out;
+    try {
+        std::vector<common_ketra::ProjectorLightSource> lights;
+        std::vector<const BaseObject*> owners;
+        GatherLitAreaBeams(document, lights, owners);
+        if (lights.empty()) return out;
+        const std::vector<common_ketra::LitAreaReceiver> meshes = ReceiverMeshes(document);
+        for (std::size_t i = 0; i < lights.size(); ++i)
+            out.push_back({owners[i], Compute(document, {lights[i]}, {owners[i]}, meshes, false)});
+    } catch (const std::exception&) {
+        out.clear();
+    }
+    return out;
+}
+
+std::vector<common_ketra::LitAreaReceiver> LitAreaMeasure::ReceiverMeshes(BaseDocument* document) {
+    std::vector<common_ketra::LitAreaReceiver> meshes;
+    for (const PolygonObject* receiver : CollectLitAreaReceivers(document)) {
+        common_ketra::LitAreaReceiver mesh = LitAreaMeshOf(*receiver);
+        if (!mesh.points.empty()) meshes.push_back(std::move(mesh));
+    }
+    return meshes;
+}
+
+LitAreaResult LitAreaMeasure::Compute(BaseDocument* document,
+                                      const std::vector<common_ketra::ProjectorLightSource>& lights,
+                                      const std::vector<const BaseObject*>& owners,
+                                      const std::vector<common_ketra::LitAreaReceiver>& meshes,
+                                      bool occlusion) {
+    common_ketra::LightBlockingTest blocked;
+    if (occlusion) {
+        blocked = [&](int64_t index, const common_ketra::ProjectorLightSource& light,
+                      const common_ketra::Vector3D& point) {
+            return cache_.SegmentBlocked(document, FromKetraPoint(light.frame.Translation()),
+                                         FromKetraPoint(point), nullptr,
+                                         owners[static_cast<std::size_t>(index)]);
+        };
+    }
+    const common_ketra::LitArea lit = common_ketra::ComputeLitArea(
+        lights, meshes, blocked, kLitAreaSampleBudget, kLitAreaSamplesPerPiece, kLitAreaMaxQueries);
+    LitAreaResult result;
+    result.area = lit.area;
+    result.approximate = lit.approximate;
     return result;
 }
 

@@ -35,13 +35,30 @@ std::vector<const PolygonObject*> CollectLitAreaReceivers(BaseDocument* document
 // equals d as one triangle; polygons with an index outside the points are left out.
 common_ketra::LitAreaReceiver LitAreaMeshOf(const PolygonObject& receiver);
 
+// The area one projector lights on its own.
+struct ProjectorLitArea {
+    const BaseObject* projector = nullptr;
+    LitAreaResult lit;
+};
+
 class LitAreaMeasure {
 public:
+    // What the projectors light together.
     LitAreaResult Measure(BaseDocument* document);
+    // What each projector that lights reaches alone, in the order of GatherLitAreaBeams, without occlusion
+    // (geometry that blocks an image is lit by it, so an area of 0 is an image that lands on no surface);
+    // empty when nothing could be measured.
+    std::vector<ProjectorLitArea> MeasureEach(BaseDocument* document);
     void Reset() { cache_.Reset(); }
     const OcclusionCache& Cache() const { return cache_; }
 
 private:
+    static std::vector<common_ketra::LitAreaReceiver> ReceiverMeshes(BaseDocument* document);
+    LitAreaResult Compute(BaseDocument* document,
+                          const std::vector<common_ketra::ProjectorLightSource>& lights,
+                          const std::vector<const BaseObject*>& owners,
+                          const std::vector<common_ketra::LitAreaReceiver>& meshes, bool occlusion);
+
     OcclusionCache cache_;
 };
 

@@ -19,6 +19,7 @@
 #include "projector/optics/optics_update.h"
 #include "projector/optics/range_and_cover.h"
 #include "projector/record/catalogue_fill.h"
+#include "projector/record/held_asks.h"
 #include "projector/record/projector_params.h"
 #include "projector/record/stack.h"
 #include "projector/record/stack_frame.h"
@@ -82,12 +83,20 @@ void ClampCustomCasingOnObject(BaseContainer& bc) {
     if (lens.type == 2) StoreClampedLength(bc, kCustomLensL2, entered_lens.l2, lens.l2);
 }
 
+// Stores a shift a clamp left and remembers the ask it held.
+void StoreHeldShift(BaseContainer& bc, Int32 id, double asked, double held) {
+    bc.SetFloat(id, held);
+    NoteFigureHold(bc, id == kProjectorShiftH ? HeldFigure::ShiftH : HeldFigure::ShiftV, asked, held, true);
+}
+
 void HoldCustomShiftOnObject(BaseContainer& bc) {
-    double h = bc.GetFloat(kProjectorShiftH);
-    double v = bc.GetFloat(kProjectorShiftV);
+    const double asked_h = bc.GetFloat(kProjectorShiftH);
+    const double asked_v = bc.GetFloat(kProjectorShiftV);
+    double h = asked_h;
+    double v = asked_v;
     common_ketra::HoldCustomShiftInZone(CustomShiftTravel(bc), h, v);
-    bc.SetFloat(kProjectorShiftH, h);
-    bc.SetFloat(kProjectorShiftV, v);
+    StoreHeldShift(bc, kProjectorShiftH, asked_h, h);
+    StoreHeldShift(bc, kProjectorShiftV, asked_v, v);
 }
 
 // A catalogue lens's shift limits: the box of the shifts at which the picture can lie inside its image
@@ -109,12 +118,17 @@ void ClampCatalogueOptics(BaseContainer& bc, const ResolvedProjector& record) {
         ResolveOpticsRangeOnObject(&bc, &record, width > 0.0 ? width : 5.0, lo, hi);
         const Float stored = bc.GetFloat(kProjectorThrowRatio);
         const Float ratio = stored > 0.0 ? stored : lo;
-        bc.SetFloat(kProjectorThrowRatio, std::max(lo, std::min(hi, ratio)));
+        const Float held = std::max(lo, std::min(hi, ratio));
+        bc.SetFloat(kProjectorThrowRatio, held);
+        // A ratio not given is no ask.
+        NoteFigureHold(bc, HeldFigure::ThrowRatio, stored, held, stored > 0.0, lo, hi);
     }
     common_ketra::FeasibleBox box;
     if (!CatalogueShiftBox(bc, record, box)) return;
-    bc.SetFloat(kProjectorShiftH, std::max(box.x_min, std::min(box.x_max, bc.GetFloat(kProjectorShiftH))));
-    bc.SetFloat(kProjectorShiftV, std::max(box.y_min, std::min(box.y_max, bc.GetFloat(kProjectorShiftV))));
+    const Float h = bc.GetFloat(kProjectorShiftH);
+    const Float v = bc.GetFloat(kProjectorShiftV);
+    StoreHeldShift(bc, kProjectorShiftH, h, std::max(box.x_min, std::min(box.x_max, h)));
+    StoreHeldShift(bc, kProjectorShiftV, v, std::max(box.y_min, std::min(box.y_max, v)));
 }
 
 // The world beam frame of the last build in look-along form (X right, Y up, Z forward, unit axes); the

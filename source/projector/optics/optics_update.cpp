@@ -1,5 +1,6 @@
 #include "projector/optics/optics_update.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "projector/optics/stack_summary.h"
 #include "projector/optics/tr_scale_data.h"
 #include "projector/record/catalogue_fill.h"
+#include "projector/record/held_asks.h"
 #include "projector/record/projector_params.h"
 #include "resources/gui_data_types.h"
 
@@ -85,6 +87,30 @@ CalcBlockData CalcBlockOf(Int32 mode, const OpticsResult& result) {
 }
 
 // The catalogue lens's label: its reference, else its model name, else its label.
+// Whether the solver held the asked ratio inside the lens's range (the window of the selected lens, else the
+// range it reports), and that range: the ask lay outside it, and the ratio is an input of the request (not
+// derived from a measured scene distance or a target drag).
+struct RatioHold {
+    bool held = false;
+    double low = 0.0;
+    double high = 0.0;
+};
+RatioHold RatioHeldInLensRange(const common_ketra::OpticsRequest& request, const OpticsResult& result) {
+    constexpr double kTolerance = 1e-9;
+    RatioHold hold{false, result.tr_min, result.tr_max};
+    const auto selected = static_cast<std::size_t>(result.selected_window);
+    if (result.selected_window >= 0 && selected < result.windows.size()) {
+        const LensWindow& window = result.windows[selected];
+        const double lo = window.tr_min > 0.0 ? window.tr_min : window.tr_max;
+        const double hi = window.tr_max > 0.0 ? window.tr_max : window.tr_min;
+        if (lo > 0.0 && hi > 0.0) hold = {false, std::min(lo, hi), std::max(lo, hi)};
+    }
+    if (!(request.throw_ratio > 0.0) || request.target_drag) return hold;
+    if (request.mode != common_ketra::kModeDistance && request.scene_distance > 0.0) return hold;
+    hold.held = request.throw_ratio < hold.low - kTolerance || request.throw_ratio > hold.high + kTolerance;
+    return hold;
+}
+
 const std::string* LensLabelOf(const common_ketra::LensRecord& lens) {
     if (!lens.Ref.empty()) return &lens.Ref;
     if (!lens.Model3DName.empty()) return &lens.Model3DName;
@@ -150,6 +176,9 @@ void UpdateProjectorOptics(BaseObject* object, const ResolvedProjector* cached_r
     const OpticsResult result = common_ketra::SolveOptics(input, request);
 
     bc->SetFloat(kProjectorThrowRatio, result.throw_ratio);
+    const RatioHold hold = RatioHeldInLensRange(request, result);
+    NoteFigureHold(*bc, HeldFigure::ThrowRatio, request.throw_ratio, result.throw_ratio, hold.held, hold.low,
+                   hold.high);
     if (result.lens_count >= 0) bc->SetString(kProjectorLensCover, String(std::to_string(result.lens_count)));
     bc->SetFloat(kProjectorScreenWidth, result.sw);
     bc->SetFloat(kProjectorThrowDistance, result.distance);
@@ -311,6 +340,8 @@ void ClampStoredShiftOnObject(BaseContainer* container, const ResolvedProjector*
     // A NaN counts as changed.
     if (!(clamp.h == h)) container->SetFloat(kProjectorShiftH, clamp.h);
     if (!(clamp.v == v)) container->SetFloat(kProjectorShiftV, clamp.v);
+    NoteFigureHold(*container, HeldFigure::ShiftH, h, clamp.h, true);
+    NoteFigureHold(*container, HeldFigure::ShiftV, v, clamp.v, true);
     container->SetBool(kProjectorRigFits, clamp.rig_fits != 0);
 }
 

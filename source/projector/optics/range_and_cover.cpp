@@ -6,6 +6,7 @@
 #include "math/calc_input_rules.h"
 #include "math/optics_solver.h"
 #include "projector/optics/optics_update.h"
+#include "projector/record/held_asks.h"
 #include "projector/record/projector_params.h"
 
 namespace cinema {
@@ -19,8 +20,10 @@ Int32 ModeIndexOf(const BaseContainer& bc) {
 }
 
 void ClampThrowRatioInto(BaseContainer& bc, Float minimum, Float maximum) {
-    bc.SetFloat(kProjectorThrowRatio, common_ketra::ClampThrowRatioToCustomRange(
-                                          bc.GetFloat(kProjectorThrowRatio), minimum, maximum));
+    const Float asked = bc.GetFloat(kProjectorThrowRatio);
+    const Float held = common_ketra::ClampThrowRatioToCustomRange(asked, minimum, maximum);
+    bc.SetFloat(kProjectorThrowRatio, held);
+    NoteFigureHold(bc, HeldFigure::ThrowRatio, asked, held, true, minimum, maximum);
 }
 
 }  // namespace

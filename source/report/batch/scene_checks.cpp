@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/object.h"
+#include "host/settle.h"
 #include "host/string.h"
 #include "json/host_handles.h"
 #include "projector/record/projector_params.h"
@@ -104,8 +105,13 @@ SceneCheckResult RunSceneChecks(const std::filesystem::path& folder, const std::
     if (!document) return result;
 
     progress.Line("loaded; building caches");
-    document->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE);
+    // Evaluated as the host program's -open evaluates a scene, so that a rig's first build has placed it
+    // before it is read: the log and the report then give the same positions.
+    const SettleResult evaluated = EvaluateUntilSettled(document.get());
     progress.Line("caches built");
+    if (!evaluated.settled)
+        log.Note("the scene did not settle within " + std::to_string(evaluated.passes) +
+                 " evaluation passes");
 
     result.scene = RbCaptureScene(document.get());
     const RbSceneData& scene = result.scene;

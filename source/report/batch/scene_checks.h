@@ -1,6 +1,6 @@
-// The scene phase of the batch run: a scene file loaded into a document of its own, its passes executed once,
-// captured as the report builder captures a scene, written into the log line by line, and every rig compared
-// with the machines the projector objects really built.
+// The scene phase of the batch run: a scene file loaded into a document of its own, evaluated until it
+// settles, captured as the report builder captures a scene, written into the log line by line, and every rig
+// compared with the machines the projector objects really built.
 #pragma once
 
 #include <filesystem>

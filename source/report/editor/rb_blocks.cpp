@@ -87,14 +87,31 @@ double RbEditor::PaintSheetOps(double x, double y, Int32 block_id, Int32 section
         last = &entry;
     }
     if (!first) return 0.0;
+    // A page bar wherever the block continues on a new page, the items below it moved down by its height.
+    const std::vector<RbPageInBlock> breaks =
+        block_id == 0 ? std::vector<RbPageInBlock>() : page_map->PagesInBlock(block_id);
     const double k = scale * 560.0 / 595.276;
-    const double height = (last->top + last->height - first->top) * k;
+    const double bar = U(kRbPageBarHeight);
+    const double height =
+        (last->top + last->height - first->top) * k + bar * static_cast<double>(breaks.size());
     if (measure_only) return height;
     RbPageItems items;
-    for (const RbPageMapEntry& entry : page_map->entries) {
-        if (matches(entry)) items.insert(items.end(), entry.items.begin(), entry.items.end());
+    double shift = 0.0;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < page_map->entries.size(); ++i) {
+        const RbPageMapEntry& entry = page_map->entries[i];
+        if (!matches(entry)) continue;
+        if (next < breaks.size() && breaks[next].entry == i) {
+            canvas->PaintPage(items, x - U(44), y - first->top * k + shift, k, frame_images);
+            items.clear();
+            PaintPageBar(x, y + (entry.top - entry.gap - first->top) * k + shift, U(kRbPageColumn),
+                         breaks[next].page, 0);
+            shift += bar;
+            ++next;
+        }
+        items.insert(items.end(), entry.items.begin(), entry.items.end());
     }
-    canvas->PaintPage(items, x - U(44), y - first->top * k, k, frame_images);
+    canvas->PaintPage(items, x - U(44), y - first->top * k + shift, k, frame_images);
     return height;
 }
 

@@ -219,6 +219,18 @@ std::string RbSectionNumber(Int32 index);
 // ⌊p × 1.55 × s + 0.5⌋: the line box of text of size p at scale s, pixels.
 double RbLineBox(double size, double scale);
 
+// A page bar's height and the width of the page column it marks, editor units.
+inline constexpr double kRbPageBarHeight = 42.0;
+inline constexpr double kRbPageColumn = 472.0;
+
+// A page bar inside a text area: above its line `line`, marking where page `page` begins.
+struct RbTextPageBar {
+    std::size_t line = 0;
+    Int32 page = 0;
+
+    bool operator==(const RbTextPageBar&) const = default;
+};
+
 class RbEditor {
 public:
     RbEditor();
@@ -306,6 +318,11 @@ public:
     void PaintSheet(double x, double y, double w, double h);
     void PaintPages(double x, double y, double w, double h);
     double PaintPageBar(double x, double y, double w, Int32 page, Int32 section_id);
+    // Where the text of the field, wrapped into `lines`, continues on a new printed page: a bar above the
+    // area's line that holds the first character of the page's first printed line. None for a field that
+    // is not a block's text, or without a page map.
+    std::vector<RbTextPageBar> TextPageBars(const RbFieldRef& field, const std::string& text,
+                                            const std::vector<RbLineSpan>& lines) const;
     double PaintSectionBar(double x, double y, double w, bool at_top);
 
     // ---- top bar, header, cover, sections ----

@@ -169,8 +169,49 @@ void RbEditor::PaintPages(double x, double y, double w, double h) {
     PaintScrollBar(kRbHitPagesScroll, x + w, y, h, 1);
 }
 
+std::vector<RbTextPageBar> RbEditor::TextPageBars(const RbFieldRef& field, const std::string& text,
+                                                  const std::vector<RbLineSpan>& lines) const {
+    if (!page_map || field.kind != kRbFieldBlockText) return {};
+    const std::vector<RbPageInBlock> breaks = page_map->PagesInBlock(field.block_id);
+    std::vector<RbTextPageBar> bars;
+    // A text that continues on a new page is an element per printed line: each line's text is found in
+    // the block's text in order, which gives the byte its line begins at.
+    std::size_t at = 0;
+    std::size_t element = 0;
+    for (std::size_t i = 0; i < page_map->entries.size() && bars.size() < breaks.size(); ++i) {
+        const RbPageMapEntry& entry = page_map->entries[i];
+        if (entry.block_id != field.block_id) continue;
+        const auto item = std::find_if(entry.items.begin(), entry.items.end(),
+                                       [](const RbPageItem& it) { return it.kind == kRbItemText; });
+        std::size_t begins = at;
+        if (item != entry.items.end() && !item->text.empty()) {
+            const std::size_t found = text.find(item->text, at);
+            if (found != std::string::npos) {
+                begins = found;
+                at = found + item->text.size();
+            }
+        } else if (element > 0) {
+            // An empty line: it begins after the break that ends the line before it.
+            if (text.compare(at, 2, "\r\n") == 0)
+                at += 2;
+            else if (at < text.size() && text[at] == '\n')
+                ++at;
+            begins = at;
+        }
+        if (breaks[bars.size()].element == element) {
+            const auto line =
+                std::upper_bound(lines.begin(), lines.end(), begins,
+                                 [](std::size_t b, const RbLineSpan& l) { return b < l.begin; });
+            bars.push_back({line == lines.begin() ? 0 : static_cast<std::size_t>(line - lines.begin()) - 1,
+                            breaks[bars.size()].page});
+        }
+        ++element;
+    }
+    return bars;
+}
+
 double RbEditor::PaintPageBar(double x, double y, double w, Int32 page, Int32 section_id) {
-    const double height = U(42);
+    const double height = U(kRbPageBarHeight);
     if (measure_only) return height;
     const double band_left = x - U(45);
     const double band_width = w + U(90);

@@ -252,8 +252,17 @@ double RbEditor::PaintTextArea(double x, double y, double w, const RbFieldRef& f
     static const std::string kEmpty;
     const std::string& text = found ? *found : kEmpty;
     const std::vector<RbLineSpan> lines = WrapLines(*canvas, text, w - U(6), f.style, px);
+    const std::vector<RbTextPageBar> bars = TextPageBars(field, text, lines);
     const double g = Whole(px * f.line_factor);
-    const double height = U(2) + g * static_cast<double>(lines.size());
+    const double bar = U(kRbPageBarHeight);
+    // The top of line i below the text's top, the page bars above it counted.
+    const auto line_top = [&](std::size_t i) {
+        const auto above = std::upper_bound(bars.begin(), bars.end(), i,
+                                            [](std::size_t line, const auto& b) { return line < b.line; });
+        return g * static_cast<double>(i) + bar * static_cast<double>(above - bars.begin());
+    };
+    const double height =
+        U(2) + g * static_cast<double>(lines.size()) + bar * static_cast<double>(bars.size());
     if (measure_only) return height;
     RbHitArea& hit = AddHit(kRbHitTextField, x, y, w, height);
     hit.field = field;
@@ -264,7 +273,7 @@ double RbEditor::PaintTextArea(double x, double y, double w, const RbFieldRef& f
     double scroll_y = 0.0;
     if (editing) {
         place = CaretOffset(*canvas, text, lines, caret, f.style, px);
-        const double c = g * static_cast<double>(place.line);
+        const double c = line_top(place.line);
         const double v = height - U(8);
         if (c - edit_scroll_y > v - g) {
             edit_scroll_y = g + c - v;
@@ -281,7 +290,7 @@ double RbEditor::PaintTextArea(double x, double y, double w, const RbFieldRef& f
         const std::size_t lo = std::min(std::min(caret, anchor), length);
         const std::size_t hi = std::min(std::max(caret, anchor), length);
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            const double k = top + g * static_cast<double>(i);
+            const double k = top + line_top(i);
             if (k > y + height || k + g < y) continue;
             const RbLineSpan& line = lines[i];
             if (editing && lo < hi && line.begin < hi && line.end >= lo) {
@@ -300,8 +309,8 @@ double RbEditor::PaintTextArea(double x, double y, double w, const RbFieldRef& f
             edit_y = top;
             edit_width = w - U(6);
             if (caret_on) {
-                canvas->FillRect(tx + place.x, top + g * static_cast<double>(place.line) + U(1),
-                                 std::max(U(1), 1.0), g - U(2), f.colour);
+                canvas->FillRect(tx + place.x, top + line_top(place.line) + U(1), std::max(U(1), 1.0),
+                                 g - U(2), f.colour);
             }
         }
     } else if (placeholder) {
@@ -309,6 +318,10 @@ double RbEditor::PaintTextArea(double x, double y, double w, const RbFieldRef& f
                          kRbHoverGrey);
     }
     canvas->PopClip();
+    for (std::size_t j = 0; j < bars.size(); ++j) {
+        PaintPageBar(x, top + g * static_cast<double>(bars[j].line) + bar * static_cast<double>(j),
+                     U(kRbPageColumn), bars[j].page, 0);
+    }
     return height;
 }
 

@@ -194,7 +194,20 @@ std::size_t RbEditor::CaretFromPoint(double x, double y) {
     }
     const std::vector<RbLineSpan> lines =
         WrapLines(*canvas, *text, edit_width, edit_text_style, edit_text_size);
-    const double row = std::floor((y - edit_y) / std::max(edit_line_height, 1.0));
+    // The page bars between the lines taken out; a point on a bar is on the line below it.
+    const double g = std::max(edit_line_height, 1.0);
+    const std::vector<RbTextPageBar> bars = TextPageBars(edit_field, *text, lines);
+    const double from_top = y - edit_y;
+    double in_text = from_top;
+    for (std::size_t j = 0; j < bars.size(); ++j) {
+        const double bar_top =
+            g * static_cast<double>(bars[j].line) + U(kRbPageBarHeight) * static_cast<double>(j);
+        if (from_top < bar_top) break;
+        in_text = from_top < bar_top + U(kRbPageBarHeight)
+                      ? g * static_cast<double>(bars[j].line)
+                      : from_top - U(kRbPageBarHeight) * static_cast<double>(j + 1);
+    }
+    const double row = std::floor(in_text / g);
     const std::size_t line =
         static_cast<std::size_t>(std::clamp(row, 0.0, static_cast<double>(lines.size() - 1)));
     return NearestBoundary(*canvas, *text, lines[line].begin, lines[line].end, x - edit_x, edit_text_style,
