@@ -119,6 +119,7 @@ BENCHMARK(BM_ShiftDragStep<true, 2, 2, false>)->Name("ShiftDragStep/concave/rig2
 // Goals: every search within 1 ms at 256 points, a drag step with the region kept within 50 us.
 int main(int argc, char** argv) {
     std::vector<halyx_bench::Ratio> ratios;
+    std::vector<halyx_bench::TimeGoal> goals;
     for (const char* search :
          {"NearestShiftOnSegments/convex/single", "NearestShiftOnSegments/concave/single",
           "NearestShiftOnSegments/concave/rig2x2", "NearestFeasibleShift/convex/single",
@@ -131,8 +132,14 @@ int main(int argc, char** argv) {
                 if (s.starts_with("ShiftDragStep") && std::string(variant) != "ours") continue;
                 ratios.push_back({s + " " + variant + " / reference, " + n + " points",
                                   s + "/" + variant + "/" + n, s + "/reference/" + n, 0});
+                if (std::string(n) != "256") continue;
+                if (s.starts_with("ShiftDragStep")) {
+                    goals.push_back({s + ", 256 points", s + "/ours/256", 50e-6});
+                } else {
+                    goals.push_back({s + " " + variant + ", 256 points", s + "/" + variant + "/256", 1e-3});
+                }
             }
         }
     }
-    return halyx_bench::RunWithRatios(argc, argv, ratios);
+    return halyx_bench::RunWithRatios(argc, argv, ratios, goals);
 }

@@ -18,15 +18,16 @@
 #include "halyx_build_paths.h"
 #include "host_program.h"
 #include "ratio_reporter.h"
+#include "scene_json_file.h"
 
 namespace halyx_bench {
 
 inline constexpr int kSondeType = 1069767;
 
-// The conference hall's scene file as it is in the examples.
+// The conference hall's scene file as it is in the examples (throws, naming it, when it does not read).
 inline nlohmann::json ReadHall() {
-    std::ifstream in(std::filesystem::path(HALYX_BENCH_SOURCE_DIR) / "examples/venues/conference_hall.json");
-    return nlohmann::json::parse(in);
+    return ReadSceneJson(std::filesystem::path(HALYX_BENCH_SOURCE_DIR) /
+                         "examples/venues/conference_hall.json");
 }
 
 // The scene written to the file of this process named `name`.

@@ -1,13 +1,17 @@
-// Illuminance at one point, per call; the "allocs" counter reports heap allocations per call
-// (the per-point paths are meant to allocate nothing).
+// Illuminance at one point, per call, with the heap allocations of a call ("allocs"). Goals: the per-point
+// paths (a point against one light, the total over prepared lights) allocate nothing; the sum with its list
+// of contributions allocates the list once and each contribution's name once (the names here are longer than
+// a string holds without the heap), so at most 1 + its contributions.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "math/light_source.h"
+#include "ratio_reporter.h"
 
 namespace {
 std::atomic<long> g_allocations{0};
@@ -88,10 +92,33 @@ BENCHMARK(BM_TotalIlluminancePrepared)->Arg(1)->Arg(8);
 void BM_SumIlluminanceAtPoint(benchmark::State& state) {
     const std::vector<ProjectorLightSource> lights = SceneLights(static_cast<int>(state.range(0)));
     const Vector3D p(0.2, 0.3, 4.0);
+    const auto contributions = static_cast<double>(SumIlluminanceAtPoint(lights, p).contributions.size());
     const long before = g_allocations.load();
     for (auto _ : state) benchmark::DoNotOptimize(SumIlluminanceAtPoint(lights, p));
     CountAllocations(state, before);
+    state.counters["contributions"] = contributions;
 }
 BENCHMARK(BM_SumIlluminanceAtPoint)->Arg(1)->Arg(8);
 
+// Each run's allocations per call against its bound.
+void PrintAllocationGoals(const halyx_bench::RatioReporter& r) {
+    std::printf("\nheap allocations per call:\n");
+    for (const char* name : {"BM_ProjectToImage", "BM_LocatePoint", "BM_TotalIlluminancePrepared/1",
+                             "BM_TotalIlluminancePrepared/8"}) {
+        halyx_bench::PrintGoal(name, r.Counter(name, "allocs"), 0.0, "allocations");
+    }
+    for (const char* name : {"BM_SumIlluminanceAtPoint/1", "BM_SumIlluminanceAtPoint/8"}) {
+        const auto contributions = r.Counter(name, "contributions");
+        const std::string label = std::string(name) + " (" +
+                                  std::to_string(contributions ? static_cast<int>(*contributions) : 0) +
+                                  " contributions)";
+        halyx_bench::PrintGoal(label.c_str(), r.Counter(name, "allocs"),
+                               contributions ? 1.0 + *contributions : 0.0, "allocations");
+    }
+}
+
 }  // namespace
+
+int main(int argc, char** argv) {
+    return halyx_bench::RunWithRatios(argc, argv, {}, {}, PrintAllocationGoals);
+}

@@ -2,7 +2,9 @@
 // 640 cm, a back wall and 40 boxes, at cell size 10 cm), lit by 4 projectors with occlusion (depth grids of
 // 512): a first build (grids and every tile) and an unchanged rebuild, on all cores, on eight threads and on
 // one. Goals: a first build within one 16 ms viewport frame on eight threads, an unchanged rebuild within
-// 2 ms on all cores.
+// 2 ms on all cores; the wall times of threaded runs follow the cores the machine has free, so their CPU time
+// (every thread's) and the load are printed beside them, and the eight threads' first build is held to at
+// most 1.2 x the one-core build's CPU time (the work the threads add).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -126,35 +128,47 @@ void BM_UnchangedRebuild(benchmark::State& state) {
 
 BENCHMARK(BM_FirstBuild<0>)
     ->Name("LumaMap/first_build/all_cores")
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstBuild<8>)
     ->Name("LumaMap/first_build/eight_threads")
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstBuild<1>)
     ->Name("LumaMap/first_build/one_core")
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnchangedRebuild<0>)
     ->Name("LumaMap/unchanged_rebuild/all_cores")
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnchangedRebuild<1>)
     ->Name("LumaMap/unchanged_rebuild/one_core")
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::vector<halyx_bench::ThreadedGoal> threaded = {{"first build, eight threads / one core",
+                                                              "LumaMap/first_build/eight_threads",
+                                                              "LumaMap/first_build/one_core", 0.0}};
     return halyx_bench::RunWithRatios(
         argc, argv,
         {{"first build, all cores / one core", "LumaMap/first_build/all_cores",
-          "LumaMap/first_build/one_core", 0.0},
-         {"first build, eight threads / one core", "LumaMap/first_build/eight_threads",
           "LumaMap/first_build/one_core", 0.0}},
-        {{"first build, eight threads (at most 16 ms)", "LumaMap/first_build/eight_threads", 16e-3},
-         {"first build, all cores", "LumaMap/first_build/all_cores", 16e-3},
-         {"unchanged rebuild, all cores (at most 2 ms)", "LumaMap/unchanged_rebuild/all_cores", 2e-3}});
+        {{"first build, eight threads (at most 16 ms)", "LumaMap/first_build/eight_threads", 16e-3, true},
+         {"first build, all cores", "LumaMap/first_build/all_cores", 16e-3, true},
+         {"unchanged rebuild, all cores (at most 2 ms)", "LumaMap/unchanged_rebuild/all_cores", 2e-3, true}},
+        [&threaded](const halyx_bench::RatioReporter& r) { r.PrintThreadedGoals(threaded); });
 }

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <string>
 
 #include "halyx_build_paths.h"
 #include "host/base_draw.h"
@@ -79,10 +80,17 @@ LumaRoom& Room() {
     return room;
 }
 
-double RenderSeconds(LumaRoom& room, BaseBitmap& bitmap) {
+// The seconds of one render; a render that fails stops the benchmark with its code.
+double RenderSeconds(LumaRoom& room, BaseBitmap& bitmap, benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
-    RenderDocument(room.document, room.settings, &bitmap);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const RENDERRESULT result = RenderDocument(room.document, room.settings, &bitmap);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (result != RENDERRESULT::OK) {
+        state.SkipWithError(
+            ("the render failed (code " + std::to_string(static_cast<int>(result)) + ")").c_str());
+        return -1.0;
+    }
+    return seconds;
 }
 
 // Each iteration renders the frame without and with the video post; the time kept is the frame with it, the
@@ -95,9 +103,10 @@ void BM_Frame(benchmark::State& state) {
     double luma = 0.0;
     for (auto _ : state) {
         room.post->SetEnabled(false);
-        const double plain = RenderSeconds(room, bitmap);
+        const double plain = RenderSeconds(room, bitmap, state);
         room.post->SetEnabled(true);
-        const double with_luma = RenderSeconds(room, bitmap);
+        const double with_luma = plain < 0 ? -1.0 : RenderSeconds(room, bitmap, state);
+        if (with_luma < 0) break;
         luma += with_luma - plain;
         state.SetIterationTime(with_luma);
     }
@@ -111,7 +120,11 @@ void BM_PlainFrame(benchmark::State& state) {
     maxon::SetParallelLoopsSerial(kOneCore);
     BaseBitmap bitmap;
     room.post->SetEnabled(false);
-    for (auto _ : state) state.SetIterationTime(RenderSeconds(room, bitmap));
+    for (auto _ : state) {
+        const double seconds = RenderSeconds(room, bitmap, state);
+        if (seconds < 0) break;
+        state.SetIterationTime(seconds);
+    }
     room.post->SetEnabled(true);
     maxon::SetParallelLoopsSerial(false);
 }

@@ -33,7 +33,14 @@ std::filesystem::path HallWithGrid(int n) {
 
 void BM_ProbeGrid(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    halyx_bench::TimeHostOpen(state, HallWithGrid(n), halyx_bench::ProbeRuns()[n]);
+    std::filesystem::path scene;
+    try {
+        scene = HallWithGrid(n);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    halyx_bench::TimeHostOpen(state, scene, halyx_bench::ProbeRuns()[n]);
 }
 
 // The probe counts, each once.

@@ -93,8 +93,14 @@ void BM_BuildProjectorBody(benchmark::State& state) {
     bc.SetInt32(kStackUnits, units);
     bc.SetInt32(kStackUnitsCross, cross);
     auto& generator = *projector->GetNodeData<ProjectorGenerator>();
+    const ResolvedProjector* resolved = generator.GetCachedModelRecord(&bc);
+    if (resolved == nullptr || !resolved->from_database) {
+        state.SkipWithError("model 26 is not in the catalogue");
+        BaseDocument::Free(document);
+        return;
+    }
     // The optics of the build pass mount the lens (its cover count) before the body is built.
-    UpdateProjectorOptics(projector, generator.GetCachedModelRecord(&bc), false);
+    UpdateProjectorOptics(projector, resolved, false);
     if (polygons > 0) {
         generator.model_record.body_mesh = SheetMesh(polygons / 100, 100);
         generator.model_record.body_mesh_valid = true;

@@ -1,6 +1,8 @@
 // Side-by-side runs of ours and a reference: every benchmark runs five repetitions, interleaved at random
 // with the others of the binary (so that a loaded machine slows both alike), and the ratios of the medians
-// are printed at the end, each with its goal, beside the machine's load before and after the runs.
+// are printed at the end, each with its goal, beside the machine's load before and after the runs. Runs on
+// several threads are held on their CPU time, which follows the code, beside their wall time, which follows
+// the cores the machine has free (ThreadedGoal, TimeGoal::threaded).
 // A figure that cannot be made (a run stopped with an error, a ratio or goal whose runs are missing) is
 // printed with the reason and makes the program exit with 1; a missed goal is a figure and exits 0.
 // With HALYX_BENCH_BRIEF set (the test kind's CTest entries) each benchmark runs once, one iteration at its
@@ -98,10 +100,31 @@ struct TimeGoal {
     std::string label;
     std::string name;
     double seconds;
+    // A run on several threads, whose wall time follows the cores the machine has free: its CPU time (every
+    // thread's: MeasureProcessCPUTime) and the load are printed beside it.
+    bool threaded = false;
 };
 
-// Keeps the median time (seconds per iteration) of every benchmark, or its single run when it has no
-// repetitions.
+// A threaded run against the same work on one core. Its wall-time speed-up follows the cores the machine has
+// free, so it is printed as a figure (beside the speed-up free cores give); the goal is held on what the code
+// decides, the work the threads add: the threaded run's CPU time at most `cpu_goal` x the one-core run's.
+// Both runs measure the CPU time of every thread of the process (MeasureProcessCPUTime).
+struct ThreadedGoal {
+    std::string label;
+    std::string threaded;
+    std::string one_core;
+    double free_speedup;    // the wall-time speed-up on free cores, shown beside the one measured (0: none)
+    double cpu_goal = 1.2;  // the largest CPU-time ratio that meets the goal
+};
+
+// The machine's load average over the last minute; -1 when it cannot be read.
+inline double LoadNow() {
+    double load = -1.0;
+    return getloadavg(&load, 1) == 1 ? load : -1.0;
+}
+
+// Keeps the median time and CPU time (seconds per iteration) of every benchmark, or of its single run when it
+// has no repetitions.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -117,6 +140,8 @@ public:
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)) {
                 medians_[name] = seconds;
+                cpu_medians_[name] =
+                    run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
                 for (const auto& [counter, value] : run.counters) counters_[name][counter] = value.value;
             }
         }
@@ -124,6 +149,7 @@ public:
     }
 
     void PrintRatios(const std::vector<Ratio>& ratios) const {
+        if (ratios.empty()) return;
         std::printf("\nratios of the medians (goal in brackets):\n");
         for (const Ratio& r : ratios) {
             const auto n = medians_.find(r.ours);
@@ -152,8 +178,42 @@ public:
                 NoteMissing(g.label, g.name);
                 continue;
             }
-            std::printf("  %-52s %8.3g us  (<= %.3g us) %s\n", g.label.c_str(), n->second * 1e6,
+            std::printf("  %-52s %8.3g us  (<= %.3g us) %s", g.label.c_str(), n->second * 1e6,
                         g.seconds * 1e6, Verdict(n->second <= g.seconds));
+            const auto cpu = CpuMedian(g.name);
+            if (g.threaded && cpu) std::printf("; CPU %.3g us, at a load of %.2f", *cpu * 1e6, LoadNow());
+            std::printf("\n");
+        }
+    }
+
+    // Each threaded run's CPU time against its one-core run's, with the wall-time speed-up, the wall and CPU
+    // times of both runs and the machine's load beside it.
+    void PrintThreadedGoals(const std::vector<ThreadedGoal>& goals) const {
+        if (goals.empty()) return;
+        std::printf(
+            "\nthreaded runs against one core (CPU time of every thread; the wall time follows the free "
+            "cores, at a load of %.2f on %u cores):\n",
+            LoadNow(), std::thread::hardware_concurrency());
+        for (const ThreadedGoal& g : goals) {
+            const auto cpu = CpuMedian(g.threaded), cpu1 = CpuMedian(g.one_core);
+            const auto wall = Median(g.threaded), wall1 = Median(g.one_core);
+            if (!cpu || !cpu1 || !wall || !wall1) {
+                NoteMissing(g.label, cpu ? g.one_core : g.threaded);
+                continue;
+            }
+            if (*cpu1 <= 0 || *wall <= 0) {
+                const std::string why = (*cpu1 <= 0 ? g.one_core : g.threaded) + " measured no time";
+                std::printf("  %-52s cannot be made: %s\n", g.label.c_str(), why.c_str());
+                NoteUnmeasured(g.label + ": " + why);
+                continue;
+            }
+            const double ratio = *cpu / *cpu1;
+            std::printf("  %-52s %8.3g  (<= %.3g) %s\n", (g.label + ", CPU time").c_str(), ratio, g.cpu_goal,
+                        Verdict(ratio <= g.cpu_goal));
+            std::printf("      wall-time speed-up %.3g x", *wall1 / *wall);
+            if (g.free_speedup > 0) std::printf(" (%.3g x on free cores)", g.free_speedup);
+            std::printf("; wall %.4g / %.4g ms, CPU %.4g / %.4g ms\n", *wall * 1e3, *wall1 * 1e3, *cpu * 1e3,
+                        *cpu1 * 1e3);
         }
     }
 
@@ -161,6 +221,12 @@ public:
     std::optional<double> Median(const std::string& name) const {
         const auto it = medians_.find(name);
         return it == medians_.end() ? std::nullopt : std::optional<double>(it->second);
+    }
+    // The median CPU seconds per iteration (every thread's with MeasureProcessCPUTime, else the main
+    // thread's).
+    std::optional<double> CpuMedian(const std::string& name) const {
+        const auto it = cpu_medians_.find(name);
+        return it == cpu_medians_.end() ? std::nullopt : std::optional<double>(it->second);
     }
     std::optional<double> Counter(const std::string& name, const std::string& counter) const {
         const auto it = counters_.find(name);
@@ -171,6 +237,7 @@ public:
 
 private:
     std::map<std::string, double> medians_;
+    std::map<std::string, double> cpu_medians_;
     std::map<std::string, std::map<std::string, double>> counters_;
 };
 

@@ -2,7 +2,8 @@
 // centimetres): the all-intersections query on one core and on all cores, beside a brute-force loop over the
 // same triangles and beside Embree's own traversal of the same structure with a filter that only counts the
 // hits, and the collider's build. Goals: the collider's layer at most a quarter on top of the bare traversal
-// (1.25 x its time), at least 100 times the loop, and at least 0.7 x the core count on all cores. The rays a
+// (1.25 x its time), at least 100 times the loop, and on all cores at most 1.2 x the one-core run's CPU time
+// (every thread's), with the wall-time speed-up beside it (0.7 x the core count on free cores). The rays a
 // second on one core are printed without a goal: they follow the machine (its vector units) more than the
 // code. A brief run casts 2 048 rays (8 for the loop).
 #include <benchmark/benchmark.h>
@@ -230,6 +231,8 @@ BENCHMARK(BM_Build)
 BENCHMARK(BM_OneCore)
     ->Name("Rays/one_core/ours")
     ->Arg(kRays)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()  // against the all-cores run's CPU time
     ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TraversalAlone)
@@ -240,6 +243,8 @@ BENCHMARK(BM_TraversalAlone)
 BENCHMARK(BM_AllCores)
     ->Name("Rays/all_cores/ours")
     ->Arg(kRays)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()  // every thread's CPU time
     ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneCore)
@@ -275,13 +280,16 @@ void PrintRaysPerSecond(const halyx_bench::RatioReporter& r) {
 int main(int argc, char** argv) {
     const double cores = maxon::ParallelWorkerCount();
     const std::string rays = std::to_string(kRays), brute = std::to_string(kBruteRays);
+    const std::vector<halyx_bench::ThreadedGoal> threaded = {
+        {"all cores / one core", "Rays/all_cores/ours/" + rays, "Rays/one_core/ours/" + rays, 0.7 * cores}};
     return halyx_bench::RunWithRatios(
         argc, argv,
         {{"one core / brute-force loop (at most 0.01)", "Rays/one_core/ours/" + brute,
           "Rays/one_core/brute_force/" + brute, 0.01},
          {"one core / bare traversal (at most 1.25)", "Rays/one_core/ours/" + rays,
-          "Rays/one_core/traversal_alone/" + rays, 1.25},
-         {"all cores / one core (at most 1 / (0.7 x cores))", "Rays/all_cores/ours/" + rays,
-          "Rays/one_core/ours/" + rays, 1.0 / (0.7 * cores)}},
-        {}, PrintRaysPerSecond);
+          "Rays/one_core/traversal_alone/" + rays, 1.25}},
+        {}, [&threaded](const halyx_bench::RatioReporter& r) {
+            PrintRaysPerSecond(r);
+            r.PrintThreadedGoals(threaded);
+        });
 }

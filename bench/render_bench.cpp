@@ -1,6 +1,7 @@
 // The host's document renderer on a frame of 1280 x 720 pixels: a 12 x 10 x 4 m room with rows of seats,
 // lit by four square spots with shadows, with anti-aliasing "geometry" (2 x 2 samples), on one core and on
-// all cores. Goals of the frame: 3 s on one core, 0.5 s on all cores.
+// all cores. Goals of the frame: 3 s on one core, 0.5 s on all cores (its wall time follows the cores the
+// machine has free: the CPU time of every thread and the load are printed beside it).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -84,11 +85,15 @@ void BM_Frame(benchmark::State& state) {
 
 BENCHMARK(BM_Frame)
     ->Name("Frame1280x720/one_core")
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Arg(1)
     ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frame)
     ->Name("Frame1280x720/all_cores")
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Arg(0)
     ->Repetitions(halyx_bench::Repetitions())
     ->Unit(benchmark::kMillisecond);
@@ -97,5 +102,7 @@ BENCHMARK(BM_Frame)
 
 int main(int argc, char** argv) {
     return halyx_bench::RunWithRatios(
-        argc, argv, {{"all cores / one core", "Frame1280x720/all_cores/0", "Frame1280x720/one_core/1", 0}});
+        argc, argv, {{"all cores / one core", "Frame1280x720/all_cores/0", "Frame1280x720/one_core/1", 0}},
+        {{"the frame on one core", "Frame1280x720/one_core/1", 3.0},
+         {"the frame on all cores", "Frame1280x720/all_cores/0", 0.5, true}});
 }

@@ -1,12 +1,14 @@
 // The report builder's whole batch self test as the host program runs it: the fixture scene's offline checks
 // and snapshots, then the conference hall with renders (probes, then the report window, whose timer is driven
 // until its test has written dialog_test.txt), beside the same frames rendered alone through RbRenderFrame at
-// the same sizes on the hall, loaded once. Goal: the batch within 1.3 times its renders.
+// the same sizes on the hall, loaded once. Goal: the batch within 1.3 times its renders. A batch whose result
+// files do not end "ALL PASSED", or a frame of the reference that does not render, is no figure.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,16 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kHall = fs::path(HALYX_BENCH_SOURCE_DIR) / "examples" / "venues" / "conference_hall.json";
+
+// A result file of the batch whose last line is "ALL PASSED".
+bool EndsAllPassed(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line, last;
+    while (std::getline(in, line)) {
+        if (!line.empty()) last = line;
+    }
+    return last == "ALL PASSED";
+}
 
 fs::path BenchFolder() {
     return fs::temp_directory_path() / ("halyx-report-batch-bench-" + std::to_string(::getpid()));
@@ -109,12 +121,13 @@ void BM_WholeBatch(benchmark::State& state) {
         RunReportBatch(folder.string(), kHall.string(), true);
         maxon::RunUntilIdle();  // the window's timer renders its frames and ends its test
         state.PauseTiming();
-        ended = ended && fs::exists(folder / "dialog_test.txt");
+        ended =
+            ended && EndsAllPassed(folder / "report_test.txt") && EndsAllPassed(folder / "dialog_test.txt");
         ResetDocuments();
         state.ResumeTiming();
     }
     fs::remove_all(BenchFolder());
-    if (!ended) state.SkipWithError("the window test did not end");
+    if (!ended) state.SkipWithError("the batch or its window test did not end ALL PASSED");
 }
 
 void BM_FramesAlone(benchmark::State& state) {
@@ -123,15 +136,20 @@ void BM_FramesAlone(benchmark::State& state) {
         state.SkipWithError("the hall does not load");
         return;
     }
+    std::string failed;
     for (auto _ : state) {
         for (const RbFrameRequest& r : frames.requests) {
             std::string message;
             BaseBitmap* picture =
                 RbRenderFrame(frames.document, r.source_key, r.width, r.height, r.quality, r.pattern_keys,
                               message, r.budget_s, r.engine_override, r.solo_key, r.content_keys);
+            if (picture == nullptr && failed.empty())
+                failed = "the frame of \"" + r.source_key + "\" was not rendered: " + message;
             BaseBitmap::Free(picture);
         }
     }
+    // A reference whose frames fail would be timed at nothing.
+    if (!failed.empty()) state.SkipWithError(failed.c_str());
     state.counters["frames"] = static_cast<double>(frames.requests.size());
 }
 

@@ -1,12 +1,14 @@
 // Peak memory of halyx-host on hostile and on the largest accepted scene files, each run as a user runs it
 // (a process of its own, its peak resident size taken from the system when it ends), with its exit code and
-// the first line it printed. The reference is the same program on an empty scene: what starting the plugin
-// alone costs. The goal: every run within 2 GiB; the largest accepted files also save and load again.
+// the first line it printed. Each case names the exit it must end with (0, or the refusal's code); any other
+// exit, and a saved file that does not open again, is a figure that cannot be made. The reference is the same
+// program on an empty scene: what starting the plugin alone costs. The goal: every run within 2 GiB; the
+// largest accepted files also save and load again.
 //
 // Cases: stack counts of 2^31 - 1 on a catalogue projector and 32 x 32 on a custom one; the largest files
 // the bounds accept or refuse (the most nodes, the most values, the most text, 200 and 256 MiB of long
-// numbers, 30000 and 131072 "Custom Projector" objects); type ids no host or plugin knows; a parameter in the wrong kind; a NaN
-// probe, a NaN bank angle and a 1e308 matrix rendered; a resolution of 0.
+// numbers, 30000 and 131072 "Custom Projector" objects); type ids no host or plugin knows; a parameter in the
+// wrong kind; a NaN probe, a NaN bank angle and a 1e308 matrix rendered; a resolution of 0.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -33,18 +35,20 @@ namespace fs = std::filesystem;
 
 constexpr double kBudgetMiB = 2048.0;
 
+// The scratch folder, removed when the program ends. Its path is never destroyed: the handler that removes
+// the folder runs after the static objects are gone.
 const fs::path& Folder() {
-    static const fs::path folder = [] {
-        const fs::path path =
-            fs::temp_directory_path() / ("halyx-scene-memory-" + std::to_string(::getpid()));
-        fs::create_directories(path);
+    static const fs::path* const folder = [] {
+        const auto* path =
+            new fs::path(fs::temp_directory_path() / ("halyx-scene-memory-" + std::to_string(::getpid())));
+        fs::create_directories(*path);
         std::atexit([] {
             std::error_code ignored;
             fs::remove_all(Folder(), ignored);
         });
         return path;
     }();
-    return folder;
+    return *folder;
 }
 
 struct HostRun {
@@ -115,8 +119,9 @@ const std::string kSmallRender =
 struct Case {
     const char* name;
     std::function<void(const fs::path&)> write;
-    bool render;         // -open and -render, else -scene and -save_scene
-    bool save_again;     // the saved file is opened again
+    bool render;      // -open and -render, else -scene and -save_scene
+    bool save_again;  // the saved file is opened again (when the first run ends 0, which it must then)
+    int exit;         // the exit code the run must end with: 0, or the refusal's (5 the scene, 6 the render)
     bool large = false;  // a file of many megabytes, left out of a brief run
 };
 
@@ -127,7 +132,7 @@ std::string Projector(const std::string& data) {
 const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
         {"empty scene (the reference)",
-         [](const fs::path& f) { std::ofstream(f) << Scene(R"("objects": [])"); }, false, false},
+         [](const fs::path& f) { std::ofstream(f) << Scene(R"("objects": [])"); }, false, false, 0},
         {"catalogue rig of 2^31-1 x 2^31-1",
          [](const fs::path& f) {
              std::ofstream(f) << Scene(kSmallRender + R"(, "objects": [)" + kWall + "," + kCamera + "," +
@@ -137,7 +142,7 @@ const std::vector<Case>& Cases() {
                                            {"id": 7009, "int32": 2147483647})") +
                                        "]");
          },
-         true, false},
+         true, false, 0},
         {"custom rig of 32 x 32",
          [](const fs::path& f) {
              std::ofstream(f) << Scene(kSmallRender + R"(, "objects": [)" + kWall + "," + kCamera + "," +
@@ -145,31 +150,31 @@ const std::vector<Case>& Cases() {
                                            {"id": 7009, "int32": 32})") +
                                        "]");
          },
-         true, false},
+         true, false, 0},
         {"the most nodes (131072 nulls)",
          [](const fs::path& f) {
              WriteList(f, R"({"format": "halyx.scene", "version": 1, "objects": [)", R"({"type":5140})",
                        cinema::kMaxSceneNodes, "]}");
          },
-         false, true, true},
+         false, true, 0, true},
         {"131072 Custom Projectors",
          [](const fs::path& f) {
              WriteList(f, R"({"format": "halyx.scene", "version": 1, "objects": [)", R"({"type":1067157})",
                        cinema::kMaxSceneNodes, "]}");
          },
-         false, true, true},
+         false, true, 5, true},
         {"30000 Custom Projectors",
          [](const fs::path& f) {
-             WriteList(f, R"({"format": "halyx.scene", "version": 1, "objects": [)", R"({"type":1067157})", 30000,
-                       "]}");
+             WriteList(f, R"({"format": "halyx.scene", "version": 1, "objects": [)", R"({"type":1067157})",
+                       30000, "]}");
          },
-         false, true, true},
+         false, true, 0, true},
         {"the most values (4 Mi points)",
          [](const fs::path& f) {
              WriteList(f, R"({"format": "halyx.scene", "version": 1, "objects": [{"type": 5100, "points": [)",
                        "[0,0,0]", cinema::kMaxSceneValues / 4 - 8, "]}]}");
          },
-         false, true, true},
+         false, true, 0, true},
         {"256 MiB of long numbers",
          [](const fs::path& f) {
              const std::string point =
@@ -177,66 +182,67 @@ const std::vector<Case>& Cases() {
              WriteList(f, R"({"format": "halyx.scene", "version": 1, "objects": [{"type": 5100, "points": [)",
                        point, (cinema::kMaxSceneFileBytes - 200) / (point.size() + 1), "]}]}");
          },
-         false, true, true},
+         false, true, 5, true},
         {"the most text (1023 names of 64 KiB)",
          [](const fs::path& f) {
              WriteList(f, R"({"format": "halyx.scene", "version": 1, "objects": [)",
                        R"({"type": 5140, "name": ")" + std::string(cinema::kMaxSceneTextBytes, 'n') + R"("})",
                        cinema::kMaxSceneStringBytes / cinema::kMaxSceneTextBytes - 1, "]}");
          },
-         false, true, true},
+         false, true, 0, true},
         {"200 MiB of long numbers",
          [](const fs::path& f) {
-             const std::string point = "[1.2345678901234567e+300,-1.2345678901234567e+300,1.234567890123456e-300]";
-             WriteList(f, R"({"format": "halyx.scene", "version": 1, "objects": [{"type": 5100, "points": [)", point,
-                       (std::size_t(200) << 20) / (point.size() + 1), "]}]}");
+             const std::string point =
+                 "[1.2345678901234567e+300,-1.2345678901234567e+300,1.234567890123456e-300]";
+             WriteList(f, R"({"format": "halyx.scene", "version": 1, "objects": [{"type": 5100, "points": [)",
+                       point, (std::size_t(200) << 20) / (point.size() + 1), "]}]}");
          },
-         false, true, true},
+         false, true, 0, true},
         {"a name of 100 MB",
          [](const fs::path& f) {
              std::ofstream(f) << Scene(R"("objects": [{"type": 5140, "name": ")" +
                                        std::string(100000000, 'n') + R"("}])");
          },
-         false, false, true},
+         false, false, 5, true},
         {"unknown object type 999999",
          [](const fs::path& f) { std::ofstream(f) << Scene(R"("objects": [{"type": 999999}])"); }, false,
-         false},
+         false, 5},
         {"a tag type used as an object",
-         [](const fs::path& f) { std::ofstream(f) << Scene(R"("objects": [{"type": 5629}])"); }, false,
-         false},
+         [](const fs::path& f) { std::ofstream(f) << Scene(R"("objects": [{"type": 5629}])"); }, false, false,
+         5},
         {"throw ratio as a vector",
          [](const fs::path& f) {
              std::ofstream(f) << Scene(R"("objects": [)" + Projector(R"({"id": 2008, "vector": [1, 2, 3]})") +
                                        "]");
          },
-         false, false},
+         false, false, 5},
         {"a NaN probe",
          [](const fs::path& f) {
              std::ofstream(f) << Scene(
                  kSmallRender + R"(, "objects": [)" + kWall + "," + kCamera +
                  R"(, {"type": 1069767, "name": "Probe", "matrix": {"off": ["nan", 0, 0]}}])");
          },
-         true, false},
+         true, false, 6},
         {"a NaN bank angle",
          [](const fs::path& f) {
              std::ofstream(f) << Scene(kSmallRender + R"(, "objects": [)" + kWall + "," + kCamera + "," +
                                        Projector(R"({"id": 2013, "real": "nan"}, {"id": 9021, "int32": 1})") +
                                        "]");
          },
-         true, false},
+         true, false, 6},
         {"a matrix of 1e308",
          [](const fs::path& f) {
              std::ofstream(f) << Scene(kSmallRender + R"(, "objects": [)" + kCamera +
                                        R"(, {"type": 5140, "matrix": {"v1": [1e308, 0, 0]}, "children": [)" +
                                        kWall + "]}]");
          },
-         true, false},
+         true, false, 6},
         {"a resolution of 0",
          [](const fs::path& f) {
              std::ofstream(f) << Scene(R"("render": {"data": [{"id": 5008, "int32": 0}]}, "objects": [)" +
                                        kWall + "," + kCamera + "]");
          },
-         true, false},
+         true, false, 6},
     };
     return cases;
 }
@@ -253,33 +259,44 @@ void BM_SceneFile(benchmark::State& state) {
         run = c.render ? RunHost({"-open", scene.string(), "-render", (Folder() / "case.png").string()})
                        : RunHost({"-scene", scene.string(), "-save_scene", saved.string()});
     }
-    // A refusal is a figure; a program that did not start or was ended by a signal (a crash) is none.
-    if (!run.ended) {
+    // A run is a figure only when it ends with the exit its case names: a refusal where a file should load,
+    // another refusal, a program that did not start or a crash is none.
+    if (!run.ended || run.exit_code != c.exit) {
         state.SkipWithError((std::string(c.name) + ": halyx-host ended with " +
-                             std::to_string(run.exit_code) +
-                             (run.first_line.empty() ? "" : ": " + run.first_line))
+                             std::to_string(run.exit_code) + " where " + std::to_string(c.exit) +
+                             " was expected" + (run.first_line.empty() ? "" : ": " + run.first_line))
                                 .c_str());
         return;
     }
     if (state.range(0) == 0) g_reference_mib = run.peak_mib;
     HostRun again;
-    if (c.save_again && run.exit_code == 0) again = RunHost({"-scene", saved.string()});
+    if (c.save_again && run.exit_code == 0) {
+        again = RunHost({"-scene", saved.string()});
+        if (!again.ended || again.exit_code != 0) {
+            state.SkipWithError((std::string(c.name) + ": the saved file did not open again, exit " +
+                                 std::to_string(again.exit_code) +
+                                 (again.first_line.empty() ? "" : ": " + again.first_line))
+                                    .c_str());
+            return;
+        }
+    }
     state.counters["exit"] = run.exit_code;
     state.counters["peak_MiB"] = run.peak_mib;
     state.counters["of_budget"] = run.peak_mib / kBudgetMiB;
     if (g_reference_mib > 0) state.counters["x_reference"] = run.peak_mib / g_reference_mib;
     state.counters["seconds"] = run.seconds;
-    if (c.save_again) {
+    if (c.save_again && run.exit_code == 0) {
         state.counters["reopen_exit"] = again.exit_code;
         state.counters["reopen_peak_MiB"] = again.peak_mib;
     }
     state.SetLabel(std::string(c.name) + (run.first_line.empty() ? "" : " -- " + run.first_line));
     std::printf("%-40s exit %d, peak %7.1f MiB (%.2f of the 2 GiB goal: %s)%s%s\n", c.name, run.exit_code,
                 run.peak_mib, run.peak_mib / kBudgetMiB, halyx_bench::Verdict(run.peak_mib <= kBudgetMiB),
-                c.save_again ? (", saved and reopened: exit " + std::to_string(again.exit_code) + ", peak " +
-                                std::to_string(static_cast<int>(again.peak_mib)) + " MiB")
-                                   .c_str()
-                             : "",
+                c.save_again && run.exit_code == 0
+                    ? (", saved and reopened: exit " + std::to_string(again.exit_code) + ", peak " +
+                       std::to_string(static_cast<int>(again.peak_mib)) + " MiB")
+                          .c_str()
+                    : "",
                 run.first_line.empty() ? "" : ("\n    " + run.first_line).c_str());
     std::error_code ignored;
     fs::remove(scene, ignored);

@@ -37,6 +37,11 @@ void ModelCounts(benchmark::internal::Benchmark* b) {
 void BM_KeystrokeQueryRowsAndTable(benchmark::State& state) {
     cinema::SearchState search;
     search.database = halyx_bench::LoadedCatalogue(static_cast<int>(state.range(0)));
+    if (!search.database->Loaded() ||
+        search.database->Projectors().size() < static_cast<std::size_t>(state.range(0))) {
+        state.SkipWithError("the catalogue did not load");
+        return;
+    }
     cinema::ResultsTableArea table;
     table.SetSize(720, 560);
     std::size_t i = 0;
@@ -87,6 +92,11 @@ BENCHMARK(BM_KeystrokeWholeWindow)
 void BM_KeystrokeQueryAlone(benchmark::State& state) {
     cinema::SearchState search;
     search.database = halyx_bench::LoadedCatalogue(static_cast<int>(state.range(0)));
+    if (!search.database->Loaded() ||
+        search.database->Projectors().size() < static_cast<std::size_t>(state.range(0))) {
+        state.SkipWithError("the catalogue did not load");
+        return;
+    }
     std::size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(cinema::RunSearchQuery(search, LineAt(i++)));

@@ -54,7 +54,14 @@ std::filesystem::path HallWithProbes(int n) {
 
 void BM_HallWithProbes(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    halyx_bench::TimeHostOpen(state, HallWithProbes(n), halyx_bench::ProbeRuns()[n]);
+    std::filesystem::path scene;
+    try {
+        scene = HallWithProbes(n);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    halyx_bench::TimeHostOpen(state, scene, halyx_bench::ProbeRuns()[n]);
 }
 
 // The probe counts: 10, 100 and 1 000, or 10 and 100 in a brief run.

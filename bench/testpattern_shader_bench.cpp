@@ -36,7 +36,10 @@ void BM_InitRender1920x1080(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         if (rename) shader->GetDataInstance()->SetString(1073, String("Projector " + std::to_string(++n)));
-        benchmark::DoNotOptimize(shader->InitRender(InitRenderStruct()));
+        if (shader->InitRender(InitRenderStruct()) != InitRenderResult::Ok) {
+            state.SkipWithError("the card did not initialise for the render");
+            break;
+        }
         shader->FreeRender();
     }
     shader->GetDataInstance()->SetString(1073, String("Projector 01"));
@@ -46,7 +49,10 @@ BENCHMARK(BM_InitRender1920x1080)->Arg(0)->Arg(1)->ArgNames({"new_name"})->Unit(
 // One sample per pixel of a 1920 x 1080 render, walked in rows.
 void BM_OutputPerSample(benchmark::State& state) {
     BaseShader* shader = RenderCard();
-    shader->InitRender(InitRenderStruct());
+    if (shader->InitRender(InitRenderStruct()) != InitRenderResult::Ok) {
+        state.SkipWithError("the card did not initialise for the render");
+        return;
+    }
     const bool render = state.range(0) != 0;
     VolumeData vd;
     ChannelData cd;
@@ -66,7 +72,10 @@ BENCHMARK(BM_OutputPerSample)->Arg(0)->Arg(1)->ArgNames({"render"});
 // A render sample on a slide polygon lit from behind: the footprint estimate and the area sample.
 void BM_OutputSlideSample(benchmark::State& state) {
     BaseShader* shader = RenderCard();
-    shader->InitRender(InitRenderStruct());
+    if (shader->InitRender(InitRenderStruct()) != InitRenderResult::Ok) {
+        state.SkipWithError("the card did not initialise for the render");
+        return;
+    }
     RayObject slide{{Vector(-10, 10, 200), Vector(10, 10, 200), Vector(10, -10, 200), Vector(-10, -10, 200)},
                     {RayPolygon{0, 1, 2, 3}}};
     Ray ray{Vector(0, 0, 500), Vector(0, 0, -1)};

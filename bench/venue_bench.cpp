@@ -24,6 +24,7 @@
 #include "host/parallel.h"
 #include "host_program.h"
 #include "ratio_reporter.h"
+#include "scene_json_file.h"
 #include "scene_steps.h"
 #include "startup/plugin_main.h"
 #include "venue/venue_summary.h"
@@ -98,8 +99,8 @@ BENCHMARK(BM_Venue)
     ->Unit(benchmark::kMillisecond);
 
 json ReadVenue(const std::string& name) {
-    std::ifstream in(std::string(HALYX_BENCH_SOURCE_DIR) + "/examples/venues/" + name + ".json");
-    return json::parse(in);
+    return halyx_bench::ReadSceneJson(std::string(HALYX_BENCH_SOURCE_DIR) + "/examples/venues/" + name +
+                                      ".json");
 }
 
 std::string WriteVenue(const json& venue, const std::string& name) {
@@ -166,25 +167,49 @@ struct HostRun {
     std::vector<std::string> arguments;
 };
 
-const std::vector<HostRun>& HostRuns() {
-    static const std::vector<HostRun> runs = [] {
-        const std::string png = TempPath("host.png").string();
-        const std::string venues = std::string(HALYX_BENCH_SOURCE_DIR) + "/examples/venues/";
-        std::vector<HostRun> r;
-        r.push_back({"start_up", {}});
-        r.push_back({"outdoor_facade", {"-open", venues + "outdoor_facade.json", "-render", png}});
-        for (const int count : kFacadeSizes) {
-            r.push_back({"facade_" + std::to_string(count), {"-open", FacadeOf(count), "-render", png}});
+std::vector<HostRun> MakeHostRuns() {
+    const std::string png = TempPath("host.png").string();
+    const std::string venues = std::string(HALYX_BENCH_SOURCE_DIR) + "/examples/venues/";
+    std::vector<HostRun> r;
+    r.push_back({"start_up", {}});
+    r.push_back({"outdoor_facade", {"-open", venues + "outdoor_facade.json", "-render", png}});
+    for (const int count : kFacadeSizes) {
+        r.push_back({"facade_" + std::to_string(count), {"-open", FacadeOf(count), "-render", png}});
+    }
+    r.push_back({"hall_2x1", {"-open", HallOf(2, 1), "-render", png}});
+    const std::string side = std::to_string(kStackSide);
+    r.push_back({"hall_" + side + "x" + side, {"-open", HallOf(kStackSide, kStackSide), "-render", png}});
+    return r;
+}
+
+// The runs, or none with the reason when a venue's file does not read.
+struct HostRunList {
+    std::vector<HostRun> runs;
+    std::string error;
+};
+
+const HostRunList& HostRunsOrError() {
+    static const HostRunList list = [] {
+        HostRunList l;
+        try {
+            l.runs = MakeHostRuns();
+        } catch (const std::exception& e) {
+            l.error = e.what();
         }
-        r.push_back({"hall_2x1", {"-open", HallOf(2, 1), "-render", png}});
-        const std::string side = std::to_string(kStackSide);
-        r.push_back({"hall_" + side + "x" + side, {"-open", HallOf(kStackSide, kStackSide), "-render", png}});
-        return r;
+        return l;
     }();
-    return runs;
+    return list;
+}
+
+const std::vector<HostRun>& HostRuns() {
+    return HostRunsOrError().runs;
 }
 
 void BM_HostProgram(benchmark::State& state) {
+    if (!HostRunsOrError().error.empty()) {
+        state.SkipWithError(HostRunsOrError().error.c_str());
+        return;
+    }
     const HostRun& run = HostRuns()[static_cast<std::size_t>(state.range(0))];
     state.SetLabel(run.name);
     double peak_mb = 0.0, cpu_seconds = 0.0;

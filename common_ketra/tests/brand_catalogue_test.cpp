@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "engine_catalogue.h"
 
 namespace common_ketra {
@@ -112,6 +114,40 @@ TEST(BrandCatalogue, ClearFreesBothLists) {
     EXPECT_TRUE(c.items.empty());
     EXPECT_TRUE(c.groups.empty());
     EXPECT_TRUE(c.has_all);
+}
+
+TEST(BrandCatalogue, GroupOfEachItemIsGroupOfItsModel) {
+    // Built catalogues of few and many series, refs repeated and 0 among them, and records made by hand
+    // (no "All", an index out of range, one model in two groups): each item's entry is GroupOf its model.
+    std::mt19937 random(7);
+    std::vector<BrandCatalogue> catalogues;
+    for (const int series : {0, 1, 3, 40}) {
+        std::vector<BrandCatalogueItem> items;
+        for (int i = 0; i < 120; ++i) {
+            const int s = series == 0 ? 0 : static_cast<int>(random() % (series + 1));
+            items.push_back(Item(static_cast<int32_t>(random() % 90), "M" + std::to_string(random() % 50),
+                                 s == 0 ? "" : "S" + std::to_string(s), static_cast<double>(random() % 9000)));
+        }
+        catalogues.push_back(BuildBrandCatalogue(std::move(items)));
+    }
+    BrandCatalogue hand;
+    hand.items = {Item(5, "A", "X", 1), Item(6, "B", "Y", 1), Item(5, "C", "Y", 1), Item(0, "D", "", 1)};
+    hand.groups.resize(3);
+    hand.groups[0].items = {7, 1, -1};
+    hand.groups[1].items = {1, 2};
+    hand.groups[2].items = {0, 3};
+    catalogues.push_back(hand);
+    hand.has_all = true;
+    catalogues.push_back(hand);
+    for (size_t c = 0; c < catalogues.size(); ++c) {
+        const BrandCatalogue& catalogue = catalogues[c];
+        const std::vector<int32_t> groups = catalogue.GroupOfEachItem();
+        ASSERT_EQ(groups.size(), catalogue.items.size());
+        for (size_t i = 0; i < groups.size(); ++i)
+            EXPECT_EQ(groups[i], catalogue.GroupOf(catalogue.items[i].ref)) << "catalogue " << c << ", item " << i;
+    }
+    EXPECT_EQ(catalogues[4].GroupOfEachItem(), (std::vector<int32_t>{1, 0, 1, 0}));
+    EXPECT_EQ(catalogues[5].GroupOfEachItem(), (std::vector<int32_t>{1, 1, 1, 0}));
 }
 
 TEST(BuildBrandCatalogueFromDatabase, ItemsOfOneBrand) {

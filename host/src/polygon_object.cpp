@@ -24,20 +24,65 @@ PolygonObject* PolygonObject::Alloc(Int32 point_count, Int32 polygon_count) {
     }
     auto* op = new (std::nothrow) PolygonObject();
     if (!op) return nullptr;
-    op->points_.resize(static_cast<std::size_t>(point_count));
-    op->polygons_.resize(static_cast<std::size_t>(polygon_count));
+    if (!op->points_.Resize(static_cast<std::size_t>(point_count)) ||
+        !op->polygons_.Resize(static_cast<std::size_t>(polygon_count))) {
+        delete op;
+        return nullptr;
+    }
     return op;
+}
+
+Vector* PolygonObject::GetPointW() {
+    std::vector<Vector>* points = points_.Size() ? points_.Write() : nullptr;
+    if (!points) return nullptr;
+    NoteWritablePointers();
+    return points->data();
+}
+
+CPolygon* PolygonObject::GetPolygonW() {
+    std::vector<CPolygon>* polygons = polygons_.Size() ? polygons_.Write() : nullptr;
+    if (!polygons) return nullptr;
+    NoteWritablePointers();
+    return polygons->data();
 }
 
 bool PolygonObject::ResizeObject(Int32 point_count, Int32 polygon_count) {
     if (!CountAllowed(point_count) || !CountAllowed(polygon_count)) return false;
-    points_.resize(static_cast<std::size_t>(point_count));
-    polygons_.resize(static_cast<std::size_t>(polygon_count));
+    const auto points_wanted = static_cast<std::size_t>(point_count);
+    const auto polygons_wanted = static_cast<std::size_t>(polygon_count);
+    std::vector<Vector>* points = points_.Write();
+    std::vector<CPolygon>* polygons = polygons_.Write();
+    if (!points || !polygons) return false;
+    // Room for both first, so that a refusal changes neither.
+    try {
+        points->reserve(points_wanted);
+        polygons->reserve(polygons_wanted);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    points->resize(points_wanted);
+    polygons->resize(polygons_wanted);
     return true;
 }
 
+void PolygonObject::NoteWritablePointers() {
+    written_ = true;
+    written_update_ = GetUpdateCount();
+}
+
+bool PolygonObject::WritablePointersLive() const {
+    return written_ && GetUpdateCount() == written_update_;
+}
+
 void PolygonObject::CopyNodeStateTo(BaseObject& copy) const {
-    if (auto* target = dynamic_cast<PolygonObject*>(&copy)) {
+    auto* target = dynamic_cast<PolygonObject*>(&copy);
+    if (!target) return;
+    // Pointers handed out since the last update message may still be written through: the copy takes
+    // arrays of its own. Otherwise it shares them until one side writes.
+    if (WritablePointersLive()) {
+        target->points_ = points_.Unshared();
+        target->polygons_ = polygons_.Unshared();
+    } else {
         target->points_ = points_;
         target->polygons_ = polygons_;
     }

@@ -30,22 +30,26 @@ BaseMaterial* TextureTag::GetMaterial() const {
 UVWTag* UVWTag::Alloc(Int32 count) {
     if (count < 0 || count > kMaxUvwEntries) return nullptr;
     auto* tag = new (std::nothrow) UVWTag();
-    if (tag) tag->entries_.resize(static_cast<std::size_t>(count));
+    if (tag && !tag->entries_.Resize(static_cast<std::size_t>(count))) {
+        delete tag;
+        return nullptr;
+    }
     return tag;
 }
 
 UVWStruct UVWTag::Get(Int32 index) const {
-    return index >= 0 && index < GetDataCount() ? entries_[static_cast<std::size_t>(index)] : UVWStruct{};
+    return index >= 0 && index < GetDataCount() ? entries_.Read()[static_cast<std::size_t>(index)]
+                                                : UVWStruct{};
 }
 
 void UVWTag::Set(Int32 index, const UVWStruct& uvw) {
-    if (index >= 0 && index < GetDataCount()) entries_[static_cast<std::size_t>(index)] = uvw;
+    if (index < 0 || index >= GetDataCount()) return;
+    if (std::vector<UVWStruct>* entries = entries_.Write()) (*entries)[static_cast<std::size_t>(index)] = uvw;
 }
 
 bool UVWTag::Resize(Int32 count) {
     if (count < 0 || count > kMaxUvwEntries) return false;
-    entries_.resize(static_cast<std::size_t>(count));
-    return true;
+    return entries_.Resize(static_cast<std::size_t>(count));
 }
 
 void UVWTag::CopyTagStateTo(BaseTag& copy) const {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "host/base_draw.h"
 #include "host/bitmap.h"
@@ -236,6 +239,51 @@ TEST_F(FilterRender, WithoutTransparencyThePictureIsTheOpaqueOne) {
     const auto unshadowed = RenderIt();
     material_->SetChannelState(kChannelTransparency, true);
     EXPECT_TRUE(Same(*RenderIt(), *unshadowed));
+}
+
+// A render reads the slide's points and UVs on its threads while other threads clone the slide (the clones
+// share its arrays), write their clones through every accessor and free them: the render sees the slide as
+// it was, and so does each clone's clone.
+TEST_F(FilterRender, ARenderReadsTheSlideWhileItsClonesAreWrittenAndFreed) {
+    PolygonObject* slide = AddSlide(8);
+    Texture(slide, material_);
+    slide->Message(kMsgUpdate);  // its arrays are written: clones share them
+    const auto expected = RenderIt();
+    const std::vector<Vector> points = slide->Points();
+    const std::vector<UVWStruct> uvs = static_cast<UVWTag*>(slide->GetTag(kUvwTagType))->Entries();
+    std::atomic<bool> rendering{true};
+    std::vector<std::unique_ptr<BaseBitmap>> renders;
+    std::thread render([&] {
+        for (int k = 0; k < 3; ++k) renders.push_back(RenderIt());
+        rendering = false;
+    });
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 3; ++t) {
+        writers.emplace_back([&, t] {
+            for (int round = 0; rendering || round < 20; ++round) {
+                BaseObject* copy = slide->GetClone();
+                BaseObject* second = copy ? copy->GetClone() : nullptr;
+                auto* mesh = dynamic_cast<PolygonObject*>(copy);
+                auto* again = dynamic_cast<PolygonObject*>(second);
+                ASSERT_TRUE(mesh && again);
+                auto* uvw = static_cast<UVWTag*>(mesh->GetTag(kUvwTagType));
+                EXPECT_TRUE(mesh->SharesPointsWith(*slide) &&
+                            uvw->SharesEntriesWith(*static_cast<UVWTag*>(slide->GetTag(kUvwTagType))));
+                mesh->GetPointW()[t] = Vector(1e4 + round, 0, 0);
+                mesh->GetPolygonW()[t] = CPolygon(0, 0, 0);
+                uvw->Set(t, {Vector(0.5), Vector(0.5), Vector(0.5), Vector(0.5)});
+                EXPECT_EQ(mesh->Points()[static_cast<std::size_t>(t)], Vector(1e4 + round, 0, 0));
+                EXPECT_EQ(again->Points(), points);
+                EXPECT_EQ(static_cast<UVWTag*>(again->GetTag(kUvwTagType))->Entries(), uvs);
+                BaseObject::Free(copy);
+                BaseObject::Free(second);
+            }
+        });
+    }
+    render.join();
+    for (std::thread& writer : writers) writer.join();
+    for (const auto& seen : renders) EXPECT_TRUE(Same(*seen, *expected));
+    EXPECT_EQ(slide->Points(), points);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "function_catalogue/brand_catalogue_json.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -52,9 +53,10 @@ void WriteBrandCatalogueJson(json& output, BrandCatalogueMenu& menu) {
     json groups = json::array();
     for (const BrandCatalogueGroup& group : catalogue.groups) groups.push_back(GroupJson(group));
     json group_of = json::array();
-    for (const BrandCatalogueItem& item : catalogue.items) {
-        menu.current_group = OpenGroupOf(catalogue, item.ref);
-        group_of.push_back(json::array({item.ref, menu.current_group}));
+    const std::vector<std::int32_t> open_groups = catalogue.GroupOfEachItem();
+    for (size_t i = 0; i < catalogue.items.size(); ++i) {
+        menu.current_group = std::max(open_groups[i], 0);
+        group_of.push_back(json::array({catalogue.items[i].ref, menu.current_group}));
     }
     json visible = json::array();
     const std::int32_t group_count = static_cast<std::int32_t>(catalogue.groups.size());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "projector/record/projector_params.h"
 #include "projector_test_catalogue.h"
 
@@ -160,6 +162,39 @@ TEST_F(AccessoryResolutionTest, AnswerOfResolveAccessories) {
                             {{"id_accessory", 54}, {"is_frame", false}, {"label", "Hood"}}})));
     EXPECT_EQ(answer.size(), 5u);
     EXPECT_EQ(bc.GetInt32(kHandAccessory), 0);  // whatever it held before
+}
+
+TEST_F(AccessoryResolutionTest, ManyHandIdsAnswerAsEachAlone) {
+    // Lists drawn from hand accessories, caps, frames, unknown ids, 0, negatives and ids the menu value
+    // cannot hold: the hand and clashing lists are those of each id resolved alone, in order, each id once.
+    const std::vector<Int32> pool = {54, 55, 57, 52, 56, 50, 51, 53, 999, 0, -3, 2147483000, 2147483647};
+    std::uint32_t seed = 11;
+    for (int round = 0; round < 40; ++round) {
+        std::vector<Int32> ids;
+        for (int i = 0; i < 1 + round % 9; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            ids.push_back(pool[(seed >> 8) % pool.size()]);
+        }
+        for (const Int32 lens : {0, 10, 11}) {
+            BaseContainer bc = Choices(round % 2 ? 1050 : 0);
+            const json answer = Answer(bc, lens, ids);
+            json hand = json::array();
+            json clashing = Answer(bc, lens, {}).at("clashing");
+            std::vector<Int32> seen;
+            for (const Int32 id : ids) {
+                if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+                const json alone = Answer(bc, lens, {id});
+                if (alone.at("hand").empty()) continue;
+                seen.push_back(id);
+                hand.push_back(alone.at("hand").at(0));
+                for (const json& entry : alone.at("clashing")) {
+                    if (!entry.at("is_frame").get<bool>()) clashing.push_back(entry);
+                }
+            }
+            EXPECT_EQ(answer.at("hand"), hand) << json(ids).dump() << " lens " << lens;
+            EXPECT_EQ(answer.at("clashing"), clashing) << json(ids).dump() << " lens " << lens;
+        }
+    }
 }
 
 TEST_F(AccessoryResolutionTest, FrameChoicesThatNameNoCatalogueFrame) {

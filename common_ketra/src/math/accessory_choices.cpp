@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "db/model_materials.h"
 #include "db/projector_database.h"
@@ -51,7 +53,15 @@ std::vector<AccessoryRow> CollectAccessoryRows(const ProjectorDatabase& database
                                                int32_t lens_id) {
     std::vector<AccessoryRow> rows;
     if (projector_id <= 0) return rows;
-    for (const ProjectorAccessoryRow* link : database.ProjectorAccessories(projector_id)) {
+    // The pair's first conflict row of each accessory, found once rather than once per link.
+    std::unordered_map<int32_t, int32_t> conflicts;
+    if (lens_id > 0) {
+        for (const ConflictRow* conflict : database.ConflictsOf(projector_id, lens_id))
+            conflicts.try_emplace(conflict->IdAccessory, conflict->ConflictType);
+    }
+    const std::vector<const ProjectorAccessoryRow*> links = database.ProjectorAccessories(projector_id);
+    rows.reserve(links.size());
+    for (const ProjectorAccessoryRow* link : links) {
         const AccessoryRecord* accessory = database.FindAccessory(link->IdAccessory);
         if (accessory == nullptr) continue;
         AccessoryRow row;
@@ -66,8 +76,8 @@ std::vector<AccessoryRow> CollectAccessoryRows(const ProjectorDatabase& database
                 row.frame_type_label = frame_type->Label;
             }
         }
-        row.conflict_type =
-            lens_id > 0 ? database.ConflictType(projector_id, lens_id, accessory->IdAccessory) : 0;
+        const auto conflict = conflicts.find(accessory->IdAccessory);
+        row.conflict_type = conflict != conflicts.end() ? conflict->second : 0;
         rows.push_back(std::move(row));
     }
     return rows;
@@ -127,15 +137,20 @@ AccessorySelection ResolveAccessorySelection(const std::vector<AccessoryRow>& ro
         }
     }
 
-    std::vector<int32_t> taken;
-    for (const int32_t id : hand_accessory_ids) {
-        if (id <= 0 || std::find(taken.begin(), taken.end(), id) != taken.end()) continue;
+    // Each id's first row that a hand may fit, so that many ids cost one pass over the rows.
+    std::unordered_map<int32_t, const AccessoryRow*> hand_rows;
+    if (!hand_accessory_ids.empty()) {
         for (const AccessoryRow& row : rows) {
-            if (row.id_accessory != id || row.is_frame || IsAutomaticTypeLabel(row.type_label)) continue;
-            s.hand.push_back(Fitted(row));
-            taken.push_back(id);
-            break;
+            if (!row.is_frame && !IsAutomaticTypeLabel(row.type_label)) hand_rows.try_emplace(row.id_accessory, &row);
         }
+    }
+    std::unordered_set<int32_t> taken;
+    for (const int32_t id : hand_accessory_ids) {
+        if (id <= 0 || taken.count(id) != 0) continue;
+        const auto row = hand_rows.find(id);
+        if (row == hand_rows.end()) continue;
+        s.hand.push_back(Fitted(*row->second));
+        taken.insert(id);
     }
 
     if (s.frame.has_frame && s.frame.conflict_type == kBodyConflict) {

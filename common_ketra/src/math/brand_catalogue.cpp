@@ -66,6 +66,24 @@ int32_t BrandCatalogue::GroupOf(int32_t model_id) const {
     return 0;
 }
 
+std::vector<int32_t> BrandCatalogue::GroupOfEachItem() const {
+    // The first group holding each model id: groups and their items in order, the first entry kept.
+    std::unordered_map<int32_t, int32_t> first_group;
+    for (size_t g = has_all ? 1 : 0; g < groups.size(); ++g) {
+        for (const int32_t index : groups[g].items) {
+            if (index >= 0 && static_cast<size_t>(index) < items.size())
+                first_group.try_emplace(items[index].ref, static_cast<int32_t>(g));
+        }
+    }
+    std::vector<int32_t> result;
+    result.reserve(items.size());
+    for (const BrandCatalogueItem& item : items) {
+        const auto found = item.ref == 0 ? first_group.end() : first_group.find(item.ref);
+        result.push_back(found == first_group.end() ? 0 : found->second);
+    }
+    return result;
+}
+
 std::vector<int32_t> BrandCatalogue::ItemsOfGroup(int32_t group_index) const {
     if (!groups.empty() && group_index >= 0 && static_cast<size_t>(group_index) < groups.size()) {
         return groups[group_index].items;

@@ -34,6 +34,8 @@ struct BrandCatalogue {
     int32_t FamilyCount() const;
     // The first group (after "All") holding the model; 0 for id 0 or when none holds it.
     int32_t GroupOf(int32_t model_id) const;
+    // GroupOf of every item's model, in item order, found in one pass over the groups.
+    std::vector<int32_t> GroupOfEachItem() const;
     // The group's items; every item index for no groups or an index out of range.
     std::vector<int32_t> ItemsOfGroup(int32_t group_index) const;
     // The first item of the first group with items; else the first item; 0 without items.

@@ -73,6 +73,7 @@ ProjectorLightSource MakeProjectorLightSource(std::string name, const Vector3D& 
 IlluminanceSum SumIlluminanceAtPoint(const std::vector<ProjectorLightSource>& lights, const Vector3D& point,
                                      const LightBlockingTest& blocked) {
     IlluminanceSum sum;
+    sum.contributions.reserve(lights.size());  // the list allocated once, not grown
     for (size_t i = 0; i < lights.size(); ++i) {
         const ProjectorLightSource& light = lights[i];
         if (!light.IsUsable()) continue;

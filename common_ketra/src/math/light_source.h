@@ -65,6 +65,8 @@ struct IlluminanceSum {
 using LightBlockingTest =
     std::function<bool(int64_t index, const ProjectorLightSource& light, const Vector3D& point)>;
 
+// Allocates the list once and each contribution's name that does not fit in the string itself; the
+// allocation-free path for many points is TotalIlluminanceAtPoint.
 IlluminanceSum SumIlluminanceAtPoint(const std::vector<ProjectorLightSource>& lights, const Vector3D& point,
                                      const LightBlockingTest& blocked = {});
 

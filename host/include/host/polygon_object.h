@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/object.h"
+#include "host/shared_array.h"
 
 namespace cinema {
 
@@ -31,34 +32,49 @@ struct CPolygon {
     constexpr bool operator==(const CPolygon&) const = default;
 };
 
+// A clone shares its source's point and polygon arrays until either writes them (host/shared_array.h).
 class PolygonObject : public BaseObject {
 public:
     PolygonObject();
 
     // A polygon object with that many points at the origin and polygons (0, 0, 0, 0); null for a negative
-    // count or a count above kMaxPolygonObjectElements.
     // count, a count above kMaxPolygonObjectElements or a refused allocation
     // (FailNextPolygonObjectAllocations).
     static PolygonObject* Alloc(Int32 point_count, Int32 polygon_count);
 
-    Int32 GetPointCount() const { return static_cast<Int32>(points_.size()); }
-    Int32 GetPolygonCount() const { return static_cast<Int32>(polygons_.size()); }
-    // The arrays; the writable ones are null while the array is empty.
-    const Vector* GetPointR() const { return points_.empty() ? nullptr : points_.data(); }
-    Vector* GetPointW() { return points_.empty() ? nullptr : points_.data(); }
-    const CPolygon* GetPolygonR() const { return polygons_.empty() ? nullptr : polygons_.data(); }
-    CPolygon* GetPolygonW() { return polygons_.empty() ? nullptr : polygons_.data(); }
-    const std::vector<Vector>& Points() const { return points_; }
-    const std::vector<CPolygon>& Polygons() const { return polygons_; }
+    Int32 GetPointCount() const { return static_cast<Int32>(points_.Size()); }
+    Int32 GetPolygonCount() const { return static_cast<Int32>(polygons_.Size()); }
+    // The arrays; the writable ones are null while the array is empty (or when shared arrays cannot be
+    // copied). A writable array is the object's own: writing it changes no clone. The writable pointers stay
+    // the object's own until its next update message (kMsgUpdate): a clone made before then copies the
+    // arrays instead of sharing them; after it, take them again to write.
+    const Vector* GetPointR() const { return points_.Size() ? points_.Read().data() : nullptr; }
+    Vector* GetPointW();
+    const CPolygon* GetPolygonR() const { return polygons_.Size() ? polygons_.Read().data() : nullptr; }
+    CPolygon* GetPolygonW();
+    const std::vector<Vector>& Points() const { return points_.Read(); }
+    const std::vector<CPolygon>& Polygons() const { return polygons_.Read(); }
     // New counts, keeping what fits; false (nothing changed) for a count Alloc refuses.
     bool ResizeObject(Int32 point_count, Int32 polygon_count);
+    // Whether the object shares its point array, or its polygon array, with `other` (as a clone does until
+    // one of them writes it).
+    bool SharesPointsWith(const PolygonObject& other) const { return points_.SharesItemsWith(other.points_); }
+    bool SharesPolygonsWith(const PolygonObject& other) const {
+        return polygons_.SharesItemsWith(other.polygons_);
+    }
 
 protected:
     void CopyNodeStateTo(BaseObject& copy) const override;
 
 private:
-    std::vector<Vector> points_;
-    std::vector<CPolygon> polygons_;
+    // Writable pointers were handed out, at update count `written_update_`.
+    void NoteWritablePointers();
+    bool WritablePointersLive() const;
+
+    SharedArray<Vector> points_;
+    SharedArray<CPolygon> polygons_;
+    bool written_ = false;
+    UInt32 written_update_ = 0;
 };
 
 // Failure injection: the next `count` calls of PolygonObject::Alloc answer null.

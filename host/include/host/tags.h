@@ -7,6 +7,7 @@
 
 #include "host/link.h"
 #include "host/object.h"
+#include "host/shared_array.h"
 
 namespace cinema {
 
@@ -40,6 +41,7 @@ struct UVWStruct {
     constexpr bool operator==(const UVWStruct&) const = default;
 };
 
+// A clone shares its source's entries until either writes them (host/shared_array.h).
 class UVWTag : public BaseTag {
 public:
     UVWTag();
@@ -47,20 +49,22 @@ public:
     // A tag of `count` entries at (0, 0, 0); null for a negative count or one above kMaxUvwEntries.
     static UVWTag* Alloc(Int32 count);
 
-    Int32 GetDataCount() const { return static_cast<Int32>(entries_.size()); }
+    Int32 GetDataCount() const { return static_cast<Int32>(entries_.Size()); }
     // Zero corners outside the tag.
     UVWStruct Get(Int32 index) const;
-    // Ignored outside the tag.
+    // Ignored outside the tag (and when shared entries cannot be copied).
     void Set(Int32 index, const UVWStruct& uvw);
-    const std::vector<UVWStruct>& Entries() const { return entries_; }
+    const std::vector<UVWStruct>& Entries() const { return entries_.Read(); }
     // New count, keeping what fits; false (nothing changed) for a count Alloc refuses.
     bool Resize(Int32 count);
+    // Whether the tag shares its entries with `other` (a clone until one writes).
+    bool SharesEntriesWith(const UVWTag& other) const { return entries_.SharesItemsWith(other.entries_); }
 
 protected:
     void CopyTagStateTo(BaseTag& copy) const override;
 
 private:
-    std::vector<UVWStruct> entries_;
+    SharedArray<UVWStruct> entries_;
 };
 
 // A set of element indices (0 and above), kept as ascending ranges.

@@ -145,21 +145,19 @@ json ResolveAccessories(BaseContainer& container, const common_ketra::ProjectorD
     for (const ClashEntry& entry : ChosenAccessoryEntries(&container, &base))
         clashing.push_back(ClashJson(entry));
 
+    // Every hand id resolved against one collection of the rows: each as if it were the only hand
+    // accessory (an id the container's menu value cannot hold fits nothing), a repeated id once.
+    std::vector<std::int32_t> ids;
+    ids.reserve(hand_ids.size());
+    for (const std::int32_t id : hand_ids)
+        ids.push_back(AccessoryIdFromFrameChoice(common_ketra::FrameChoiceFromAccessoryId(id)));
+    const common_ketra::AccessorySelection fitted = common_ketra::ResolveFittedAccessories(
+        database, id_projector, id_lens, EffectiveFrameChoice(&container), ids);
     json hand = json::array();
-    std::vector<std::int32_t> fitted;
-    for (const std::int32_t id : hand_ids) {
-        if (id <= 0 || std::find(fitted.begin(), fitted.end(), id) != fitted.end()) continue;
-        container.SetInt32(kHandAccessory, common_ketra::FrameChoiceFromAccessoryId(id));
-        ResolvedProjector with_hand = base;
-        ResolveProjectorAccessories(&container, database, id_projector, id_lens, with_hand, false);
-        if (!with_hand.has_hand_accessory) continue;
-        fitted.push_back(id);
-        hand.push_back(WriteFittedAccessoryJson(with_hand.hand_accessory));
-        for (const ClashEntry& entry : ChosenAccessoryEntries(&container, &with_hand)) {
-            if (!entry.is_frame) clashing.push_back(ClashJson({id, false, entry.label}));
-        }
+    for (const common_ketra::FittedAccessory& a : fitted.hand) {
+        hand.push_back(WriteFittedAccessoryJson(PartOf(database, a, false)));
+        if (a.conflict_type == common_ketra::kBodyConflict) clashing.push_back(ClashJson({a.id_accessory, false, a.name}));
     }
-    container.SetInt32(kHandAccessory, 0);
 
     json frame = {{"valid", base.frame_valid},
                   {"id_accessory", base.frame_id},
