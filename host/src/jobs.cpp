@@ -96,11 +96,22 @@ void AdvanceClock(cinema::Int64 milliseconds) {
 namespace {
 const std::chrono::steady_clock::time_point g_wall_start = std::chrono::steady_clock::now();
 std::atomic<double> g_wall_jumps{0.0};
+// While held (a negative value when not), the real time the wall clock stands at.
+std::atomic<double> g_wall_held_at{-1.0};
+
+double RealMillisecondsSinceStart() {
+    const std::chrono::duration<double, std::milli> since = std::chrono::steady_clock::now() - g_wall_start;
+    return since.count();
+}
 }  // namespace
 
 double WallClockMilliseconds() {
-    const std::chrono::duration<double, std::milli> since = std::chrono::steady_clock::now() - g_wall_start;
-    return since.count() + g_wall_jumps.load();
+    const double held = g_wall_held_at.load();
+    return (held >= 0.0 ? held : RealMillisecondsSinceStart()) + g_wall_jumps.load();
+}
+
+void HoldWallClock(bool held) {
+    g_wall_held_at.store(held ? RealMillisecondsSinceStart() : -1.0);
 }
 
 void JumpWallClock(double milliseconds) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <thread>
 
@@ -124,6 +125,20 @@ TEST(Jobs, RunUntilIdleFollowsRearmingTimers) {
     EXPECT_EQ(ticks, 3);
     EXPECT_EQ(maxon::ClockMilliseconds() - start, 1500);
     EXPECT_EQ(cinema::GeGetTimer(), static_cast<cinema::Int32>(maxon::ClockMilliseconds()));
+}
+
+TEST(Jobs, TheWallClockHeldMovesOnlyByItsJumps) {
+    double before = 0.0;
+    {
+        const maxon::WallClockHeld held;
+        before = maxon::WallClockMilliseconds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(maxon::WallClockMilliseconds(), before);
+        maxon::JumpWallClock(1500.0);
+        EXPECT_EQ(maxon::WallClockMilliseconds(), before + 1500.0);
+    }
+    // Released, it reads the real time again: past the jump and the time slept.
+    EXPECT_GE(maxon::WallClockMilliseconds(), before + 1520.0);
 }
 
 TEST(PluginRegistry, RecordsAndRefusesTheNthRegistration) {

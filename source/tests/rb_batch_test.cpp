@@ -126,6 +126,7 @@ TEST_F(RbBatchFiles, ResultFileInAMissingFolderIsNotWrittenAndSaysWhy) {
 // What an earlier run or someone else left at the names the batch writes is never written through: a stale
 // temporary name that links to another file, a result or progress file that is a link.
 TEST_F(RbBatchFiles, NoFileOfTheBatchIsWrittenThroughALinkLeftAtItsName) {
+    const maxon::WallClockHeld held;  // its lines read the wall clock to the tenth of a second
     const std::filesystem::path victim = dir_ / "victim.txt";
     {
         std::ofstream out(victim, std::ios::binary);
@@ -152,6 +153,7 @@ TEST_F(RbBatchFiles, NoFileOfTheBatchIsWrittenThroughALinkLeftAtItsName) {
 
 // A progress file is this run's: an earlier run's lines are gone, and copies of one log write one file.
 TEST_F(RbBatchFiles, ProgressLinesCarryTheSecondsSinceTheStartInAFileOfTheirOwn) {
+    const maxon::WallClockHeld held;  // its lines read the wall clock to the tenth of a second
     const std::filesystem::path file = dir_ / "report_progress.txt";
     {
         std::ofstream earlier(file, std::ios::binary);
@@ -168,6 +170,7 @@ TEST_F(RbBatchFiles, ProgressLinesCarryTheSecondsSinceTheStartInAFileOfTheirOwn)
 }
 
 TEST_F(RbBatchFiles, ProgressFollowsTheWallClock) {
+    const maxon::WallClockHeld held;  // its lines read the wall clock to the tenth of a second
     const std::filesystem::path file = dir_ / "report_progress.txt";
     const ProgressLog log(file);
     maxon::JumpWallClock(2000.0);

@@ -15,6 +15,7 @@
 
 #include "batch_result_files.h"
 #include "host/dialog.h"
+#include "host/jobs.h"
 #include "host/memory.h"
 #include "host/polygon_object.h"
 #include "json/host_handles.h"
@@ -317,6 +318,7 @@ TEST_F(RbProbesTest, AnObjectTheRendererRefusesIsNamedInTheNotesAndTheCheck) {
 }
 
 TEST_F(RbProbesTest, TheWindowOpensOnTheHandedSceneAndRunsItsTest) {
+    const maxon::WallClockHeld held;  // its lines read the wall clock to the tenth of a second
     Load(Venue("conference_hall.json"));
     ASSERT_TRUE(OpenWindowTest(document_, Folder(), log_, *progress_));
     EXPECT_EQ(NewLines(),
@@ -367,6 +369,7 @@ TEST_F(RbProbesTest, TheWindowOpensOnTheHandedSceneAndRunsItsTest) {
 }
 
 TEST_F(RbProbesTest, ASceneWithoutProjectorsRendersNothingButOpensTheWindow) {
+    const maxon::WallClockHeld held;  // its lines read the wall clock to the tenth of a second
     const fs::path file = Folder() / "empty_room.json";
     testing::WriteEmptyRoom(file);
     Load(file);

@@ -14,6 +14,7 @@
 #include "host/dialog.h"
 #include "host/events.h"
 #include "host/input_events.h"
+#include "host/jobs.h"
 #include "host/module.h"
 #include "host/output.h"
 #include "host/plugins.h"
@@ -561,6 +562,7 @@ TEST_F(ReportWindowHall, TheWindowShowsTheHallsRenderedFrames) {
 }
 
 TEST_F(ReportWindowHall, TheInWindowTestWritesItsFilesAndPasses) {
+    const maxon::WallClockHeld held;  // its lines read the wall clock to the tenth of a second
     const std::filesystem::path folder = folder_.path() / "deep" / "test folder";
     ReportBuilderDialog window;
     ASSERT_TRUE(window.Open(DLG_TYPE::ASYNC, 0, -1, -1, kReportTestWindowWidth, kReportTestWindowHeight));
@@ -696,6 +698,7 @@ TEST_F(ReportWindowHall, WithoutQueuedFramesTheInWindowTestFailsOnce) {
 // Progress and result files left as links by someone else are never written through; a failed window test
 // names its count and its result file on the console.
 TEST_F(ReportWindowHall, TheInWindowTestWritesNoFileThroughALinkAndSaysItFailed) {
+    const maxon::WallClockHeld held;  // its lines read the wall clock to the tenth of a second
     const std::filesystem::path folder = folder_.path() / "linked";
     std::filesystem::create_directories(folder);
     const std::filesystem::path victim = folder_.path() / "victim.txt";

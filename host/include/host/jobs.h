@@ -33,6 +33,17 @@ void AdvanceClock(cinema::Int64 milliseconds);
 double WallClockMilliseconds();
 // Moves the wall clock on by `milliseconds` (tests).
 void JumpWallClock(double milliseconds);
+// Holds the wall clock still, only its jumps moving it, until released (tests whose figures read it to the
+// tenth of a second on a busy machine). Released, it reads the real time again, never earlier than held.
+void HoldWallClock(bool held);
+// Holds the wall clock while it lives.
+class WallClockHeld {
+public:
+    WallClockHeld() { HoldWallClock(true); }
+    ~WallClockHeld() { HoldWallClock(false); }
+    WallClockHeld(const WallClockHeld&) = delete;
+    WallClockHeld& operator=(const WallClockHeld&) = delete;
+};
 
 struct TimerState;
 // A pending one-shot timer; the timer is cancelled when the last reference to it is released.
