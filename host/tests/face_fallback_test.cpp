@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <utility>
@@ -73,6 +74,7 @@ TEST(FaceFallback, ACodePointIsOfferedEveryFaceThatHoldsItAndNoOther) {
 
     FileCharacterSets sets;
     int held = 0;
+    std::vector<std::string> wrong;  // the code points offered other faces than those holding them
     for (const char32_t c : swept) {
         std::vector<FaceKey> holding;
         for (const FaceKey& face : listed) {
@@ -81,9 +83,16 @@ TEST(FaceFallback, ACodePointIsOfferedEveryFaceThatHoldsItAndNoOther) {
         std::vector<FaceKey> got = offered[c];
         std::sort(got.begin(), got.end());
         std::sort(holding.begin(), holding.end());
-        EXPECT_EQ(got, holding) << "U+" << std::hex << static_cast<unsigned>(c);
         held += !holding.empty();
+        if (got == holding) continue;
+        char name[16];
+        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+        wrong.push_back(std::string(name) + " (bit " + std::to_string(c & 31) + "): offered " +
+                        std::to_string(got.size()) + " faces, " + std::to_string(holding.size()) +
+                        " hold it");
     }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " code points, the first "
+                               << (wrong.empty() ? "" : wrong[0]);
     EXPECT_GT(held, 3000);
 
     // Taking a face ends the offers.

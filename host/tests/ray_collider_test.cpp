@@ -223,9 +223,16 @@ TEST(RayCollider, CoordinatesReachUpTo1e15AndNoFurther) {
         Float value;
         bool reaches;
     } cases[] = {
-        {0.0, true},     {kRayColliderReach, true}, {-kRayColliderReach, true}, {beyond, false},
-        {-beyond, false}, {2e15, false},            {1e300, false},            {inf, false},
-        {-inf, false},    {std::nan(""), false},
+        {0.0, true},
+        {kRayColliderReach, true},
+        {-kRayColliderReach, true},
+        {beyond, false},
+        {-beyond, false},
+        {2e15, false},
+        {1e300, false},
+        {inf, false},
+        {-inf, false},
+        {std::nan(""), false},
     };
     for (const auto& c : cases) {
         for (int axis = 0; axis < 3; ++axis) {

@@ -210,8 +210,8 @@ TEST_F(OcclusionCacheTest, AFrozenGridTestsTheObjectsAlongEachRay) {
                 OcclusionHit a, b;
                 walk.CastRay(doc_->GetFirstObject(), false, false, nullptr, nullptr, false, ray.origin(quad),
                              ray.direction(quad), a);
-                frozen.CastRay(doc_->GetFirstObject(), false, false, nullptr, nullptr, false, ray.origin(quad),
-                               ray.direction(quad), b);
+                frozen.CastRay(doc_->GetFirstObject(), false, false, nullptr, nullptr, false,
+                               ray.origin(quad), ray.direction(quad), b);
                 ASSERT_EQ(a.valid, ray.hits) << ray.name;
                 ASSERT_EQ(b.valid, ray.hits) << ray.name;
                 EXPECT_EQ(a.distance, b.distance) << ray.name;

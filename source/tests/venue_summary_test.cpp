@@ -257,7 +257,8 @@ TEST_F(VenueProbesTest, AProbeSaysWhyItCannotBeMeasured) {
     } cases[] = {
         {"measured", Vector(0, 0, 0), true, [](VenueProbesTest&) {}, ""},
         {"beyond the reach", Vector(2e15, 0, 0), true, [](VenueProbesTest&) {},
-         "Sonde \"S\" at (2.00e+13, 0.00, 0.00) m" + cannot + "it stands beyond" + reach + " from the origin)"},
+         "Sonde \"S\" at (2.00e+13, 0.00, 0.00) m" + cannot + "it stands beyond" + reach +
+             " from the origin)"},
         {"an occluder with a point beyond the reach", Vector(0, 0, 0), true,
          [](VenueProbesTest& t) {
              PolygonObject* truss = t.AddQuad(0, 0, 150, 100, 100);
@@ -265,15 +266,18 @@ TEST_F(VenueProbesTest, AProbeSaysWhyItCannotBeMeasured) {
              truss->GetPointW()[1].y = -2e15;
              truss->Message(kMsgUpdate);
          },
-         "Sonde \"S\" at (0.00, 0.00, 0.00) m" + cannot + "object \"Truss\" has a point beyond" + reach + ")"},
+         "Sonde \"S\" at (0.00, 0.00, 0.00) m" + cannot + "object \"Truss\" has a point beyond" + reach +
+             ")"},
         {"an occluder moved beyond the reach", Vector(0, 0, 0), true,
          [](VenueProbesTest& t) {
              PolygonObject* floor = t.AddQuad(0, 0, 0, 400, 400);
              floor->SetName(String("Floor"));
              floor->SetRelPos(Vector(0, 1e20, 0));
          },
-         "Sonde \"S\" at (0.00, 0.00, 0.00) m" + cannot + "a ray taken into the frame of object \"Floor\" "
-         "starts beyond" + reach + ")"},
+         "Sonde \"S\" at (0.00, 0.00, 0.00) m" + cannot +
+             "a ray taken into the frame of object \"Floor\" "
+             "starts beyond" +
+             reach + ")"},
         {"the same without occlusion", Vector(0, 0, 0), false,
          [](VenueProbesTest& t) {
              PolygonObject* floor = t.AddQuad(0, 0, 0, 400, 400);
@@ -322,7 +326,8 @@ TEST_F(VenueProbesTest, TheVenuesProbesTestOnlyTheObjectsAlongTheirRays) {
     const std::vector<std::string> lines = VenueProbeLines();
     EXPECT_LE(tested() - before, 2 * probes.size());
     ASSERT_EQ(lines.size(), 2 * probes.size());
-    for (std::size_t i = 0; i < lines.size(); i += 2) EXPECT_NE(lines[i + 1].find(" lux | "), std::string::npos);
+    for (std::size_t i = 0; i < lines.size(); i += 2)
+        EXPECT_NE(lines[i + 1].find(" lux | "), std::string::npos);
 
     const std::size_t walked = tested();
     for (BaseObject* probe : probes) EXPECT_EQ(SummariseSonde(probe, doc_).size(), 2u);
