@@ -114,14 +114,20 @@ TEST(RbFramePlacement, TheAspectComesFromTheProjectorAndIsBounded) {
     }
 }
 
-// A portrait projector (1080 x 1920) fills a frame taller than the page body: the frame is scaled into the
-// body beside the block's caption, keeping the projector's shape, and the render is made at that shape.
-TEST(RbFramePlacement, APortraitFrameIsScaledIntoThePageBody) {
+// The view and the captured projector of a portrait projector (1080 x 1920).
+RbSceneData PortraitScene() {
     RbSceneData scene = ViewScene(1080, 1920);
     RbSceneProjector& p = scene.projectors.emplace_back();
     p.key = "proj:a";
     p.resolution_width = 1080;
     p.resolution_height = 1920;
+    return scene;
+}
+
+// A portrait projector (1080 x 1920) fills a frame taller than the page body: the frame is scaled into the
+// body beside the block's caption, keeping the projector's shape, and the render is made at that shape.
+TEST(RbFramePlacement, APortraitFrameIsScaledIntoThePageBody) {
+    const RbSceneData scene = PortraitScene();
     const double caption = 4 + 13.95;  // the gap and one line of caption
     for (const Int32 kind : {kRbBlockFrames, kRbBlockAllViews}) {
         RbBlock block = FrameBlock(kind, {"proj:a"});
@@ -159,11 +165,7 @@ TEST(RbFramePlacement, APortraitFrameIsScaledIntoThePageBody) {
 // The room a caption leaves the frames shrinks with its lines (13.95 each, after the gap of 4) down to half
 // the body, below the heading and its gap when the block opens its section; a portrait frame takes that room.
 TEST(RbFramePlacement, ALongCaptionLeavesTheFramesAtLeastHalfTheBody) {
-    RbSceneData scene = ViewScene(1080, 1920);
-    RbSceneProjector& p = scene.projectors.emplace_back();
-    p.key = "proj:a";
-    p.resolution_width = 1080;
-    p.resolution_height = 1920;
+    const RbSceneData scene = PortraitScene();
     const struct {
         int lines;
         double heading;

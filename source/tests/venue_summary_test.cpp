@@ -242,6 +242,13 @@ public:
     }
 };
 
+// A floor moved out to 1e20 cm, away from every ray.
+void FarFloor(VenueProbesTest& t) {
+    PolygonObject* floor = t.AddQuad(0, 0, 0, 400, 400);
+    floor->SetName(String("Floor"));
+    floor->SetRelPos(Vector(0, 1e20, 0));
+}
+
 // A probe says why it cannot be measured, with the object named, alone and in the venue's summary (where
 // its rays go through the index of the venue's occluders): its place, or an occluder, beyond the occlusion
 // rays' reach; without occlusion it is measured whatever lies far out.
@@ -268,23 +275,10 @@ TEST_F(VenueProbesTest, AProbeSaysWhyItCannotBeMeasured) {
          },
          "Sonde \"S\" at (0.00, 0.00, 0.00) m" + cannot + "object \"Truss\" has a point beyond" + reach +
              ")"},
-        {"an occluder moved beyond the reach", Vector(0, 0, 0), true,
-         [](VenueProbesTest& t) {
-             PolygonObject* floor = t.AddQuad(0, 0, 0, 400, 400);
-             floor->SetName(String("Floor"));
-             floor->SetRelPos(Vector(0, 1e20, 0));
-         },
+        {"an occluder moved beyond the reach", Vector(0, 0, 0), true, FarFloor,
          "Sonde \"S\" at (0.00, 0.00, 0.00) m" + cannot +
-             "a ray taken into the frame of object \"Floor\" "
-             "starts beyond" +
-             reach + ")"},
-        {"the same without occlusion", Vector(0, 0, 0), false,
-         [](VenueProbesTest& t) {
-             PolygonObject* floor = t.AddQuad(0, 0, 0, 400, 400);
-             floor->SetName(String("Floor"));
-             floor->SetRelPos(Vector(0, 1e20, 0));
-         },
-         ""},
+             "a ray taken into the frame of object \"Floor\" starts beyond" + reach + ")"},
+        {"the same without occlusion", Vector(0, 0, 0), false, FarFloor, ""},
     };
     for (const auto& c : cases) {
         ResetDocuments();
