@@ -7,6 +7,7 @@ packages=(
     libssl-dev openssl libsqlite3-dev libcpp-httplib-dev nlohmann-json3-dev zlib1g-dev libdeflate-dev
     libstb-dev libpng-dev libjpeg62-turbo-dev fonts-dejavu-core libembree-dev
     libfontconfig-dev libfreetype-dev fonts-liberation
+    libharfbuzz-dev libharfbuzz-subset0 fonts-noto-cjk
     libgtest-dev libgmock-dev libbenchmark-dev
     clang qpdf poppler-utils cmark-gfm time
 )

@@ -10,6 +10,7 @@
 
 #include "halyx_build_paths.h"
 #include "host_run.h"
+#include "shown_texts.h"
 
 namespace {
 
@@ -78,6 +79,37 @@ TEST_F(CatalogE2E, AScriptThatCannotBeDoneSavesNothing) {
     const HostRunResult closed = RunHostProgram("-command 1068745 -save out.json", dir_);
     EXPECT_EQ(closed.exit_code, 0) << closed.output;
     EXPECT_TRUE(Read("out.json")["objects"].empty());
+}
+
+// The list as a user reads it at the interface's scale and at twice it: as it opens, turned to its end by
+// the wheel, and filtered. Every text lies in its row or gadget, none over another; the wheel brings the
+// last model into view and the first out of it.
+TEST_F(CatalogE2E, TheListScrollsAndItsTextsFitTheirBoxesAtBothScales) {
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        const std::string s = std::to_string(scale);
+        Write("list" + s + ".json", R"({"dialogs": [{"id": 1068745, "steps": [
+            {"texts": "top)" + s + R"(.txt"},
+            {"wheel": 1001, "delta": -2400}, {"snapshot": "end)" +
+                                        s + R"(.png"}, {"texts": "end)" + s + R"(.txt"},
+            {"type": "zen"}, {"texts": "zen)" +
+                                        s + R"(.txt"}]}]})");
+        const HostRunResult run = RunHostProgram("-command 1068745 -dialog_script list" + s + ".json", dir_,
+                                                 "HALYX_INTERFACE_SCALE=" + s + " ");
+        ASSERT_EQ(run.exit_code, 0) << run.output;
+        EXPECT_EQ(PngSize("end" + s + ".png"), std::make_pair(380 * scale, 460 * scale));
+        for (const char* file : {"top", "end", "zen"})
+            EXPECT_EQ(halyx_test::LayoutFaults(dir_ / (file + s + ".txt")), "") << file;
+        const auto top = halyx_test::ReadShownTexts(dir_ / ("top" + s + ".txt"));
+        const auto end = halyx_test::ReadShownTexts(dir_ / ("end" + s + ".txt"));
+        EXPECT_NE(halyx_test::FindShownText(top, "Aldrion Kestra 3"), nullptr);
+        EXPECT_EQ(halyx_test::FindShownText(top, "Varkon Talomar 36"), nullptr);
+        EXPECT_EQ(halyx_test::FindShownText(end, "Aldrion Kestra 3"), nullptr);
+        EXPECT_NE(halyx_test::FindShownText(end, "Varkon Talomar 36"), nullptr);
+        EXPECT_NE(halyx_test::FindShownText(halyx_test::ReadShownTexts(dir_ / ("zen" + s + ".txt")),
+                                            "Mirelle Zentara 6 Studio"),
+                  nullptr);
+    }
 }
 
 }  // namespace

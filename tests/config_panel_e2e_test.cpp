@@ -5,12 +5,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "file_kinds.h"
 #include "halyx_build_paths.h"
 #include "host_run.h"
+#include "shown_texts.h"
 
 namespace {
 
@@ -34,12 +36,13 @@ protected:
 };
 
 TEST_F(ConfigPanelE2E, TheScriptDrivesBothContentsAndCloses) {
+    // Without a projector the panel has nothing to edit; with one, the type switches the content, and
+    // "Apply" writes it and closes the panel.
     Write("panel.json", R"({"dialogs": [{"id": 1069549, "steps": [
-        {"snapshot": "empty.png"},
+        {"snapshot": "empty.png"}, {"select": ["Facade 1"]},
         {"combo": 1, "gadget": 1000}, {"combo": 2, "gadget": 1131}, {"value": 44, "gadget": 1112},
         {"snapshot": "custom.png"},
-        {"click": 1200},
-        {"click": 1201}]}]})");
+        {"click": 1200}]}]})");
     const HostRunResult run =
         RunHostProgram("-open " + Facade() + " -command 1069549 -dialog_script panel.json", dir_);
     ASSERT_EQ(run.exit_code, 0) << run.output;
@@ -108,6 +111,53 @@ TEST_F(ConfigPanelE2E, TheSelectedProjectorsShowTheirDatabaseContentAndCustomShe
     for (const char* text :
          {"\tCorvessa\n", "\tDravon\n", "\tDravon 30 4K\n", "\tRESOLUTION\n", "\t1920 x 1200\n"})
         EXPECT_NE(database.find(text), std::string::npos) << text << "\n" << database;
+}
+
+// The panel as a user reads it at the interface's scale and at twice it: with nothing selected, on
+// Facade 1's catalogue page and on the custom sheet of the small venue's "Left projector". Every text lies
+// in its gadget, row or cell, none over another, and no figure is cut short.
+TEST_F(ConfigPanelE2E, TheTextsFitTheirBoxesAndNeverOverlapAtBothScales) {
+    const std::string venue = (fs::path(HALYX_SOURCE_DIR) / "examples/scenes/small_venue.json").string();
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        const std::string environment = "HALYX_INTERFACE_SCALE=" + std::to_string(scale) + " ";
+        const std::string s = std::to_string(scale);
+        Write("facade" + s + ".json", R"({"dialogs": [{"id": 1069549, "steps": [
+            {"snapshot": "none)" + s + R"(.png"}, {"texts": "none)" +
+                                          s + R"(.txt"},
+            {"combo": 1, "gadget": 1000}, {"texts": "none_typed)" +
+                                          s + R"(.txt"},
+            {"select": ["Facade 1"]}, {"snapshot": "facade)" +
+                                          s + R"(.png"}, {"texts": "facade)" + s + R"(.txt"},
+            {"close": true}]}]})");
+        HostRunResult run = RunHostProgram(
+            "-open " + Facade() + " -command 1069549 -dialog_script facade" + s + ".json", dir_, environment);
+        ASSERT_EQ(run.exit_code, 0) << run.output;
+        Write("custom" + s + ".json", R"({"dialogs": [{"id": 1069549, "steps": [
+            {"select": ["Left projector"]}, {"combo": 1, "gadget": 1000},
+            {"snapshot": "custom)" + s + R"(.png"}, {"texts": "custom)" +
+                                          s + R"(.txt"}, {"close": true}]}]})");
+        run = RunHostProgram("-open " + venue + " -command 1069549 -dialog_script custom" + s + ".json", dir_,
+                             environment);
+        ASSERT_EQ(run.exit_code, 0) << run.output;
+        for (const char* png : {"none", "facade", "custom"})
+            EXPECT_EQ(PngSize(png + s + ".png").first, 380 * scale) << png;
+        for (const char* file : {"none", "facade", "custom"})
+            EXPECT_EQ(halyx_test::LayoutFaults(dir_ / (file + s + ".txt")), "") << file;
+
+        // Without a projector the gadgets are disabled (the type stays), and the sheet says what to do.
+        const auto none = halyx_test::ReadShownTexts(dir_ / ("none_typed" + s + ".txt"));
+        EXPECT_NE(halyx_test::FindShownText(none, "From database"), nullptr);
+        EXPECT_NE(halyx_test::FindShownText(none, "Select a projector to configure it."), nullptr);
+        // The catalogue page shows the lumens whole, over two lines where the cell is narrow.
+        const std::string facade = ReadText("facade" + s + ".txt");
+        EXPECT_NE(facade.find("30900"), std::string::npos) << facade;
+        // The custom sheet's number fields stand in one column.
+        std::set<int> field_x;
+        for (const halyx_test::ShownText& t : halyx_test::ReadShownTexts(dir_ / ("custom" + s + ".txt")))
+            if (t.gadget >= 1112 && t.gadget <= 1155 && t.gadget != 1131) field_x.insert(t.x);
+        EXPECT_EQ(field_x.size(), 1u) << ReadText("custom" + s + ".txt");
+    }
 }
 
 TEST_F(ConfigPanelE2E, StepsLeftAfterThePanelClosedFailTheRun) {

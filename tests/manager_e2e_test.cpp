@@ -9,11 +9,13 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "halyx_build_paths.h"
 #include "host_run.h"
+#include "shown_texts.h"
 
 namespace {
 
@@ -61,18 +63,36 @@ protected:
     fs::path dir_;
 };
 
+// The x in the rows area (2001) of a control column's middle, from the caption the window shows over it
+// (the area spans the window from its left edge).
+int ColumnMiddle(const std::vector<halyx_test::ShownText>& texts, const std::string& caption) {
+    const halyx_test::ShownText* t = halyx_test::FindShownText(texts, caption);
+    return t ? t->box_x + t->box_width / 2 : -1;
+}
+
 // Rows of the window at the host's fonts: the column header, then rows 15 pixels apart; row i is centred at
-// y = 21 + 15 i in the rows area (2001). The action bar (2002) holds "Group" at its left. The last press, on
-// the collapsed group's header, clears the selection, which the saved scene does not keep.
+// y = 21 + 15 i in the rows area (2001). The lock and solo columns are found under their captions, as a user
+// finds them. The action bar (2002) holds "Group" at its left. The last press, on the collapsed group's
+// header, clears the selection, which the saved scene does not keep.
 TEST_F(ManagerE2E, GroupLockSoloRenameAndCollapseSurviveSaveAndReopen) {
     const fs::path venue = fs::path(HALYX_SOURCE_DIR) / "examples" / "venues" / "outdoor_facade.json";
+    Write("look.json", R"({"dialogs": [{"id": 1069967, "steps": [{"texts": "columns.txt"}]}]})");
+    const HostRunResult looked =
+        RunHostProgram("-open '" + venue.string() + "' -command 1069967 -dialog_script look.json", dir_);
+    ASSERT_EQ(looked.exit_code, 0) << looked.output;
+    const auto columns = halyx_test::ReadShownTexts(dir_ / "columns.txt");
+    const int lock = ColumnMiddle(columns, "LK"), solo = ColumnMiddle(columns, "SO");
+    ASSERT_GT(lock, 0);
+    ASSERT_GT(solo, lock);
     Write("work.json", R"({"dialogs": [{"id": 1069967, "steps": [
         {"area": 2001, "x": 60, "y": 21},
         {"text_answer": "North"},
         {"area": 2002, "x": 25, "y": 11},
         {"drag": 2001, "path": [[60, 51], [60, 44], [60, 30], [60, 21], [60, 21]]},
-        {"area": 2001, "x": 342, "y": 66},
-        {"area": 2001, "x": 361, "y": 81},
+        {"area": 2001, "x": )" +
+                           std::to_string(lock) + R"(, "y": 66},
+        {"area": 2001, "x": )" +
+                           std::to_string(solo) + R"(, "y": 81},
         {"area": 2001, "x": 60, "y": 66, "double": true},
         {"type": "Facade 3 spare", "gadget": 2001},
         {"key": "enter", "gadget": 2001},
@@ -105,10 +125,18 @@ TEST_F(ManagerE2E, GroupLockSoloRenameAndCollapseSurviveSaveAndReopen) {
 
 TEST_F(ManagerE2E, ACasingColourFromTheChooser) {
     const fs::path venue = fs::path(HALYX_SOURCE_DIR) / "examples" / "venues" / "outdoor_facade.json";
+    Write("look.json", R"({"dialogs": [{"id": 1069967, "steps": [{"texts": "columns.txt"}]}]})");
+    const HostRunResult looked =
+        RunHostProgram("-open '" + venue.string() + "' -command 1069967 -dialog_script look.json", dir_);
+    ASSERT_EQ(looked.exit_code, 0) << looked.output;
+    const std::string colour =
+        std::to_string(ColumnMiddle(halyx_test::ReadShownTexts(dir_ / "columns.txt"), "COL"));
     Write("colour.json", R"({"dialogs": [{"id": 1069967, "steps": [
         {"colour": [0.2, 0.4, 0.6]},
-        {"area": 2001, "x": 420, "y": 21},
-        {"area": 2001, "x": 420, "y": 36}]}]})");
+        {"area": 2001, "x": )" +
+                             colour + R"(, "y": 21},
+        {"area": 2001, "x": )" +
+                             colour + R"(, "y": 36}]}]})");
     const HostRunResult run = RunHostProgram(
         "-open '" + venue.string() + "' -command 1069967 -dialog_script colour.json -save copy.json", dir_);
     ASSERT_EQ(run.exit_code, 0) << run.output;
@@ -129,6 +157,38 @@ TEST_F(ManagerE2E, ACasingColourFromTheChooser) {
     walk(scene["objects"]);
     EXPECT_EQ(casing["Facade 1"], json::parse("[0.2, 0.4, 0.6]"));
     EXPECT_EQ(casing["Facade 2"], casing["Facade 3"]);
+}
+
+// The window as a user reads it at the interface's scale and at twice it: the evaluated facade with two of
+// its projectors grouped as "North". Every text lies in its column, row or pill, none over another, and
+// the window keeps its default size in the interface's units.
+TEST_F(ManagerE2E, TheTextsFitTheirBoxesAndNeverOverlapAtBothScales) {
+    const fs::path venue = fs::path(HALYX_SOURCE_DIR) / "examples" / "venues" / "outdoor_facade.json";
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        const auto at = [scale](int v) { return std::to_string(v * scale); };
+        const std::string name = "scale" + std::to_string(scale);
+        Write(name + ".json", R"({"dialogs": [{"id": 1069967, "steps": [
+            {"area": 2001, "x": )" +
+                                  at(60) + R"(, "y": )" + at(21) + R"(},
+            {"area": 2001, "x": )" +
+                                  at(60) + R"(, "y": )" + at(36) + R"(, "shift": true},
+            {"text_answer": "North"},
+            {"area": 2002, "x": )" +
+                                  at(25) + R"(, "y": )" + at(11) + R"(},
+            {"snapshot": ")" + name +
+                                  R"(.png"}, {"texts": ")" + name + R"(.txt"}]}]})");
+        const HostRunResult run =
+            RunHostProgram("-open '" + venue.string() + "' -command 1069967 -dialog_script " + name + ".json",
+                           dir_, "HALYX_INTERFACE_SCALE=" + std::to_string(scale) + " ");
+        ASSERT_EQ(run.exit_code, 0) << run.output;
+        EXPECT_EQ(PngSize(name + ".png"), std::make_pair(500 * scale, 560 * scale));
+        const auto texts = halyx_test::ReadShownTexts(dir_ / (name + ".txt"));
+        for (const char* shown : {"Projector Manager", "4 / 4 ON", "CUT ALL", "CAM", "LK", "COL", "North",
+                                  "2", "Facade 3", "Group", "Ungroup"})
+            EXPECT_NE(halyx_test::FindShownText(texts, shown), nullptr) << shown;
+        EXPECT_EQ(halyx_test::LayoutFaults(dir_ / (name + ".txt")), "");
+    }
 }
 
 }  // namespace

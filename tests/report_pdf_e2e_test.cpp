@@ -234,7 +234,8 @@ TEST(ReportPdfE2e, ATitleOutsideTheCodePageMakesAValidFileAndReadsRightInTheView
     Venue venue("conference_hall", "conference_hall_cjk_title");
     ASSERT_TRUE(venue.IsOpen());
     RbReport report = RbDemoReport(venue.Scene());
-    // CJK, an emoji and a long run of them: folded to "?" on the pages and cut with "…" in the footers.
+    // CJK, an emoji and a long run of them: the ideographs drawn with Noto Sans CJK on the pages, the emoji,
+    // which no installed face holds, as the missing glyph, and the title cut with "…" in the footers.
     report.header.title =
         "\xE4\xBC\x9A\xE5\xA0\xB4\xE3\x81\xAE\xE6\x8A\x95\xE5\xBD\xB1\xE8\xA8\x88\xE7\x94\xBB "
         "\xF0\x9F\x8E\xA5 Hall (draft) \\ ";
@@ -244,6 +245,9 @@ TEST(ReportPdfE2e, ATitleOutsideTheCodePageMakesAValidFileAndReadsRightInTheView
     ASSERT_FALSE(pdf.empty());
     const std::string text = CheckWithTools(pdf, pages);
     EXPECT_NE(text.find("Hall (draft)"), std::string::npos);
+    EXPECT_NE(
+        text.find("\xE4\xBC\x9A\xE5\xA0\xB4\xE3\x81\xAE\xE6\x8A\x95\xE5\xBD\xB1\xE8\xA8\x88\xE7\x94\xBB"),
+        std::string::npos);
     EXPECT_NE(text.find("\xE2\x80\xA6"), std::string::npos);  // the footers' shortened title
     const HostRunResult info = RunProgram("pdfinfo '" + pdf.string() + "'");
     EXPECT_EQ(info.exit_code, 0) << info.output;
@@ -259,7 +263,13 @@ TEST(ReportPdfE2e, ATitleOutsideTheCodePageMakesAValidFileAndReadsRightInTheView
         "Caf\xC3\xA9 \xE2\x82\xAC 12 \xE2\x80\x93 \xE4\xBC\x9A\xE5\xA0\xB4\xE8\xA8\x88 plan";
     pdf = WriteReport(venue, report, "conference_hall_accented_title.pdf", pages);
     ASSERT_FALSE(pdf.empty());
-    CheckWithTools(pdf, pages);
+    // On the cover and in every footer as typed.
+    const std::string accented = CheckWithTools(pdf, pages);
+    std::size_t shown = 0;
+    for (std::size_t at = accented.find(report.header.title); at != std::string::npos;
+         at = accented.find(report.header.title, at + 1))
+        ++shown;
+    EXPECT_EQ(shown, pages + 1) << accented;
     EXPECT_EQ(InfoTitle(pdf), report.header.title);
 }
 

@@ -328,6 +328,13 @@ TEST(VenueE2E, TheSummarySaysWhatItUsedAndWhatItChanged) {
          {head, "  throw ratio 1.210, throw distance 7.000 m, image 5.783 x 3.615 m", unchecked,
           "  13000 lm, 621.9 lux on the image", matrix,
           "  throw ratio 0.500 asked, held at 1.210 (the lens's range 1.210-2.017)"}},
+        // No ratio in the file: the object's starting ratio (0.8) is held to the range without a word,
+        // since nobody asked for it.
+        {"ratio_not_given",
+         novarel + standard + R"({"id": 2009, "real": 0})",
+         "[0, 150, -700]",
+         {head, "  throw ratio 1.210, throw distance 7.000 m, image 5.783 x 3.615 m", unchecked,
+          "  13000 lm, 621.9 lux on the image", matrix}},
         // The Zentara 6's standard zoom publishes a circle of 0.75 image widths: the top corners of a
         // 16:9 image half a width aside reach it at 0.28 image widths up, a little less on its polygon.
         {"shift_held",

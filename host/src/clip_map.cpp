@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -68,7 +70,98 @@ void RepeatPixel(std::uint8_t* rgb, std::size_t count) {
     }
 }
 
+// The clip maps that drew texts, by surface: a user area that draws one's bitmap takes its texts.
+std::mutex g_surfaces_mutex;
+std::map<const BaseBitmap*, const GeClipMap*>& Surfaces() {
+    static std::map<const BaseBitmap*, const GeClipMap*> surfaces;
+    return surfaces;
+}
+
 }  // namespace
+
+GeClipMap::~GeClipMap() {
+    ForgetSurface();
+}
+
+// A copy draws on a surface of its own, listed once it draws a text.
+GeClipMap::GeClipMap(const GeClipMap& other)
+    : surface_(other.surface_),
+      drawing_(other.drawing_),
+      r_(other.r_),
+      g_(other.g_),
+      b_(other.b_),
+      a_(other.a_),
+      font_size_(other.font_size_),
+      face_(other.face_),
+      bold_(other.bold_),
+      clip_x1_(other.clip_x1_),
+      clip_y1_(other.clip_y1_),
+      clip_x2_(other.clip_x2_),
+      clip_y2_(other.clip_y2_),
+      record_texts_(other.record_texts_),
+      texts_(other.texts_) {}
+
+GeClipMap& GeClipMap::operator=(const GeClipMap& other) {
+    if (this == &other) return *this;
+    ForgetSurface();
+    surface_ = other.surface_;
+    drawing_ = other.drawing_;
+    r_ = other.r_;
+    g_ = other.g_;
+    b_ = other.b_;
+    a_ = other.a_;
+    font_size_ = other.font_size_;
+    face_ = other.face_;
+    bold_ = other.bold_;
+    clip_x1_ = other.clip_x1_;
+    clip_y1_ = other.clip_y1_;
+    clip_x2_ = other.clip_x2_;
+    clip_y2_ = other.clip_y2_;
+    record_texts_ = other.record_texts_;
+    texts_ = other.texts_;
+    return *this;
+}
+
+void GeClipMap::ForgetSurface() {
+    if (!listed_surface_) return;
+    std::lock_guard lock(g_surfaces_mutex);
+    const auto it = Surfaces().find(listed_surface_);
+    if (it != Surfaces().end() && it->second == this) Surfaces().erase(it);
+    listed_surface_ = nullptr;
+}
+
+const GeClipMap* GeClipMap::OfSurface(const BaseBitmap* bitmap) {
+    std::lock_guard lock(g_surfaces_mutex);
+    const auto it = Surfaces().find(bitmap);
+    return it == Surfaces().end() ? nullptr : it->second;
+}
+
+void GeClipMap::RecordText(const String& text, Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
+    if (!record_texts_ || x2 < x1 || y2 < y1) return;
+    if (listed_surface_ != &surface_) {
+        ForgetSurface();
+        std::lock_guard lock(g_surfaces_mutex);
+        Surfaces()[&surface_] = this;
+        listed_surface_ = &surface_;
+    }
+    texts_.push_back({text, x1, y1, x2, y2, clip_x1_, clip_y1_, clip_x2_, clip_y2_, false});
+}
+
+void GeClipMap::CoverTexts(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
+    // What the clip keeps of the fill.
+    x1 = std::max(x1, clip_x1_);
+    y1 = std::max(y1, clip_y1_);
+    x2 = std::min(x2, clip_x2_);
+    y2 = std::min(y2, clip_y2_);
+    if (x1 > x2 || y1 > y2) return;
+    // A text is covered where the fill covers what the surface shows of it.
+    const Int32 w = GetBw() - 1, h = GetBh() - 1;
+    for (ClipMapText& t : texts_) {
+        if (!t.covered && x1 <= std::max(t.x1, 0) && y1 <= std::max(t.y1, 0) && std::min(t.x2, w) <= x2 &&
+            std::min(t.y2, h) <= y2)
+            t.covered = true;
+    }
+}
 
 GeClipMap* GeClipMap::Alloc() {
     if (detail::TakeInjectedFailure(g_fail_allocations)) return nullptr;
@@ -82,6 +175,7 @@ void GeClipMap::Free(GeClipMap*& map) {
 
 ImageResult GeClipMap::Init(Int32 width, Int32 height, Int32 bits) {
     drawing_ = false;
+    texts_.clear();
     if (bits != 32) return ImageResult::WrongType;
     const ImageResult r = surface_.Init(width, height, 32);
     if (r != ImageResult::Ok) return r;
@@ -92,6 +186,7 @@ ImageResult GeClipMap::Init(Int32 width, Int32 height, Int32 bits) {
 
 ImageResult GeClipMap::Init(const BaseBitmap& source) {
     drawing_ = false;
+    texts_.clear();
     if (source.GetBw() <= 0 || source.GetBh() <= 0) return ImageResult::WrongType;
     surface_ = source;
     if (!surface_.HasAlphaChannel()) surface_.AddAlphaChannel();
@@ -217,6 +312,7 @@ void GeClipMap::FillRect(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
     if (!drawing_) return;
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
+    if (a_ >= 255 && !texts_.empty()) CoverTexts(x1, y1, x2, y2);
     for (Int32 y = std::max(y1, clip_y1_); y <= std::min(y2, clip_y2_); ++y) Span(y, x1, x2);
 }
 
@@ -387,6 +483,7 @@ Int32 GeClipMap::TextAt(Int32 x, Int32 y, const String& text) {
             static_cast<detail::FaceRaster*>(face_)->Render(text.Utf8(), font_size_, x, y, &run);
         const bool inside = run.Left() >= clip_x1_ && run.Right() <= clip_x2_ && run.Top() >= clip_y1_ &&
                             run.Bottom() <= clip_y2_;
+        if (!run.Empty()) RecordText(text, run.Left(), run.Top(), run.Right(), run.Bottom());
         if (!run.Empty() && inside && a_ >= 255 && run.Compose(kMaxRunPixels)) {
             CoverRun(run, drawing.colour);
         } else {
@@ -401,7 +498,9 @@ Int32 GeClipMap::TextAt(Int32 x, Int32 y, const String& text) {
         CoverRow(px, py, coverage, count, drawing.colour);
     };
     font->Render(text.Utf8(), font_size_, x, y, plot);
-    return font->TextWidth(text.Utf8(), font_size_);
+    const Int32 width = font->TextWidth(text.Utf8(), font_size_);
+    RecordText(text, x, y, x + width - 1, y + TextHeight() - 1);
+    return width;
 }
 
 void GeClipMap::Blit(const BaseBitmap& source, Int32 x, Int32 y, Int32 width, Int32 height) {

@@ -8,6 +8,7 @@
 #include "dialog_gadget.h"
 #include "host/dialog_script.h"
 #include "host/interface_colours.h"
+#include "host/user_area.h"
 
 namespace cinema {
 
@@ -17,7 +18,7 @@ namespace {
 
 // The open list shows at most this many rows, each as tall as the combo box, the texts this far in.
 constexpr Int32 kMaxListRows = 12;
-constexpr Int32 kListPadding = 4;
+constexpr Int32 kListPadding = 4;  // at the interface scale
 
 char FoldAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -43,6 +44,19 @@ GeDialog::Key KeyOf(DialogStepKey key) {
 }
 
 }  // namespace
+
+Int32 ComboListRows(const GeDialog::ComboListView& list) {
+    return list.open ? std::min<Int32>(static_cast<Int32>(list.entries.size()), kMaxListRows) : 0;
+}
+
+// The rows scroll so that the highlighted one is shown.
+Int32 ComboListFirstRow(const GeDialog::ComboListView& list) {
+    return std::max(list.highlighted - ComboListRows(list) + 1, 0);
+}
+
+Int32 ComboListPadding() {
+    return InterfaceLength(kListPadding);
+}
 
 GeDialog::ComboListView GeDialog::ComboList(Int32 id) const {
     ComboListView view;
@@ -150,17 +164,16 @@ void GeDialog::DrawComboLists(GeClipMap& map) const {
             !LayoutElementShown(layout_, i))
             continue;
         const ComboListView list = ComboList(g.id);
-        const auto rows = std::min<Int32>(static_cast<Int32>(list.entries.size()), kMaxListRows);
+        const Int32 rows = ComboListRows(list);
         if (rows == 0) continue;
-        // The rows scroll so that the highlighted one is shown.
-        const Int32 first = std::max(list.highlighted - rows + 1, 0);
+        const Int32 first = ComboListFirstRow(list);
         const Int32 top = r.y + r.height;
         for (Int32 row = 0; row < rows; ++row) {
             const Int32 at = first + row;
             const bool lit = at == list.highlighted;
             DrawTextBox(map, {r.x, top + row * r.height, r.width, r.height}, g.EntryLabel(list.entries[at]),
-                        kListPadding, lit ? chosen : palette.edited, lit ? palette.selection : palette.field,
-                        nullptr);
+                        ComboListPadding(), lit ? chosen : palette.edited,
+                        lit ? palette.selection : palette.field, nullptr);
         }
         UseColour(map, palette.rule);
         map.Rect(r.x, top, r.x + r.width - 1, top + rows * r.height - 1);

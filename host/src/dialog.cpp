@@ -69,6 +69,7 @@ public:
     void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override {
         gui_.DrawGui(*this);
     }
+    bool InputEvent(const BaseContainer& msg) override { return gui_.GuiInput(*this, msg); }
 
 private:
     BaseCustomGui& gui_;
@@ -132,7 +133,8 @@ bool GeDialog::Open(DLG_TYPE type, Int32 plugin_id, Int32 x, Int32 y, Int32 widt
     non_modal_ = !modal;
     x_ = x;
     y_ = y;
-    asked_ = {width, height};
+    // The size is asked in the interface's units.
+    asked_ = {InterfaceLength(width), InterfaceLength(height)};
     title_ = String();
     focus_ = 0;
     closing_ = false;
@@ -153,14 +155,14 @@ bool GeDialog::Open(DLG_TYPE type, Int32 plugin_id, Int32 x, Int32 y, Int32 widt
     if (!built) return false;
     open_ = true;
     Register();
-    Relayout(width, height);
+    Relayout(asked_.width, asked_.height);
     if (!InitValues()) {
         open_ = false;
         Unregister();
         return false;
     }
     open_groups_.clear();
-    Relayout(width, height);
+    Relayout(asked_.width, asked_.height);
     PaintAreas();
     if (non_modal_) return true;
     RunScript();
@@ -291,8 +293,9 @@ bool GeDialog::GroupBorderNoTitle(Int32 style) {
 bool GeDialog::GroupSpace(Int32 space_x, Int32 space_y) {
     if (!InLayout()) return false;
     LayoutElement& group = layout_[open_groups_.back()];
-    group.space_x = std::max(space_x, 0);
-    group.space_y = std::max(space_y, 0);
+    // Spaces, borders and asked sizes are in the interface's units.
+    group.space_x = InterfaceLength(std::max(space_x, 0));
+    group.space_y = InterfaceLength(std::max(space_y, 0));
     return true;
 }
 
@@ -411,8 +414,10 @@ std::string GeDialog::RunStep(const DialogStep& step) {
         case DialogStepKind::Texts: {
             std::string lines;
             for (const DialogText& t : ShownTexts()) {
-                lines += std::to_string(t.gadget) + "\t" + std::to_string(t.x) + "\t" + std::to_string(t.y) +
-                         "\t" + t.text + "\n";
+                for (const Int32 v :
+                     {t.gadget, t.x, t.y, t.width, t.height, t.box.x, t.box.y, t.box.width, t.box.height})
+                    lines += std::to_string(v) + "\t";
+                lines += t.text + "\n";
             }
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(lines.data());
             if (const maxon::Result<void> folder = maxon::MakeOutputFolder(step.text); !folder)
@@ -465,9 +470,7 @@ std::string GeDialog::RunStep(const DialogStep& step) {
                 return {};
             }
             const Gadget* g = FindGadgetOf(step.gadget);
-            const DialogGadget* d = FindGadget(step.gadget);
-            if (!g || g->kind != GadgetKind::UserArea || !d || !d->user_area)
-                return "the dialog has no user area " + std::to_string(step.gadget);
+            if (!g || !AreaOf(*g)) return "the dialog has no user area " + std::to_string(step.gadget);
             if (IsHidden(step.gadget)) return "the user area " + std::to_string(step.gadget) + " is hidden";
             // The areas were found above: false is a point whose window position leaves 32 bits.
             bool inside = true;

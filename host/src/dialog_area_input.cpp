@@ -14,13 +14,6 @@ namespace cinema {
 
 namespace {
 
-// The user area of the gadget when it is attached and shown; null otherwise.
-GeUserArea* ShownArea(const GeDialog& dialog, Int32 id) {
-    const DialogGadget* d = dialog.FindGadget(id);
-    if (!d || !d->user_area || dialog.IsHidden(id)) return nullptr;
-    return d->user_area;
-}
-
 // The window position of the area's own pixel (x, y), summed in 64 bits; false when it leaves the 32-bit
 // coordinates of the window.
 bool WindowPoint(const LayoutRect& r, Int32 x, Int32 y, Int32& wx, Int32& wy) {
@@ -35,8 +28,13 @@ bool WindowPoint(const LayoutRect& r, Int32 x, Int32 y, Int32& wx, Int32& wy) {
 
 }  // namespace
 
+GeUserArea* GeDialog::ShownArea(Int32 id) const {
+    const Gadget* g = FindGadgetOf(id);
+    return g && !IsHidden(id) ? AreaOf(*g) : nullptr;
+}
+
 bool GeDialog::PressArea(Int32 id, Int32 x, Int32 y, bool double_click, bool right, Int32 qualifiers) {
-    GeUserArea* area = ShownArea(*this, id);
+    GeUserArea* area = ShownArea(id);
     if (!area) return false;
     Int32 wx = 0, wy = 0;
     if (!WindowPoint(GadgetRect(id), x, y, wx, wy)) return false;
@@ -46,7 +44,7 @@ bool GeDialog::PressArea(Int32 id, Int32 x, Int32 y, bool double_click, bool rig
 }
 
 bool GeDialog::TypeIntoArea(Int32 id, const String& text) {
-    if (!ShownArea(*this, id)) return false;
+    if (!ShownArea(id)) return false;
     const std::string& typed = text.Utf8();
     for (std::size_t at = 0; at < typed.size() && IsOpen();) {
         const std::size_t length =
@@ -54,7 +52,7 @@ bool GeDialog::TypeIntoArea(Int32 id, const String& text) {
         const std::string character = typed.substr(at, length);
         const std::vector<char32_t> code = detail::DecodeUtf8(character);
         // The area may be removed by what a key does: find it again for every character.
-        GeUserArea* area = ShownArea(*this, id);
+        GeUserArea* area = ShownArea(id);
         if (!area) break;
         area->InputEvent(
             MakeKeyEvent(code.empty() ? 0 : static_cast<Int32>(code.front()), 0, String(character)));
@@ -64,14 +62,14 @@ bool GeDialog::TypeIntoArea(Int32 id, const String& text) {
 }
 
 bool GeDialog::PressAreaKey(Int32 id, Int32 key) {
-    GeUserArea* area = ShownArea(*this, id);
+    GeUserArea* area = ShownArea(id);
     if (!area) return false;
     area->InputEvent(MakeKeyEvent(key));
     return true;
 }
 
 bool GeDialog::DragArea(Int32 id, const std::vector<std::pair<Int32, Int32>>& path) {
-    GeUserArea* area = ShownArea(*this, id);
+    GeUserArea* area = ShownArea(id);
     if (!area || path.empty()) return false;
     const LayoutRect r = GadgetRect(id);
     // The press at the first point, the path held from the second on, the release at the last.
@@ -88,7 +86,7 @@ bool GeDialog::DragArea(Int32 id, const std::vector<std::pair<Int32, Int32>>& pa
 }
 
 bool GeDialog::TurnWheel(Int32 id, Int32 delta, Int32 x, Int32 y) {
-    GeUserArea* area = ShownArea(*this, id);
+    GeUserArea* area = ShownArea(id);
     if (!area) return false;
     Int32 wx = 0, wy = 0;
     if (!WindowPoint(GadgetRect(id), x, y, wx, wy)) return false;

@@ -93,8 +93,23 @@ struct Palette {
 };
 Palette DialogPalette();
 void UseColour(GeClipMap& map, const Rgb& c);
-// Measures texts in the dialogs' font.
+// Lengths of the gadgets at the interface scale: the room around the texts of edit and static texts and of
+// buttons, a check box's box, the widths of number fields and sliders asked without one and of a slider's
+// value field, a frame's inset on each side and a separator's height.
+Int32 EditPadding();
+Int32 StaticPadding();
+Int32 ButtonPadding();
+Int32 CheckSize();
+Int32 NumberWidth();
+Int32 SliderWidth();
+Int32 SliderField();
+Int32 FrameInset();
+Int32 SeparatorHeight();
+// The dialogs' font height at the interface scale, and a map that measures texts in it.
+Float DialogFontHeight();
 GeClipMap& Measure();
+// The room of a combo box's arrow and of a number field's arrows.
+Int32 ArrowRoom();
 // Draws a text box of the rectangle's size onto the map: its background, the text from `text_x` (negative
 // to show the end of a long text), vertically centred, and an optional frame and caret (at byte `caret`).
 void DrawTextBox(GeClipMap& map, const LayoutRect& rect, const String& text, Int32 text_x, const Rgb& ink,
@@ -105,8 +120,15 @@ void DrawTextBox(GeClipMap& map, const LayoutRect& rect, const String& text, Int
 // The length of the UTF-8 character that starts with the byte.
 std::size_t Utf8CharacterLength(unsigned char lead);
 
-// The text a number field or slider shows for its value.
+// The text a number field or slider shows for its value; a value rounded into the int32 range.
 String NumberText(Float value);
+Int32 ToInt32(Float value);
+
+// A combo box's open list as it is drawn below the box (combo_box_typing.cpp): the rows it shows, the
+// entry of the first of them, and the texts' inset.
+Int32 ComboListRows(const GeDialog::ComboListView& list);
+Int32 ComboListFirstRow(const GeDialog::ComboListView& list);
+Int32 ComboListPadding();
 
 // Draws a scroll group's bar, when shown, onto the window's map (dialog_scroll_bar.cpp).
 void DrawScrollGroupBar(GeClipMap& map, const ScrollGroupBar& bar);

@@ -17,26 +17,39 @@
 
 namespace cinema {
 
-namespace {
-
-// Room around the texts of edit and static texts and of buttons.
-constexpr Int32 kEditPadding = 4;
-constexpr Int32 kStaticPadding = 2;
-constexpr Int32 kButtonPadding = 8;
-// A check box's box, and the room of a combo box's arrow.
-constexpr Int32 kCheckSize = 12;
-constexpr Int32 kArrowRoom = 18;
-// Widths of number fields and sliders asked without a width; a slider's value field.
-constexpr Int32 kNumberWidth = 60;
-constexpr Int32 kSliderWidth = 120;
-constexpr Int32 kSliderField = 52;
-// A frame's inset on each side, and a separator's height.
-constexpr Int32 kFrameInset = 4;
-constexpr Int32 kSeparatorHeight = 6;
-
-}  // namespace
-
 namespace gadget_look {
+
+// Room around the texts of edit and static texts and of buttons, at the interface scale.
+Int32 EditPadding() {
+    return InterfaceLength(4);
+}
+Int32 StaticPadding() {
+    return InterfaceLength(2);
+}
+Int32 ButtonPadding() {
+    return InterfaceLength(8);
+}
+// A check box's box, and the room of a combo box's arrow.
+Int32 CheckSize() {
+    return InterfaceLength(12);
+}
+// Widths of number fields and sliders asked without a width; a slider's value field.
+Int32 NumberWidth() {
+    return InterfaceLength(60);
+}
+Int32 SliderWidth() {
+    return InterfaceLength(120);
+}
+Int32 SliderField() {
+    return InterfaceLength(52);
+}
+// A frame's inset on each side, and a separator's height.
+Int32 FrameInset() {
+    return InterfaceLength(4);
+}
+Int32 SeparatorHeight() {
+    return InterfaceLength(6);
+}
 
 Rgb InterfaceColour(Int32 id, Rgb fallback) {
     Rgb c;
@@ -64,12 +77,22 @@ void UseColour(GeClipMap& map, const Rgb& c) {
     map.SetColor(c.r, c.g, c.b);
 }
 
+Int32 ArrowRoom() {
+    return InterfaceLength(18);
+}
+
+Float DialogFontHeight() {
+    return InterfaceFontHeight(FONT_DEFAULT);
+}
+
 GeClipMap& Measure() {
     static GeClipMap* map = [] {
         auto* m = new GeClipMap();
         m->Init(1, 1);
+        m->RecordTexts(false);
         return m;
     }();
+    map->SetFontSize(DialogFontHeight());
     return *map;
 }
 
@@ -78,6 +101,8 @@ void DrawTextBox(GeClipMap& map, const LayoutRect& rect, const String& text, Int
     if (rect.width <= 0 || rect.height <= 0) return;
     GeClipMap box;
     if (box.Init(rect.width, rect.height) != ImageResult::Ok) return;
+    box.RecordTexts(false);
+    box.SetFontSize(DialogFontHeight());
     box.BeginDraw();
     UseColour(box, background);
     box.FillRect(0, 0, rect.width - 1, rect.height - 1);
@@ -102,6 +127,16 @@ void DrawTextBox(GeClipMap& map, const LayoutRect& rect, const String& text, Int
 
 using namespace gadget_look;
 
+Int32 ToInt32(Float value) {
+    if (!(value == value)) return 0;
+    const Float rounded = std::round(value);
+    if (rounded <= static_cast<Float>(std::numeric_limits<Int32>::min()))
+        return std::numeric_limits<Int32>::min();
+    if (rounded >= static_cast<Float>(std::numeric_limits<Int32>::max()))
+        return std::numeric_limits<Int32>::max();
+    return static_cast<Int32>(rounded);
+}
+
 String NumberText(Float value) {
     char text[64];
     if (std::fabs(value) < 1e15 && value == std::round(value)) {
@@ -120,16 +155,6 @@ namespace {
 
 bool HasRange(GadgetKind kind) {
     return kind == GadgetKind::Number || kind == GadgetKind::Slider;
-}
-
-Int32 ToInt32(Float value) {
-    if (!(value == value)) return 0;
-    const Float rounded = std::round(value);
-    if (rounded <= static_cast<Float>(std::numeric_limits<Int32>::min()))
-        return std::numeric_limits<Int32>::min();
-    if (rounded >= static_cast<Float>(std::numeric_limits<Int32>::max()))
-        return std::numeric_limits<Int32>::max();
-    return static_cast<Int32>(rounded);
 }
 
 // A byte position of the text moved back to the start of its UTF-8 character.
@@ -173,7 +198,7 @@ bool GeDialog::AddEditSlider(Int32 id, Int32 flags, Int32 width, Int32 height) {
 }
 
 bool GeDialog::AddSeparatorH(Int32 width, Int32 flags) {
-    return AddGadget(Gadget(0, GadgetKind::Separator, String(), width, kSeparatorHeight), flags);
+    return AddGadget(Gadget(0, GadgetKind::Separator, String(), width, 0), flags);
 }
 
 bool GeDialog::AddUserArea(Int32 id, Int32 flags, Int32 min_width, Int32 min_height) {
@@ -401,56 +426,57 @@ void GeDialog::UpdateLayoutSizes() {
     for (std::size_t i = 0; i < gadgets_.size(); ++i) {
         const Gadget& g = gadgets_[i];
         LayoutElement& e = layout_[i];
-        Int32 w = g.width;
-        Int32 h = g.height;
+        Int32 w = InterfaceLength(g.width);
+        Int32 h = InterfaceLength(g.height);
         switch (g.kind) {
             case GadgetKind::Group: {
                 // The frame lies around the border space.
                 std::array<Int32, 4> border = g.border_space;
+                for (Int32& b : border) b = InterfaceLength(b);
                 if (g.border_style != BORDER_NONE) {
                     const bool titled = g.border_title && !g.text.Utf8().empty();
-                    border[0] += kFrameInset;
-                    border[1] += titled ? line + kFrameInset : kFrameInset;
-                    border[2] += kFrameInset;
-                    border[3] += kFrameInset;
+                    border[0] += FrameInset();
+                    border[1] += titled ? line + FrameInset() : FrameInset();
+                    border[2] += FrameInset();
+                    border[3] += FrameInset();
                 }
                 e.border = border;
                 break;
             }
             case GadgetKind::EditText:
-                w = std::max(w, 8 * kEditPadding);
-                h = std::max(h, line + 2 * kEditPadding);
+                w = std::max(w, 8 * EditPadding());
+                h = std::max(h, line + 2 * EditPadding());
                 break;
             case GadgetKind::StaticText:
-                w = std::max(w, measure.TextWidth(g.text) + 2 * kStaticPadding);
-                h = std::max(h, line + 2 * kStaticPadding);
+                w = std::max(w, measure.TextWidth(g.text) + 2 * StaticPadding());
+                h = std::max(h, line + 2 * StaticPadding());
                 break;
             case GadgetKind::Button:
-                w = std::max(w, measure.TextWidth(g.text) + 2 * kButtonPadding);
-                h = std::max(h, line + 2 * kEditPadding);
+                w = std::max(w, measure.TextWidth(g.text) + 2 * ButtonPadding());
+                h = std::max(h, line + 2 * EditPadding());
                 break;
             case GadgetKind::Checkbox:
-                w = std::max(w, kCheckSize + kEditPadding + measure.TextWidth(g.text));
-                h = std::max(h, std::max(line, kCheckSize) + 2 * kStaticPadding);
+                w = std::max(w, CheckSize() + EditPadding() + measure.TextWidth(g.text));
+                h = std::max(h, std::max(line, CheckSize()) + 2 * StaticPadding());
                 break;
             case GadgetKind::ComboBox: {
                 Int32 widest = 0;
                 for (const auto& entry : g.entries)
                     widest = std::max(widest, measure.TextWidth(entry.second));
-                w = std::max(w, widest + 2 * kEditPadding + kArrowRoom);
-                h = std::max(h, line + 2 * kEditPadding);
+                w = std::max(w, widest + 2 * EditPadding() + ArrowRoom());
+                h = std::max(h, line + 2 * EditPadding());
                 break;
             }
             case GadgetKind::Number:
-                w = std::max(w > 0 ? w : kNumberWidth, kArrowRoom + 2 * kEditPadding);
-                h = std::max(h, line + 2 * kEditPadding);
+                w = std::max(w > 0 ? w : NumberWidth(), ArrowRoom() + 2 * EditPadding());
+                h = std::max(h, line + 2 * EditPadding());
                 break;
             case GadgetKind::Slider:
-                w = std::max(w > 0 ? w : kSliderWidth, kSliderField + 2 * kEditPadding);
-                h = std::max(h, line + 2 * kEditPadding);
+                w = std::max(w > 0 ? w : SliderWidth(), SliderField() + 2 * EditPadding());
+                h = std::max(h, line + 2 * EditPadding());
                 break;
             case GadgetKind::Separator:
-                h = std::max(h, kSeparatorHeight);
+                h = std::max(h, SeparatorHeight());
                 break;
             case GadgetKind::UserArea: {
                 const DialogGadget* d = FindGadget(g.id);
@@ -497,6 +523,8 @@ bool GeDialog::DrawDialog(BaseBitmap& picture) {
     if (!open_ || window_.width <= 0 || window_.height <= 0) return false;
     GeClipMap map;
     if (map.Init(window_.width, window_.height) != ImageResult::Ok) return false;
+    map.RecordTexts(false);
+    map.SetFontSize(DialogFontHeight());
     const auto [background, text, field, edited, selection, rule] = DialogPalette();
     map.BeginDraw();
     UseColour(map, background);
@@ -513,6 +541,8 @@ bool GeDialog::DrawDialog(BaseBitmap& picture) {
         const bool on = g.enabled;
         const Rgb ink = on ? text : Mix(text, background, 1, 1);
         const Rgb edit_ink = on ? edited : Mix(edited, field, 1, 1);
+        // A disabled field lies on the window's colour, not the fields' own: it does not look editable.
+        const Rgb field_bg = on ? field : Mix(field, background, 1, 3);
         const bool focused = on && focus_ == g.id && g.id != 0;
         switch (g.kind) {
             case GadgetKind::Group:
@@ -525,23 +555,23 @@ bool GeDialog::DrawDialog(BaseBitmap& picture) {
                     if (titled) {
                         const Int32 tw = Measure().TextWidth(g.text);
                         UseColour(map, background);
-                        map.FillRect(r.x + kFrameInset, r.y, r.x + kFrameInset + tw + 3, r.y + line - 1);
+                        map.FillRect(r.x + FrameInset(), r.y, r.x + FrameInset() + tw + 3, r.y + line - 1);
                         UseColour(map, ink);
-                        map.TextAt(r.x + kFrameInset + 2, r.y, g.text);
+                        map.TextAt(r.x + FrameInset() + 2, r.y, g.text);
                     }
                 }
                 if (layout_[i].scroll_vertical) DrawScrollGroupBar(map, ScrollBarOfGroup(layout_[i]));
                 break;
             case GadgetKind::StaticText:
-                DrawTextBox(map, r, g.text, kStaticPadding, ink, background,
+                DrawTextBox(map, r, g.text, StaticPadding(), ink, background,
                             g.border_style != BORDER_NONE ? &rule : nullptr);
                 break;
             case GadgetKind::EditText: {
                 // A text longer than the field shows its end, as the caret sits there.
-                const Int32 room = r.width - 2 * kEditPadding;
+                const Int32 room = r.width - 2 * EditPadding();
                 const Int32 width = Measure().TextWidth(g.text);
-                const Int32 x = width > room ? kEditPadding + room - width : kEditPadding;
-                DrawTextBox(map, r, g.text, x, edit_ink, field, focused ? &selection : &rule,
+                const Int32 x = width > room ? EditPadding() + room - width : EditPadding();
+                DrawTextBox(map, r, g.text, x, edit_ink, field_bg, focused ? &selection : &rule,
                             focused ? g.caret : -1);
                 break;
             }
@@ -552,27 +582,27 @@ bool GeDialog::DrawDialog(BaseBitmap& picture) {
                 break;
             }
             case GadgetKind::Checkbox: {
-                const LayoutRect label{r.x + kCheckSize + kEditPadding, r.y,
-                                       r.width - kCheckSize - kEditPadding, r.height};
+                const LayoutRect label{r.x + CheckSize() + EditPadding(), r.y,
+                                       r.width - CheckSize() - EditPadding(), r.height};
                 DrawTextBox(map, label, g.text, 0, ink, background, nullptr);
-                const Int32 bx = r.x, by = r.y + (r.height - kCheckSize) / 2;
-                UseColour(map, field);
-                map.FillRect(bx, by, bx + kCheckSize - 1, by + kCheckSize - 1);
+                const Int32 bx = r.x, by = r.y + (r.height - CheckSize()) / 2;
+                UseColour(map, field_bg);
+                map.FillRect(bx, by, bx + CheckSize() - 1, by + CheckSize() - 1);
                 UseColour(map, focused ? selection : rule);
-                map.Rect(bx, by, bx + kCheckSize - 1, by + kCheckSize - 1);
+                map.Rect(bx, by, bx + CheckSize() - 1, by + CheckSize() - 1);
                 if (g.checked) {
                     UseColour(map, edit_ink);
-                    map.FillRect(bx + 3, by + 3, bx + kCheckSize - 4, by + kCheckSize - 4);
+                    map.FillRect(bx + 3, by + 3, bx + CheckSize() - 4, by + CheckSize() - 4);
                 }
                 break;
             }
             case GadgetKind::ComboBox: {
                 // While the list is open the field shows what was typed.
                 const String shown = g.typing.open ? String(g.typing.typed) : g.EntryLabel(ToInt32(g.value));
-                DrawTextBox(map, r, shown, kEditPadding, edit_ink, field, focused ? &selection : &rule,
+                DrawTextBox(map, r, shown, EditPadding(), edit_ink, field_bg, focused ? &selection : &rule,
                             focused && g.typing.open ? static_cast<Int32>(g.typing.typed.size()) : -1);
                 // The arrow: a small downward triangle at the right.
-                const Int32 cx = r.x + r.width - kArrowRoom / 2, cy = r.y + r.height / 2;
+                const Int32 cx = r.x + r.width - ArrowRoom() / 2, cy = r.y + r.height / 2;
                 UseColour(map, edit_ink);
                 for (Int32 k = 0; k < 4; ++k) map.Line(cx - 3 + k, cy - 2 + k, cx + 3 - k, cy - 2 + k);
                 break;
@@ -580,11 +610,11 @@ bool GeDialog::DrawDialog(BaseBitmap& picture) {
             case GadgetKind::Number:
             case GadgetKind::Slider: {
                 const bool slider = g.kind == GadgetKind::Slider;
-                const LayoutRect box{r.x, r.y, slider ? std::min(kSliderField, r.width) : r.width, r.height};
-                DrawTextBox(map, box, NumberText(g.value), kEditPadding, edit_ink, field,
+                const LayoutRect box{r.x, r.y, slider ? std::min(SliderField(), r.width) : r.width, r.height};
+                DrawTextBox(map, box, NumberText(g.value), EditPadding(), edit_ink, field_bg,
                             focused ? &selection : &rule);
                 if (!slider) {
-                    const Int32 cx = r.x + r.width - kArrowRoom / 2, cy = r.y + r.height / 2;
+                    const Int32 cx = r.x + r.width - ArrowRoom() / 2, cy = r.y + r.height / 2;
                     UseColour(map, edit_ink);
                     for (Int32 k = 0; k < 3; ++k) {
                         map.Line(cx - k, cy - 4 + k, cx + k, cy - 4 + k);
@@ -592,7 +622,7 @@ bool GeDialog::DrawDialog(BaseBitmap& picture) {
                     }
                     break;
                 }
-                const Int32 x1 = r.x + box.width + kEditPadding, x2 = r.x + r.width - 1 - kEditPadding;
+                const Int32 x1 = r.x + box.width + EditPadding(), x2 = r.x + r.width - 1 - EditPadding();
                 const Int32 cy = r.y + r.height / 2;
                 if (x2 <= x1) break;
                 UseColour(map, rule);

@@ -19,6 +19,8 @@ std::atomic<int> g_fail_creations{0};
 constexpr Int32 kIndentPerLevel = 12;
 constexpr Int32 kTextInset = 4;
 constexpr Int32 kMaxLineHeight = 4096;
+// Rows a notch of the wheel scrolls.
+constexpr Int32 kWheelRows = 3;
 
 Vector Colour(Int32 id, const Vector& fallback) {
     Int32 r = 0, g = 0, b = 0;
@@ -143,6 +145,76 @@ bool TreeViewCustomGui::PressRow(Int32 index, bool right_button) {
     return true;
 }
 
+Int32 TreeViewCustomGui::RowsRoom() const {
+    const Int32 border = GetSettings().GetBool(TREEVIEW_BORDER) ? 1 : 0;
+    return Area().GetHeight() - ListTop() - border;
+}
+
+Int32 TreeViewCustomGui::LastFirstRow(const std::vector<Row>& rows) const {
+    const Int32 room = RowsRoom();
+    Int32 used = 0;
+    auto first = static_cast<Int32>(rows.size());
+    while (first > 0 && used + LineHeight(rows[first - 1].row) <= room) used += LineHeight(rows[--first].row);
+    return std::min(first, std::max(static_cast<Int32>(rows.size()) - 1, 0));
+}
+
+ScrollGroupBar TreeViewCustomGui::ScrollBar() const {
+    ScrollGroupBar bar;
+    const std::vector<Row> rows = ListRows();
+    const Int32 last = LastFirstRow(rows);
+    const Int32 room = RowsRoom();
+    if (last <= 0 || room <= 0) return bar;
+    const Int32 inset = GetSettings().GetBool(TREEVIEW_BORDER) ? 1 : 0;
+    const auto count = static_cast<Int32>(rows.size());
+    bar.shown = true;
+    bar.track = {Area().GetWidth() - inset - kScrollBarWidth, ListTop(), kScrollBarWidth, room};
+    // The thumb is the share of the rows in view, at the share scrolled past.
+    const Int32 shown = count - last;
+    const Int32 length = std::clamp(static_cast<Int32>(Int64(room) * shown / count),
+                                    std::min(kScrollThumbMinimum, room), room);
+    const Int32 at = std::clamp(scroll_, 0, last);
+    bar.thumb = {bar.track.x, bar.track.y + static_cast<Int32>(Int64(room - length) * at / last),
+                 kScrollBarWidth, length};
+    bar.offset = at;
+    bar.visible = shown;
+    bar.content = count;
+    return bar;
+}
+
+bool TreeViewCustomGui::GuiInput(GeUserArea& area, const BaseContainer& msg) {
+    if (msg.GetInt32(BFM_INPUT_DEVICE) != BFM_INPUT_MOUSE || !functions_) return false;
+    const Int32 channel = msg.GetInt32(BFM_INPUT_CHANNEL);
+    const Int32 last = LastFirstRow(ListRows());
+    if (channel == BFM_INPUT_MOUSEWHEEL) {
+        // Three rows a notch; a list that shows all its rows leaves the wheel to the window.
+        if (last <= 0) return false;
+        const Int64 rows = -Int64(msg.GetInt32(BFM_INPUT_VALUE)) * kWheelRows / 120;
+        scroll_ = static_cast<Int32>(std::clamp<Int64>(scroll_ + rows, 0, last));
+        area.Redraw();
+        return true;
+    }
+    if (channel != BFM_INPUT_MOUSELEFT && channel != BFM_INPUT_MOUSERIGHT) return false;
+    Int32 x = msg.GetInt32(BFM_INPUT_X), y = msg.GetInt32(BFM_INPUT_Y);
+    area.Global2Local(&x, &y);
+    const ScrollGroupBar bar = ScrollBar();
+    if (bar.shown && bar.track.Contains(x, y)) {
+        // A press on the bar puts the thumb's middle under the pointer.
+        const Int32 free = std::max(bar.track.height - bar.thumb.height, 1);
+        const Int32 top = std::clamp(y - bar.track.y - bar.thumb.height / 2, 0, free);
+        scroll_ = static_cast<Int32>((Int64(top) * last + free / 2) / free);
+        area.Redraw();
+        return true;
+    }
+    const std::vector<Row> rows = ListRows();
+    Int32 top = ListTop();
+    for (Int32 i = scroll_; i < static_cast<Int32>(rows.size()) && top <= y; ++i) {
+        const Int32 line = LineHeight(rows[i].row);
+        if (y < top + line) return PressRow(i, channel == BFM_INPUT_MOUSERIGHT);
+        top += line;
+    }
+    return true;
+}
+
 LayoutSize TreeViewCustomGui::MinimumSize() const {
     return {40, ListTop() + 2 * (Area().FontHeight() + 4) + 2};
 }
@@ -166,6 +238,10 @@ void TreeViewCustomGui::DrawGui(GeUserArea& area) {
         area.FillRectangle(inset, inset, width - 1 - inset, ListTop() - 1);
     }
     const std::vector<Row> rows = ListRows();
+    scroll_ = std::clamp(scroll_, 0, LastFirstRow(rows));
+    const ScrollGroupBar bar = ScrollBar();
+    // The rows end before the bar; each text in its row.
+    const Int32 right = (bar.shown ? bar.track.x : width - inset) - 1;
     Int32 y = ListTop();
     for (Int32 i = scroll_; i < static_cast<Int32>(rows.size()) && y < height - inset; ++i) {
         void* row = rows[i].row;
@@ -173,12 +249,22 @@ void TreeViewCustomGui::DrawGui(GeUserArea& area) {
         const bool selected = functions_->IsSelected(root_, user_data_, row);
         const Vector& fill = selected ? selection : alternate && i % 2 == 1 ? stripe : base;
         area.SetPen(fill);
-        area.FillRectangle(inset, y, width - 1 - inset, std::min(y + line, height - inset) - 1);
+        area.FillRectangle(inset, y, right, std::min(y + line, height - inset) - 1);
         area.SetTextColours(selected ? selected_text : text, fill);
+        area.SetClippingRegion(inset, y, right - inset + 1, line);
         area.DrawText(functions_->GetName(root_, user_data_, row),
                       inset + kTextInset + kIndentPerLevel * rows[i].depth,
                       y + (line - area.FontHeight()) / 2);
+        area.ClearClippingRegion();
         y += line;
+    }
+    if (bar.shown) {
+        const LayoutRect& t = bar.track;
+        area.SetPen(Mix(base, text, 0.08));
+        area.FillRectangle(t.x, t.y, t.x + t.width - 1, t.y + t.height - 1);
+        const LayoutRect& m = bar.thumb;
+        area.SetPen(Mix(base, text, 0.45));
+        if (m.height > 2) area.FillRectangle(m.x + 3, m.y + 1, m.x + m.width - 4, m.y + m.height - 2);
     }
     if (border) {
         area.SetPen(rule);

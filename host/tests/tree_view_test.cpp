@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,47 @@ TEST_F(TreeViewTest, DrawsAlternatingRowsAndTheSelectionInItsColour) {
     for (const DrawnText& t : tree_->Area().DrawnTexts()) texts.push_back(t.text.Utf8());
     EXPECT_EQ(texts, (std::vector<std::string>{"Row 0", "Row 1", "Row 2"}));
     EXPECT_EQ(tree_->Area().DrawnTexts()[2].x, 1 + 4);
+}
+
+// A list longer than its area shows a bar at its right, scrolls three rows a notch of the wheel and to where
+// its bar is pressed, and draws each name in its row, left of the bar. A list that shows every row leaves
+// the wheel to the window.
+TEST_F(TreeViewTest, AListLongerThanItsAreaScrollsByTheWheelAndItsBar) {
+    std::vector<Item> few = Items(3);
+    Show(few);
+    GeUserArea& area = tree_->Area();
+    EXPECT_FALSE(tree_->ScrollBar().shown);
+    EXPECT_FALSE(area.InputEvent(MakeWheelEvent(60, 20, -120)));
+
+    std::vector<Item> items = Items(30);
+    Show(items, 120, 5 * Line() + 2);
+    const ScrollGroupBar bar = tree_->ScrollBar();
+    ASSERT_TRUE(bar.shown);
+    EXPECT_EQ(bar.track, (LayoutRect{120 - 1 - kScrollBarWidth, 1, kScrollBarWidth, 5 * Line()}));
+    EXPECT_EQ(bar.thumb.height, std::max(kScrollThumbMinimum, 5 * Line() * 5 / 30));
+    EXPECT_EQ(bar.thumb.y, 1);
+    ASSERT_TRUE(area.RedrawArea());
+    for (const DrawnText& t : area.DrawnTexts())
+        EXPECT_LE(t.box_x + t.box_width, bar.track.x) << t.text.Utf8();
+
+    const struct {
+        Int32 delta;
+        Int32 first;
+    } turns[] = {{-120, 3}, {-240, 9}, {120, 6}, {-12000, 25}, {12000, 0}};
+    for (const auto& turn : turns) {
+        EXPECT_TRUE(area.InputEvent(MakeWheelEvent(60, 20, turn.delta))) << turn.delta;
+        EXPECT_EQ(tree_->FirstRowInView(), turn.first) << turn.delta;
+    }
+    ASSERT_TRUE(area.RedrawArea());
+    EXPECT_EQ(area.DrawnTexts().front().text.Utf8(), "Row 0");
+    // A press at the bar's foot shows the last rows; one on a row presses that row.
+    EXPECT_TRUE(area.InputEvent(MakeMouseEvent(bar.track.x + 5, bar.track.y + bar.track.height - 1)));
+    EXPECT_EQ(tree_->FirstRowInView(), 25);
+    EXPECT_TRUE(tree_->ScrollBar().thumb.y + tree_->ScrollBar().thumb.height ==
+                bar.track.y + bar.track.height);
+    EXPECT_TRUE(area.InputEvent(MakeMouseEvent(30, 1 + Line() + 2)));
+    ASSERT_FALSE(functions_.presses.empty());
+    EXPECT_EQ(functions_.presses.back().row, &items[26]);
 }
 
 TEST(TreeViewFunctions, TheDefaultLineHeightIsTheFontAndFour) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "report/rb_numbers.h"
 #include "report/rb_text.h"
@@ -62,6 +63,17 @@ public:
         Number(x).Put(' ').Number(kRbPdfSheetHeight - y - h).Put(' ').Number(w).Put(' ').Number(h);
         return Put(" re\n");
     }
+    // A hexadecimal string of two-byte codes.
+    ContentWriter& Hex(const std::vector<std::uint16_t>& codes) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        Put('<');
+        for (const std::uint16_t code : codes) {
+            const char digits[4] = {kDigits[code >> 12], kDigits[(code >> 8) & 0xF],
+                                    kDigits[(code >> 4) & 0xF], kDigits[code & 0xF]};
+            Put(std::string_view(digits, 4));
+        }
+        return Put('>');
+    }
     ContentWriter& Escaped(std::string_view bytes) {
         Put('(');
         for (const char c : bytes) {
@@ -106,14 +118,80 @@ void WriteBox(ContentWriter& out, const RbPageItem& item) {
     if (item.dashed) out.Put("[] 0 d\n");
 }
 
-void WriteText(ContentWriter& out, const RbPageItem& item) {
-    out.Put(item.bold ? "BT /F2 " : "BT /F1 ")
-        .Number(item.font_size)
-        .Put(" Tf ")
-        .Colour(item.colour)
-        .Put(" rg ");
-    out.Number(item.x).Put(' ').Number(kRbPdfSheetHeight - item.y).Put(" Td ");
-    out.Escaped(RbWinAnsi(item.text)).Put(" Tj ET\n");
+// A piece of a text in one font: Helvetica's WinAnsi bytes, or an embedded face's codes.
+struct TextPiece {
+    const RbPdfFont* font = nullptr;  // null: Helvetica
+    std::string bytes;
+    std::vector<std::uint16_t> codes;
+};
+
+// The text's pieces: its runs, with a face the file does not embed printed as "?" in Helvetica and pieces of
+// one font joined. An empty text is one empty Helvetica piece.
+std::vector<TextPiece> TextPieces(const RbPageItem& item, const RbPdfFontTable& fonts) {
+    std::vector<TextPiece> pieces;
+    const auto piece_of = [&pieces](const RbPdfFont* font) -> TextPiece& {
+        if (pieces.empty() || pieces.back().font != font) pieces.emplace_back().font = font;
+        return pieces.back();
+    };
+    for (const RbTextRun& run : RbTextRuns(item.text, item.bold)) {
+        if (run.face < 0) {
+            piece_of(nullptr).bytes += run.winansi;
+            continue;
+        }
+        const auto embedded = fonts.find(run.face);
+        const RbPdfFont* font = embedded == fonts.end() ? nullptr : &embedded->second;
+        for (const RbRunGlyph& glyph : run.glyphs) {
+            if (font) {
+                if (const auto code = font->codes.find(glyph.glyph); code != font->codes.end()) {
+                    piece_of(font).codes.push_back(code->second);
+                    continue;
+                }
+            }
+            piece_of(nullptr).bytes += '?';
+        }
+    }
+    if (pieces.empty()) pieces.emplace_back();
+    return pieces;
+}
+
+bool IsAscii(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+void WriteText(ContentWriter& out, std::string& page_fonts, const RbPageItem& item,
+               const RbPdfFontTable& fonts) {
+    const char* core = item.bold ? "F2" : "F1";
+    if (IsAscii(item.text)) {
+        out.Put("BT /").Put(core).Put(' ').Number(item.font_size).Put(" Tf ").Colour(item.colour).Put(" rg ");
+        out.Number(item.x).Put(' ').Number(kRbPdfSheetHeight - item.y).Put(" Td ");
+        out.Escaped(RbWinAnsi(item.text)).Put(" Tj ET\n");
+        return;
+    }
+    const std::vector<TextPiece> pieces = TextPieces(item, fonts);
+    out.Put("BT ");
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const TextPiece& piece = pieces[i];
+        if (i > 0) out.Put(' ');
+        out.Put('/').Put(piece.font ? std::string_view(piece.font->name) : std::string_view(core)).Put(' ');
+        out.Number(item.font_size).Put(" Tf ");
+        if (i == 0) {
+            out.Colour(item.colour).Put(" rg ");
+            out.Number(item.x).Put(' ').Number(kRbPdfSheetHeight - item.y).Put(" Td ");
+        }
+        if (piece.font) {
+            const std::string entry =
+                '/' + piece.font->name + ' ' + std::to_string(piece.font->object_number) + " 0 R ";
+            if (page_fonts.find(entry) == std::string::npos) page_fonts += entry;
+            out.Hex(piece.codes);
+        } else {
+            out.Escaped(piece.bytes);
+        }
+        out.Put(" Tj");
+    }
+    out.Put(" ET\n");
 }
 
 // The picture covers the item's box, centred, clipped to the box.
@@ -170,7 +248,8 @@ std::string RbPdfColour(const RbColour& colour) {
     return out;
 }
 
-RbPdfPageStream RbPdfPageContent(const RbPageItems& items, const RbPdfImageTable& images) {
+RbPdfPageStream RbPdfPageContent(const RbPageItems& items, const RbPdfImageTable& images,
+                                 const RbPdfFontTable& fonts) {
     RbPdfPageStream page;
     page.content.reserve(items.size() * 64);
     ContentWriter out(page.content);
@@ -187,7 +266,7 @@ RbPdfPageStream RbPdfPageContent(const RbPageItems& items, const RbPdfImageTable
                 WriteFill(out, item.colour, item.x, item.y, item.w, item.line_width);
                 break;
             case kRbItemText:
-                WriteText(out, item);
+                WriteText(out, page.fonts, item, fonts);
                 break;
             case kRbItemPicture:
                 WritePicture(out, page.xobjects, item, images);

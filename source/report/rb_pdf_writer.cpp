@@ -13,6 +13,7 @@
 #include "host/parallel.h"
 #include "report/rb_numbers.h"
 #include "report/rb_pdf_content.h"
+#include "report/rb_pdf_fonts.h"
 #include "report/rb_text.h"
 
 namespace cinema {
@@ -215,18 +216,19 @@ std::string RbPdfFileBytes(const RbPageList& pages, const RbReport& report, cons
                          RbPdfTextString(kProducer) + " /CreationDate " + CreationDate() + " >>");
 
     const RbPdfImageTable pictures = StorePictures(buffer, pages, images);
+    const RbPdfFontTable faces = RbPdfEmbedFonts(buffer, pages);
 
     const std::string fonts =
-        "/Font << /F1 " + Decimal(kRegularFontObject) + " 0 R /F2 " + Decimal(kBoldFontObject) + " 0 R >>";
+        "/Font << /F1 " + Decimal(kRegularFontObject) + " 0 R /F2 " + Decimal(kBoldFontObject) + " 0 R ";
     const std::string media_box =
         "[0 0 " + RbFixed(kSheetWidthPoints, 2) + " " + RbFixed(kRbPdfSheetHeight, 2) + "]";
     std::string kids;
     for (const RbPageItems& page : pages) {
-        const RbPdfPageStream stream = RbPdfPageContent(page, pictures);
+        const RbPdfPageStream stream = RbPdfPageContent(page, pictures, faces);
         const Int32 content = buffer.NewObject();
         const Int32 page_object = buffer.NewObject();
         RbPdfWriteStream(buffer, content, "", stream.content);
-        std::string resources = fonts;
+        std::string resources = fonts + stream.fonts + ">>";
         if (!stream.xobjects.empty()) resources += " /XObject << " + stream.xobjects + ">>";
         RbPdfWriteObject(buffer, page_object,
                          "<< /Type /Page /Parent " + Decimal(kPagesObject) + " 0 R /MediaBox " + media_box +

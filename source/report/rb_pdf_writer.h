@@ -1,8 +1,9 @@
 // The report's laid-out pages as one PDF 1.4 file: the standard Helvetica and Helvetica-Bold fonts with
-// the WinAnsi encoding (nothing embedded), every distinct frame picture once as a JPEG image, one plain
-// content stream per page and an Info dictionary with the title, the producer and the creation time. The
-// file is built in memory and written with one write through the host's file services, beside the target
-// and moved into place, so that a failed write leaves an older file whole.
+// the WinAnsi encoding, subsets of the installed faces that draw the characters Helvetica cannot print
+// (rb_pdf_fonts.h; none for a report Helvetica prints), every distinct frame picture once as a JPEG image,
+// one plain content stream per page and an Info dictionary with the title, the producer and the creation
+// time. The file is built in memory and written with one write through the host's file services, beside
+// the target and moved into place, so that a failed write leaves an older file whole.
 #pragma once
 
 #include <functional>

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "report/rb_text_faces.h"
+
 namespace cinema {
 
 namespace {
@@ -103,57 +105,58 @@ constexpr WidthTable MakeWidthTable(bool bold) {
 
 constexpr WidthTable kWidths[2] = {MakeWidthTable(false), MakeWidthTable(true)};
 
-// Appends the WinAnsi form of a code point.
-void AppendCodePoint(char32_t c, std::string& out) {
+// Appends the WinAnsi form of a code point; false, with nothing appended, for a character the code page
+// does not hold (an installed face draws it).
+bool AppendCodePoint(char32_t c, std::string& out) {
     if (c == 0x09) {
         out += ' ';
-        return;
+        return true;
     }
-    if (c < 0x20) return;
+    if (c < 0x20) return true;
     if (c <= 0x7E) {
         out += static_cast<char>(c);
-        return;
+        return true;
     }
     if (c <= 0x9F) {
-        out += '?';
-        return;
+        out += '?';  // C1 controls
+        return true;
     }
     if (c <= 0xFF) {
         out += static_cast<char>(c);
-        return;
+        return true;
     }
     const auto put = [&out](unsigned char b) { out += static_cast<char>(b); };
     switch (c) {
         case 0x0152:
             put(0x8C);
-            return;
+            return true;
         case 0x0153:
             put(0x9C);
-            return;
+            return true;
         case 0x0160:
             put(0x8A);
-            return;
+            return true;
         case 0x0161:
             put(0x9A);
-            return;
+            return true;
         case 0x0178:
             put(0x9F);
-            return;
+            return true;
         case 0x017D:
             put(0x8E);
-            return;
+            return true;
         case 0x017E:
             put(0x9E);
-            return;
+            return true;
         case 0x0192:
             put(0x83);
-            return;
+            return true;
         case 0x02C6:
             put(0x88);
-            return;
+            return true;
         case 0x02DC:
             put(0x98);
-            return;
+            return true;
         case 0x2002:
         case 0x2003:
         case 0x2007:
@@ -161,81 +164,80 @@ void AppendCodePoint(char32_t c, std::string& out) {
         case 0x200A:
         case 0x202F:
             put(' ');
-            return;
+            return true;
         case 0x2010:
         case 0x2011:
         case 0x2212:
             put('-');
-            return;
+            return true;
         case 0x2013:
             put(0x96);
-            return;
+            return true;
         case 0x2014:
             put(0x97);
-            return;
+            return true;
         case 0x2018:
             put(0x91);
-            return;
+            return true;
         case 0x2019:
             put(0x92);
-            return;
+            return true;
         case 0x201A:
             put(0x82);
-            return;
+            return true;
         case 0x201C:
             put(0x93);
-            return;
+            return true;
         case 0x201D:
             put(0x94);
-            return;
+            return true;
         case 0x201E:
             put(0x84);
-            return;
+            return true;
         case 0x2020:
             put(0x86);
-            return;
+            return true;
         case 0x2021:
             put(0x87);
-            return;
+            return true;
         case 0x2022:
             put(0x95);
-            return;
+            return true;
         case 0x2026:
             put(0x85);
-            return;
+            return true;
         case 0x2030:
             put(0x89);
-            return;
+            return true;
         case 0x2039:
             put(0x8B);
-            return;
+            return true;
         case 0x203A:
             put(0x9B);
-            return;
+            return true;
         case 0x20AC:
             put(0x80);
-            return;
+            return true;
         case 0x2122:
             put(0x99);
-            return;
+            return true;
         case 0x2190:
             out += "<-";
-            return;
+            return true;
         case 0x2192:
             out += "->";
-            return;
+            return true;
         case 0x2248:
             out += "~";
-            return;
+            return true;
         case 0x2264:
             out += "<=";
-            return;
+            return true;
         case 0x2265:
             out += ">=";
-            return;
+            return true;
         default:
-            out += '?';
-            return;
+            return false;
     }
 }
 
@@ -277,18 +279,16 @@ bool DecodeCharacter(std::string_view s, std::size_t pos, char32_t& code, std::s
     return true;
 }
 
-// Reads the character at `pos` as the conversion reads it, appends its WinAnsi bytes and answers how many
-// bytes it took (at least 1).
-std::size_t ReadCharacter(std::string_view s, std::size_t pos, std::string& out) {
-    char32_t code = 0;
-    std::size_t taken = 1;
-    if (!DecodeCharacter(s, pos, code, taken)) {
+// Reads the character at `pos` as the page draws it, `taken` bytes long (at least 1): true with its WinAnsi
+// bytes appended to `out` when the core fonts print it (bytes that are no character, surrogates and code
+// points beyond U+10FFFF print as "?"); false with its code point in `code` when an installed face draws it.
+bool ReadCharacter(std::string_view s, std::size_t pos, std::string& out, char32_t& code,
+                   std::size_t& taken) {
+    if (!DecodeCharacter(s, pos, code, taken) || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
         out += '?';
-        return taken;
+        return true;
     }
-    // Code points above U+FFFF and surrogates are outside the code page.
-    AppendCodePoint(code, out);
-    return taken;
+    return AppendCodePoint(code, out);
 }
 
 // Widths in 1/1000 em, summed exactly so that the widths of pieces add up to the width of the whole.
@@ -300,15 +300,53 @@ Units WinAnsiUnits(std::string_view winansi, bool bold) {
     return sum;
 }
 
+// The width of an ASCII byte as the conversion prints it: a tab as a space, other controls as nothing,
+// DEL as "?".
+constexpr std::int16_t AsciiUnits(unsigned char b, bool bold) {
+    const WidthTable& widths = kWidths[bold ? 1 : 0];
+    if (b == 0x09) return widths[' '];
+    if (b < 0x20) return 0;
+    if (b == 0x7F) return widths['?'];
+    return widths[b];
+}
+
+using AsciiTable = std::array<std::int16_t, 128>;
+
+constexpr AsciiTable MakeAsciiTable(bool bold) {
+    AsciiTable table{};
+    for (int b = 0; b < 128; ++b) table[b] = AsciiUnits(static_cast<unsigned char>(b), bold);
+    return table;
+}
+
+constexpr AsciiTable kAsciiWidths[2] = {MakeAsciiTable(false), MakeAsciiTable(true)};
+
+// What an installed face draws for the code point; "?" in the core font where no face is installed.
+Units FaceUnits(char32_t code, bool bold) {
+    const RbFaceGlyph glyph = RbFindFaceGlyph(code, bold);
+    return glyph.face < 0 ? kWidths[bold ? 1 : 0]['?'] : glyph.advance;
+}
+
 // The width of the character at `pos`, and its length in `length`.
 Units CharacterUnits(std::string_view s, std::size_t pos, bool bold, std::size_t& length) {
+    const auto lead = static_cast<unsigned char>(s[pos]);
+    if (lead < 0x80) {
+        length = 1;
+        return kAsciiWidths[bold ? 1 : 0][lead];
+    }
     std::string bytes;
-    length = ReadCharacter(s, pos, bytes);
-    return WinAnsiUnits(bytes, bold);
+    char32_t code = 0;
+    if (ReadCharacter(s, pos, bytes, code, length)) return WinAnsiUnits(bytes, bold);
+    return FaceUnits(code, bold);
 }
 
 Units TextUnits(std::string_view utf8, bool bold) {
-    return WinAnsiUnits(RbWinAnsi(utf8), bold);
+    Units sum = 0;
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        std::size_t length = 1;
+        sum += CharacterUnits(utf8, pos, bold, length);
+        pos += length;
+    }
+    return sum;
 }
 
 double UnitsToWidth(Units units, double size) {
@@ -385,8 +423,55 @@ char32_t RbNextCodePoint(std::string_view utf8, std::size_t& pos) {
 std::string RbWinAnsi(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
-    for (std::size_t pos = 0; pos < utf8.size();) pos += ReadCharacter(utf8, pos, out);
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        char32_t code = 0;
+        std::size_t taken = 1;
+        if (!ReadCharacter(utf8, pos, out, code, taken)) out += '?';
+        pos += taken;
+    }
     return out;
+}
+
+std::vector<char32_t> RbMissingCharacters(std::string_view utf8, bool bold) {
+    std::vector<char32_t> missing;
+    std::string bytes;
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        char32_t code = 0;
+        std::size_t taken = 1;
+        bytes.clear();
+        if (!ReadCharacter(utf8, pos, bytes, code, taken) && RbFindFaceGlyph(code, bold).missing)
+            missing.push_back(code);
+        pos += taken;
+    }
+    return missing;
+}
+
+std::vector<RbTextRun> RbTextRuns(std::string_view utf8, bool bold) {
+    std::vector<RbTextRun> runs;
+    const auto run_of = [&runs](std::int32_t face) -> RbTextRun& {
+        if (runs.empty() || runs.back().face != face) runs.emplace_back().face = face;
+        return runs.back();
+    };
+    std::string bytes;
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        char32_t code = 0;
+        std::size_t taken = 1;
+        bytes.clear();
+        if (ReadCharacter(utf8, pos, bytes, code, taken)) {
+            if (!bytes.empty()) run_of(-1).winansi += bytes;
+        } else if (const RbFaceGlyph glyph = RbFindFaceGlyph(code, bold); glyph.face < 0) {
+            run_of(-1).winansi += '?';
+        } else {
+            RbTextRun& run = run_of(glyph.face);
+            run.glyphs.push_back({glyph.glyph, code, glyph.advance, glyph.missing});
+            run.units += glyph.advance;
+        }
+        pos += taken;
+    }
+    for (RbTextRun& run : runs) {
+        if (run.face < 0) run.units = WinAnsiUnits(run.winansi, bold);
+    }
+    return runs;
 }
 
 double RbTextWidth(std::string_view utf8, double size, bool bold) {

@@ -47,7 +47,15 @@ void RbEditorArea::DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseCon
     editor.palette.InitFromHost();
     editor.Paint(canvas, width, height, scale);
     canvas.End();
+    // The canvas's texts lie in the view's whole document, which scrolls past the area.
+    const Int32 view = editor.view == 1 ? 1 : 0;
+    const double top = std::min(0.0, editor.body_top - editor.scroll[view]);
+    const double bottom =
+        std::max<double>(height, editor.body_top - editor.scroll[view] + editor.content_height[view]);
+    SetClippingRegion(0, static_cast<Int32>(std::floor(top)), width,
+                      static_cast<Int32>(std::ceil(bottom - top)));
     if (const BaseBitmap* bitmap = canvas.Bitmap()) DrawBitmap(*bitmap, 0, 0, width, height);
+    ClearClippingRegion();
 }
 
 bool RbEditorArea::InputEvent(const BaseContainer& msg) {

@@ -9,6 +9,7 @@
 #include "registration.h"
 #include "report/batch/report_batch.h"
 #include "resources/command_icons.h"
+#include "resources/window_layout.h"
 
 namespace cinema {
 
@@ -76,7 +77,9 @@ bool ReportBuilderCommand::Execute(BaseDocument* doc) {
 
 bool ReportBuilderCommand::RestoreLayout(void* secret) {
     try {
-        return window_.RestoreLayout(kReportBuilderCommandId, 0, secret);
+        DialogLayoutData fallback{kReportBuilderCommandId, 0, -1, -1, kReportWindowWidth,
+                                  kReportWindowHeight};
+        return window_.RestoreLayout(kReportBuilderCommandId, 0, SavedLayoutOrDefault(secret, fallback));
     } catch (const std::exception&) {
         return false;
     }

@@ -8,6 +8,7 @@
 #include "host/output.h"
 #include "report/batch/progress_log.h"
 #include "report/rb_numbers.h"
+#include "report/rb_pdf_fonts.h"
 #include "report/rb_pdf_writer.h"
 #include "report/report_builder_dialog.h"
 #include "report/test_log.h"
@@ -125,6 +126,7 @@ void ReportBuilderDialog::SelfTestTick() {
     log.Check(placed == pictures,
               "window: every picture is placed on a page (" + std::to_string(placed) + ")");
     log.Check(pdf, "window: dialog.pdf written with its pictures ");
+    for (const std::string& note : RbPdfMissingGlyphNotes(final_pages)) log.Note("dialog.pdf: " + note);
     LogProgress("done");
     for (const std::string& file : unwritableFiles)
         log.Check(false, "window: " + file + " could not be written");

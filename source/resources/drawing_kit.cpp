@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/interface_colours.h"
+
 namespace cinema {
 
 namespace {
@@ -57,6 +59,64 @@ Int32 DrawTextRightAligned(GeUserArea* area, Int32 right_x, Int32 y, const std::
     area->SetTextColours(text_colour, background);
     area->DrawText(String(text), right_x - w, y, 0);
     return right_x - w;
+}
+
+Int32 DrawTextInBox(GeUserArea* area, const AreaBox& box, Int32 x, Int32 y, const std::string& text,
+                    const Vector& text_colour, const Vector* background) {
+    area->SetClippingRegion(box.x, box.y, box.width, box.height);
+    if (background) {
+        area->SetTextColours(text_colour, *background);
+    } else {
+        area->SetTextColours(text_colour, kColourTransparent);
+    }
+    area->DrawText(String(text), x, y, 0);
+    area->ClearClippingRegion();
+    return x + TextWidth(area, text);
+}
+
+namespace {
+
+// The longest head of the word that fits the width, at least its first character.
+std::size_t FittingHead(const GeUserArea* area, const std::string& word, Int32 width) {
+    std::size_t end = 0;
+    for (std::size_t at = 0; at < word.size();) {
+        std::size_t next = at + 1;
+        while (next < word.size() && (static_cast<unsigned char>(word[next]) & 0xC0) == 0x80) ++next;
+        if (end > 0 && TextWidth(area, word.substr(0, next)) > width) break;
+        end = next;
+        at = next;
+    }
+    return end;
+}
+
+}  // namespace
+
+std::vector<std::string> WrapText(const GeUserArea* area, const std::string& text, Int32 width) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t blank = text.find(' ', at);
+        std::string word = text.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
+        at = blank == std::string::npos ? text.size() : blank + 1;
+        if (word.empty()) continue;
+        const std::string joined = line.empty() ? word : line + " " + word;
+        if (TextWidth(area, joined) <= width) {
+            line = joined;
+            continue;
+        }
+        if (!line.empty()) lines.push_back(line);
+        line.clear();
+        // A word wider than the line goes over lines of its own pieces.
+        while (TextWidth(area, word) > width) {
+            const std::size_t head = FittingHead(area, word, width);
+            lines.push_back(word.substr(0, head));
+            word.erase(0, head);
+        }
+        line = word;
+    }
+    if (!line.empty() || lines.empty()) lines.push_back(line);
+    return lines;
 }
 
 std::string ElideText(const GeUserArea* area, const std::string& text, Int32 max_width) {

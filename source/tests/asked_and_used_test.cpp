@@ -56,6 +56,22 @@ TEST(HeldAsks, KeepTheFirstAskWhileTheFigureIsTheOneHeld) {
     EXPECT_TRUE(std::isnan(ReadHeldAsk(bc, HeldFigure::ShiftH).asked));
 }
 
+// A figure held from the value a new projector starts with (a scene that never sets the throw ratio or the
+// shift) was never asked: no record, and a record held before is forgotten.
+TEST(HeldAsks, TheStartingValueIsNoAsk) {
+    BaseContainer bc;
+    NoteFigureHold(bc, HeldFigure::ThrowRatio, 0.8, 1.21, true, 1.21, 2.017);
+    NoteFigureHold(bc, HeldFigure::ShiftV, 0.0, 0.05, true);
+    EXPECT_FALSE(bc.Contains(kProjectorHeldAsks));
+    NoteFigureHold(bc, HeldFigure::ThrowRatio, 3.5, 2.017, true, 1.21, 2.017);
+    ASSERT_TRUE(ReadHeldAsk(bc, HeldFigure::ThrowRatio).held);
+    NoteFigureHold(bc, HeldFigure::ThrowRatio, 0.8, 1.21, true, 1.21, 2.017);
+    EXPECT_FALSE(ReadHeldAsk(bc, HeldFigure::ThrowRatio).held);
+    // Near the starting value but not it is an ask.
+    NoteFigureHold(bc, HeldFigure::ThrowRatio, 0.81, 1.21, true, 1.21, 2.017);
+    EXPECT_EQ(ReadHeldAsk(bc, HeldFigure::ThrowRatio).asked, 0.81);
+}
+
 LensAskedAndUsed Lens(Int32 asked, const char* asked_label, Int32 used, const char* used_label,
                       Int32 status) {
     return {asked, asked_label[0] != '\0', asked_label, used, used_label, status};

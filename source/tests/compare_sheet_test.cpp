@@ -122,6 +122,47 @@ TEST_F(CompareSheetTest, EmptyAndCrowdedSheets) {
     EXPECT_EQ(sheet.rows.size(), 1u);
 }
 
+// A value wider than its column goes over more lines, its unit after the last, and its row grows with
+// it; nothing is cut short and every text lies in its cell.
+TEST_F(CompareSheetTest, AValueWiderThanItsColumnGoesOverMoreLines) {
+    state_.pinnedModels = {kOrvel8, kLysa7};
+    const ComparisonData data = BuildComparisonData(state_);
+    AttachedArea<CompareSheetArea> sheet(700, 400, 1020);
+    const std::string wide =
+        "1920 \xC3\x97 1200 native, 3840 \xC3\x97 2400 shifted, 7680 \xC3\x97 4800 input";
+    const auto cell = [](const std::string& text, const std::string& unit) {
+        CompareCell c;
+        c.text = text;
+        c.unit = unit;
+        return c;
+    };
+    std::vector<CompareRow> rows = {{"Resolution", "", {cell(wide, "px"), cell("1920", "px")}, false},
+                                    {"Weight", "", {cell("9.4", "kg"), cell("12.0", "kg")}, false}};
+    sheet.SetData(data.pins, rows);
+    ASSERT_TRUE(sheet.RedrawArea());
+    std::string whole;
+    Int32 first_top = -1, lines = 0;
+    for (const DrawnText& t : sheet.DrawnTexts()) {
+        const std::string s = t.text.Utf8();
+        EXPECT_TRUE(s.size() < 3 || s.compare(s.size() - 3, 3, "...") != 0) << s;
+        EXPECT_GE(t.x, t.box_x) << s;
+        EXPECT_LE(t.x + t.width, t.box_x + t.box_width) << s;
+        EXPECT_LE(t.y + t.height, t.box_y + t.box_height) << s;
+        if (t.font == FONT_STRONG && t.x < sheet.Px(132) + sheet.Px(168) && t.y > sheet.Px(20) &&
+            s.find_first_of("0123456789") != std::string::npos && s != "9.4") {
+            whole += (whole.empty() ? "" : " ") + s;
+            if (first_top < 0) first_top = t.box_y;
+            ++lines;
+        }
+    }
+    EXPECT_EQ(whole, wide);
+    EXPECT_GT(lines, 1);
+    const DrawnText* weight = sheet.Text("WEIGHT");
+    ASSERT_NE(weight, nullptr);
+    sheet.UseFont(FONT_STRONG);
+    EXPECT_EQ(weight->box_y - first_top, weight->box_height + (lines - 1) * sheet.FontHeight());
+}
+
 TEST_F(CompareSheetTest, DifferencesPillSendsItsAction) {
     AttachedArea<CompareBarArea> bar(500, 30, 1019);
     ASSERT_TRUE(bar.RedrawArea());

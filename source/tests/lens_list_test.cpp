@@ -139,16 +139,37 @@ TEST_F(LensListTest, WithoutTheLossPreferenceTheRangeEndsTheRow) {
     ASSERT_TRUE(area.GetMinSize(w, h));
     EXPECT_EQ(w, 250);
 
-    // A long name takes at most two fifths of the width and is shortened.
-    area.rows[0].name = std::string(200, 'W');
+    // A long name takes at most two fifths of the width and is shortened, unless its lens is the selected
+    // one: that row shows the whole name over as many lines as it needs and grows with them.
+    ASSERT_TRUE(area.rows[0].isSelected);
+    area.UseFont(FONT_STRONG);
+    const Int32 h5 = area.FontHeight();
+    area.UseFont(FONT_LABEL);
+    const Int32 r = area.FontHeight() + 13;
+    const std::string long_name = "High-brightness standard zoom lens with a motorised focus 1.25-2.10";
+    area.rows[0].name = long_name;
+    area.rows[1].name = std::string(200, 'W');
     ASSERT_TRUE(area.RedrawArea());
     EXPECT_EQ(area.barX, area.Px(14) + 2 * 520 / 5 + area.Px(10));
+    std::string whole;
+    Int32 lines = 0;
     bool shortened = false;
     for (const DrawnText& t : area.DrawnTexts()) {
         const std::string s = t.text.Utf8();
         if (s.size() > 3 && s.compare(s.size() - 3, 3, "...") == 0) shortened = true;
+        if (t.font == FONT_STRONG && t.y >= 2 * r) {
+            whole += (whole.empty() ? "" : " ") + s;
+            ++lines;
+            EXPECT_LE(t.x + t.width, area.barX) << s;
+        }
     }
     EXPECT_TRUE(shortened);
+    EXPECT_EQ(whole, long_name);
+    EXPECT_GT(lines, 1);
+    ASSERT_GE(area.hitRects.size(), 2u);
+    EXPECT_EQ(area.hitRects[0].y2 - area.hitRects[0].y1, r + (lines - 1) * h5)
+        << "the row is as tall as its lines";
+    EXPECT_EQ(area.hitRects[1].y1, area.hitRects[0].y2);
 }
 
 TEST_F(LensListTest, NoModelShowsAnEmptyList) {

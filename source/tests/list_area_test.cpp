@@ -314,12 +314,22 @@ TEST_F(ListAreaTest, ElideHostText) {
     EXPECT_LE(area.MeasureTextWidth(String(cut)), area.MeasureTextWidth(String("Aldrion")));
 }
 
+// The height of `lines` lines of the font in the area.
+Int32 LinesOf(GeUserArea& area, Int32 font, Int32 lines) {
+    area.DrawSetFont(font);
+    return lines * area.FontHeight();
+}
+
 TEST_F(ListAreaTest, SpecSheetTexts) {
     SpecSheetArea sheet;
     sheet.SetSize(320, 158);
     Int32 w = 0, h = 0;
     EXPECT_TRUE(sheet.GetMinSize(w, h));
-    EXPECT_EQ(h, 34 * 4 + 22);
+    // A band and four rows of a label and a value, with their gaps.
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, LinesOf(sheet, FONT_STANDARD, 1) + 6 +
+                     4 * (5 + LinesOf(sheet, FONT_STANDARD, 1) + 1 + LinesOf(sheet, FONT_STRONG, 1) + 3));
+    sheet.SetSize(w, h);
     sheet.found = true;
     sheet.RedrawArea();
     EXPECT_TRUE(DrewText(sheet, "No model selected"));
@@ -336,6 +346,39 @@ TEST_F(ListAreaTest, SpecSheetTexts) {
     sheet.found = false;
     sheet.RedrawArea();
     EXPECT_FALSE(DrewText(sheet, "3 N.C"));
+    // Without a projector the sheet says what to do.
+    sheet.hasProjector = false;
+    sheet.RedrawArea();
+    EXPECT_TRUE(DrewText(sheet, "Select a projector to configure it."));
+}
+
+// A value wider than its cell goes over more lines in it, whole; the row and the sheet grow with it, and
+// every text lies in its cell.
+TEST_F(ListAreaTest, SpecSheetValuesWiderThanTheirCellsGoOverMoreLines) {
+    SpecSheetArea sheet;
+    sheet.SetSize(320, 200);
+    sheet.found = true;
+    // Twelve entries fill the sheet's four rows.
+    sheet.entries = {{"Lumens (ISO / ANSI)", "30000 / 30900 lm"}, {"Ratio", "1.60:1"}, {"Chip", "LCD"}};
+    for (int i = 0; i < 9; ++i) sheet.entries.push_back({"Weight", "49.0 kg"});
+    Int32 w = 0, h = 0;
+    const Int32 one_line = (sheet.GetMinSize(w, h), h);
+    sheet.entries[0].second = "30000 / 30900 / 31800 / 32700 lm";
+    EXPECT_TRUE(sheet.GetMinSize(w, h));
+    EXPECT_GT(h, one_line);
+    EXPECT_EQ(sheet.SheetHeight(), h);
+    sheet.SetSize(w, h);
+    sheet.RedrawArea();
+    std::string value;
+    for (const DrawnText& t : sheet.DrawnTexts()) {
+        const std::string s = t.text.Utf8();
+        EXPECT_TRUE(s.size() < 3 || s.compare(s.size() - 3, 3, "...") != 0) << s;
+        EXPECT_GE(t.x, t.box_x) << s;
+        EXPECT_LE(t.x + t.width, t.box_x + t.box_width) << s;
+        EXPECT_LE(t.y + t.height, t.box_y + t.box_height) << s;
+        if (t.font == FONT_STRONG && t.x < w / 3) value += (value.empty() ? "" : " ") + s;
+    }
+    EXPECT_EQ(value.substr(0, 33), "30000 / 30900 / 31800 / 32700 lm ");
 }
 
 }  // namespace

@@ -79,8 +79,9 @@ TEST_F(ManagerPaintTest, EmptyListAndScrollingLayout) {
     area.RedrawArea();
     EXPECT_TRUE(DrewText(area, "No projector in this scene."));
     EXPECT_TRUE(DrewText(area, "PROJECTOR"));
-    EXPECT_EQ(area.layout.bankX, 500 - 10 - 22);
-    EXPECT_EQ(area.layout.camX, 500 - 10 - 22 - 22 - 22 - 28 - 22 - 22 - 24 - 20 - 24);
+    const RowLayout& l = area.layout;
+    EXPECT_EQ(l.bankX, 500 - 10 - 22);
+    EXPECT_EQ(l.camX, 500 - 10 - 22 - 22 - 22 - 6 - l.colourWidth - 22 - 22 - 24 - 20 - l.camWidth);
     // A list taller than the area: every column moves 12 pixels left.
     const RowLayout fitting = area.layout;
     for (int i = 0; i < 30; ++i) area.rows.push_back(Projector("Facade " + std::to_string(i)));
@@ -155,6 +156,111 @@ TEST_F(ManagerPaintTest, HeaderTextsAndCutAllZone) {
     EXPECT_EQ(header.zones[0].x1, x - 6);
     EXPECT_EQ(header.zones[0].x2, 400 - 10);
     EXPECT_EQ(header.zones[0].kind, kZoneCutAll);
+}
+
+// The fonts at the interface's scale (1) and at twice it (2).
+void UseFontsAtScale(Int32 scale) {
+    const struct {
+        Int32 font;
+        Float pixels;
+    } fonts[] = {{FONT_STANDARD, 12.0}, {FONT_BOLD, 12.0}, {FONT_LABEL, 13.0}, {FONT_CAPTION, 10.0}};
+    for (const auto& f : fonts) SetFontPixelHeightForTest(f.font, f.pixels * scale);
+}
+
+const DrawnText* Text(const GeUserArea& area, const std::string& text) {
+    for (const DrawnText& t : area.DrawnTexts())
+        if (t.text.Utf8() == text) return &t;
+    return nullptr;
+}
+
+// Each control column is as wide as its caption needs: the caption keeps px(3) from both edges of its
+// column, and the rule before the handle columns stands between "COL" and "TG", in no caption's column.
+TEST_F(ManagerPaintTest, ColumnsTakeTheWidthTheirCaptionsNeedAtBothScales) {
+    for (const Int32 scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        UseFontsAtScale(scale);
+        ManagerRowsArea area;
+        area.SetSize(500 * scale, 200 * scale);
+        area.rows = {Projector("Facade 1")};
+        area.RedrawArea();
+        const Int32 p3 = 3 * scale;
+        const struct {
+            const char* caption;
+            Int32 zone;
+        } columns[] = {{"CAM", kZoneCamera}, {"LK", kZoneLock},        {"SO", kZoneSolo},
+                       {"A", kZoneActive},   {"L", kZoneLamp},         {"COL", kZoneColour},
+                       {"TG", kZoneMove},    {"SZ", kZoneScreenWidth}, {"BK", kZoneBanking}};
+        // The rule is a line in its colour down the header's middle rows.
+        const Vector rule = area.palette.rule * 255.0;
+        const Int32 hc = area.layout.columnHeaderHeight;
+        const auto is_rule = [&](Int32 x) {
+            for (const Int32 y : {hc / 2 - 1, hc / 2, hc / 2 + 1}) {
+                Int32 r = 0, g = 0, b = 0;
+                area.GetBitmap().GetPixel(x, y, r, g, b);
+                if (std::abs(r - rule.x) > 1.5 || std::abs(g - rule.y) > 1.5 || std::abs(b - rule.z) > 1.5)
+                    return false;
+            }
+            return true;
+        };
+        for (const auto& c : columns) {
+            SCOPED_TRACE(c.caption);
+            const DrawnText* t = Text(area, c.caption);
+            const ListHitZone* z = testing::FindZone(area, c.zone, 0);
+            ASSERT_TRUE(t && z);
+            EXPECT_GE(t->x, z->x1 + p3);
+            EXPECT_LE(t->x + t->width + p3, z->x2);
+            for (Int32 x = z->x1; x < z->x2; ++x) {
+                if (x < t->x - 1 || x > t->x + t->width) {
+                    EXPECT_FALSE(is_rule(x)) << x;
+                }
+            }
+        }
+        const ListHitZone* colour = testing::FindZone(area, kZoneColour, 0);
+        const ListHitZone* move = testing::FindZone(area, kZoneMove, 0);
+        bool separated = false;
+        for (Int32 x = colour->x2; x < move->x1; ++x) separated = separated || is_rule(x);
+        EXPECT_TRUE(separated);
+    }
+}
+
+// The header is as tall as its title needs, and its texts lie on its gradient, not on boxes of the base
+// colour; the action bar's pills hold their texts. At twice the scale as at one.
+TEST_F(ManagerPaintTest, TheHeaderAndTheBarAreSizedFromTheirTextsAtBothScales) {
+    for (const Int32 scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        UseFontsAtScale(scale);
+        ManagerHeaderArea header;
+        header.projectorCount = 4;
+        Int32 w = 0, h = 0;
+        ASSERT_TRUE(header.GetMinSize(w, h));
+        header.SetSize(w, h);
+        header.RedrawArea();
+        for (const char* shown : {"Projector Manager", "0 / 4 ON", "CUT ALL"}) {
+            const DrawnText* t = Text(header, shown);
+            ASSERT_NE(t, nullptr) << shown;
+            EXPECT_TRUE(t->transparent) << shown;
+            EXPECT_GE(t->y, scale) << shown;
+            EXPECT_LE(t->y + t->height + scale, h) << shown;
+            EXPECT_GE(t->x, 0);
+            EXPECT_LE(t->x + t->width, w) << shown;
+        }
+        EXPECT_LT(Text(header, "Projector Manager")->x + Text(header, "Projector Manager")->width,
+                  Text(header, "0 / 4 ON")->x);
+
+        ManagerActionBar bar;
+        bar.buttons = {{"Group", 20, true, false}, {"Ungroup", 21, true, false}};
+        ASSERT_TRUE(bar.GetMinSize(w, h));
+        bar.SetSize(260 * scale, h);
+        bar.RedrawArea();
+        ASSERT_EQ(bar.zones.size(), 2u);
+        for (std::size_t i = 0; i < bar.zones.size(); ++i) {
+            const DrawnText* t = Text(bar, bar.buttons[i].text);
+            const ListHitZone& pill = bar.zones[i];
+            ASSERT_NE(t, nullptr);
+            EXPECT_GT(t->y, pill.y1) << t->text.Utf8();
+            EXPECT_LT(t->y + t->height, pill.y2) << t->text.Utf8();
+        }
+    }
 }
 
 TEST_F(ManagerPaintTest, ActionBarDropsAPillPastTheEdge) {

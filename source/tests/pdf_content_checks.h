@@ -1,15 +1,19 @@
 // What must hold for the PDF content stream of any page items, shared by the random-input test and the fuzz
 // target: the items are decoded from bytes (any numbers, NaN, infinities and huge values among them, any
 // text bytes), and the content must have LF line ends only, finite numbers, balanced q and Q, and every
-// text a well-escaped literal string.
+// text a run of well-escaped literal strings and hexadecimal strings of two-byte codes, each shown with Tj,
+// whose embedded fonts the page lists once each.
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "report/rb_pdf_content.h"
+#include "report/rb_text.h"
 
 namespace cinema::pdf_checks {
 
@@ -73,6 +77,11 @@ inline RbPdfImageTable ImageTable() {
     return table;
 }
 
+// A string is shown with Tj, and then the text ends or selects its next font.
+inline bool ShownThenEnded(const std::string& c, std::size_t at) {
+    return c.compare(at, 7, " Tj ET\n") == 0 || c.compare(at, 6, " Tj /F") == 0;
+}
+
 // The content's faults: empty when it holds.
 inline std::string ContentFault(const RbPdfPageStream& page) {
     const std::string& c = page.content;
@@ -81,6 +90,7 @@ inline std::string ContentFault(const RbPdfPageStream& page) {
     int depth = 0;
     bool in_string = false;
     std::string line;  // the current line outside its strings
+    std::set<std::string> fonts;
     for (std::size_t i = 0; i < c.size(); ++i) {
         const auto b = static_cast<unsigned char>(c[i]);
         if (in_string) {
@@ -100,8 +110,18 @@ inline std::string ContentFault(const RbPdfPageStream& page) {
                 return "an unescaped ( in a string";
             } else if (b == ')') {
                 in_string = false;
-                if (c.compare(i + 1, 7, " Tj ET\n") != 0) return "a string not followed by Tj ET";
+                if (!ShownThenEnded(c, i + 1)) return "a string not followed by Tj, then ET or a font";
             }
+            continue;
+        }
+        if (b == '<') {
+            std::size_t end = i + 1;
+            while (end < c.size() && std::isxdigit(static_cast<unsigned char>(c[end]))) ++end;
+            if (end >= c.size() || c[end] != '>') return "a hexadecimal string that does not close";
+            if ((end - i - 1) % 4 != 0) return "a hexadecimal string of odd codes";
+            if (!ShownThenEnded(c, end + 1))
+                return "a hexadecimal string not followed by Tj, then ET or a font";
+            i = end;
             continue;
         }
         if (b == '(') {
@@ -109,6 +129,12 @@ inline std::string ContentFault(const RbPdfPageStream& page) {
         } else if (b == ')') {
             return "a ) outside a string";
         } else if (b == '\n') {
+            // The fonts the line's text selects, outside its strings.
+            for (std::size_t at = line.find("/F"); at != std::string::npos; at = line.find("/F", at + 1)) {
+                std::size_t end = at + 2;
+                while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+                if (end > at + 2 && line.compare(end, 1, " ") == 0) fonts.insert(line.substr(at, end - at));
+            }
             if (line == "q") ++depth;
             if (line == "Q" && --depth < 0) return "Q without q";
             if (line.find("nan") != std::string::npos || line.find("inf") != std::string::npos)
@@ -122,6 +148,17 @@ inline std::string ContentFault(const RbPdfPageStream& page) {
     }
     if (in_string) return "an unterminated string";
     if (depth != 0) return "q without Q";
+    // Each embedded font the page draws with is listed once; Helvetica's F1 and F2 never are.
+    for (const std::string& name : fonts) {
+        if (name == "/F1" || name == "/F2") continue;
+        const std::size_t listed = page.fonts.find(name + " ");
+        if (listed == std::string::npos) return "a font drawn with but not listed: " + name;
+        if (page.fonts.find(name + " ", listed + 1) != std::string::npos) return "a font listed twice";
+    }
+    for (std::size_t at = page.fonts.find('/'); at != std::string::npos; at = page.fonts.find('/', at + 1)) {
+        if (!fonts.count(page.fonts.substr(at, page.fonts.find(' ', at) - at)))
+            return "a font listed but not drawn";
+    }
     // Each picture the page draws is listed once.
     for (const auto& [key, image] : ImageTable()) {
         const std::string entry = "/" + image.name + " " + std::to_string(image.object_number) + " 0 R ";
@@ -134,8 +171,29 @@ inline std::string ContentFault(const RbPdfPageStream& page) {
     return {};
 }
 
+// A font table for the faces the items' texts draw with, as the file writer would make it, without
+// subsetting: each glyph drawn with its own id as its code. The faces of texts whose first byte is even
+// are left out, so that their characters print as "?".
+inline RbPdfFontTable FontTable(const RbPageItems& items) {
+    RbPdfFontTable table;
+    for (const RbPageItem& item : items) {
+        if (item.kind != kRbItemText || item.text.empty() || (item.text[0] & 1) == 0) continue;
+        for (const RbTextRun& run : RbTextRuns(item.text, item.bold)) {
+            if (run.face < 0) continue;
+            RbPdfFont& font = table[run.face];
+            if (font.name.empty()) {
+                font.name = "F" + std::to_string(3 + table.size() - 1);
+                font.object_number = 100 + static_cast<Int32>(table.size());
+            }
+            for (const RbRunGlyph& glyph : run.glyphs) font.codes[glyph.glyph] = glyph.glyph & 0xFFFF;
+        }
+    }
+    return table;
+}
+
 inline std::string ItemsFault(std::string_view bytes) {
-    return ContentFault(RbPdfPageContent(DecodeItems(bytes), ImageTable()));
+    const RbPageItems items = DecodeItems(bytes);
+    return ContentFault(RbPdfPageContent(items, ImageTable(), FontTable(items)));
 }
 
 }  // namespace cinema::pdf_checks

@@ -12,6 +12,7 @@
 
 #include "host/bitmap.h"
 #include "host/fonts.h"
+#include "host/missing_glyphs.h"
 
 namespace cinema {
 namespace {
@@ -316,6 +317,38 @@ TEST(RbCanvas, TextIsCalibratedToTheReferenceWidthsAndSetsTheHostFontOnlyOnChang
     EXPECT_NEAR(lowest, 49, 1);
     EXPECT_NEAR(text.CenteredBaseline(0, 20, kRbStylePaper, 10), (20 - 11.2) * 0.5 + 9.1, 1e-12);
     EXPECT_NEAR(text.CenteredBaseline(0, 20, kRbStyleUi, 10), (20 - 13.3) * 0.5 + 10.8, 1e-12);
+}
+
+TEST(RbCanvas, NamesInOtherScriptsAreDrawnWithInstalledFacesThatHoldThem) {
+    // The ideographs come from Noto Sans CJK through the host's fallback, the Greek and Cyrillic letters
+    // from the style's face or DejaVu Sans: none is the missing-glyph box, in any style.
+    const std::string title =
+        "Caf\xC3\xA9 \xE2\x82\xAC 12 \xE2\x80\x93 \xE4\xBC\x9A\xE5\xA0\xB4\xE8\xA8\x88 plan";
+    const std::string names =
+        "\xCE\xA0\xCF\x81\xCE\xBF\xCE\xB2\xCE\xBF\xCE\xBB\xCE\xAD\xCE\xB1\xCF\x82 "
+        "\xD0\xA1\xD1\x86\xD0\xB5\xD0\xBD\xD0\xB0";
+    RbCanvas canvas;
+    ASSERT_TRUE(canvas.Begin(600, 40 * kRbStyleCount));
+    TakeMissingGlyphs();
+    for (Int32 style = 0; style < kRbStyleCount; ++style) {
+        const double baseline = 40.0 * style + 20.0;
+        const double start =
+            canvas.DrawText(0, baseline, "Caf\xC3\xA9 \xE2\x82\xAC 12 \xE2\x80\x93 ", style, 16, kWhite);
+        canvas.DrawText(0, baseline, title, style, 16, kWhite);
+        canvas.DrawText(0, baseline + 17, names, style, 13, kWhite);
+        // The ideographs have ink where they stand.
+        Int32 ink = 0;
+        for (Int32 y = static_cast<Int32>(baseline) - 16; y <= static_cast<Int32>(baseline); ++y) {
+            for (Int32 x = static_cast<Int32>(start); x < static_cast<Int32>(start) + 48; ++x)
+                ink += Inked(canvas, x, y) ? 1 : 0;
+        }
+        EXPECT_GT(ink, 60) << style;
+    }
+    const MissingGlyphs missing = TakeMissingGlyphs();
+    EXPECT_EQ(missing.count, 0) << (missing.first.empty()
+                                        ? 0u
+                                        : static_cast<unsigned>(missing.first[0].code_point));
+    canvas.End();
 }
 
 TEST(RbCanvas, CanvasesShareTheirFontPicksAndSizingsAcrossThreads) {

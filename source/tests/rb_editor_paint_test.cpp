@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/bitmap.h"
+#include "host/clip_map.h"
 #include "host/interface_colours.h"
 #include "report/rb_pagination.h"
 #include "report_items.h"
@@ -501,6 +502,61 @@ TEST_F(RbEditorViews, TheDemoReportRegistersItsPlacesInPaintOrder) {
     const std::vector<RbHitArea> first = editor_.hits;
     PaintAt(1332, 4000);
     EXPECT_EQ(editor_.hits, first) << "the same state registers the same places";
+}
+
+// The move and delete buttons of every block stand beside it in the page's margins (the moves one above the
+// other at its left, the delete at its right), where they cover none of the page's texts (a table's first
+// row among them) and no other block's buttons.
+TEST_F(RbEditorViews, TheBlockButtonsStandBesideTheirBlocksOverNoText) {
+    const RbPageMap map = RbContinuousLayout(report_, scene_, {});
+    const RbPageList pages = RbLayoutPages(report_, scene_, {});
+    editor_.SetLayout(&pages, &map);
+    PaintAt(1332, 4000);
+    const GeClipMap* drawn = GeClipMap::OfSurface(canvas_.Bitmap());
+    ASSERT_NE(drawn, nullptr);
+    Int32 tables = 0;
+    std::vector<const RbHitArea*> all;
+    for (const RbSection& section : report_.sections) {
+        for (const RbBlock& block : section.blocks) {
+            SCOPED_TRACE(block.id);
+            tables += block.kind == kRbBlockTable ? 1 : 0;
+            const RbHitArea* zone = nullptr;
+            std::vector<const RbHitArea*> buttons;
+            for (const RbHitArea& hit : editor_.hits) {
+                if (hit.block_id != block.id) continue;
+                if (hit.op == kRbOpBlockSelect) zone = &hit;
+                if (hit.op == kRbOpBlockUp || hit.op == kRbOpBlockDown || hit.op == kRbOpBlockRemove)
+                    buttons.push_back(&hit);
+            }
+            ASSERT_NE(zone, nullptr);
+            ASSERT_EQ(buttons.size(), 3u);
+            const double block_left = zone->x + 8, block_right = zone->x + zone->w - 8;
+            EXPECT_LE(buttons[0]->x + buttons[0]->w, block_left - 8) << "left of the selection bar";
+            EXPECT_DOUBLE_EQ(buttons[1]->x, buttons[0]->x);
+            EXPECT_DOUBLE_EQ(buttons[1]->y, buttons[0]->y + 23);
+            EXPECT_GE(buttons[2]->x, block_right);
+            for (std::size_t i = 0; i < buttons.size(); ++i) {
+                const RbHitArea& b = *buttons[i];
+                all.push_back(&b);
+                // Texts other than the button's own label stay clear of it.
+                for (const ClipMapText& t : drawn->DrawnTexts()) {
+                    if (t.covered) continue;
+                    const bool inside = t.x1 >= b.x && t.x2 < b.x + b.w && t.y1 >= b.y && t.y2 < b.y + b.h;
+                    const bool touches = t.x1 < b.x + b.w && b.x <= t.x2 && t.y1 < b.y + b.h && b.y <= t.y2;
+                    EXPECT_TRUE(inside || !touches) << t.text.Utf8();
+                }
+            }
+        }
+    }
+    EXPECT_GT(tables, 0) << "the demo report holds a table";
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        for (std::size_t j = i + 1; j < all.size(); ++j) {
+            const RbHitArea& a = *all[i];
+            const RbHitArea& b = *all[j];
+            EXPECT_FALSE(a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h)
+                << "blocks " << a.block_id << " and " << b.block_id;
+        }
+    }
 }
 
 TEST_F(RbEditorViews, TheEditViewsSheetAndItsBars) {

@@ -246,6 +246,13 @@ TEST(RbPdfContent, AnyItemsGiveAWellFormedStream) {
     EXPECT_EQ(pdf_checks::ContentFault(
                   RbPdfPageContent({item, Picture(1, 0, 0, 0, 0, 0)}, pdf_checks::ImageTable())),
               "");
+    // Names in other scripts drawn with their faces, and font names inside a string, which select nothing.
+    RbPageItems scripts = {Item(kRbItemText, 50, 100, 0, 0), Item(kRbItemText, 50, 120, 0, 0)};
+    scripts[0].text = "C /F7 Hello /F1 \xCE\xA9 (\xE4\xBC\x9A)";
+    scripts[1].text = "\xD0\x96 /F9 x";  // its face is left out of the table: "?"
+    const RbPdfPageStream drawn = RbPdfPageContent(scripts, {}, pdf_checks::FontTable(scripts));
+    EXPECT_EQ(pdf_checks::ContentFault(drawn), "") << drawn.content;
+    EXPECT_NE(drawn.content.find("(C /F7 Hello /F1 ) Tj /F3 "), std::string::npos) << drawn.content;
 }
 
 // ---- the file ----

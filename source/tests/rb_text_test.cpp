@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "report_checks.h"
+#include "scoped_text_faces.h"
 
 namespace cinema {
 namespace {
@@ -133,7 +134,6 @@ TEST(RbTextWidth, MeasuresWithTheCoreFontWidths) {
         {"\xC2\xB7", 278, 278},                  // middle dot
         {"\xC2\xA9", 737, 737},                  // copyright
         {"\xC2\xAE", 737, 737},                  // registered
-        {"\xE4\xB8\xAD", 556, 611},              // a CJK character is "?"
         {"\xE2\x86\x92", 333 + 584, 333 + 584},  // "->"
     };
     for (const auto& g : glyphs) {
@@ -142,6 +142,103 @@ TEST(RbTextWidth, MeasuresWithTheCoreFontWidths) {
     }
     // The width scales with the size.
     EXPECT_NEAR(RbTextWidth("Helvetica", 15, true), 1.5 * 43.91, 1e-9);
+}
+
+using testing::ScopedTextFaces;
+constexpr const char* kDejaVu = testing::kDejaVuSans;
+constexpr const char* kDejaVuBold = testing::kDejaVuSansBold;
+constexpr const char* kNotoCjk = testing::kNotoSansCjk;
+constexpr const char* kNotoCjkBold = testing::kNotoSansCjkBold;
+// "Cafe € 12 – 会場計 plan" with an e acute and an en dash.
+constexpr const char* kTitle =
+    "Caf\xC3\xA9 \xE2\x82\xAC 12 \xE2\x80\x93 \xE4\xBC\x9A\xE5\xA0\xB4\xE8\xA8\x88 plan";
+
+TEST(RbTextWidth, MeasuresOtherCharactersWithTheAdvancesOfTheFaceThatDrawsThem) {
+    const struct {
+        std::string text;
+        double regular;
+        double bold;
+    } glyphs[] = {
+        {"\xD0\x96", 1077, 1224},        // Cyrillic Zhe, DejaVu Sans and its bold
+        {"\xCE\xA9", 764, 850},          // Greek Omega
+        {"\xE4\xBC\x9A", 1000, 1000},    // an ideograph, Noto Sans CJK
+        {"\xE2\x80\x84", 330, 330},      // three-per-em space
+        {"\xEF\xB7\x90", 600, 600},      // U+FDD0, which no face holds: DejaVu Sans's missing glyph
+        {"\xE4\xBC\x9A\n", 1000, 1000},  // a control character adds nothing
+        // Helvetica prints the rest of the title: 7616 regular, 7837 bold.
+        {kTitle, 10616, 10837},
+    };
+    for (const auto& g : glyphs) {
+        EXPECT_DOUBLE_EQ(RbTextWidth(g.text, 1000, false), g.regular) << g.text;
+        EXPECT_DOUBLE_EQ(RbTextWidth(g.text, 1000, true), g.bold) << g.text;
+    }
+    EXPECT_NEAR(RbTextWidth("\xD0\x96\xD0\x96", 10, false), 21.54, 1e-9);
+}
+
+TEST(RbTextRuns, SplitTheTextBetweenHelveticaAndTheFacesThatHoldTheOtherCharacters) {
+    const std::vector<RbTextRun> title = RbTextRuns(kTitle, false);
+    ASSERT_EQ(title.size(), 3u);
+    EXPECT_EQ(title[0].face, -1);
+    EXPECT_EQ(title[0].winansi, "Caf\xE9 \x80 12 \x96 ");
+    EXPECT_EQ(title[0].units, 5448);
+    EXPECT_EQ(RbTextFace(title[1].face).file, kNotoCjk);
+    ASSERT_EQ(title[1].glyphs.size(), 3u);
+    const char32_t ideographs[] = {0x4F1A, 0x5834, 0x8A08};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(title[1].glyphs[i].code_point, ideographs[i]);
+        EXPECT_NE(title[1].glyphs[i].glyph, 0u);
+        EXPECT_EQ(title[1].glyphs[i].advance, 1000);
+        EXPECT_FALSE(title[1].glyphs[i].missing);
+    }
+    EXPECT_EQ(title[1].units, 3000);
+    EXPECT_EQ(title[2].winansi, " plan");
+    EXPECT_TRUE(title[2].glyphs.empty());
+    EXPECT_EQ(RbTextFace(RbTextRuns(kTitle, true)[1].face).file, kNotoCjkBold);
+
+    // A space Helvetica prints parts two Greek and Cyrillic runs; a line feed parts nothing.
+    const std::vector<RbTextRun> names = RbTextRuns("\xCE\x91\xCE\x92 \xD0\x96\n\xD0\x96", false);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(RbTextFace(names[0].face).file, kDejaVu);
+    EXPECT_EQ(names[0].glyphs, (std::vector<RbRunGlyph>{{807, 0x391, 684, false}, {808, 0x392, 686, false}}));
+    EXPECT_EQ(names[1].winansi, " ");
+    EXPECT_EQ(names[2].face, names[0].face);
+    EXPECT_EQ(names[2].glyphs,
+              (std::vector<RbRunGlyph>{{939, 0x416, 1077, false}, {939, 0x416, 1077, false}}));
+    EXPECT_EQ(RbTextFace(RbTextRuns("\xD0\x96", true)[0].face).file, kDejaVuBold);
+
+    // Bytes that are no character, an encoded surrogate and controls stay with Helvetica.
+    const std::vector<RbTextRun> core = RbTextRuns("a\xCE\xED\xA0\x80\t\x07\xE2\x80\x93", false);
+    ASSERT_EQ(core.size(), 1u);
+    EXPECT_EQ(core[0].winansi, "a?? \x96");
+    EXPECT_TRUE(RbTextRuns("", false).empty());
+    EXPECT_TRUE(RbTextRuns("\n\x07", true).empty());
+    EXPECT_TRUE(RbMissingCharacters(kTitle, false).empty());
+}
+
+TEST(RbTextRuns, ACharacterNoInstalledFaceHoldsIsTheFirstFacesMissingGlyph) {
+    {
+        // Without the CJK faces, and with a file that is no face first in the list.
+        const ScopedTextFaces faces({{"/no/such/face.ttf", 0}, {kDejaVu, 0}}, {{kDejaVuBold, 0}});
+        const std::vector<RbTextRun> runs = RbTextRuns("\xCE\xA9\xE4\xBC\x9A", false);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(RbTextFace(runs[0].face).file, kDejaVu);
+        EXPECT_EQ(runs[0].glyphs,
+                  (std::vector<RbRunGlyph>{{830, 0x3A9, 764, false}, {0, 0x4F1A, 600, true}}));
+        EXPECT_DOUBLE_EQ(RbTextWidth("\xE4\xBC\x9A", 1000, true), 600);
+        EXPECT_EQ(RbMissingCharacters("a\xE4\xBC\x9A\xCE\xA9\xE4\xBC\x9A", false),
+                  (std::vector<char32_t>{0x4F1A, 0x4F1A}));
+    }
+    {
+        // No face at all: Helvetica's "?", as wide as Helvetica draws it, still listed as missing.
+        const ScopedTextFaces faces({}, {});
+        const std::vector<RbTextRun> runs = RbTextRuns("x\xCE\xA9", true);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].winansi, "x?");
+        EXPECT_DOUBLE_EQ(RbTextWidth("\xCE\xA9", 1000, false), 556);
+        EXPECT_EQ(RbMissingCharacters("\xCE\xA9", false), (std::vector<char32_t>{0x3A9}));
+    }
+    // The lists come back with their faces.
+    EXPECT_DOUBLE_EQ(RbTextWidth("\xE4\xBC\x9A", 1000, false), 1000);
 }
 
 TEST(RbWrap, BreaksAtLineFeedsSpacesAndCharacterBoundaries) {
@@ -156,15 +253,17 @@ TEST(RbWrap, BreaksAtLineFeedsSpacesAndCharacterBoundaries) {
     for (const std::string& line : seven) EXPECT_LE(RbTextWidth(line, 10, false), 60.0) << line;
     EXPECT_EQ(seven, (Lines{"one two", "three four", "five six", "seven"}));
 
-    // Forty CJK characters ("?" at 5.56 each): 17 fit in 100.
+    // Forty CJK characters (an em each, as Noto Sans CJK draws them): 10 fit in 100, the tenth exactly.
     std::string cjk;
     for (int i = 0; i < 40; ++i) cjk += "\xE6\x96\x87";
     const Lines pieces = RbWrap(cjk, 10, false, 100);
-    ASSERT_EQ(pieces.size(), 3u);
-    EXPECT_EQ(pieces[0].size(), 17u * 3);
-    EXPECT_EQ(pieces[1].size(), 17u * 3);
-    EXPECT_EQ(pieces[2].size(), 6u * 3);
+    ASSERT_EQ(pieces.size(), 4u);
+    for (const std::string& line : pieces) EXPECT_EQ(line.size(), 10u * 3);
     for (const std::string& line : pieces) EXPECT_LE(RbTextWidth(line, 10, false), 100.0);
+    // Greek words wrap at their spaces with DejaVu Sans's widths: four omegas and a space are 33.34.
+    const std::string omegas = "\xCE\xA9\xCE\xA9 \xCE\xA9\xCE\xA9";
+    EXPECT_EQ(RbWrap(omegas, 10, false, 33.3), (Lines{"\xCE\xA9\xCE\xA9", "\xCE\xA9\xCE\xA9"}));
+    EXPECT_EQ(RbWrap(omegas, 10, false, 33.4), (Lines{omegas}));
 
     // A word wider than the line is cut; one character wider than it stays whole, alone.
     EXPECT_EQ(RbWrap("abcdef", 10, false, 12), (Lines{"ab", "cd", "ef"}));

@@ -98,6 +98,14 @@ inline std::string TextFault(std::string_view bytes) {
     if (winansi.size() > 2 * bytes.size()) return "RbWinAnsi grew more than twice";
     const double width = RbTextWidth(bytes, 10.0, false);
     if (!(width >= 0.0) || width > 25.0 * static_cast<double>(bytes.size())) return "an impossible width";
+    std::int64_t run_units = 0;
+    for (const RbTextRun& run : RbTextRuns(bytes, false)) {
+        if ((run.face < 0) != run.glyphs.empty() || (run.face < 0 && run.winansi.empty()))
+            return "a run that holds nothing or both kinds";
+        run_units += run.units;
+    }
+    if (static_cast<double>(run_units) * 10.0 / 1000.0 != width)
+        return "the runs are not as wide as the text";
     if (bytes.size() < 2) return WrapFault(bytes, 10.0, false, 50.0, 100.0);
     static constexpr double kWidths[] = {
         0.0, -5.0, std::numeric_limits<double>::quiet_NaN(), 3.0, 20.0, 60.0, 150.0, 1e300};

@@ -116,6 +116,41 @@ TEST_F(ResultsTableTest, LayoutMeasuresAutomaticColumnsAndKeepsSetWidths) {
     EXPECT_EQ(wide.totalWidth, wide.leftBlock + wide.nameWidth + wide.padRight);
 }
 
+// Columns of figures dragged narrower than their longest figure keep the width that figure needs: their
+// figures show whole in their cells, while a column of words takes the width set and cuts its texts short.
+TEST_F(ResultsTableTest, AColumnOfFiguresKeepsTheWidthItsLongestFigureNeeds) {
+    Table table(600, 300);
+    std::vector<ResultTableColumn> cols = Columns();
+    cols.push_back({1, "Brand", "Aldrion", false, 0});
+    for (ResultTableColumn& c : cols) c.width = 20;
+    ResultsTableData data;
+    data.columns = cols;
+    data.rows = {Model(1, "Orvel 12 UHD", {"12 000", "1920 \xC3\x97 1200", "Aldrion"})};
+    table.SetData(data, 0);
+    ASSERT_TRUE(table.RedrawArea());
+    EXPECT_EQ(table.layout.columnWidth[2], 20);
+    for (const char* figure : {"12 000", "1920 \xC3\x97 1200"}) {
+        const DrawnText* t = table.Text(figure);
+        ASSERT_NE(t, nullptr) << figure;
+        EXPECT_GE(t->x, t->box_x) << figure;
+        EXPECT_LE(t->x + t->width, t->box_x + t->box_width) << figure;
+    }
+    EXPECT_EQ(table.Text("Aldrion"), nullptr) << "a word is cut short where its column is narrow";
+}
+
+// Without a catalogue the empty table says so, instead of advising to take filters off that are disabled.
+TEST_F(ResultsTableTest, WithoutACatalogueTheEmptyTableSaysNoneIsLoaded) {
+    Table table(500, 300);
+    ResultsTableData data;
+    data.columns = Columns();
+    table.SetData(data, 0);
+    table.catalogueLoaded = false;
+    ASSERT_TRUE(table.RedrawArea());
+    EXPECT_NE(table.Text("No projector catalogue is loaded."), nullptr);
+    EXPECT_EQ(table.Text("Nothing matches this search."), nullptr);
+    EXPECT_EQ(table.Text("Take a filter off above, or clear the field."), nullptr);
+}
+
 TEST_F(ResultsTableTest, NoRowsShowsTheHelpLinesUnderAHeaderThatStillSorts) {
     Table table(500, 300);
     ResultsTableData data;

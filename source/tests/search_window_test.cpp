@@ -335,6 +335,12 @@ TEST_F(SearchWindowTest, WithoutACatalogueTheFiltersAreOffAndOnlyCloseWorks) {
     EXPECT_FALSE(dialog.mainButtons.buttons[1].enabled);
     EXPECT_TRUE(dialog.state.matches.empty());
     EXPECT_EQ(Text(dialog, kSearchCountText), "") << "no query runs";
+    // The table says that no catalogue is loaded, not to take a filter off.
+    std::vector<std::string> shown;
+    for (const DialogText& t : dialog.ShownTexts()) shown.push_back(t.text);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "No projector catalogue is loaded."), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), "Take a filter off above, or clear the field."),
+              shown.end());
 
     EXPECT_FALSE(Action(dialog, kSearchToolButtons, 19, 0));
     EXPECT_FALSE(Action(dialog, kSearchResultsArea, 7, 6));

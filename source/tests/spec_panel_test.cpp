@@ -72,6 +72,43 @@ TEST_F(SpecPanelTest, RowsShowLabelValueAndUnit) {
     EXPECT_EQ(h, header.lineHeight + 13);
 }
 
+// A value wider than its row goes over more lines rather than being cut short, and its row grows with them;
+// its note follows its last line, or goes below it where it does not fit. Every text lies in its row.
+TEST_F(SpecPanelTest, AValueWiderThanItsRowGoesOverMoreLines) {
+    AttachedArea<SpecListArea> list(150, 400, 1017);
+    const std::string chip = "Single-chip DMD \xC2\xB7 0.80\"";
+    const std::string size = "148 \xC3\x97 118 \xC3\x97 152";
+    list.rows = {
+        {"Chip", chip, "", false}, {"Dimensions", size, "cm", false}, {"Lumens", "8 000", "ISO", false}};
+    ASSERT_TRUE(list.RedrawArea());
+    const DrawnText* first = list.Text("CHIP");
+    const DrawnText* second = list.Text("DIMENSIONS");
+    const DrawnText* third = list.Text("LUMENS");
+    ASSERT_TRUE(first && second && third);
+    // The values read whole, line after line, in their rows.
+    std::string values[2];
+    for (const DrawnText& t : list.DrawnTexts()) {
+        const std::string s = t.text.Utf8();
+        EXPECT_TRUE(s.size() < 3 || s.compare(s.size() - 3, 3, "...") != 0) << s;
+        EXPECT_GE(t.y, t.box_y) << s;
+        EXPECT_LE(t.y + t.height, t.box_y + t.box_height) << s;
+        EXPECT_LE(t.x + t.width, t.box_x + t.box_width) << s;
+        if (t.font != FONT_STRONG) continue;
+        for (int row = 0; row < 2; ++row) {
+            if (t.box_y == (row == 0 ? first : second)->box_y)
+                values[row] += (values[row].empty() ? "" : " ") + s;
+        }
+    }
+    EXPECT_EQ(values[0], chip);
+    EXPECT_EQ(values[1], size);
+    // The rows follow each other, each as tall as its lines; a row of one line keeps the list's height.
+    EXPECT_GT(first->box_height, third->box_height);
+    EXPECT_EQ(second->box_y, first->box_y + first->box_height);
+    EXPECT_EQ(third->box_y, second->box_y + second->box_height);
+    EXPECT_EQ(list.contentHeight, third->box_y + third->box_height);
+    EXPECT_NE(list.Text("cm"), nullptr);
+}
+
 TEST_F(SpecPanelTest, ManyRowsLeaveRoomForTheThumb) {
     AttachedArea<SpecListArea> list(240, 200, 1017);
     list.rows = SampleRows(30);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "host/bitmap.h"
 #include "host/fonts.h"
@@ -26,9 +27,23 @@ struct ClipPoint {
 // Default text size of clip maps and user areas: the height from the font's ascent to its descent.
 inline constexpr Float kDefaultFontPixelHeight = 14.0;
 
+// A text a clip map drew (TextAt while drawing), as the host tells what a window shows: its extent (the box
+// of its glyphs' pixels in an installed face, else its width and the font's height) and the clip it was
+// drawn in, both with their corners included. A text that a later FillRect covers whole (as far as the
+// surface shows it) is covered.
+struct ClipMapText {
+    String text;
+    Int32 x1 = 0, y1 = 0, x2 = -1, y2 = -1;
+    Int32 clip_x1 = 0, clip_y1 = 0, clip_x2 = -1, clip_y2 = -1;
+    bool covered = false;
+};
+
 class GeClipMap {
 public:
     GeClipMap() = default;
+    ~GeClipMap();
+    GeClipMap(const GeClipMap& other);
+    GeClipMap& operator=(const GeClipMap& other);
 
     // Null when the host refuses (see FailNextClipMapAllocations).
     static GeClipMap* Alloc();
@@ -41,7 +56,11 @@ public:
     Int32 GetBw() const { return surface_.GetBw(); }
     Int32 GetBh() const { return surface_.GetBh(); }
 
-    void BeginDraw() { drawing_ = surface_.GetBw() > 0; }
+    // A drawing starts: the texts of the last one are forgotten.
+    void BeginDraw() {
+        drawing_ = surface_.GetBw() > 0;
+        texts_.clear();
+    }
     void EndDraw() { drawing_ = false; }
     bool IsDrawing() const { return drawing_; }
 
@@ -87,6 +106,12 @@ public:
     // The surface, with its alpha channel.
     const BaseBitmap& GetBitmap() const { return surface_; }
 
+    // Host side: the texts of the drawing since BeginDraw (kept unless recording is off), and the clip map
+    // whose surface the bitmap is, while that map lives and has drawn texts (null for any other bitmap).
+    const std::vector<ClipMapText>& DrawnTexts() const { return texts_; }
+    void RecordTexts(bool on) { record_texts_ = on; }
+    static const GeClipMap* OfSurface(const BaseBitmap* bitmap);
+
 private:
     void Plot(Int32 x, Int32 y, Int32 coverage = 255);
     void Span(Int32 y, Int32 x1, Int32 x2);
@@ -103,6 +128,9 @@ private:
         return x >= clip_x1_ && x <= clip_x2_ && y >= clip_y1_ && y <= clip_y2_;
     }
     void ResetClip();
+    void RecordText(const String& text, Int32 x1, Int32 y1, Int32 x2, Int32 y2);
+    void CoverTexts(Int32 x1, Int32 y1, Int32 x2, Int32 y2);
+    void ForgetSurface();
 
     BaseBitmap surface_;
     bool drawing_ = false;
@@ -111,6 +139,9 @@ private:
     void* face_ = nullptr;  // the installed face in use; null: the bundled font
     bool bold_ = false;     // the bundled font's bold face
     Int32 clip_x1_ = 0, clip_y1_ = 0, clip_x2_ = -1, clip_y2_ = -1;
+    bool record_texts_ = true;
+    std::vector<ClipMapText> texts_;
+    const BaseBitmap* listed_surface_ = nullptr;  // the surface listed for OfSurface, while listed
 };
 
 // Failure injection: the next `count` calls of GeClipMap::Alloc answer null.

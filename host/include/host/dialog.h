@@ -79,9 +79,11 @@ public:
     Int32 GetGuiId() const { return gui_id_; }
     const BaseContainer& GetSettings() const { return settings_; }
 
-    // Host side: the smallest size it draws in, and its drawing into its area.
+    // Host side: the smallest size it draws in, its drawing into its area, and the input its area gets
+    // (true when taken).
     virtual LayoutSize MinimumSize() const { return {}; }
     virtual void DrawGui(GeUserArea& area) {}
+    virtual bool GuiInput(GeUserArea& area, const BaseContainer& msg) { return false; }
     GeUserArea& Area();
     const GeUserArea& Area() const;
 
@@ -93,11 +95,16 @@ private:
     std::unique_ptr<GuiArea> area_;
 };
 
-// A text a window shows: the gadget showing it, where it starts (window pixels) and the text.
+// A text a window shows, in window pixels: the gadget showing it, its extent (where it starts, its width and
+// the font's height) and the box it is drawn into (its gadget's, or the column, row or clipping region a
+// user area drew it in, else the area), and the text.
 struct DialogText {
     Int32 gadget = 0;
     Int32 x = 0;
     Int32 y = 0;
+    Int32 width = 0;
+    Int32 height = 0;
+    LayoutRect box;
     std::string text;
 };
 
@@ -124,7 +131,8 @@ public:
     virtual bool AskClose() { return false; }
 
     // Builds the layout (CreateLayout), sets the values (InitValues) and lays the dialog out in a window of
-    // the size (at least its minimum; the position is kept for the host). A modal dialog then runs until it
+    // the size, in the interface's units (times InterfaceScale, at least its minimum; the position is kept
+    // for the host). A modal dialog then runs until it
     // closes and the answer tells whether it opened; a non-modal one (ASYNC) answers at once and stays open.
     // Opening a dialog that is open non-modally brings its window forward and answers true; so does opening
     // another dialog of a plugin identifier whose non-modal window is open (one window per identifier).
@@ -227,9 +235,10 @@ public:
     // (1003), edit texts (1004 on 1001, framed in 1002 while focused), user areas and custom GUIs.
     bool DrawDialog(BaseBitmap& picture);
     // The texts the window shows as a user reads them, in drawing order: the titles of framed groups, static
-    // texts, buttons, check boxes, the chosen entries of combo boxes, the numbers of number fields and
-    // sliders, edit texts and the texts each user area drew (the window drawn afresh); what a scroll group
-    // hides is left out. Empty when the window cannot be drawn.
+    // texts, buttons, check boxes, the chosen entries of combo boxes (what was typed, and the entries their
+    // open lists show), the numbers of number fields and sliders, edit texts and the texts each user area
+    // drew (the window drawn afresh); what a scroll group hides, what a later fill covered and what an open
+    // list lies over are left out. Empty when the window cannot be drawn.
     std::vector<DialogText> ShownTexts();
     // The user's input: characters typed into an edit text (each change a Command), a cursor key or Enter
     // (a keyboard message to Message) there, and the close box. Typed into a number field or slider, the
@@ -265,9 +274,9 @@ public:
     bool ChooseEntry(Int32 id, Int32 entry);
     // Enters a value into a number field or slider (clamped; a slider snaps to its step): a Command.
     bool EnterValue(Int32 id, Float value);
-    // A mouse press (left, or right) in the user area at its own pixel (x, y): its InputEvent with the
-    // window position. False for no attached user area, a hidden one, or a point whose window position
-    // leaves the 32-bit range (nothing is sent then; so for the drag and the wheel).
+    // A mouse press (left, or right) in the user area (or a custom GUI's area) at its own pixel (x, y): its
+    // InputEvent with the window position. False for no attached user area, a hidden one, or a point whose
+    // window position leaves the 32-bit range (nothing is sent then; so for the drag and the wheel).
     bool PressArea(Int32 id, Int32 x, Int32 y, bool double_click = false, bool right = false,
                    Int32 qualifiers = 0);
     // Keys typed into a user area: one keyboard message per UTF-8 character (its code point and its
@@ -312,6 +321,8 @@ private:
     void Relayout(Int32 width, Int32 height);
     // The user area a gadget shows: a custom GUI's own, or the one attached to a user area; null for none.
     GeUserArea* AreaOf(const Gadget& g) const;
+    // The area of the gadget when it is shown; null otherwise.
+    GeUserArea* ShownArea(Int32 id) const;
     bool TypeNumber(Int32 id, const String& text);
     // The part of the window in which the element may show: the window, less what the scroll groups around
     // it hide.

@@ -34,8 +34,9 @@
 //                                the selection); the dialogs hear of the change;
 //   {"snapshot": "FILE.png"}     the whole dialog drawn into a PNG, written beside the file and moved into
 //                                place;
-//   {"texts": "FILE"}            the texts the dialog shows (ShownTexts), one line each: the gadget, x, y and
-//                                the text, separated by tabs;
+//   {"texts": "FILE"}            the texts the dialog shows (ShownTexts), one line each: the gadget, the
+//                                text's extent (x, y, width, height), its box (x, y, width, height) and the
+//                                text, separated by tabs;
 //   {"close": true}              the close box (the dialog's AskClose may keep it open).
 // A disabled or hidden gadget ignores combo, value and click steps (the step does nothing).
 //

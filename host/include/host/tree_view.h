@@ -1,7 +1,7 @@
 // The host's tree view (custom GUI 1000475): a list of the rows that a plugin's callback table yields from
-// its root, in one column, scrolled, with alternating row colours and the selected rows in the interface's
-// selection colour (1002). The plugin's callbacks answer what the tree holds and decide what a mouse press
-// does; every callback it leaves alone keeps the host's default.
+// its root, in one column, scrolled by the wheel and its bar, with alternating row colours and the selected
+// rows in the interface's selection colour (1002). The plugin's callbacks answer what the tree holds and
+// decide what a mouse press does; every callback it leaves alone keeps the host's default.
 #pragma once
 
 #include <memory>
@@ -86,6 +86,12 @@ public:
 
     LayoutSize MinimumSize() const override;
     void DrawGui(GeUserArea& area) override;
+    // A wheel turn scrolls three rows a notch while not every row is in view; a left press on the bar puts
+    // the thumb under the pointer, one on a row presses it (PressRow).
+    bool GuiInput(GeUserArea& area, const BaseContainer& msg) override;
+    // The bar at the list's right while not every row is in view (area pixels; offset, visible and content
+    // in rows).
+    ScrollGroupBar ScrollBar() const;
 
 private:
     struct Row {
@@ -95,6 +101,9 @@ private:
     std::vector<Row> ListRows() const;
     Int32 LineHeight(void* row) const;
     Int32 ListTop() const;
+    // The height the rows have, and the first row from which every later one is in view.
+    Int32 RowsRoom() const;
+    Int32 LastFirstRow(const std::vector<Row>& rows) const;
 
     Int32 column_id_ = 0;
     void* root_ = nullptr;

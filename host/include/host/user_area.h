@@ -27,12 +27,25 @@ inline constexpr Int32 FONT_LABEL = 4;     // 11 pixels
 inline constexpr Int32 FONT_STRONG = 5;    // 14 pixels, bold
 inline constexpr Int32 FONT_CAPTION = 7;   // 10 pixels
 
-// Test hook: the pixel height of a font from now on (0 or less: its standard height again);
-// ResetFontPixelHeightsForTest restores every standard height.
+// The interface scale: every interface font, dialog gadget and asked window size is drawn this many times
+// its standard size. It is read once from the environment variable HALYX_INTERFACE_SCALE (a number from 1
+// to 4; 1 without it, and with a warning for a value that does not read).
+Float InterfaceScale();
+// A length of the dialogs' gadgets at the interface scale (rounded; at least 1 for a positive length).
+Int32 InterfaceLength(Int32 pixels);
+// The pixel height of the interface font (FONT_DEFAULT for an unknown identifier).
+Float InterfaceFontHeight(Int32 font_id);
+
+// Test hooks: the interface scale from now on (0 or less: the environment's again); the pixel height of a
+// font from now on (0 or less: its standard height again); ResetFontPixelHeightsForTest restores every
+// standard height.
+void SetInterfaceScaleForTest(Float scale);
 void SetFontPixelHeightForTest(Int32 font_id, Float pixels);
 void ResetFontPixelHeightsForTest();
 
-// A text an area drew, as the host recorded it.
+// A text an area drew, as the host recorded it: where it starts, its extent (its width and the font's
+// height), and the box it was drawn into (the clipping region named for it, else the whole area), all in
+// the area's pixels. A text that a later fill or text covers whole is no longer shown.
 struct DrawnText {
     String text;
     Int32 x = 0;
@@ -41,6 +54,13 @@ struct DrawnText {
     Vector colour;
     Vector background;
     bool transparent = false;
+    Int32 width = 0;
+    Int32 height = 0;
+    Int32 box_x = 0;
+    Int32 box_y = 0;
+    Int32 box_width = 0;
+    Int32 box_height = 0;
+    bool covered = false;
 };
 
 class GeUserArea {
@@ -96,9 +116,14 @@ public:
     bool OffScreenOn();
     bool IsOffScreenOn() const { return off_screen_; }
     void DrawText(const String& text, Int32 x, Int32 y, Int32 flags = 0);
+    // Draws the bitmap scaled into the box; a clip map's bitmap brings the texts the map drew (those no
+    // later fill covered), placed as the bitmap is, each in the box of the clip it was drawn in. Where that
+    // clip reaches the map's edge, the area's box bounds it instead: the clipping region set while the
+    // bitmap is drawn (the whole document of a view that scrolls), else the area.
     void DrawBitmap(const BaseBitmap& bitmap, Int32 x, Int32 y, Int32 width, Int32 height);
     // Limits fills, lines, ellipses, texts and bitmaps to the rectangle of the size at (x, y), within the
     // area (a size of 0 or less draws nothing); a new one replaces the last. Every drawing starts unclipped.
+    // The rectangle, as named, is the box of the texts drawn in it.
     void SetClippingRegion(Int32 x, Int32 y, Int32 width, Int32 height);
     void ClearClippingRegion();
 
@@ -148,6 +173,7 @@ public:
 
 private:
     void UsePen(const Vector& colour);
+    void ApplyFont() const;
 
     Int32 width_ = 0;
     Int32 height_ = 0;
@@ -160,6 +186,8 @@ private:
     bool text_transparent_ = false;
     Int32 font_ = FONT_DEFAULT;
     std::vector<DrawnText> drawn_texts_;
+    bool boxed_ = false;  // a clipping region is set: the box of the texts drawn now
+    Int32 box_x_ = 0, box_y_ = 0, box_width_ = 0, box_height_ = 0;
     bool off_screen_ = false;
     bool drawing_ = false;
     Int32 screen_x_ = 0;

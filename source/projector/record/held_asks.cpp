@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/custom_projector_preset.h"
+
 namespace cinema {
 
 namespace {
@@ -12,6 +14,13 @@ constexpr Int32 kEntriesPerFigure = 4;
 
 Int32 FirstEntry(HeldFigure figure) {
     return 1 + static_cast<Int32>(figure) * kEntriesPerFigure;
+}
+
+// The value a new projector starts with: a figure held from it was never asked for (a scene or a user that
+// leaves the throw ratio or the shift alone leaves it at that value), so no ask is kept.
+double StartingValue(HeldFigure figure) {
+    static const double ratio = common_ketra::DefaultCustomProjectorFields().throw_ratio_min;
+    return figure == HeldFigure::ThrowRatio ? ratio : 0.0;
 }
 
 // Drops the figure's entries, and the sub-container once it is empty.
@@ -42,6 +51,10 @@ void NoteFigureHold(BaseContainer& container, HeldFigure figure, double before, 
         return;
     }
     const double asked = known && SameFigure(before, used) ? asks->GetFloat(first) : before;
+    if (SameFigure(asked, StartingValue(figure))) {
+        Forget(container, known ? asks : nullptr, first);
+        return;
+    }
     if (!asks) {
         container.SetContainer(kProjectorHeldAsks, BaseContainer());
         asks = container.GetContainerInstance(kProjectorHeldAsks);

@@ -27,7 +27,8 @@ struct HeldAsk {
 // A clamp of `figure` found `before` and left `after`; `held` tells whether the change it made is a hold
 // (the ask lay outside what the lens allows) rather than a value derived anew. A hold keeps the first ask
 // while the clamp goes on moving its own result; an unchanged figure keeps the record only while it is the
-// value last held; any other change forgets it.
+// value last held; any other change forgets it. A figure held from the value a new projector starts with
+// (throw ratio 0.8, shift 0) was never asked for and keeps no record.
 void NoteFigureHold(BaseContainer& container, HeldFigure figure, double before, double after, bool held,
                     double low = 0.0, double high = 0.0);
 

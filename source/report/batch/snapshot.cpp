@@ -10,6 +10,7 @@
 #include "report/editor/rb_editor.h"
 #include "report/rb_canvas.h"
 #include "report/rb_pagination.h"
+#include "report/rb_pdf_fonts.h"
 #include "report/rb_pdf_writer.h"
 
 namespace cinema {
@@ -98,6 +99,7 @@ void Snapshot(const std::filesystem::path& folder, const std::string& name, RbRe
     if (written) check = CheckPdfStructure(ReadBytes(pdf));
     log.Check(check.passed, name + ".pdf well formed " + check.reason);
     log.Note(name + ": " + std::to_string(pages.size()) + " page(s)");
+    for (const std::string& note : RbPdfMissingGlyphNotes(pages)) log.Note(name + ".pdf: " + note);
 }
 
 }  // namespace cinema

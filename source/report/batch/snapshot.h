@@ -24,7 +24,8 @@ struct SnapshotCanvases {
 // Writes NAME.png (1332 x 1212, the editor scrolled by `sheet_scroll` in its page view and by
 // `continuous_scroll` in its continuous view), NAME_pageN.png (560 x 792) and NAME_pageN@2x.png for every
 // page, and NAME.pdf, and logs "NAME.png written", "NAME.pdf written <error>", "NAME.pdf well formed
-// <reason>" and "NAME: <pages> page(s)". A canvas that cannot begin for the editor ends it with
+// <reason>", "NAME: <pages> page(s)" and a "NAME.pdf: " note per character no installed font holds (drawn
+// as the missing glyph). A canvas that cannot begin for the editor ends it with
 // "NAME: canvas". The render cache is only read. The pictures go to `picture_writer`, whose Finish settles
 // "NAME.png written"; without one they are written before the call returns. Without `canvases` the snapshot
 // paints on canvases of its own.

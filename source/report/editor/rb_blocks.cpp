@@ -1,7 +1,7 @@
 // The blocks on the Edit view's sheet: a text block is a text area typed on the page; every other block
 // shows its laid-out items from the page map, painted as the printed page paints them, and a frame block
 // gets an editable caption over the one the layout drew. Each block has a select zone, a bar that marks it
-// selected or hovered, and its move and delete buttons.
+// selected or hovered, and its move and delete buttons beside it in the page's margins.
 #include <algorithm>
 #include <iterator>
 
@@ -31,8 +31,9 @@ double RbEditor::PaintBlock(double x, double y, double w, const RbSection& secti
     if (measure_only) return height;
 
     const bool selected = selected_block == block.id;
+    // The block counts as hovered also over its buttons in the page's margins.
     const bool hovered =
-        mouse_x >= x - U(10) && mouse_x < x + w + U(100) && mouse_y >= y && mouse_y < y + height;
+        mouse_x >= x - U(40) && mouse_x < x + w + U(100) && mouse_y >= y && mouse_y < y + height;
     if (selected) inspector_top = y;
     if (selected || hovered) canvas->FillRect(x - U(8), y, U(2), height, palette[selected ? 9 : 4]);
 
@@ -43,12 +44,17 @@ double RbEditor::PaintBlock(double x, double y, double w, const RbSection& secti
 
     PaintBlockContent(x, y, w, section, block);
 
-    double bx = x + w - U(3 * 20) - U(6);
-    for (const BlockButton& button : kBlockButtons) {
-        PaintButton(bx, y + U(2), U(20), U(20), button.label, 10, false, false, button.op, section.id,
-                    block.id, false, !selected && !hovered);
+    // The buttons stand beside the block in the page's margins, where they cover none of the block's texts
+    // (a table's first row among them): the moves one above the other at its left, the delete at its right.
+    // Two of them fit beside the shortest block and the bar below it, so blocks' buttons never meet.
+    for (std::size_t i = 0; i < std::size(kBlockButtons); ++i) {
+        const BlockButton& button = kBlockButtons[i];
+        const bool remove = button.op == kRbOpBlockRemove;
+        const double bx = remove ? x + w + U(12) : x - U(34);
+        const double by = y + U(2) + (remove ? 0.0 : U(23) * static_cast<double>(i));
+        PaintButton(bx, by, U(20), U(20), button.label, 10, false, false, button.op, section.id, block.id,
+                    false, !selected && !hovered);
         SetTooltip(button.tip_title, nullptr);
-        bx += U(23);
     }
     return height;
 }

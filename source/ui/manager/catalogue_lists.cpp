@@ -109,9 +109,65 @@ void ModelListArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
     DrawListHeader(GetWidth(), hh, "MODEL", Count(n));
 }
 
+// The sheet's lengths at the interface scale: its title band, and the rows of the grid, each as tall as
+// its fullest cell needs (a label and a value that does not fit its cell go over more lines; a figure is
+// never cut short).
+SpecSheetArea::Grid SpecSheetArea::Layout(Int32 width) {
+    Grid grid;
+    DrawSetFont(FONT_LABEL);
+    const Int32 d = MeasureTextWidth("0");
+    const auto px = [d](Int32 n) { return ScaledSize(n, d); };
+    grid.pad = px(10);
+    grid.top = px(5);
+    grid.gap = px(1);
+    grid.bottom = px(3);
+    DrawSetFont(FONT_STANDARD);
+    grid.labelHeight = FontHeight();
+    grid.band = grid.labelHeight + px(6);
+    DrawSetFont(FONT_STRONG);
+    grid.valueHeight = FontHeight();
+    grid.columnWidth = width / 3;
+    const Int32 text_width = std::max(grid.columnWidth - grid.pad - px(8), 1);
+    const Int32 cells = std::min<Int32>(3 * rowCount, static_cast<Int32>(entries.size()));
+    grid.cells.resize(static_cast<std::size_t>(std::max(cells, 0)));
+    for (Int32 i = 0; i < cells; ++i) {
+        const auto& [name, text] = entries[static_cast<std::size_t>(i)];
+        Cell& cell = grid.cells[static_cast<std::size_t>(i)];
+        DrawSetFont(FONT_STANDARD);
+        cell.label = WrapText(this, name, text_width);
+        DrawSetFont(FONT_STRONG);
+        cell.value = text.empty() ? std::vector<std::string>{} : WrapText(this, text, text_width);
+    }
+    const Int32 rows = (cells + 2) / 3;
+    Int32 y = grid.band;
+    for (Int32 r = 0; r < rows; ++r) {
+        Int32 height = 0;
+        for (Int32 c = 0; c < 3 && 3 * r + c < cells; ++c) {
+            const Cell& cell = grid.cells[static_cast<std::size_t>(3 * r + c)];
+            const Int32 values = std::max<Int32>(1, static_cast<Int32>(cell.value.size()));
+            height = std::max(height, static_cast<Int32>(cell.label.size()) * grid.labelHeight + grid.gap +
+                                          values * grid.valueHeight);
+        }
+        grid.rowTop.push_back(y);
+        y += grid.top + height + grid.bottom;
+    }
+    grid.rowTop.push_back(y);
+    // The sheet keeps room for its rows of one line each.
+    const Int32 single = grid.top + grid.labelHeight + grid.gap + grid.valueHeight + grid.bottom;
+    grid.height = std::max(y, grid.band + rowCount * single);
+    return grid;
+}
+
+Int32 SpecSheetArea::SheetHeight() {
+    DrawSetFont(FONT_LABEL);
+    const Int32 min_width = ScaledSize(320, MeasureTextWidth("0"));
+    return Layout(std::max(GetWidth(), min_width)).height;
+}
+
 bool SpecSheetArea::GetMinSize(Int32& width, Int32& height) {
-    width = 320;
-    height = 34 * rowCount + 22;
+    DrawSetFont(FONT_LABEL);
+    width = ScaledSize(320, MeasureTextWidth("0"));
+    height = SheetHeight();
     return true;
 }
 
@@ -126,39 +182,58 @@ void SpecSheetArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
     const Int32 w = GetWidth();
     OffScreenOn();
     if (w <= 0 || GetHeight() <= 0) return;
+    const Grid grid = Layout(w);
     SetPen(b);
     FillRectangle(0, 0, w - 1, GetHeight() - 1);
     SetPen(band);
-    FillRectangle(0, 0, w, 19);
+    FillRectangle(0, 0, w, grid.band - 1);
     DrawSetFont(FONT_STANDARD);
-    const Int32 title_y = (20 - FontHeight()) / 2;
-    DrawTextAdvance(this, 12, title_y, "SPECIFICATIONS", label, band);
+    const Int32 title_y = (grid.band - FontHeight()) / 2;
+    const AreaBox band_box{0, 0, w, grid.band};
+    const Int32 title_right =
+        DrawTextInBox(this, band_box, grid.pad, title_y, "SPECIFICATIONS", label, &band);
     if (found && missingCount > 0) {
         const std::string nc = std::to_string(missingCount) + " N.C";
-        DrawTextAdvance(this, w - TextWidth(this, nc) - 12, title_y, nc, dim, band);
+        const Int32 x = std::max(w - TextWidth(this, nc) - grid.pad, title_right + grid.pad);
+        DrawTextInBox(this, band_box, x, title_y, nc, dim, &band);
     }
-    if (!found || entries.empty()) {
-        DrawSetFont(FONT_LABEL);
-        DrawTextAdvance(this, 12, 32, "No model selected", dim, b);
+    if (!hasProjector || !found || entries.empty()) {
+        // The panel's state is read where the sheet stands.
+        DrawSetFont(FONT_STRONG);
+        const std::string text = hasProjector ? "No model selected" : "Select a projector to configure it.";
+        const AreaBox body{0, grid.band, w, GetHeight() - grid.band};
+        DrawTextInBox(this, body, (w - TextWidth(this, text)) / 2,
+                      grid.band + (GetHeight() - grid.band - FontHeight()) / 2, text,
+                      hasProjector ? dim : label, &b);
         return;
     }
-    const Int32 cw = w / 3;
-    const Int32 cells = std::min<Int32>(3 * rowCount, static_cast<Int32>(entries.size()));
-    for (Int32 i = 0; i < cells; ++i) {
-        const Int32 x = (i % 3) * cw;
-        const Int32 y = 34 * (i / 3) + 20;
+    const Int32 cw = grid.columnWidth;
+    for (std::size_t i = 0; i < grid.cells.size(); ++i) {
+        const Int32 x = static_cast<Int32>(i % 3) * cw;
+        const std::size_t row = i / 3;
+        const Int32 y = grid.rowTop[row];
+        const Int32 h = grid.rowTop[row + 1] - y;
         SetPen(line);
-        FillRectangle(x, y, x, y + 33);
+        FillRectangle(x, y, x, y + h - 1);
         FillRectangle(0, y, w, y);
-        const auto& [name, text] = entries[static_cast<std::size_t>(i)];
+        const Cell& cell = grid.cells[i];
+        const AreaBox box{x, y, cw, h};
+        Int32 ty = y + grid.top;
         DrawSetFont(FONT_STANDARD);
-        DrawTextAdvance(this, x + 10, y + 5, name, label, b);
-        if (!text.empty()) {
-            DrawSetFont(FONT_STRONG);
-            DrawTextAdvance(this, x + 10, y + 18, ElideHostText(this, text, cw - 18), value, b);
-        } else {
+        for (const std::string& text : cell.label) {
+            DrawTextInBox(this, box, x + grid.pad, ty, text, label, &b);
+            ty += grid.labelHeight;
+        }
+        ty += grid.gap;
+        if (cell.value.empty()) {
             DrawSetFont(FONT_LABEL);
-            DrawTextAdvance(this, x + 10, y + 18, "N.C", dim, b);
+            DrawTextInBox(this, box, x + grid.pad, ty, "N.C", dim, &b);
+            continue;
+        }
+        DrawSetFont(FONT_STRONG);
+        for (const std::string& text : cell.value) {
+            DrawTextInBox(this, box, x + grid.pad, ty, text, value, &b);
+            ty += grid.valueHeight;
         }
     }
 }

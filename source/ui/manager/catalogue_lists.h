@@ -48,16 +48,41 @@ public:
     void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
 };
 
-// The sheet of the chosen model: a grid of labelled values, written by the panel.
+// The sheet of the chosen model: a grid of labelled values, written by the panel. A label or value that
+// does not fit its cell goes over more lines, and its row grows with it.
 class SpecSheetArea : public GeUserArea {
 public:
     bool GetMinSize(Int32& width, Int32& height) override;
     void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
+    // The height the sheet needs at its width (at its least width before it has one).
+    Int32 SheetHeight();
 
     std::vector<std::pair<std::string, std::string>> entries;
     Int32 missingCount = 0;
     Int32 rowCount = 4;
     bool found = false;
+    // Without a projector the sheet says so.
+    bool hasProjector = true;
+
+private:
+    struct Cell {
+        std::vector<std::string> label;
+        std::vector<std::string> value;  // empty: not communicated
+    };
+    struct Grid {
+        Int32 band = 20;  // the title band's height
+        Int32 pad = 10;   // the texts' inset in their cells
+        Int32 top = 5;    // above a cell's label, between label and value, below the value
+        Int32 gap = 1;
+        Int32 bottom = 3;
+        Int32 labelHeight = 0;
+        Int32 valueHeight = 0;
+        Int32 columnWidth = 0;
+        std::vector<Cell> cells;
+        std::vector<Int32> rowTop;  // each row's top, then the grid's bottom
+        Int32 height = 0;
+    };
+    Grid Layout(Int32 width);
 };
 
 }  // namespace cinema

@@ -1,4 +1,5 @@
 // The configuration panel's strip and eye toggles, and the eye states they read and flip.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -48,8 +49,9 @@ Int32 DrawBadge(GeUserArea* area, Int32 right, Int32 cy, const std::string& text
 }
 
 bool ConfigSelectionArea::GetMinSize(Int32& width, Int32& height) {
+    DrawSetFont(FONT_STRONG);
     width = 320;
-    height = 40;
+    height = std::max(40, FontHeight() + 12);
     return true;
 }
 
@@ -87,8 +89,10 @@ void ConfigSelectionArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContaine
     DrawLine(17, cy - 6, 23, cy + 6);
     DrawLine(13, cy + 1, 19, cy + 1);
     if (!hasProjector) {
-        DrawSetFont(FONT_LABEL);
-        DrawTextAdvance(this, 34, cy - FontHeight() / 2, "No projector selected", dim, bg);
+        // Where the projector's name stands, in its font.
+        DrawSetFont(FONT_STRONG);
+        DrawTextAdvance(this, 34, cy - FontHeight() / 2, ElideHostText(this, "No projector selected", w - 52),
+                        dim, bg);
         return;
     }
     Int32 right = w - 10;

@@ -189,6 +189,13 @@ void ProjectorConfigDialog::UpdateSelectionArea() {
         strip_.hasProjector = false;
     }
     strip_.Redraw();
+    // Without a projector there is nothing to edit: the gadgets show it, and the sheet says so.
+    for (const Int32 id : {kConfigTypeCombo, kConfigBrandCombo, kConfigFrameCombo, kConfigAccessoryCombo})
+        Enable(id, strip_.hasProjector);
+    if (sheet_.hasProjector != strip_.hasProjector) {
+        sheet_.hasProjector = strip_.hasProjector;
+        sheet_.Redraw();
+    }
 }
 
 void ProjectorConfigDialog::LoadConfigFromObject() {

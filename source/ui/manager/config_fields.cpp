@@ -21,6 +21,8 @@ namespace {
 
 constexpr Int32 kRowGroupFlags = BFH_SCALEFIT;
 constexpr Float kFloatFieldLimit = 1e18;
+// The fields of the custom sheet, in one column (interface units).
+constexpr Int32 kConfigFieldWidth = 110;
 
 void TitledSection(GeDialog& dialog, const std::string& title) {
     dialog.GroupBegin(0, kRowGroupFlags, 1, 0, title, 0);
@@ -75,15 +77,17 @@ void ProjectorConfigDialog::AddSectionShowAllRow(Int32 group_id) {
     AddEyeRow(group_id, "Show all");
 }
 
+// The label takes the row's spare width, so that every field of the sheet starts at one x: the fields
+// stand in one column at the rows' right, whatever their labels.
 void ProjectorConfigDialog::AddFieldRow(Int32 visibility_id, const std::string& label, Int32 row_kind,
                                         Int32 gadget) {
     GroupBegin(0, kRowGroupFlags, 3, 0, String(), 0);
     NewEyeArea(visibility_id);
-    AddStaticText(0, BFH_LEFT, 0, 0, label, 0);
+    AddStaticText(0, BFH_SCALEFIT, 0, 0, label, 0);
     switch (row_kind) {
         case 1:
         case 2:
-            AddEditNumberArrows(gadget, BFH_SCALEFIT, 70, 0);
+            AddEditNumberArrows(gadget, BFH_LEFT, kConfigFieldWidth, 0);
             break;
         case 3:
             AddCheckbox(gadget, BFH_LEFT, 0, 0, String());
@@ -155,8 +159,8 @@ void ProjectorConfigDialog::BuildCustomSheet() {
         if (row.gadget == kConfigLensTypeCombo) {
             GroupBegin(0, kRowGroupFlags, 3, 0, String(), 0);
             NewEyeArea(row.eye);
-            AddStaticText(0, BFH_LEFT, 0, 0, "Type", 0);
-            AddComboBox(kConfigLensTypeCombo, BFH_SCALEFIT);
+            AddStaticText(0, BFH_SCALEFIT, 0, 0, "Type", 0);
+            AddComboBox(kConfigLensTypeCombo, BFH_LEFT, kConfigFieldWidth, 0);
             AddChild(kConfigLensTypeCombo, 0, "Straight");
             AddChild(kConfigLensTypeCombo, 1, "90 degrees");
             AddChild(kConfigLensTypeCombo, 2, "180 degrees");
@@ -274,9 +278,9 @@ void ProjectorConfigDialog::UpdateSpecSheet() {
         sheet_.entries.emplace_back(line.label.Utf8(), line.value.Utf8());
         if (line.value.Utf8().empty()) ++sheet_.missingCount;
     }
-    const Int32 rows = std::max<Int32>(4, (static_cast<Int32>(lines.size()) + 2) / 3);
-    const bool resized = rows != sheet_.rowCount;
-    sheet_.rowCount = rows;
+    sheet_.rowCount = std::max<Int32>(4, (static_cast<Int32>(lines.size()) + 2) / 3);
+    // The sheet grows with its rows and with the values that go over more lines.
+    const bool resized = sheet_.SheetHeight() != sheet_.GetHeight();
     sheet_.Redraw();
     if (resized && IsOpen()) LayoutChanged(kConfigDatabaseGroup);
 }

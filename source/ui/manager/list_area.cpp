@@ -165,14 +165,17 @@ void ConfigListArea::DrawListRow(Int32 y, Int32 right, Int32 h, Int32 index, con
     }
     UseFont(FONT_LABEL);
     const Int32 line = y + (h - FontHeight()) / 2;
+    const AreaBox box{0, y, right, h};
     Int32 reserve = Px(10);
     if (!right_text.empty()) {
-        DrawTextRightAligned(this, right - Px(10), line, right_text,
-                             selected ? palette.heading : palette.faintText, bg);
-        reserve = Px(10) + TextWidth(this, right_text) + Px(8);
+        const Int32 width = TextWidth(this, right_text);
+        DrawTextInBox(this, box, right - Px(10) - width, line, right_text,
+                      selected ? palette.heading : palette.faintText, &bg);
+        reserve = Px(10) + width + Px(8);
     }
-    DrawTextAdvance(this, Px(12), line, ElideText(this, text, right - (reserve + Px(12))),
-                    selected ? palette.textBase : palette.heading, bg);
+    DrawTextInBox(this, {0, y, std::max(right - reserve, 0), h}, Px(12), line,
+                  ElideText(this, text, right - (reserve + Px(12))),
+                  selected ? palette.textBase : palette.heading, &bg);
 }
 
 void ConfigListArea::DrawListHeader(Int32 width, Int32 header_height, const std::string& title,
@@ -183,9 +186,12 @@ void ConfigListArea::DrawListHeader(Int32 width, Int32 header_height, const std:
     }
     UseFont(FONT_CAPTION);
     const Int32 line = (header_height - FontHeight()) / 2;
-    DrawTextAdvance(this, Px(10), line, title, palette.dimText, palette.deep);
-    if (!count.empty())
-        DrawTextRightAligned(this, width - Px(10), line, count, palette.faintText, palette.deep);
+    const AreaBox box{0, 0, width, header_height};
+    DrawTextInBox(this, box, Px(10), line, title, palette.dimText, &palette.deep);
+    if (!count.empty()) {
+        DrawTextInBox(this, box, width - Px(10) - TextWidth(this, count), line, count, palette.faintText,
+                      &palette.deep);
+    }
 }
 
 }  // namespace cinema

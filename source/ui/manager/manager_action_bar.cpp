@@ -30,9 +30,11 @@ bool ManagerActionBar::Init() {
     return true;
 }
 
+// The bar is as tall as a pill around its text needs, with room above and below.
 bool ManagerActionBar::GetMinSize(Int32& width, Int32& height) {
+    UseFont(FONT_STANDARD);
     width = 260;
-    height = 24;
+    height = std::max(24, FontHeight() + Px(6) + Px(4));
     return true;
 }
 
@@ -61,15 +63,17 @@ void ManagerActionBar::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&)
         const PillColours c = ButtonColours(palette, button, hoverButton == static_cast<Int32>(i));
         FillRoundedRect(this, x, pt, pw, ph, radius, c.fill);
         StrokeRoundedRect(this, x, pt, pw, ph, radius, c.outline);
-        DrawTextAdvance(this, x + d1, line, button.text, c.text, c.fill);
+        DrawTextInBox(this, {x, pt, pw, ph}, x + d1, line, button.text, c.text, &c.fill);
         if (button.enabled) AddZone(x, pt, x + pw, pt + ph, button.kind, static_cast<Int32>(i));
         x += pw + Px(5);
     }
     const Int32 space = w - (x + Px(12));
     if (!notice.empty() && space > Px(60)) {
         UseFont(FONT_CAPTION);
-        DrawTextRightAligned(this, w - Px(10), (h - FontHeight()) / 2, ElideText(this, notice, space),
-                             palette.faintText, palette.base);
+        const std::string shown = ElideText(this, notice, space);
+        const Int32 left = w - Px(10) - TextWidth(this, shown);
+        DrawTextInBox(this, {x, 0, w - Px(10) - x, h}, left, (h - FontHeight()) / 2, shown, palette.faintText,
+                      &palette.base);
     }
 }
 

@@ -78,6 +78,16 @@ struct RowLayout {
     Int32 moveX = 0;
     Int32 sizeX = 0;
     Int32 bankX = 0;
+    // The columns' widths, in the same order: each at least its caption's width and gaps.
+    Int32 camWidth = 0;
+    Int32 lockWidth = 0;
+    Int32 soloWidth = 0;
+    Int32 activeWidth = 0;
+    Int32 lampWidth = 0;
+    Int32 colourWidth = 0;
+    Int32 moveWidth = 0;
+    Int32 sizeWidth = 0;
+    Int32 bankWidth = 0;
 };
 
 // A caret position of the rename editor: a byte offset of the text and its x in the area.

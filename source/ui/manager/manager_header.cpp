@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "resources/drawing_kit.h"
@@ -5,9 +6,23 @@
 
 namespace cinema {
 
+namespace {
+
+constexpr const char* kManagerTitle = "Projector Manager";
+constexpr const char* kCutAll = "CUT ALL";
+
+}  // namespace
+
+// The header is as tall as its title needs and as wide as its three texts with their gaps.
 bool ManagerHeaderArea::GetMinSize(Int32& width, Int32& height) {
-    width = 260;
-    height = 24;
+    UseFont(FONT_BOLD);
+    const Int32 title_height = FontHeight();
+    const Int32 title = TextWidth(this, kManagerTitle);
+    UseFont(FONT_CAPTION);
+    const std::string count = std::to_string(projectorCount) + " / " + std::to_string(projectorCount) + " ON";
+    const Int32 texts = title + TextWidth(this, count) + TextWidth(this, kCutAll);
+    width = std::max(260, Px(10) + texts + Px(24) + Px(5) + Px(11) + Px(8) + Px(8) + Px(10));
+    height = std::max(24, title_height + Px(10));
     return true;
 }
 
@@ -22,18 +37,16 @@ void ManagerHeaderArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&
         SetPen(kListHeaderRule);
         FillRectangle(0, h - 1, w - 1, h - 1);
     }
-    UseFont(FONT_BOLD);
-    DrawTextAdvance(this, Px(10), (h - FontHeight()) / 2, "Projector Manager", p.textBase, p.base);
-
+    // The texts lie on the gradient itself.
     UseFont(FONT_CAPTION);
     const Int32 y7 = (h - FontHeight()) / 2;
     const Int32 raw = DigitWidth();
     const Int32 c = 11 * (raw < 2 ? 1 : raw) + 3;
     const Int32 s = c / 7;
     const Int32 right = w - Px(10);
-    const std::string cut = "CUT ALL";
-    const Int32 g = TextWidth(this, cut) + Px(5) + s;
-    DrawTextAdvance(this, right - g, y7, cut, p.dimText, p.base);
+    const Int32 cut_width = TextWidth(this, kCutAll);
+    const Int32 g = cut_width + Px(5) + s;
+    DrawTextInBox(this, {right - g, 0, cut_width, h}, right - g, y7, kCutAll, p.dimText, nullptr);
     DrawCheckMark(this, right - c / 14, h / 2, s, allCut ? kListOnGreen : p.faintText);
     AddZone(right - g - Px(6), 0, right, h, kZoneCutAll, 0);
 
@@ -43,7 +56,14 @@ void ManagerHeaderArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&
         FillRectangle(separator, Px(5), separator, Px(5) + h - Px(11) - 1);
     }
     const std::string count = std::to_string(litCount) + " / " + std::to_string(projectorCount) + " ON";
-    DrawTextRightAligned(this, separator - Px(8), y7, count, p.dimText, p.base);
+    const Int32 count_width = TextWidth(this, count);
+    const Int32 count_x = separator - Px(8) - count_width;
+    DrawTextInBox(this, {count_x, 0, count_width, h}, count_x, y7, count, p.dimText, nullptr);
+
+    UseFont(FONT_BOLD);
+    const Int32 title_right = std::max(Px(10), count_x - Px(8));
+    DrawTextInBox(this, {Px(10), 0, title_right - Px(10), h}, Px(10), (h - FontHeight()) / 2,
+                  ElideText(this, kManagerTitle, title_right - Px(10)), p.textBase, nullptr);
 }
 
 }  // namespace cinema

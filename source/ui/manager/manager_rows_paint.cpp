@@ -27,19 +27,36 @@ std::pair<Int32, Int32> ManagerRowsArea::ZoneRow(Int32 x, Int32 y) const {
     return {0, -1};
 }
 
+// The control columns from the right edge, each as wide as its scaled width or its caption with a gap on
+// both sides, whichever is wider; the three handle columns stand apart behind a separator.
 void ManagerRowsArea::LayoutColumns() {
     const Int32 r = GetWidth() - (contentHeight > GetHeight() ? 12 : 0);
+    const Int32 font = currentFont;
+    UseFont(FONT_CAPTION);
+    const auto width = [this](const char* caption, Int32 n) {
+        return std::max(P(n), TextWidth(this, caption) + P(6));
+    };
     RowLayout& l = layout;
+    l.camWidth = width("CAM", 24);
+    l.lockWidth = width("LK", 20);
+    l.soloWidth = width("SO", 24);
+    l.activeWidth = width("A", 22);
+    l.lampWidth = width("L", 22);
+    l.colourWidth = width("COL", 26);
+    l.moveWidth = width("TG", 22);
+    l.sizeWidth = width("SZ", 22);
+    l.bankWidth = width("BK", 22);
+    UseFont(font);
     l.margin = P(10);
-    l.bankX = r - P(10) - P(22);
-    l.sizeX = l.bankX - P(22);
-    l.moveX = l.sizeX - P(22);
-    l.colourX = l.moveX - P(28);
-    l.lampX = l.colourX - P(22);
-    l.activeX = l.lampX - P(22);
-    l.soloX = l.activeX - P(24);
-    l.lockX = l.soloX - P(20);
-    l.camX = l.lockX - P(24);
+    l.bankX = r - P(10) - l.bankWidth;
+    l.sizeX = l.bankX - l.sizeWidth;
+    l.moveX = l.sizeX - l.moveWidth;
+    l.colourX = l.moveX - P(6) - l.colourWidth;
+    l.lampX = l.colourX - l.lampWidth;
+    l.activeX = l.lampX - l.activeWidth;
+    l.soloX = l.activeX - l.soloWidth;
+    l.lockX = l.soloX - l.lockWidth;
+    l.camX = l.lockX - l.camWidth;
     l.nameX = l.margin + P(12);
     l.nameWidth = std::max(l.camX - (P(6) + l.nameX), P(30));
 }
@@ -114,21 +131,23 @@ void ManagerRowsArea::DrawColumnHeader() {
     }
     UseFont(FONT_CAPTION);
     const Int32 yh = (hc - FontHeight() - 1) / 2;
-    DrawTextAdvance(this, layout.nameX, yh, "PROJECTOR", p.faintText, p.deep);
+    const RowLayout& l = layout;
+    DrawTextInBox(this, {l.nameX, 0, l.nameWidth, hc}, l.nameX, yh, "PROJECTOR", p.faintText, &p.deep);
     const struct {
         const char* label;
         Int32 left, width;
-    } columns[] = {{"CAM", layout.camX, P(24)},  {"LK", layout.lockX, P(20)}, {"SO", layout.soloX, P(24)},
-                   {"A", layout.activeX, P(22)}, {"L", layout.lampX, P(22)},  {"COL", layout.colourX, P(26)},
-                   {"TG", layout.moveX, P(22)},  {"SZ", layout.sizeX, P(22)}, {"BK", layout.bankX, P(22)}};
+    } columns[] = {
+        {"CAM", l.camX, l.camWidth},     {"LK", l.lockX, l.lockWidth}, {"SO", l.soloX, l.soloWidth},
+        {"A", l.activeX, l.activeWidth}, {"L", l.lampX, l.lampWidth},  {"COL", l.colourX, l.colourWidth},
+        {"TG", l.moveX, l.moveWidth},    {"SZ", l.sizeX, l.sizeWidth}, {"BK", l.bankX, l.bankWidth}};
     for (const auto& c : columns) {
-        DrawTextAdvance(this, c.left + (c.width - TextWidth(this, c.label)) / 2, yh, c.label, p.faintText,
-                        p.deep);
+        DrawTextInBox(this, {c.left, 0, c.width, hc}, c.left + (c.width - TextWidth(this, c.label)) / 2, yh,
+                      c.label, p.faintText, &p.deep);
     }
     const Int32 d1 = std::max(digit_, 1);
     if (d1 < hc) {
         SetPen(p.rule);
-        const Int32 x = layout.moveX - P(4);
+        const Int32 x = l.moveX - P(3);
         FillRectangle(x, P(3), x, P(3) + hc - d1 - 1);
     }
 }
@@ -162,20 +181,21 @@ void ManagerRowsArea::DrawGroupRow(const ManagerRow& row, Int32 i, Int32 y, Int3
     if (Renaming(i)) {
         DrawRenameEditor(layout.nameX, y + (std::max(digit_, 1) + 3) / 7, layout.nameWidth, h - P(3));
     } else {
+        const AreaBox box{layout.nameX, y, layout.nameWidth, h};
         UseFont(FONT_BOLD);
         const Int32 right =
-            DrawTextAdvance(this, layout.nameX, y + (h - FontHeight()) / 2,
-                            ElideText(this, row.name, layout.nameWidth - P(30)), p.textBase, bg);
+            DrawTextInBox(this, box, layout.nameX, y + (h - FontHeight()) / 2,
+                          ElideText(this, row.name, layout.nameWidth - P(30)), p.textBase, &bg);
         UseFont(FONT_CAPTION);
-        DrawTextAdvance(this, right + P(6), y + (h - FontHeight()) / 2, std::to_string(row.memberCount),
-                        drop_target ? p.textBase : p.faintText, bg);
+        DrawTextInBox(this, box, right + P(6), y + (h - FontHeight()) / 2, std::to_string(row.memberCount),
+                      drop_target ? p.textBase : p.faintText, &bg);
         AddZone(layout.nameX, y, layout.nameX + layout.nameWidth, y + h, kZoneName, i);
     }
 
     const Int32 d1 = std::max(digit_, 1);
     const Int32 cy = y + h / 2, s = P(11);
-    const auto state = [&](Int32 value, Int32 left, bool lamp) {
-        const Int32 cx = left + (22 * d1 + 3) / 14;
+    const auto state = [&](Int32 value, Int32 left, Int32 width, bool lamp) {
+        const Int32 cx = left + width / 2;
         if (value == kGroupStateAll) {
             if (lamp) {
                 DrawLampGlyph(this, cx, cy, s, p.textBase);
@@ -188,10 +208,10 @@ void ManagerRowsArea::DrawGroupRow(const ManagerRow& row, Int32 i, Int32 y, Int3
             FillRectangle(cx - dash / 2, cy, cx - dash / 2 + dash - 1, cy + thick - 1);
         }
     };
-    state(row.activeState, layout.activeX, false);
-    state(row.lampState, layout.lampX, true);
-    AddZone(layout.activeX, y, layout.activeX + P(22), y + h, kZoneActive, i);
-    AddZone(layout.lampX, y, layout.lampX + P(22), y + h, kZoneLamp, i);
+    state(row.activeState, layout.activeX, layout.activeWidth, false);
+    state(row.lampState, layout.lampX, layout.lampWidth, true);
+    AddZone(layout.activeX, y, layout.activeX + layout.activeWidth, y + h, kZoneActive, i);
+    AddZone(layout.lampX, y, layout.lampX + layout.lampWidth, y + h, kZoneLamp, i);
 }
 
 void ManagerRowsArea::DrawProjectorRow(const ManagerRow& row, Int32 i, Int32 y, Int32 h) {
@@ -226,56 +246,59 @@ void ManagerRowsArea::DrawProjectorRow(const ManagerRow& row, Int32 i, Int32 y, 
     } else {
         UseFont(FONT_STANDARD);
         const Int32 yt = y + (h - FontHeight()) / 2;
+        const AreaBox box{l.nameX + indent, y, l.nameWidth - indent, h};
         const Int32 name_end =
-            DrawTextAdvance(this, l.nameX + indent, yt, ElideText(this, row.name, l.nameWidth - indent),
-                            row.active ? p.text : p.faintText, bg);
+            DrawTextInBox(this, box, l.nameX + indent, yt, ElideText(this, row.name, l.nameWidth - indent),
+                          row.active ? p.text : p.faintText, &bg);
         const Int32 left = l.nameX + l.nameWidth - name_end;
         if (!row.detail.empty() && left > P(24)) {
-            DrawTextAdvance(this, name_end, yt, ElideText(this, row.detail, left),
-                            row.active ? p.faintText : p.base * 0.74 + p.textBase * 0.26, bg);
+            const Vector ink = row.active ? p.faintText : p.base * 0.74 + p.textBase * 0.26;
+            DrawTextInBox(this, box, name_end, yt, ElideText(this, row.detail, left), ink, &bg);
         }
         AddZone(0, y, l.camX, y + h, kZoneName, i);
     }
 
     if (row.lookedThrough || Hovered(i, kZoneCamera)) {
-        DrawCameraGlyph(this, l.camX + P(12), cy, s, row.lookedThrough ? kListAccentLight : p.faintText, bg);
+        DrawCameraGlyph(this, l.camX + l.camWidth / 2, cy, s,
+                        row.lookedThrough ? kListAccentLight : p.faintText, bg);
     }
-    AddZone(l.camX, y, l.camX + P(24), y + h, kZoneCamera, i);
+    AddZone(l.camX, y, l.camX + l.camWidth, y + h, kZoneCamera, i);
     if (row.lock) {
-        DrawLockGlyph(this, l.lockX + P(10), cy, s, p.dimText, p.hoverFill);
+        DrawLockGlyph(this, l.lockX + l.lockWidth / 2, cy, s, p.dimText, p.hoverFill);
     } else if (Hovered(i, kZoneLock)) {
-        DrawLockGlyph(this, l.lockX + P(10), cy, s, p.faintText, bg);
+        DrawLockGlyph(this, l.lockX + l.lockWidth / 2, cy, s, p.faintText, bg);
     }
-    AddZone(l.lockX, y, l.lockX + P(20), y + h, kZoneLock, i);
+    AddZone(l.lockX, y, l.lockX + l.lockWidth, y + h, kZoneLock, i);
     if (row.solo || Hovered(i, kZoneSolo)) {
         const Float radius = P(8) / 2.0;
         SetPen(row.solo ? kListSoloFill : bg);
-        FillEllipseAt(l.soloX + P(12), cy, radius, radius);
+        FillEllipseAt(l.soloX + l.soloWidth / 2, cy, radius, radius);
         SetPen(row.solo ? kListSoloRing : p.faintText);
-        StrokeEllipseAt(l.soloX + P(12), cy, radius, radius);
+        StrokeEllipseAt(l.soloX + l.soloWidth / 2, cy, radius, radius);
     }
-    AddZone(l.soloX, y, l.soloX + P(24), y + h, kZoneSolo, i);
+    AddZone(l.soloX, y, l.soloX + l.soloWidth, y + h, kZoneSolo, i);
     if (row.active || Hovered(i, kZoneActive)) {
-        DrawCheckMark(this, l.activeX + P(11), cy, s, row.active ? kListOnGreen : p.faintText);
+        DrawCheckMark(this, l.activeX + l.activeWidth / 2, cy, s, row.active ? kListOnGreen : p.faintText);
     }
-    AddZone(l.activeX, y, l.activeX + P(22), y + h, kZoneActive, i);
+    AddZone(l.activeX, y, l.activeX + l.activeWidth, y + h, kZoneActive, i);
     if (row.active && row.lamp) {
-        DrawLampGlyph(this, l.lampX + P(11), cy, s, row.mutedBySolo ? p.faintText : p.textBase);
+        DrawLampGlyph(this, l.lampX + l.lampWidth / 2, cy, s, row.mutedBySolo ? p.faintText : p.textBase);
     } else if (Hovered(i, kZoneLamp)) {
-        DrawLampGlyph(this, l.lampX + P(11), cy, s, p.faintText);
+        DrawLampGlyph(this, l.lampX + l.lampWidth / 2, cy, s, p.faintText);
     }
-    AddZone(l.lampX, y, l.lampX + P(22), y + h, kZoneLamp, i);
-    const Int32 sx = l.colourX + (P(26) - P(16)) / 2, sy = cy - (9 * d1 + 3) / 14;
+    AddZone(l.lampX, y, l.lampX + l.lampWidth, y + h, kZoneLamp, i);
+    const Int32 sx = l.colourX + (l.colourWidth - P(16)) / 2, sy = cy - (9 * d1 + 3) / 14;
     SetPen(row.casingColour);
     if (P(16) > 0 && P(9) > 0) FillRectangle(sx, sy, sx + P(16) - 1, sy + P(9) - 1);
     StrokeRectCutCorners(this, sx, sy, P(16), P(9), Hovered(i, kZoneColour) ? p.faintText : p.rule);
-    AddZone(l.colourX, y, l.colourX + P(26), y + h, kZoneColour, i);
-    DrawHandleIcon(this, iconCache, p, kHandleIconLensShift, l.moveX + P(11), cy, s, bg, true);
-    AddZone(l.moveX, y, l.moveX + P(22), y + h, kZoneMove, i);
-    DrawHandleIcon(this, iconCache, p, kHandleIconScreenWidth, l.sizeX + P(11), cy, s, bg, true);
-    AddZone(l.sizeX, y, l.sizeX + P(22), y + h, kZoneScreenWidth, i);
-    DrawHandleIcon(this, iconCache, p, kHandleIconBanking, l.bankX + P(11), cy, s, bg, !row.bankingDisabled);
-    if (!row.bankingDisabled) AddZone(l.bankX, y, l.bankX + P(22), y + h, kZoneBanking, i);
+    AddZone(l.colourX, y, l.colourX + l.colourWidth, y + h, kZoneColour, i);
+    DrawHandleIcon(this, iconCache, p, kHandleIconLensShift, l.moveX + l.moveWidth / 2, cy, s, bg, true);
+    AddZone(l.moveX, y, l.moveX + l.moveWidth, y + h, kZoneMove, i);
+    DrawHandleIcon(this, iconCache, p, kHandleIconScreenWidth, l.sizeX + l.sizeWidth / 2, cy, s, bg, true);
+    AddZone(l.sizeX, y, l.sizeX + l.sizeWidth, y + h, kZoneScreenWidth, i);
+    DrawHandleIcon(this, iconCache, p, kHandleIconBanking, l.bankX + l.bankWidth / 2, cy, s, bg,
+                   !row.bankingDisabled);
+    if (!row.bankingDisabled) AddZone(l.bankX, y, l.bankX + l.bankWidth, y + h, kZoneBanking, i);
 }
 
 }  // namespace cinema

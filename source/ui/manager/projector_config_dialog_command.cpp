@@ -9,6 +9,7 @@
 #include "host/plugins.h"
 #include "projector/object/config_dialog.h"
 #include "resources/command_icons.h"
+#include "resources/window_layout.h"
 #include "ui/manager/config_dialog.h"
 
 namespace cinema {
@@ -77,7 +78,9 @@ bool RestoreProjectorConfigLayout(void* layout_data) {
         ProjectorConfigDialog& panel = TheProjectorConfigDialog();
         if (panel.IsOpen()) return true;
         panel.RefreshFromSelection();
-        return panel.RestoreLayout(kProjectorConfigCommandId, 0, layout_data);
+        DialogLayoutData fallback{kProjectorConfigCommandId, 0, -2, -2, kProjectorConfigWidth,
+                                  kProjectorConfigHeight};
+        return panel.RestoreLayout(kProjectorConfigCommandId, 0, SavedLayoutOrDefault(layout_data, fallback));
     } catch (const std::exception& e) {
         maxon::ApplicationOutput("Projector Configuration could not be restored: @", e.what());
         return false;

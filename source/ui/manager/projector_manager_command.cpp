@@ -7,6 +7,7 @@
 #include "host/plugins.h"
 #include "registration.h"
 #include "resources/command_icons.h"
+#include "resources/window_layout.h"
 #include "ui/manager/manager_dialog.h"
 
 namespace cinema {
@@ -29,7 +30,9 @@ public:
     Int32 GetState(BaseDocument*) override { return CMD_ENABLED; }
     bool RestoreLayout(void* secret) override {
         try {
-            return dialog_.RestoreLayout(kProjectorManagerCommandId, 0, secret);
+            DialogLayoutData fallback{kProjectorManagerCommandId, 0, -1, -1, kManagerWidth, kManagerHeight};
+            return dialog_.RestoreLayout(kProjectorManagerCommandId, 0,
+                                         SavedLayoutOrDefault(secret, fallback));
         } catch (const std::exception&) {
             return false;
         }

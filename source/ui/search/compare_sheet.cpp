@@ -42,36 +42,73 @@ void CompareSheetArea::SetData(const std::vector<ComparePin>& newPins,
     Redraw();
 }
 
+// The room of a cell's value: the column less its insets, and less "BEST" where the cell is the best.
+Int32 CompareSheetArea::ValueRoom(const CompareCell& cell, Int32 columnWidth) {
+    Int32 room = columnWidth - Px(28);
+    if (cell.best) {
+        const Int32 font = currentFont;
+        UseFont(FONT_CAPTION);
+        room -= TextWidth(this, "BEST") + 10;
+        UseFont(font);
+    }
+    return std::max(room, 1);
+}
+
+// A value wider than its cell goes over more lines, with its unit after the last; a figure is never cut
+// short.
+std::vector<std::string> CompareSheetArea::ValueLines(const CompareCell& cell, Int32 columnWidth) {
+    if (cell.isBar || cell.missing) return {};
+    const Int32 room = ValueRoom(cell, columnWidth);
+    const Int32 font = currentFont;
+    UseFont(FONT_STRONG);
+    std::vector<std::string> lines = WrapText(this, cell.text, room);
+    const Int32 last = TextWidth(this, lines.back());
+    UseFont(FONT_LABEL);
+    if (!cell.unit.empty() && last + 4 + TextWidth(this, cell.unit) > room) lines.push_back(std::string());
+    UseFont(font);
+    return lines;
+}
+
 void CompareSheetArea::DrawCompareCell(const CompareCell& cell, Int32 x, Int32 y, Int32 columnWidth,
                                        Int32 rowHeight, Int32 h4, Int32 h7) {
     const Int32 c = columnWidth;
     const Vector& bg = palette.base;
+    const AreaBox box{x, y, c, rowHeight};
     if (cell.isBar) {
         DrawRangeBar(this, x + Px(14), y + 10, c - Px(28), 6, cell.scaleMin, cell.scaleMax, cell.low,
                      cell.high, kBarTrack, kBarTrack, kBarFill);
         UseFont(FONT_CAPTION);
-        DrawTextAdvance(this, x + Px(14), y + 22, cell.caption, palette.dimText, bg);
+        DrawTextInBox(this, box, x + Px(14), y + 22, cell.caption, palette.dimText, &bg);
         UseFont(FONT_LABEL);
         return;
     }
-    const Int32 ty = y + (rowHeight - h4) / 2;
     if (cell.missing) {
-        DrawTextAdvance(this, x + Px(14), ty, "N.C", palette.faintText, bg);
+        DrawTextInBox(this, box, x + Px(14), y + (rowHeight - h4) / 2, "N.C", palette.faintText, &bg);
         return;
     }
-    Int32 room = c - Px(28);
+    const std::vector<std::string> lines = ValueLines(cell, c);
+    UseFont(FONT_STRONG);
+    const Int32 h5 = FontHeight();
+    UseFont(FONT_LABEL);
+    const Int32 single = (rowHeight - (static_cast<Int32>(lines.size()) - 1) * h5 - h4) / 2;
+    Int32 ty = y + single;
     if (cell.best) {
         UseFont(FONT_CAPTION);
-        const Int32 left =
-            DrawTextRightAligned(this, x + c - Px(14), y + (rowHeight - h7) / 2, "BEST", kBestGreen, bg);
-        room -= (x + c - Px(14) - left) + 10;
+        DrawTextInBox(this, box, x + c - Px(14) - TextWidth(this, "BEST"), ty + (h4 - h7) / 2, "BEST",
+                      kBestGreen, &bg);
         UseFont(FONT_LABEL);
     }
-    UseFont(FONT_STRONG);
-    const Int32 end =
-        DrawTextAdvance(this, x + Px(14), ty, ElideText(this, cell.text, room), palette.text, bg);
+    Int32 end = x + Px(14);
+    for (const std::string& line : lines) {
+        UseFont(FONT_STRONG);
+        if (!line.empty()) end = DrawTextInBox(this, box, x + Px(14), ty, line, palette.text, &bg);
+        if (&line != &lines.back()) ty += h5;
+    }
     UseFont(FONT_LABEL);
-    if (!cell.unit.empty()) DrawTextAdvance(this, end + 4, ty, cell.unit, palette.dimText, bg);
+    if (!cell.unit.empty()) {
+        const bool below = lines.back().empty();
+        DrawTextInBox(this, box, below ? x + Px(14) : end + 4, ty, cell.unit, palette.dimText, &bg);
+    }
 }
 
 void CompareSheetArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
@@ -102,9 +139,25 @@ void CompareSheetArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&)
     UseFont(FONT_CAPTION);
     const Int32 h7 = FontHeight();
     UseFont(FONT_LABEL);
-    const Int32 hh = h4 + 17;
+    UseFont(FONT_STRONG);
+    const Int32 h5 = FontHeight();
+    UseFont(FONT_LABEL);
+    const Int32 hh = std::max(h4 + 17, h5 + 10);
     scrollTop = hh;
-    auto row_height = [&](const CompareRow& row) { return row.tall ? h4 + 34 : h4 + 17; };
+    // A row grows with the value of its cells that goes over the most lines.
+    std::vector<Int32> heights;
+    heights.reserve(rows.size());
+    for (const CompareRow& row : rows) {
+        Int32 lines = 1;
+        const Int32 cells = std::min<Int32>(n, static_cast<Int32>(row.cells.size()));
+        for (Int32 i = 0; i < cells; ++i)
+            lines = std::max<Int32>(lines, static_cast<Int32>(ValueLines(row.cells[i], c).size()));
+        const Int32 single = std::max(row.tall ? h4 + 34 : h4 + 17, h5 + 6);
+        heights.push_back(single + (lines - 1) * h5);
+    }
+    auto row_height = [&](const CompareRow& row) {
+        return heights[static_cast<std::size_t>(&row - rows.data())];
+    };
     auto column_x = [&](Int32 i) { return lw - scrollX + i * c; };
     auto column_drawn = [&](Int32 i) { return column_x(i) <= w && column_x(i) + c >= lw; };
 
@@ -144,13 +197,15 @@ void CompareSheetArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&)
     y = hh - scrollY;
     for (const CompareRow& row : rows) {
         const Int32 r = row_height(row);
+        const AreaBox box{0, y, lw, r};
         UseFont(FONT_CAPTION);
-        DrawTextAdvance(this, Px(14), row.tall ? y + 8 : y + (r - h7) / 2,
-                        ElideText(this, UpperCaseLabel(row.label), lw - Px(24)), palette.dimText,
-                        palette.stripe);
+        DrawTextInBox(this, box, Px(14), row.tall ? y + 8 : y + (r - h7) / 2,
+                      ElideText(this, UpperCaseLabel(row.label), lw - Px(24)), palette.dimText,
+                      &palette.stripe);
         UseFont(FONT_LABEL);
         if (!row.detail.empty()) {
-            DrawTextAdvance(this, Px(14), y + h7 + 11, row.detail, palette.faintText, palette.stripe);
+            DrawTextInBox(this, box, Px(14), y + h7 + 11, ElideText(this, row.detail, lw - Px(24)),
+                          palette.faintText, &palette.stripe);
         }
         SetPen(palette.rule);
         DrawLine(0, y + r - 1, lw - 1, y + r - 1);
@@ -171,13 +226,19 @@ void CompareSheetArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&)
         FillRectangle(xi, 0, xi + c - 1, hh - 2);
         SetPen(palette.rule);
         DrawLine(xi, 0, xi, hh - 1);
+        // The name, then the brand where room is left before the unpin cross.
+        const AreaBox box{xi, 0, std::max(c - Px(28), 0), hh};
         UseFont(FONT_STRONG);
         const Int32 name_room = c - Px(60);
-        DrawTextAdvance(this, xi + Px(14), 8, ElideText(this, pin.name, name_room), palette.text, bg);
-        const Int32 name_w = std::min(TextWidth(this, pin.name), name_room);
+        const Int32 name_end = DrawTextInBox(this, box, xi + Px(14), (hh - h5) / 2,
+                                             ElideText(this, pin.name, name_room), palette.text, &bg);
         UseFont(FONT_CAPTION);
-        DrawTextAdvance(this, xi + Px(14) + name_w + 8, (h4 - h7) / 2 + 9, UpperCaseLabel(pin.brand),
-                        palette.dimText, bg);
+        const Int32 brand_room = xi + c - Px(28) - (name_end + 8);
+        const std::string brand = UpperCaseLabel(pin.brand);
+        if (brand_room > TextWidth(this, "...")) {
+            DrawTextInBox(this, box, name_end + 8, (hh - h7) / 2, ElideText(this, brand, brand_room),
+                          palette.dimText, &bg);
+        }
         UseFont(FONT_LABEL);
         const Int32 cx = xi + c - Px(16);
         const Int32 cy = hh / 2;
@@ -191,7 +252,7 @@ void CompareSheetArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&)
     SetPen(palette.deep);
     FillRectangle(0, 0, lw - 1, hh - 1);
     UseFont(FONT_CAPTION);
-    DrawTextAdvance(this, Px(14), (hh - h7) / 2, "MODEL", palette.heading, palette.deep);
+    DrawTextInBox(this, {0, 0, lw, hh}, Px(14), (hh - h7) / 2, "MODEL", palette.heading, &palette.deep);
     UseFont(FONT_LABEL);
     SetPen(palette.rule);
     if (w > 0) DrawLine(0, hh - 1, w - 1, hh - 1);

@@ -40,6 +40,9 @@ public:
     // "BEST" at the right.
     void DrawCompareCell(const CompareCell& cell, Int32 x, Int32 y, Int32 columnWidth, Int32 rowHeight,
                          Int32 h4, Int32 h7);
+    // The lines of a cell's value in a column of the width (an empty last line: its unit goes below).
+    std::vector<std::string> ValueLines(const CompareCell& cell, Int32 columnWidth);
+    Int32 ValueRoom(const CompareCell& cell, Int32 columnWidth);
 
     std::vector<ComparePin> pins;
     std::vector<CompareRow> rows;

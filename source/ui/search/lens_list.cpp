@@ -76,21 +76,45 @@ void LensListArea::DrawLensLoss(const LensRow& row, Int32 textY, const Vector& b
     const std::string t1 = row.lossWide >= 0.0 ? FormatLossPercent(row.lossWide) : "-";
     const std::string t2 = row.lossTele >= 0.0 ? FormatLossPercent(row.lossTele) : "-";
     auto colour = [&](double v) { return v >= 0.0 ? palette.heading : palette.dimText; };
+    const AreaBox box{lossX, textY, lossWidth, FontHeight()};
     if (t1 == t2) {
-        DrawTextAdvance(this, lossX + (lossWidth - TextWidth(this, t1)) / 2, textY, t1, colour(row.lossWide),
-                        background);
+        DrawTextInBox(this, box, lossX + (lossWidth - TextWidth(this, t1)) / 2, textY, t1,
+                      colour(row.lossWide), &background);
         return;
     }
     const Int32 half = lossWidth / 2;
-    DrawTextAdvance(this, lossX + (half - TextWidth(this, t1)) / 2, textY, t1, colour(row.lossWide),
-                    background);
-    DrawTextAdvance(this, lossX + half + (half - TextWidth(this, t2)) / 2, textY, t2, colour(row.lossTele),
-                    background);
+    DrawTextInBox(this, box, lossX + (half - TextWidth(this, t1)) / 2, textY, t1, colour(row.lossWide),
+                  &background);
+    DrawTextInBox(this, box, lossX + half + (half - TextWidth(this, t2)) / 2, textY, t2, colour(row.lossTele),
+                  &background);
+}
+
+std::vector<std::string> LensListArea::NameLines(const LensRow& row) {
+    const Int32 font = currentFont;
+    UseFont(row.isSelected ? FONT_STRONG : FONT_LABEL);
+    const Int32 room = barX - Px(30);
+    // A name may be cut short where its row has no room, but the selected lens shows its whole name.
+    std::vector<std::string> lines = row.isSelected
+                                         ? WrapText(this, row.name, std::max(room, 1))
+                                         : std::vector<std::string>{ElideText(this, row.name, room)};
+    UseFont(font);
+    return lines;
+}
+
+Int32 LensListArea::LensRowHeight(const LensRow& row, Int32 rowHeight) {
+    const Int32 lines = static_cast<Int32>(NameLines(row).size());
+    if (lines <= 1) return rowHeight;
+    const Int32 font = currentFont;
+    UseFont(FONT_STRONG);
+    const Int32 h5 = FontHeight();
+    UseFont(font);
+    return rowHeight + (lines - 1) * h5;
 }
 
 void LensListArea::DrawLensRow(const LensRow& row, Int32 index, Int32 innerWidth, Int32 y, Int32 rowHeight,
                                Int32 h4) {
-    const Int32 r = rowHeight;
+    const std::vector<std::string> names = NameLines(row);
+    const Int32 r = LensRowHeight(row, rowHeight);
     const Vector bg = row.isSelected ? palette.selection : (index % 2 == 1 ? palette.stripe : palette.base);
     if (innerWidth > 0 && r > 0) {
         SetPen(bg);
@@ -101,12 +125,21 @@ void LensListArea::DrawLensRow(const LensRow& row, Int32 index, Int32 innerWidth
         FillRectangle(0, y, 1, y + r - 1);
     }
     AddHit(0, y, innerWidth, y + r, kActionLensRow, row.lensId);
-    const Int32 ty = y + (r - h4) / 2;
+    // The name's lines stand in the middle of the row; the bar and the range on its middle line.
     UseFont(row.isSelected ? FONT_STRONG : FONT_LABEL);
-    DrawTextAdvance(this, Px(14), ty, ElideText(this, row.name, barX - Px(30)),
-                    row.isSelected ? palette.text : palette.heading, bg);
+    const Int32 name_height = FontHeight();
+    const Int32 lines_height = names.size() > 1 ? static_cast<Int32>(names.size()) * name_height : h4;
+    const Int32 ty = y + (r - h4) / 2;
+    Int32 ny = y + (r - lines_height) / 2;
+    for (const std::string& name : names) {
+        DrawTextInBox(this, {0, y, std::max(barX - Px(12), 0), r}, Px(14), ny, name,
+                      row.isSelected ? palette.text : palette.heading, &bg);
+        ny += name_height;
+    }
     UseFont(FONT_LABEL);
-    DrawTextRightAligned(this, rangeRight, ty, row.throwText, palette.dimText, bg);
+    const Int32 range_left = barX + barWidth;
+    DrawTextInBox(this, {range_left, y, std::max(rangeRight - range_left, 0), r},
+                  rangeRight - TextWidth(this, row.throwText), ty, row.throwText, palette.dimText, &bg);
     if (lossWidth > 0) DrawLensLoss(row, ty, bg);
     DrawRangeBar(this, barX, y + r / 2 - 3, barWidth, 6, scaleMin, scaleMax, row.throwMin, row.throwMax,
                  kBarTrack, kBarTrack, row.isSelected ? kSearchAccentPale : kBarFill);
@@ -127,11 +160,15 @@ void LensListArea::DrawLensListHeader(Int32 innerWidth, Int32 rowHeight, Int32 h
         SetPen(palette.rule);
         DrawLine(0, r - 1, e - 1, r - 1);
     }
+    const AreaBox band{0, 0, e, r};
     UseFont(FONT_CAPTION);
-    const Int32 after = DrawTextAdvance(this, Px(14), (r - h7) / 2, "LENSES", palette.heading, palette.panel);
+    const Int32 after =
+        DrawTextInBox(this, band, Px(14), (r - h7) / 2, "LENSES", palette.heading, &palette.panel);
     UseFont(FONT_LABEL);
-    DrawTextAdvance(this, after + 8, (r - h4) / 2, std::to_string(rows.size()), palette.text, palette.panel);
-    DrawTextRightAligned(this, e - Px(14), (r - h4) / 2, rangeText, palette.heading, palette.panel);
+    DrawTextInBox(this, band, after + 8, (r - h4) / 2, std::to_string(rows.size()), palette.text,
+                  &palette.panel);
+    DrawTextInBox(this, band, e - Px(14) - TextWidth(this, rangeText), (r - h4) / 2, rangeText,
+                  palette.heading, &palette.panel);
 
     if (e > 0 && r > 0) {
         SetPen(palette.deep);
@@ -145,23 +182,28 @@ void LensListArea::DrawLensListHeader(Int32 innerWidth, Int32 rowHeight, Int32 h
     const Int32 ty = r + (r - h7) / 2;
     const Vector& ink = palette.heading;
     const Vector& bg = palette.deep;
-    DrawTextAdvance(this, Px(14), ty, "MODEL", ink, bg);
+    DrawTextInBox(this, {0, r, std::max(barX - Px(12), 0), r}, Px(14), ty, "MODEL", ink, &bg);
     const std::string low = common_ketra::FormatThrowRatio(scaleMin, 2);
     const std::string high = common_ketra::FormatThrowRatio(scaleMax, 2);
-    const Int32 low_end = DrawTextAdvance(this, barX, ty, low, ink, bg);
-    // On a bar too short for both ends the upper one is left out rather than drawn over the lower.
-    if (barX + barWidth - TextWidth(this, high) >= low_end + 4) {
-        DrawTextRightAligned(this, barX + barWidth, ty, high, ink, bg);
-    }
+    const AreaBox bar{barX, r, barWidth, r};
+    // The scale's ends stand over the bar; on a bar too short for both the upper one is left out rather than
+    // drawn over the lower.
+    const Int32 low_w = TextWidth(this, low), high_w = TextWidth(this, high);
+    if (low_w <= barWidth) DrawTextInBox(this, bar, barX, ty, low, ink, &bg);
+    if (low_w + 4 + high_w <= barWidth)
+        DrawTextInBox(this, bar, barX + barWidth - high_w, ty, high, ink, &bg);
     const std::string title = "THROW RATIO";
     const Int32 title_w = TextWidth(this, title);
-    if (barWidth - title_w - TextWidth(this, low) - TextWidth(this, high) > 16) {
-        DrawTextAdvance(this, barX + (barWidth - title_w) / 2, ty, title, ink, bg);
+    if (barWidth - title_w - low_w - high_w > 16) {
+        DrawTextInBox(this, bar, barX + (barWidth - title_w) / 2, ty, title, ink, &bg);
     }
-    DrawTextRightAligned(this, rangeRight, ty, "RANGE", ink, bg);
+    const Int32 range_left = barX + barWidth;
+    DrawTextInBox(this, {range_left, r, std::max(rangeRight - range_left, 0), r},
+                  rangeRight - TextWidth(this, "RANGE"), ty, "RANGE", ink, &bg);
     if (lossWidth > 0) {
         const std::string loss = "LUMINOSITY LOSS";
-        DrawTextAdvance(this, lossX + (lossWidth - TextWidth(this, loss)) / 2, ty, loss, ink, bg);
+        DrawTextInBox(this, {lossX, r, lossWidth, r}, lossX + (lossWidth - TextWidth(this, loss)) / 2, ty,
+                      loss, ink, &bg);
     }
     UseFont(FONT_LABEL);
 }
@@ -177,21 +219,34 @@ void LensListArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
     const Int32 h4 = FontHeight();
     const Int32 r = h4 + 13;
     const Int32 count = static_cast<Int32>(rows.size());
-    contentHeight = (count + 2) * r + 6;
+    // The rows' heights follow the columns, which follow the scroll bar's room.
+    const auto rows_height = [&] {
+        Int32 total = 0;
+        for (const LensRow& row : rows) total += LensRowHeight(row, r);
+        return total;
+    };
+    LayoutLensColumns(w);
+    contentHeight = 2 * r + rows_height() + 6;
+    Int32 inner = w;
+    if (contentHeight > h) {
+        inner = w - (scrollbarMargin + 12);
+        LayoutLensColumns(inner);
+        contentHeight = 2 * r + rows_height() + 6;
+    }
     ClampScroll();
     scrollTop = 2 * h4 + 26;
-    const Int32 inner = contentHeight > h ? w - (scrollbarMargin + 12) : w;
-    LayoutLensColumns(inner);
+    Int32 y = 2 * r - scrollY;
     for (Int32 i = 0; i < count; ++i) {
-        const Int32 y = 2 * r - scrollY + i * r;
-        if (y <= h && y + r >= 2 * r) DrawLensRow(rows[i], i, inner, y, r, h4);
+        const Int32 height = LensRowHeight(rows[i], r);
+        if (y <= h && y + height >= 2 * r) DrawLensRow(rows[i], i, inner, y, r, h4);
+        y += height;
     }
     if (count > 0) {
-        DrawTextAdvance(this, Px(14), 2 * r + 6 - scrollY + count * r,
-                        "Double click a lens to add the projector with it.", palette.dimText, palette.base);
+        DrawTextInBox(this, {0, y, inner, 6 + h4}, Px(14), y + 6,
+                      "Double click a lens to add the projector with it.", palette.dimText, &palette.base);
     } else {
-        DrawTextAdvance(this, Px(14), 2 * r + 8, "No compatible lens recorded.", palette.heading,
-                        palette.base);
+        DrawTextInBox(this, {0, 2 * r, inner, 8 + h4}, Px(14), 2 * r + 8, "No compatible lens recorded.",
+                      palette.heading, &palette.base);
     }
     DrawLensListHeader(inner, r, h7, h4);
     DrawScrollbars();

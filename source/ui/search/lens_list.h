@@ -37,6 +37,10 @@ public:
     // The column positions for the inner width, from the rows' names and the lens-loss preference.
     void LayoutLensColumns(Int32 innerWidth);
     void DrawLensRow(const LensRow& row, Int32 index, Int32 innerWidth, Int32 y, Int32 rowHeight, Int32 h4);
+    // The lines of a row's name: cut short to its column, or, for the selected lens, its whole name over as
+    // many lines as it needs; the row is as tall as they are.
+    std::vector<std::string> NameLines(const LensRow& row);
+    Int32 LensRowHeight(const LensRow& row, Int32 rowHeight);
     // The two bands over the rows: "LENSES" with the count and range, then the column captions.
     void DrawLensListHeader(Int32 innerWidth, Int32 rowHeight, Int32 h7, Int32 h4);
     // The loss at both ends of the zoom: one centred text when both are the same.

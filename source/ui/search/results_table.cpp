@@ -20,6 +20,11 @@ Int32 FontTextWidth(SearchUserArea& area, Int32 font, const std::string& text) {
     return TextWidth(&area, text);
 }
 
+// A column whose values are figures: numeric, or whose widest value holds a digit (a resolution, say).
+bool HoldsFigures(const ResultTableColumn& column) {
+    return column.numeric || column.widestText.find_first_of("0123456789") != std::string::npos;
+}
+
 }  // namespace
 
 bool ResultsTableArea::GetMinSize(Int32& width, Int32& height) {
@@ -38,10 +43,13 @@ TableLayout ResultsTableArea::ComputeTableLayout(const std::vector<ResultTableCo
     l.leftBlock = l.padLeft + l.pinWidth + l.gap;
     for (const ResultTableColumn& c : cols) {
         Int32 w = c.width;
+        const Int32 w2 = FontTextWidth(*this, c.numeric ? FONT_STRONG : FONT_LABEL, c.widestText) + Px(8);
         if (w < 1) {
             const Int32 w1 = FontTextWidth(*this, FONT_CAPTION, UpperCaseLabel(c.label)) + Px(16);
-            const Int32 w2 = FontTextWidth(*this, c.numeric ? FONT_STRONG : FONT_LABEL, c.widestText) + Px(8);
             w = std::max(w1, w2);
+        } else if (HoldsFigures(c)) {
+            // A column of figures keeps the width its longest figure needs: a figure is never cut short.
+            w = std::max(w, w2);
         }
         l.columnWidth.push_back(w);
     }
@@ -115,10 +123,15 @@ void ResultsTableArea::DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const Bas
     AddHit(0, 0, visible, height, kActionTableEmpty, -1);
     if (rows.empty()) {
         DrawHeader(visible);
-        DrawTextAdvance(this, layout.padLeft, headerHeight + 12, "Nothing matches this search.",
-                        palette.heading, palette.base);
-        DrawTextAdvance(this, layout.padLeft, headerHeight + fh4_ + 16,
-                        "Take a filter off above, or clear the field.", palette.dimText, palette.base);
+        // Without a catalogue no filter can be taken off: the table says what is missing.
+        const AreaBox body{0, headerHeight, visible, std::max(height - headerHeight, 0)};
+        DrawTextInBox(this, body, layout.padLeft, headerHeight + 12,
+                      catalogueLoaded ? "Nothing matches this search." : "No projector catalogue is loaded.",
+                      palette.heading, &palette.base);
+        DrawTextInBox(this, body, layout.padLeft, headerHeight + fh4_ + 16,
+                      catalogueLoaded ? "Take a filter off above, or clear the field."
+                                      : "Nothing can be searched until one can be read.",
+                      palette.dimText, &palette.base);
     } else {
         Int32 y = headerHeight - scrollY;
         for (const ResultRow& row : rows) {
@@ -159,18 +172,18 @@ void ResultsTableArea::DrawHeader(Int32 visible) {
         const Int32 x = l.columnX[i] - scrollX;
         const Int32 w = l.columnWidth[i];
         if (x > visible || x + w < frozenRight) continue;
-        const std::string label = SortLabel(UpperCaseLabel(columns[i].label), columns[i].fieldId);
-        if (columns[i].numeric) {
-            DrawTextRightAligned(this, x + w, text_y, label, palette.heading, palette.deep);
-        } else {
-            DrawTextAdvance(this, x, text_y, ElideText(this, label, w), palette.heading, palette.deep);
-        }
+        const std::string label =
+            ElideText(this, SortLabel(UpperCaseLabel(columns[i].label), columns[i].fieldId), w);
+        const AreaBox box{x, 0, w, headerHeight};
+        const Int32 lx = columns[i].numeric ? x + w - TextWidth(this, label) : x;
+        DrawTextInBox(this, box, lx, text_y, label, palette.heading, &palette.deep);
         AddHit(x, 0, x + w, headerHeight, kActionColumnHeader, columns[i].fieldId);
         separator(x + w + l.gap / 2);
     }
     SetPen(palette.deep);
     FillRectangle(0, 0, frozenRight - 1, headerHeight - 1);
-    DrawTextAdvance(this, l.leftBlock, text_y, SortLabel("MODEL", 0), palette.heading, palette.deep);
+    DrawTextInBox(this, {l.leftBlock, 0, l.nameWidth, headerHeight}, l.leftBlock, text_y,
+                  ElideText(this, SortLabel("MODEL", 0), l.nameWidth), palette.heading, &palette.deep);
     AddHit(l.leftBlock, 0, l.leftBlock + l.nameWidth, headerHeight, kActionColumnHeader, 0);
     // The frozen block's own separator sits left of frozenRight, so it is drawn without that test.
     if (headerHeight > 4) {
@@ -203,16 +216,18 @@ void ResultsTableArea::DrawGroupRow(const ResultRow& row, Int32 y, Int32 h, Int3
         DrawLine(0, y + h - 1, visible - 1, y + h - 1);
         UseFont(FONT_LABEL);
         DrawArrow(Px(11), c, row.collapsed, palette.dimText);
-        const Int32 right =
-            DrawTextAdvance(this, Px(24), y + (h - fh4_) / 2, row.groupLabel, palette.heading, palette.panel);
-        DrawTextAdvance(this, right + 8, y + (h - fh4_) / 2, count, palette.dimText, palette.panel);
+        const AreaBox box{0, y, visible, h};
+        const Int32 right = DrawTextInBox(this, box, Px(24), y + (h - fh4_) / 2, row.groupLabel,
+                                          palette.heading, &palette.panel);
+        DrawTextInBox(this, box, right + 8, y + (h - fh4_) / 2, count, palette.dimText, &palette.panel);
     } else {
         UseFont(FONT_CAPTION);
         const Int32 a = Px(20) + Px(13) * (row.level - 1);
         DrawArrow(a, c, row.collapsed, palette.faintText);
-        const Int32 right = DrawTextAdvance(this, a + Px(13), y + (h - fh7_) / 2,
-                                            UpperCaseLabel(row.groupLabel), palette.dimText, palette.base);
-        DrawTextAdvance(this, right + 8, y + (h - fh7_) / 2, count, palette.faintText, palette.base);
+        const AreaBox box{0, y, visible, h};
+        const Int32 right = DrawTextInBox(this, box, a + Px(13), y + (h - fh7_) / 2,
+                                          UpperCaseLabel(row.groupLabel), palette.dimText, &palette.base);
+        DrawTextInBox(this, box, right + 8, y + (h - fh7_) / 2, count, palette.faintText, &palette.base);
         UseFont(FONT_LABEL);
     }
     AddHit(0, y, visible, y + h, kActionGroupRow, row.keyIndex);
@@ -232,13 +247,17 @@ void ResultsTableArea::DrawModelRow(const ResultRow& row, Int32 y, Int32 h, Int3
         const Int32 w = l.columnWidth[i];
         if (x > visible || x + w < frozenRight) continue;
         const std::string& cell = row.cells[i];
+        const AreaBox box{x, y, w, h};
         if (cell.empty()) {
-            DrawTextAdvance(this, x, text_y, "-", palette.faintText, colour);
+            DrawTextInBox(this, box, x, text_y, "-", palette.faintText, &colour);
         } else if (columns[i].numeric) {
-            DrawTextRightAligned(this, x + w, text_y, ElideText(this, cell, w),
-                                 row.selected ? palette.text : palette.heading, colour);
+            // The column is as wide as its longest figure.
+            DrawTextInBox(this, box, x + w - TextWidth(this, cell), text_y, cell,
+                          row.selected ? palette.text : palette.heading, &colour);
         } else {
-            DrawTextAdvance(this, x, text_y, ElideText(this, cell, w), palette.heading, colour);
+            // Texts may be cut short where the column was set narrow; figures keep their whole width.
+            const std::string shown = HoldsFigures(columns[i]) ? cell : ElideText(this, cell, w);
+            DrawTextInBox(this, box, x, text_y, shown, palette.heading, &colour);
         }
     }
     SetPen(colour);
@@ -247,8 +266,9 @@ void ResultsTableArea::DrawModelRow(const ResultRow& row, Int32 y, Int32 h, Int3
     AddHit(l.padLeft - 4, y, l.padLeft - 4 + l.pinWidth, y + h, kActionPinDot, row.modelId);
     UseFont(row.selected ? FONT_STRONG : FONT_LABEL);
     const Int32 indent = Px(row.indent);
-    DrawTextAdvance(this, l.leftBlock + indent, text_y, ElideText(this, row.modelName, l.nameWidth - indent),
-                    row.selected ? palette.text : palette.heading, colour);
+    DrawTextInBox(this, {l.leftBlock + indent, y, l.nameWidth - indent, h}, l.leftBlock + indent, text_y,
+                  ElideText(this, row.modelName, l.nameWidth - indent),
+                  row.selected ? palette.text : palette.heading, &colour);
     UseFont(FONT_LABEL);
 }
 

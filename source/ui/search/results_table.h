@@ -58,6 +58,8 @@ public:
     Int32 nameExtra = 0;
     Int32 sortColumn = 3;
     bool sortAscending = false;
+    // False when the window opened without a catalogue: the empty table says so.
+    bool catalogueLoaded = true;
     TableLayout layout;
     Int32 headerHeight = 0;
     Int32 minColumnWidth = 0;

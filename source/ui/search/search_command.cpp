@@ -1,5 +1,7 @@
 #include "ui/search/search_command.h"
 
+#include "resources/window_layout.h"
+
 #include <exception>
 #include <memory>
 #include <new>
@@ -175,6 +177,7 @@ bool SearchDialog::InitValues() {
             ? std::move(database)
             : std::make_shared<const common_ketra::ProjectorDatabase>(common_ketra::DefaultDatabasePath());
     state.databaseVersion = common_ketra::ReadLocalDatabaseVersion(ProjectorDatabasePath());
+    resultsArea.catalogueLoaded = state.databaseAvailable;
     if (state.databaseAvailable) {
         headerArea.modelCount = static_cast<Int32>(state.database->Projectors().size());
         headerArea.databaseVersion = state.databaseVersion;
@@ -264,7 +267,8 @@ bool SearchCommand::Execute(BaseDocument*) {
 
 bool SearchCommand::RestoreLayout(void* secret) {
     try {
-        return dialog_.RestoreLayout(kSearchCommandId, 0, secret);
+        DialogLayoutData fallback{kSearchCommandId, 0, -1, -1, kSearchWindowWidth, kSearchWindowHeight};
+        return dialog_.RestoreLayout(kSearchCommandId, 0, SavedLayoutOrDefault(secret, fallback));
     } catch (const std::exception&) {
         return false;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "host/input_events.h"
 #include "host/mouse_drag.h"
@@ -65,35 +66,80 @@ void SpecListArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
         ClampScroll();
         return;
     }
-    const Int32 r = h4 + h7 + 11;
-    contentHeight = r * static_cast<Int32>(rows.size());
+    // A row is as tall as its value needs: a value wider than the row goes over more lines (a figure is
+    // never cut short), and its note follows on the last line, or below it where it does not fit.
+    UseFont(FONT_STRONG);
+    const Int32 h5 = FontHeight();
+    UseFont(FONT_LABEL);
+    // At least a label and one line of the value, with their gaps at the interface scale.
+    const Int32 r = std::max(h4 + h7 + 11, Px(4) + h7 + Px(2) + h5 + Px(2));
+    struct Laid {
+        std::vector<std::string> lines;
+        bool noteBelow = false;
+        Int32 height = 0;
+    };
+    std::vector<Laid> laid(rows.size());
+    const auto lay_out = [&](Int32 limit) {
+        Int32 total = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const SpecRow& row = rows[i];
+            Laid& l = laid[i];
+            l = Laid();
+            l.height = r;
+            if (!row.notCommunicated) {
+                UseFont(FONT_STRONG);
+                l.lines = WrapText(this, row.value, limit);
+                const Int32 last = TextWidth(this, l.lines.back());
+                UseFont(FONT_LABEL);
+                l.noteBelow = !row.note.empty() && last + 4 + TextWidth(this, row.note) > limit;
+                l.height = r + static_cast<Int32>(l.lines.size() - 1) * h5 + (l.noteBelow ? h4 : 0);
+            }
+            total += l.height;
+        }
+        return total;
+    };
+    contentHeight = lay_out(w - 1 - 2 * Px(10));
+    Int32 e = w - 1;
+    if (contentHeight > h) {
+        e = w - 1 - (Px(5) + 12);
+        contentHeight = lay_out(e - 2 * Px(10));
+    }
+    UseFont(FONT_LABEL);
     ClampScroll();
-    const Int32 e = contentHeight > h ? w - 1 - (Px(5) + 12) : w - 1;
     const Int32 limit = e - 2 * Px(10);
     Int32 y = -scrollY;
-    for (const SpecRow& row : rows) {
-        if (y + r >= 0 && y <= h) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const SpecRow& row = rows[i];
+        const Laid& l = laid[i];
+        if (y + l.height >= 0 && y <= h) {
+            const AreaBox box{0, y, std::max(e, 0), l.height};
             UseFont(FONT_CAPTION);
-            DrawTextAdvance(this, Px(10), y + 4, ElideText(this, UpperCaseLabel(row.label), limit),
-                            palette.dimText, palette.base);
-            const Int32 y2 = y + 4 + h7 + 2;
+            DrawTextInBox(this, box, Px(10), y + Px(4), ElideText(this, UpperCaseLabel(row.label), limit),
+                          palette.dimText, &palette.base);
+            Int32 y2 = y + Px(4) + h7 + Px(2);
             if (row.notCommunicated) {
                 UseFont(FONT_LABEL);
-                DrawTextAdvance(this, Px(10), y2, "N.C", palette.faintText, palette.base);
+                DrawTextInBox(this, box, Px(10), y2, "N.C", palette.faintText, &palette.base);
             } else {
                 UseFont(FONT_STRONG);
-                const Int32 end = DrawTextAdvance(this, Px(10), y2, ElideText(this, row.value, limit),
-                                                  palette.text, palette.base);
+                Int32 end = Px(10);
+                for (std::size_t k = 0; k < l.lines.size(); ++k) {
+                    if (k > 0) y2 += h5;
+                    end = DrawTextInBox(this, box, Px(10), y2, l.lines[k], palette.text, &palette.base);
+                }
                 UseFont(FONT_LABEL);
-                if (!row.note.empty())
-                    DrawTextAdvance(this, end + 4, y2, row.note, palette.dimText, palette.base);
+                if (!row.note.empty()) {
+                    const Int32 nx = l.noteBelow ? Px(10) : end + 4;
+                    const Int32 ny = l.noteBelow ? y2 + h5 : y2;
+                    DrawTextInBox(this, box, nx, ny, row.note, palette.dimText, &palette.base);
+                }
             }
             if (e > 0) {
                 SetPen(palette.rule);
-                DrawLine(0, y + r - 1, e - 1, y + r - 1);
+                DrawLine(0, y + l.height - 1, e - 1, y + l.height - 1);
             }
         }
-        y += r;
+        y += l.height;
     }
     UseFont(FONT_LABEL);
     DrawScrollbars();
