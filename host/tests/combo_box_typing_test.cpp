@@ -3,6 +3,7 @@
 // moving away closes the list unchosen; the same from a dialog script, and the open list drawn under the box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,55 @@ TEST_F(ComboBoxTyping, TheOpenListIsDrawnUnderTheBoxWithItsHighlight) {
     ASSERT_TRUE(window.DrawDialog(open));
     EXPECT_NE(pixel(open, x, first), selection);
     EXPECT_EQ(pixel(open, x, first + box.height), selection);
+}
+
+// A brand list longer than the open list's 12 rows: "brand" matches "All brands" and 16 more.
+class ManyBrandsWindow : public BrandWindow {
+public:
+    bool InitValues() override {
+        BrandWindow::InitValues();
+        for (Int32 i = 0; i < 16; ++i) AddChild(kBrand, 10 + i, String("Brand " + std::to_string(i)));
+        return true;
+    }
+};
+
+class ComboBoxTypingManyEntries : public OpenWindowTest<ManyBrandsWindow, kWindowId, 600, 500> {};
+
+// The open list shows 12 rows; moving the highlight down past the last of them scrolls the list, so that the
+// highlighted entry stays in view on the last row; moving it back up to the first brings it to the top.
+TEST_F(ComboBoxTypingManyEntries, TheHighlightStaysInViewBeyondTheTwelfthRow) {
+    Int32 r = 0, g = 0, b = 0;
+    ASSERT_TRUE(GetInterfaceColour(kInterfaceColourSelection, r, g, b));
+    const std::vector<Int32> selection{r, g, b};
+    const LayoutRect box = window.GadgetRect(kBrand);
+    const Int32 x = box.x + box.width - 6;
+    // The rows drawn in the selection colour.
+    const auto lit_rows = [&] {
+        BaseBitmap picture;
+        EXPECT_TRUE(window.DrawDialog(picture));
+        std::vector<Int32> lit;
+        for (Int32 row = 0; row < 14; ++row) {
+            Int32 pr = 0, pg = 0, pb = 0;
+            picture.GetPixel(x, box.y + box.height * (row + 1) + box.height / 2, pr, pg, pb);
+            if (std::vector<Int32>{pr, pg, pb} == selection) lit.push_back(row);
+        }
+        return lit;
+    };
+    ASSERT_TRUE(window.TypeIntoCombo(kBrand, "brand"));
+    ASSERT_EQ(window.ComboList(kBrand).entries.size(), 17u);
+    EXPECT_EQ(lit_rows(), std::vector<Int32>{0});
+    for (Int32 highlighted = 1; highlighted < 17; ++highlighted) {
+        window.PressKey(kBrand, GeDialog::Key::Down);
+        ASSERT_EQ(window.ComboList(kBrand).highlighted, highlighted);
+        EXPECT_EQ(lit_rows(), std::vector<Int32>{std::min(highlighted, 11)}) << highlighted;
+    }
+    for (int i = 0; i < 16; ++i) window.PressKey(kBrand, GeDialog::Key::Up);
+    ASSERT_EQ(window.ComboList(kBrand).highlighted, 0);
+    EXPECT_EQ(lit_rows(), std::vector<Int32>{0});
+    // Enter chooses the entry highlighted, wherever the list had scrolled.
+    for (int i = 0; i < 14; ++i) window.PressKey(kBrand, GeDialog::Key::Down);
+    ASSERT_TRUE(window.PressKey(kBrand, GeDialog::Key::Enter));
+    EXPECT_EQ(window.heard, (std::vector<Int32>{10 + 13}));
 }
 
 }  // namespace

@@ -166,7 +166,19 @@ TEST(DialogLayout, AScrollGroupAsksItsOwnHeightAndItsContentKeepsItsMinimum) {
         EXPECT_EQ(e[2].rect, (LayoutRect{0, -kept, 100, 400})) << offset;
         EXPECT_EQ(e[3].rect.y, 300) << offset;
     }
+    // Content exactly as tall as the group fits: across the whole width, nothing to scroll.
+    e[2].min_height = 300;
+    e[1].scroll_y = 50;
+    SolveLayout(e, 0, 0);
+    EXPECT_EQ(e[1].content_height, 300);
+    EXPECT_EQ(e[1].scroll_y, 0);
+    EXPECT_EQ(e[2].rect, (LayoutRect{0, 0, 100 + kScrollBarWidth, 300}));
+    // One pixel taller, the bar takes its width again.
+    e[2].min_height = 301;
+    SolveLayout(e, 0, 0);
+    EXPECT_EQ(e[2].rect, (LayoutRect{0, 0, 100, 301}));
     // Taller than its content, the content scales into it, across the whole width: no bar.
+    e[2].min_height = 400;
     e[2].flags = BFH_SCALEFIT | BFV_SCALEFIT;
     SolveLayout(e, 100, 610);
     EXPECT_EQ(e[1].rect.height, 600);

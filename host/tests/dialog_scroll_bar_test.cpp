@@ -161,16 +161,29 @@ TEST_F(DialogScrollBar, TheDrawnWindowShowsTheBarAndTheScrolledContent) {
               ImageResult::Ok);
 }
 
+// Content shorter than the group or exactly as tall: no bar, the content across the group's whole width, and
+// neither the wheel nor a drag moves it.
 TEST_F(DialogScrollBar, ContentThatFitsHasNoBar) {
     CloseOpenDialogs();
-    SheetDialog fitting;
-    fitting.area.height = 40;
-    ASSERT_TRUE(fitting.Open(DLG_TYPE::ASYNC, kDialogId, -1, -1, 300, 0));
-    EXPECT_FALSE(fitting.GetScrollBar(kSheet).shown);
-    EXPECT_EQ(fitting.GadgetRect(kArea).width, fitting.GadgetRect(kSheet).width);
-    ASSERT_TRUE(fitting.TurnScrollGroupWheel(kSheet, -120));
-    EXPECT_EQ(fitting.GetScrollBar(kSheet).offset, 0);
-    EXPECT_FALSE(fitting.DragScrollBar(kSheet, {{295, 5}, {295, 30}}));
+    for (const Int32 height : {40, 60}) {
+        SheetDialog fitting;
+        fitting.area.height = height;
+        ASSERT_TRUE(fitting.Open(DLG_TYPE::ASYNC, kDialogId, -1, -1, 300, 0));
+        ASSERT_EQ(fitting.GadgetRect(kSheet).height, 60) << height;
+        EXPECT_FALSE(fitting.GetScrollBar(kSheet).shown) << height;
+        EXPECT_EQ(fitting.GadgetRect(kArea).width, fitting.GadgetRect(kSheet).width) << height;
+        ASSERT_TRUE(fitting.TurnScrollGroupWheel(kSheet, -120));
+        EXPECT_EQ(fitting.GetScrollBar(kSheet).offset, 0) << height;
+        EXPECT_FALSE(fitting.DragScrollBar(kSheet, {{295, 5}, {295, 30}})) << height;
+        // The swatch's red top reaches the group's right edge, where a bar would stand.
+        const LayoutRect group = fitting.GadgetRect(kSheet);
+        BaseBitmap picture;
+        ASSERT_TRUE(fitting.DrawDialog(picture));
+        Int32 r = 0, g = 0, b = 0;
+        picture.GetPixel(group.x + group.width - kScrollBarWidth / 2, group.y + 5, r, g, b);
+        EXPECT_EQ((std::vector<Int32>{r, g, b}), (std::vector<Int32>{255, 0, 0})) << height;
+        fitting.Close();
+    }
 }
 
 TEST_F(DialogScrollBar, AScriptWheelsAndDragsTheGroup) {

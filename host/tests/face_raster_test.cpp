@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -207,6 +208,34 @@ TEST(FaceRaster, AGlyphTheFaceLacksIsDrawnByTheFirstSortedFaceThatHoldsIt) {
     }
     const MissingGlyphs missing = TakeMissingGlyphs();
     EXPECT_EQ(missing.count, 0);
+}
+
+// The fallback face draws and measures at the size the text asks for, whatever size it last drew at itself:
+// each size is asked of a face whose caches start empty right after the fallback face drew at another.
+TEST(FaceRaster, AFallbackGlyphTakesTheSizeAskedWhateverSizeItsFaceLastDrew) {
+    FaceRaster* serif = FaceRaster::Get(kSerifFace, 0);
+    ASSERT_NE(serif, nullptr);
+    const Float sizes[] = {29.5, 10.0, 13.0};
+    std::vector<Laid> expected;
+    std::vector<std::vector<Int32>> expected_places;
+    for (const Float size : sizes) {
+        expected.push_back(DrawAt(*serif, kArrow, size, 3, 5).laid);
+        expected_places.push_back(PlacesFromBaseline(*serif, expected.back(), size));
+    }
+    FaceCopy drawn("fallback-sizes-drawn"), measured("fallback-sizes-measured");
+    ASSERT_NE(drawn.face, nullptr);
+    ASSERT_NE(measured.face, nullptr);
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        const Float size = sizes[i], other = sizes[(i + 1) % std::size(sizes)];
+        SCOPED_TRACE(std::to_string(size) + " after " + std::to_string(other));
+        DrawAt(*serif, kArrow, other, 0, 0);
+        EXPECT_EQ(measured.face->TextWidth(kArrow, size), expected[i].width);
+        DrawAt(*serif, kArrow, other, 0, 0);
+        const Laid arrow = DrawAt(*drawn.face, kArrow, size, 3, 5).laid;
+        EXPECT_EQ(arrow.images, expected[i].images);
+        EXPECT_EQ(PlacesFromBaseline(*drawn.face, arrow, size), expected_places[i]);
+        EXPECT_EQ(arrow.width, expected[i].width);
+    }
 }
 
 // A code point that no installed face holds is drawn as the face's missing-glyph box, and noted with its

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <thread>
@@ -210,6 +211,62 @@ TEST(RayCollider, RefusesWhatCannotBeBuilt) {
     ASSERT_NE(made, nullptr);
     GeRayCollider::Free(made);
     EXPECT_EQ(made, nullptr);
+}
+
+// Coordinates reach up to 1e15 from the frame's origin, on each axis and either side, that bound included: a
+// point beyond it refuses the build (and says so, where a point that is not finite does not), and a ray
+// from beyond it meets nothing.
+TEST(RayCollider, CoordinatesReachUpTo1e15AndNoFurther) {
+    const Float beyond = std::nextafter(kRayColliderReach, 1e300);
+    const Float inf = std::numeric_limits<Float>::infinity();
+    const struct {
+        Float value;
+        bool reaches;
+    } cases[] = {
+        {0.0, true},
+        {kRayColliderReach, true},
+        {-kRayColliderReach, true},
+        {beyond, false},
+        {-beyond, false},
+        {2e15, false},
+        {1e300, false},
+        {inf, false},
+        {-inf, false},
+        {std::nan(""), false},
+    };
+    for (const auto& c : cases) {
+        for (int axis = 0; axis < 3; ++axis) {
+            Vector p(1.0, -2.0, 3.0);
+            (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = c.value;
+            EXPECT_EQ(RayColliderReaches(p), c.reaches) << c.value << " on axis " << axis;
+
+            // A box with that point for its far corner.
+            PolygonPtr box = MakeBox(10);
+            box->GetPointW()[7] = p;
+            GeRayCollider rc;
+            EXPECT_EQ(rc.Init(box.get()), c.reaches) << c.value << " on axis " << axis;
+            EXPECT_EQ(rc.BuildRefusedReach(), !c.reaches && std::isfinite(c.value))
+                << c.value << " on axis " << axis;
+        }
+    }
+    // A ray along z through a box about the origin: from 1e15 away it meets the box, from beyond it meets
+    // nothing; a box refused for its reach is built again once the point is back.
+    PolygonPtr box = MakeBox(10);
+    GeRayCollider rc;
+    ASSERT_TRUE(rc.Init(box.get()));
+    GeRayColResult nearest;
+    EXPECT_TRUE(rc.IntersectNearest(Vector(0, 0, -kRayColliderReach), Vector(0, 0, 1), 1e20, nearest));
+    EXPECT_FALSE(rc.IntersectNearest(Vector(0, 0, -beyond), Vector(0, 0, 1), 1e20, nearest));
+    EXPECT_FALSE(rc.IntersectAny(Vector(beyond, 0, 0), Vector(-1, 0, 0), 1e20));
+    box->GetPointW()[0].x = -beyond;
+    box->SetDirty(DirtyFlags::Data);
+    EXPECT_FALSE(rc.Init(box.get()));
+    EXPECT_TRUE(rc.BuildRefusedReach());
+    box->GetPointW()[0].x = -10;
+    box->SetDirty(DirtyFlags::Data);
+    EXPECT_TRUE(rc.Init(box.get()));
+    EXPECT_FALSE(rc.BuildRefusedReach());
+    EXPECT_TRUE(rc.IntersectAny(Vector(0, 0, -50), Vector(0, 0, 1), 1e20));
 }
 
 // Random triangles and rays: the collider finds what a loop over every triangle finds, from one thread and

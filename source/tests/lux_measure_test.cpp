@@ -1,6 +1,9 @@
 #include "projector/illumination/lux_measure.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -218,6 +221,58 @@ TEST_F(LuxMeasureTest, ThePanelAndTheCross) {
     EXPECT_EQ(text->y, static_cast<Int32>(rect.top) - measure_.line_height / 2 + 6);
     EXPECT_EQ(measure_.line_pitch, measure_.line_height + 2);
     EXPECT_EQ(measure_.hud_height, 2 * measure_.line_pitch + measure_.line_height + 12);
+}
+
+// With occlusion, a point the rays cannot reach, or one behind an occluder they cannot reach, is not
+// measured: no figure, the reason kept, and the panel says so; measured again in reach, the figure returns.
+TEST_F(LuxMeasureTest, APointTheOcclusionRaysCannotReachIsNotMeasured) {
+    AddProjector(Vector(0, 0, 300));
+    PolygonObject* truss = AddQuad(0, 0, 150, 100, 100);
+    truss->SetName(String("Truss"));
+    measure_.SetShowFlags(true, true, true);
+    BaseDraw* view = FrontView();
+    const auto panel = [&] {
+        view->BeginDrawing();
+        measure_.DrawHud(view, kCentre, nullptr);
+        return HudTexts(view);
+    };
+    // In front of the truss.
+    const Vector in_reach(0, 0, 200);
+    measure_.MeasureAt(doc_, in_reach, true, nullptr);
+    ASSERT_EQ(measure_.contributions.size(), 1u);
+    const Float figure = measure_.total;
+    const std::vector<std::string> measured = panel();
+    ASSERT_EQ(measured.size(), 1u);
+    EXPECT_NE(measured[0].find(" lux | 1.00 m"), std::string::npos) << measured[0];
+
+    const struct {
+        const char* name;
+        Vector point;
+        Float truss_x;  // of the truss's first point
+        std::string unmeasured;
+    } cases[] = {
+        {"beyond the reach", Vector(0, 2e15, 0), -50,
+         "it stands beyond the occlusion rays' reach (1e15 cm from the origin)"},
+        {"not finite", Vector(0, 0, std::nan("")), -50, "its place is not finite"},
+        {"behind an occluder beyond the reach", kCentre, -2e15,
+         "object \"Truss\" has a point beyond the occlusion rays' reach (1e15 cm)"},
+    };
+    for (const auto& c : cases) {
+        truss->GetPointW()[0].x = c.truss_x;
+        truss->Message(kMsgUpdate);
+        measure_.MeasureAt(doc_, c.point, true, nullptr);
+        EXPECT_EQ(measure_.unmeasured, c.unmeasured) << c.name;
+        EXPECT_TRUE(measure_.contributions.empty()) << c.name;
+        EXPECT_EQ(measure_.total, 0.0) << c.name;
+        EXPECT_EQ(panel(), std::vector<std::string>({"Cannot be measured: too far out"})) << c.name;
+
+        truss->GetPointW()[0].x = -50;
+        truss->Message(kMsgUpdate);
+        measure_.MeasureAt(doc_, in_reach, true, nullptr);
+        EXPECT_TRUE(measure_.unmeasured.empty()) << c.name;
+        EXPECT_EQ(measure_.total, figure) << c.name;
+        EXPECT_EQ(panel(), measured) << c.name;
+    }
 }
 
 TEST_F(LuxMeasureTest, AFailedTextMeasurerDrawsNoPanel) {

@@ -179,30 +179,124 @@ TEST_F(OcclusionCacheTest, AFrozenDocumentFindsWhatTheWalkFinds) {
     frozen.Reset();
 }
 
-// A ray through a frozen grid of probes tests the few objects along it, not every object of the grid.
+// A ray through a frozen grid of probes tests the few objects along it, not every object of the grid: aimed
+// from a lens, or parallel to an axis (straight down onto each quad, or along a row above the grid, which
+// meets no box), where the walk tests all 400 objects for each ray.
 TEST_F(OcclusionCacheTest, AFrozenGridTestsTheObjectsAlongEachRay) {
     for (int row = 0; row < 20; ++row)
         for (int column = 0; column < 20; ++column) AddQuad(-190 + 20 * column, -190 + 20 * row, 0, 12, 12);
-    OcclusionCache walk, frozen;
-    walk.Bind(doc_);
-    frozen.Freeze(doc_);
-    int rays = 0;
-    for (int row = 0; row < 20; ++row) {
-        for (int column = 0; column < 20; ++column, ++rays) {
-            const Vector to(-190 + 20 * column, -190 + 20 * row, 0);
-            OcclusionHit a, b;
-            walk.CastRay(doc_->GetFirstObject(), false, false, nullptr, nullptr, false, kLens,
-                         (to - kLens).GetNormalized(), a);
-            frozen.CastRay(doc_->GetFirstObject(), false, false, nullptr, nullptr, false, kLens,
-                           (to - kLens).GetNormalized(), b);
-            ASSERT_TRUE(a.valid && b.valid);
-            EXPECT_EQ(a.distance, b.distance);
+    const struct {
+        const char* name;
+        Vector (*origin)(const Vector& quad);
+        Vector (*direction)(const Vector& quad);
+        bool hits;
+        std::size_t most_per_ray;  // objects the frozen cast tests
+    } rays[] = {
+        {"from the lens", [](const Vector&) { return kLens; },
+         [](const Vector& quad) { return (quad - kLens).GetNormalized(); }, true, 2},
+        {"straight down", [](const Vector& quad) { return quad + Vector(0, 0, 300); },
+         [](const Vector&) { return Vector(0, 0, -1); }, true, 1},
+        {"along a row above the grid", [](const Vector& quad) { return Vector(quad.x, -300, 5); },
+         [](const Vector&) { return Vector(0, 1, 0); }, false, 0},
+    };
+    for (const auto& ray : rays) {
+        OcclusionCache walk, frozen;
+        walk.Bind(doc_);
+        frozen.Freeze(doc_);
+        std::size_t count = 0;
+        for (int row = 0; row < 20; ++row) {
+            for (int column = 0; column < 20; ++column, ++count) {
+                const Vector quad(-190 + 20 * column, -190 + 20 * row, 0);
+                OcclusionHit a, b;
+                walk.CastRay(doc_->GetFirstObject(), false, false, nullptr, nullptr, false, ray.origin(quad),
+                             ray.direction(quad), a);
+                frozen.CastRay(doc_->GetFirstObject(), false, false, nullptr, nullptr, false,
+                               ray.origin(quad), ray.direction(quad), b);
+                ASSERT_EQ(a.valid, ray.hits) << ray.name;
+                ASSERT_EQ(b.valid, ray.hits) << ray.name;
+                EXPECT_EQ(a.distance, b.distance) << ray.name;
+            }
+        }
+        EXPECT_EQ(walk.TestedCount(), 400u * count) << ray.name;
+        EXPECT_LE(frozen.TestedCount(), ray.most_per_ray * count) << ray.name;
+        walk.Reset();
+        frozen.Reset();
+    }
+}
+
+// The occluders a frozen document's index must still reach: children of an object that is no occluder,
+// meshes of a generator's cache, and objects too far out to be boxed (tested on every cast); and the
+// refusals, with the object named, of an occluder whose geometry or frame lies beyond the rays' reach.
+// The walk and the frozen index answer alike.
+TEST_F(OcclusionCacheTest, FarOccludersAndTheirRefusalsFrozenOrNot) {
+    const std::string reach = " the occlusion rays' reach (1e15 cm)";
+    struct Case {
+        const char* name;
+        void (*scene)(OcclusionCacheTest&);
+        bool blocked;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"a child of a null",
+         [](OcclusionCacheTest& t) {
+             BaseObject* null = BaseObject::Alloc(kNullObjectType);
+             t.Append(null);
+             t.AddQuad(0, 0, 150, 100, 100, null);
+         },
+         true, ""},
+        {"a probe's mesh in its cache",
+         [](OcclusionCacheTest& t) {
+             BaseObject* sonde = BaseObject::Alloc(kSondeObjectId);
+             sonde->SetRelPos(Vector(10, 5, 150));
+             t.Append(sonde);
+             ASSERT_NE(sonde->BuildCache(t.doc_), nullptr);
+         },
+         true, ""},
+        {"a quad stretched beyond the reach, its own points within it",
+         [](OcclusionCacheTest& t) {
+             PolygonObject* floor = t.AddQuad(0, 0, 150, 200, 200);
+             floor->SetMg(Matrix(Vector(), Vector(2e13, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)));
+         },
+         true, ""},
+        {"a point beyond the reach",
+         [](OcclusionCacheTest& t) {
+             PolygonObject* quad = t.AddQuad(0, 0, 150, 100, 100);
+             quad->SetName(String("Rigging"));
+             quad->GetPointW()[2].x = 2e15;
+             quad->Message(kMsgUpdate);
+         },
+         false, "object \"Rigging\" has a point beyond" + reach},
+        {"an occluder moved beyond the reach, away from the ray",
+         [](OcclusionCacheTest& t) {
+             PolygonObject* floor = t.AddQuad(0, 0, 150, 100, 100);
+             floor->SetName(String("Floor"));
+             floor->SetRelPos(Vector(0, 1e20, 0));
+         },
+         false, "a ray taken into the frame of object \"Floor\" starts beyond" + reach},
+        {"a probe's mesh moved beyond the reach",
+         [](OcclusionCacheTest& t) {
+             BaseObject* sonde = BaseObject::Alloc(kSondeObjectId);
+             sonde->SetName(String("Far probe"));
+             sonde->SetRelPos(Vector(0, 0, -1e16));
+             t.Append(sonde);
+             ASSERT_NE(sonde->BuildCache(t.doc_), nullptr);
+         },
+         false, "a ray taken into the frame of object \"\" of \"Far probe\" starts beyond" + reach},
+    };
+    for (const Case& c : cases) {
+        for (const bool frozen : {false, true}) {
+            ResetDocuments();
+            doc_ = BaseDocument::Alloc();
+            SetActiveDocument(doc_);
+            c.scene(*this);
+            OcclusionCache cache;
+            if (frozen) cache.Freeze(doc_);
+            EXPECT_EQ(cache.SegmentBlocked(doc_, kLens, kWallPoint, nullptr, nullptr), c.blocked)
+                << c.name << (frozen ? ", frozen" : "");
+            EXPECT_EQ(cache.Refusal(), c.refusal) << c.name << (frozen ? ", frozen" : "");
+            cache.Reset();
         }
     }
-    EXPECT_EQ(walk.TestedCount(), 400u * rays);
-    EXPECT_LE(frozen.TestedCount(), 2u * rays);
-    walk.Reset();
-    frozen.Reset();
 }
 
 TEST_F(OcclusionCacheTest, SlideFacesLetLightThrough) {

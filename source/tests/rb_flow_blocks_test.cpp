@@ -529,10 +529,10 @@ TEST(RbFlowFrames, ABlockTallerThanAPageIsAnElementPerRowOfFrames) {
     ASSERT_EQ(flow.size(), 1u);
     EXPECT_NEAR(flow[0].height, 3 * 145.625 + 2 * 6 + 4 + 13.95, kEps);
     // The same rule as a table's: the block and its gap within 684 fit. Two full-width tiles 332 high make
-    // 332 x 2 + 6 + 4 + 8 = 682, two 334 high 686.
+    // 332 x 2 + 6 + 4 + 8 = 682, two 333 high fill the body exactly, two 334 high make 686.
     block.frames_per_row = 1;
     block.caption.clear();
-    for (const auto& [height, elements] : {std::pair<Int32, std::size_t>{332, 1}, {334, 2}}) {
+    for (const auto& [height, elements] : {std::pair<Int32, std::size_t>{332, 1}, {333, 1}, {334, 2}}) {
         flow.clear();
         RbAppendFrameBlock(block, Projectors(2, 472, height), {}, flow);
         EXPECT_EQ(flow.size(), elements) << height;

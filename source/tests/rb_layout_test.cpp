@@ -114,14 +114,20 @@ TEST(RbFramePlacement, TheAspectComesFromTheProjectorAndIsBounded) {
     }
 }
 
-// A portrait projector (1080 x 1920) fills a frame taller than the page body: the frame is scaled into the
-// body beside the block's caption, keeping the projector's shape, and the render is made at that shape.
-TEST(RbFramePlacement, APortraitFrameIsScaledIntoThePageBody) {
+// The view and the captured projector of a portrait projector (1080 x 1920).
+RbSceneData PortraitScene() {
     RbSceneData scene = ViewScene(1080, 1920);
     RbSceneProjector& p = scene.projectors.emplace_back();
     p.key = "proj:a";
     p.resolution_width = 1080;
     p.resolution_height = 1920;
+    return scene;
+}
+
+// A portrait projector (1080 x 1920) fills a frame taller than the page body: the frame is scaled into the
+// body beside the block's caption, keeping the projector's shape, and the render is made at that shape.
+TEST(RbFramePlacement, APortraitFrameIsScaledIntoThePageBody) {
+    const RbSceneData scene = PortraitScene();
     const double caption = 4 + 13.95;  // the gap and one line of caption
     for (const Int32 kind : {kRbBlockFrames, kRbBlockAllViews}) {
         RbBlock block = FrameBlock(kind, {"proj:a"});
@@ -153,6 +159,39 @@ TEST(RbFramePlacement, APortraitFrameIsScaledIntoThePageBody) {
         const RbPageItem* text = FindText(last, "From the portrait projector.");
         ASSERT_NE(text, nullptr);
         EXPECT_LE(text->y, 728 * RbPointsPerUnit);
+    }
+}
+
+// The room a caption leaves the frames shrinks with its lines (13.95 each, after the gap of 4) down to half
+// the body, below the heading and its gap when the block opens its section; a portrait frame takes that room.
+TEST(RbFramePlacement, ALongCaptionLeavesTheFramesAtLeastHalfTheBody) {
+    const RbSceneData scene = PortraitScene();
+    const struct {
+        int lines;
+        double heading;
+        double tallest;
+    } cases[] = {
+        {0, 0, 680},
+        {24, 0, 684 - 4 - 24 * 13.95},  // 345.2: above the floor
+        {25, 0, 342},                   // 331.25 would be left: half the body
+        {60, 0, 342},
+        {25, 30, (684 - 30 - 8) / 2.0},  // 293.25 would be left below the heading
+        {10, 30, 684 - 30 - 8 - 4 - 10 * 13.95},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.lines) + " lines below " + std::to_string(c.heading);
+        std::string caption;
+        for (int i = 0; i < c.lines; ++i) caption += (i > 0 ? "\nLine " : "Line ") + std::to_string(i);
+        for (const Int32 kind : {kRbBlockFrames, kRbBlockAllViews}) {
+            RbBlock block = FrameBlock(kind, {"proj:a"});
+            block.frames_per_row = 1;
+            block.caption = caption;
+            EXPECT_NEAR(RbTallestFrame(block, c.heading), c.tallest, 1e-9) << what;
+            const RbFramePlacement placement = RbFramesInSheetUnits(block, scene, c.heading);
+            ASSERT_EQ(placement.rects.size(), 1u) << what;
+            EXPECT_NEAR(placement.rects[0].h, c.tallest, 1e-9) << what << " kind " << kind;
+            EXPECT_NEAR(placement.rects[0].w, c.tallest * 1080 / 1920, 1e-9) << what << " kind " << kind;
+        }
     }
 }
 

@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include "database_access.h"
 #include "host/document.h"
 #include "host/module.h"
 #include "host/output.h"
+#include "illumination_fixture.h"
 #include "optics_test_fixture.h"
+#include "projector/illumination/occlusion_cache.h"
 
 namespace cinema::testing {
 namespace {
@@ -211,6 +219,113 @@ TEST_F(VenueSummaryTest, RunsOnceAfterAVenueWasOpenedAndFailsTheProgramOnAnUnkno
     SetProgramExitCode(previous_code);
     maxon::ClearCapturedOutput();
     ResetDocuments();
+}
+
+// Probes under a custom projector at 3 m (5000 lm on 2 x 1.125 m: 2222.2 lux at the centre).
+class VenueProbesTest : public IlluminationTest {
+public:
+    BaseObject* AddSonde(const Vector& position, const char* name = "S") {
+        BaseObject* sonde = BaseObject::Alloc(kSondeObjectId);
+        EXPECT_NE(sonde, nullptr);
+        sonde->SetName(String(name));
+        sonde->SetRelPos(position);
+        Append(sonde);
+        return sonde;
+    }
+    // The venue's lines from its first probe's on.
+    std::vector<std::string> VenueProbeLines() {
+        bool failed = false;
+        const std::vector<std::string> lines = SummariseVenue(doc_, failed);
+        const auto first = std::find_if(lines.begin(), lines.end(),
+                                        [](const std::string& line) { return line.rfind("Sonde ", 0) == 0; });
+        return std::vector<std::string>(first, lines.end());
+    }
+};
+
+// A floor moved out to 1e20 cm, away from every ray.
+void FarFloor(VenueProbesTest& t) {
+    PolygonObject* floor = t.AddQuad(0, 0, 0, 400, 400);
+    floor->SetName(String("Floor"));
+    floor->SetRelPos(Vector(0, 1e20, 0));
+}
+
+// A probe says why it cannot be measured, with the object named, alone and in the venue's summary (where
+// its rays go through the index of the venue's occluders): its place, or an occluder, beyond the occlusion
+// rays' reach; without occlusion it is measured whatever lies far out.
+TEST_F(VenueProbesTest, AProbeSaysWhyItCannotBeMeasured) {
+    const std::string cannot = ": cannot be measured: ";
+    const std::string reach = " the occlusion rays' reach (1e15 cm";
+    const struct {
+        const char* name;
+        Vector position;
+        bool occlusion;
+        void (*scene)(VenueProbesTest&);
+        std::string refusal;  // empty: measured
+    } cases[] = {
+        {"measured", Vector(0, 0, 0), true, [](VenueProbesTest&) {}, ""},
+        {"beyond the reach", Vector(2e15, 0, 0), true, [](VenueProbesTest&) {},
+         "Sonde \"S\" at (2.00e+13, 0.00, 0.00) m" + cannot + "it stands beyond" + reach +
+             " from the origin)"},
+        {"an occluder with a point beyond the reach", Vector(0, 0, 0), true,
+         [](VenueProbesTest& t) {
+             PolygonObject* truss = t.AddQuad(0, 0, 150, 100, 100);
+             truss->SetName(String("Truss"));
+             truss->GetPointW()[1].y = -2e15;
+             truss->Message(kMsgUpdate);
+         },
+         "Sonde \"S\" at (0.00, 0.00, 0.00) m" + cannot + "object \"Truss\" has a point beyond" + reach +
+             ")"},
+        {"an occluder moved beyond the reach", Vector(0, 0, 0), true, FarFloor,
+         "Sonde \"S\" at (0.00, 0.00, 0.00) m" + cannot +
+             "a ray taken into the frame of object \"Floor\" starts beyond" + reach + ")"},
+        {"the same without occlusion", Vector(0, 0, 0), false, FarFloor, ""},
+    };
+    for (const auto& c : cases) {
+        ResetDocuments();
+        doc_ = BaseDocument::Alloc();
+        SetActiveDocument(doc_);
+        AddProjector(Vector(0, 0, 300));
+        c.scene(*this);
+        BaseObject* sonde = AddSonde(c.position);
+        sonde->GetDataInstance()->SetBool(kSondeOcclusion, c.occlusion);
+        // The venue first: its summary brings the projector's optics up to date.
+        const std::vector<std::string> in_venue = VenueProbeLines();
+        const std::vector<std::string> alone = SummariseSonde(sonde, doc_);
+        EXPECT_EQ(in_venue, alone) << c.name;
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(alone, std::vector<std::string>{c.refusal}) << c.name;
+            continue;
+        }
+        ASSERT_EQ(alone.size(), 2u) << c.name;
+        EXPECT_EQ(alone[0], "Sonde \"S\" at (0.00, 0.00, 0.00) m:") << c.name;
+        EXPECT_NE(alone[1].find(" lux | 3.00 m"), std::string::npos) << c.name << ": " << alone[1];
+    }
+}
+
+// The venue's probes cast their rays through the index of its occluders: each ray tests the few objects
+// along it (here the quad of a floor of 400 below the probe), where a probe measured alone walks all 400.
+TEST_F(VenueProbesTest, TheVenuesProbesTestOnlyTheObjectsAlongTheirRays) {
+    AddProjector(Vector(0, 0, 300));
+    for (int row = 0; row < 20; ++row)
+        for (int column = 0; column < 20; ++column) AddQuad(-190 + 20 * column, -190 + 20 * row, -50, 12, 12);
+    std::vector<BaseObject*> probes;
+    for (int i = 0; i < 10; ++i) probes.push_back(AddSonde(Vector(-45 + 10 * i, 20, 0)));
+    const std::shared_ptr<SharedOcclusionCache> shared = DocumentOcclusionCache(doc_);
+    ASSERT_NE(shared, nullptr);
+    const auto tested = [&] {
+        std::lock_guard<std::mutex> guard(shared->lock);
+        return shared->cache.TestedCount();
+    };
+    const std::size_t before = tested();
+    const std::vector<std::string> lines = VenueProbeLines();
+    EXPECT_LE(tested() - before, 2 * probes.size());
+    ASSERT_EQ(lines.size(), 2 * probes.size());
+    for (std::size_t i = 0; i < lines.size(); i += 2)
+        EXPECT_NE(lines[i + 1].find(" lux | "), std::string::npos);
+
+    const std::size_t walked = tested();
+    for (BaseObject* probe : probes) EXPECT_EQ(SummariseSonde(probe, doc_).size(), 2u);
+    EXPECT_EQ(tested() - walked, 400 * probes.size());
 }
 
 }  // namespace
