@@ -141,6 +141,7 @@ bool BaseFile::Open(const Filename& name, FileOpenMode mode) {
     if (detail::TakeInjectedFailure(g_fail_opens)) return Failed("cannot open " + QuotedName(name));
     bytes_.clear();
     bytes_taken_ = false;
+    write_failed_ = false;
     length_ = 0;
     position_ = 0;
     const maxon::Url url = maxon::Url::FromFilename(name);
@@ -184,8 +185,12 @@ Int64 BaseFile::GetLength() const {
 
 bool BaseFile::WriteBytes(const void* data, Int64 size) {
     if (!open_ || mode_ != FileOpenMode::Write) return Failed("the file is not open for writing");
-    if (size < 0 || (size > 0 && !data)) return Failed("there are no bytes to write");
+    if (size < 0 || (size > 0 && !data)) {
+        write_failed_ = true;
+        return Failed("there are no bytes to write");
+    }
     if (bytes_.size() + static_cast<std::uint64_t>(size) > maxon::kMaxReadFileBytes) {
+        write_failed_ = true;
         return Failed(QuotedName(name_) + " would pass " + std::to_string(maxon::kMaxReadFileBytes) +
                       " bytes");
     }
@@ -208,7 +213,10 @@ bool BaseFile::Close() {
     if (!open_) return true;
     open_ = false;
     bool ok = true;
-    if (mode_ == FileOpenMode::Write) {
+    if (mode_ == FileOpenMode::Write && write_failed_) {
+        // A part of the bytes is missing: the old file stays whole. The failed write's reason stays.
+        ok = false;
+    } else if (mode_ == FileOpenMode::Write) {
         const maxon::Result<void> written = maxon::IoWriteFile(maxon::Url::FromFilename(name_), bytes_);
         ok = written.IsOk();
         if (!ok) error_ = written.GetError().GetMessage();

@@ -76,6 +76,17 @@ TEST_F(BaseFileTest, EveryStepReportsFailureAndAFailedWriteKeepsTheOldFile) {
     EXPECT_EQ(ReadText(name), "kept");
     EXPECT_EQ(ReadText(File("missing.json")), "");
 
+    // A write that fails midway leaves the bytes short: closing puts nothing in place.
+    BaseFile* writer = BaseFile::Alloc();
+    ASSERT_TRUE(writer->Open(name, FileOpenMode::Write));
+    EXPECT_TRUE(writer->WriteBytes("lo", 2));
+    EXPECT_FALSE(writer->WriteBytes(nullptr, 2));
+    EXPECT_TRUE(writer->WriteBytes("st", 2));
+    EXPECT_FALSE(writer->Close());
+    EXPECT_EQ(writer->LastError(), "there are no bytes to write");
+    BaseFile::Free(writer);
+    EXPECT_EQ(ReadText(name), "kept");
+
     BaseFile* file = BaseFile::Alloc();
     EXPECT_FALSE(file->WriteBytes("x", 1));  // not open
     ASSERT_TRUE(file->Open(name, FileOpenMode::Read));

@@ -47,11 +47,13 @@ public:
     // are taken at the first read, so a caller can refuse a file by its length before anything is read.
     bool Open(const Filename& name, FileOpenMode mode);
     Int64 GetLength() const;
-    // False when the file is not open for writing or the bytes pass maxon::kMaxReadFileBytes.
+    // False when the file is not open for writing or the bytes pass maxon::kMaxReadFileBytes. After a write
+    // that failed, closing puts nothing in place: the file keeps what it held.
     bool WriteBytes(const void* data, Int64 size);
     // Exactly `size` bytes from the read position; false (nothing read) when fewer are left.
     bool ReadBytes(void* data, Int64 size);
-    // For writing, puts the bytes in place; false when that fails. Closing a closed file answers true.
+    // For writing, puts the bytes in place; false when that fails or a write before it failed. Closing a
+    // closed file answers true.
     bool Close();
     // Why the last Open, WriteBytes or Close that failed did ("cannot write "PATH": No space left on
     // device"); emptied by an Open that succeeds.
@@ -62,8 +64,9 @@ private:
     FileOpenMode mode_ = FileOpenMode::Read;
     bool open_ = false;
     std::vector<std::uint8_t> bytes_;
-    bool bytes_taken_ = false;  // reading: the bytes were taken from the file
-    Int64 length_ = 0;          // reading: the length when the file was opened
+    bool bytes_taken_ = false;   // reading: the bytes were taken from the file
+    bool write_failed_ = false;  // writing: a WriteBytes failed, so the bytes are not the whole file
+    Int64 length_ = 0;           // reading: the length when the file was opened
     std::size_t position_ = 0;
     std::string error_;
 
