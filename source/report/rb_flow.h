@@ -100,6 +100,9 @@ void RbAppendTable(const RbTable& table, const RbBlock& block, RbFlow& flow, dou
 std::vector<double> RbTableColumnEdges(const RbTable& table);
 // Appends the legend that explains the red cells when `any_red` is set; nothing otherwise.
 void RbAddLensShiftLegend(RbFlow& flow, bool any_red);
+// What a block of every projector's view says in place of its caption in a scene without a projector.
+inline constexpr const char* kRbNoProjectorViews =
+    "No projector in the scene: there is no view from one yet.";
 // A frame block ("Render frames" or "All VPs view"): one element with each frame's picture or placeholder,
 // clipped to its frame, and the block's caption below the frames. A block too tall for a page is an element
 // per row of frames, with the caption below the last row while the two fit a page; a caption too long for

@@ -283,8 +283,12 @@ void RbAppendFrameBlock(const RbBlock& block, const RbSceneData& scene, const Rb
         RbAppendFrameItems(block, scene, index, state, placement.rects[i], frames);
     }
     firsts.push_back(frames.size());
+    // A block of every projector's view in a scene without one has no frame: it says so in its caption's
+    // place.
+    const std::string text =
+        block.kind == kRbBlockAllViews && placement.rects.empty() ? kRbNoProjectorViews : block.caption;
     std::vector<std::string> caption;
-    if (!block.caption.empty()) caption = Wrap(block.caption, kRbTableCell, kRbBodyWidth);
+    if (!text.empty()) caption = Wrap(text, kRbTableCell, kRbBodyWidth);
     const double caption_height = Bands(kRbTableCell, caption.size());
 
     // Where the first element's content begins on a page it opens: the body's top, its gap dropped, or

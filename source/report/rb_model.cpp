@@ -309,9 +309,6 @@ RbReport RbWindowTestReport(const RbSceneData& scene) {
     if (!report.sections.empty()) {
         RbBlock block = RbNewBlock(report, kRbBlockAllViews);
         block.solo_on_all = true;  // each projector's card alone, as the demo's projector frames show it
-        // Without a projector the block has no frame: its caption says so.
-        if (scene.projectors.empty())
-            block.caption = "No projector in the scene: there is no view from one yet.";
         report.sections.front().blocks.push_back(std::move(block));
     }
     return report;

@@ -485,13 +485,16 @@ TEST(RbFlowFrames, TheBlocksElementHoldsItsFramesAndTheCaptionBelowThem) {
     EXPECT_EQ(OfKind(flow[3].items, kRbItemBox).size(), 4u);
     EXPECT_NEAR(flow[3].height, 2 * 233 / 1.6 + 6 + 4 + 13.95, 1e-9);
 
-    // Without projectors a block of every projector's view has no frame: only its caption.
-    const RbFlow empty = RbBuildFlow(report, RbSceneData(), {});
-    ASSERT_EQ(empty.size(), 4u);
-    EXPECT_EQ(empty[3].items.size(), 1u);
-    EXPECT_NEAR(empty[3].height, 4 + 13.95, 1e-9);
-    report.sections[0].blocks[2].caption.clear();
-    EXPECT_NEAR(RbBuildFlow(report, RbSceneData(), {})[3].height, 4.0, kEps);
+    // Without projectors a block of every projector's view has no frame: in its caption's place it says
+    // there is none, whatever its caption.
+    for (const char* caption : {"Each projector's view", ""}) {
+        report.sections[0].blocks[2].caption = caption;
+        const RbFlow empty = RbBuildFlow(report, RbSceneData(), {});
+        ASSERT_EQ(empty.size(), 4u);
+        ASSERT_EQ(empty[3].items.size(), 1u);
+        EXPECT_EQ(empty[3].items[0].text, kRbNoProjectorViews);
+        EXPECT_NEAR(empty[3].height, 4 + 13.95, 1e-9);
+    }
 }
 
 // A block of every projector's view taller than a page breaks between its rows of tiles: a row an element,

@@ -13,6 +13,7 @@
 #include "host/scene_file.h"
 #include "preferences_scope.h"
 #include "report/batch/fixture_scene.h"
+#include "report/rb_flow.h"
 #include "report/rb_numbers.h"
 #include "report_checks.h"
 #include "report_test_fixtures.h"
@@ -423,15 +424,25 @@ TEST(RbDemoReport, ItsTextsAgreeWithTheScene) {
         EXPECT_EQ(views.FrameShowsPattern(scene, 1), c.projectors > 0) << c.projectors;
         EXPECT_EQ(views.FrameSolo(scene, 1), c.projectors > 0) << c.projectors;
         EXPECT_EQ(views.caption.find("showing its test card") != std::string::npos, c.projectors > 0);
-        // The window test's view from each projector: without one, its caption says there is none.
+        // The window test's view from each projector (any such block): without a projector, it says there
+        // is none where its caption stands.
         const RbReport window = RbWindowTestReport(scene);
         const RbBlock& each = window.sections.at(0).blocks.back();
         EXPECT_EQ(each.kind, kRbBlockAllViews);
         EXPECT_TRUE(each.solo_on_all);
-        EXPECT_EQ(each.caption, c.projectors == 0
-                                    ? "No projector in the scene: there is no view from one yet."
-                                    : "View from each projector")
-            << c.projectors;
+        EXPECT_EQ(each.caption, "View from each projector");
+        RbFlow flow;
+        RbAppendFrameBlock(each, scene, nullptr, flow);
+        std::string texts;
+        for (const RbFlowElement& element : flow) {
+            for (const RbPageItem& item : element.items)
+                texts += item.kind == kRbItemText ? item.text + "|" : "";
+        }
+        if (c.projectors == 0) {
+            EXPECT_EQ(texts, "No projector in the scene: there is no view from one yet.|");
+        } else {
+            EXPECT_NE(texts.find("View from each projector|"), std::string::npos) << texts;
+        }
     }
 }
 
